@@ -1,0 +1,121 @@
+#include "batch/batch.h"
+
+#include <charconv>
+
+#include "batch/command_line.h"
+#include "batch/orders.h"
+#include "batch/system_environment.h"
+#include "numerics/random_source.h"
+
+namespace simensayo {
+namespace {
+
+void printHelp(std::ostream& out) {
+  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] "
+         "[CONTROL=TEXTO ...]\n\n"
+         "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
+         "iniciales de esa ventana.\n\n"
+         "Órdenes:\n";
+  for (const Order& o : orders()) out << "  " << o.name << "\t" << o.summary << "\n";
+  out << "\nOpciones:\n"
+         "  CONTROL=TEXTO     pone TEXTO en el control antes de ejecutar; elementos de\n"
+         "                    matriz como NOMBRE(i): 'txtVisita(1)=2'. Casillas: 0, 1 o 2;\n"
+         "                    'optTipusMatriu(1)=1' elige \"Covarianzas\".\n"
+         "  --semilla N       mismos N y textos, mismos ficheros byte a byte\n"
+         "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
+         "                    de la configuración regional del usuario\n"
+         "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
+         "  --help            esta ayuda\n\n"
+         "Salida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
+         "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas.\n";
+}
+
+std::string stateText(const WindowState& w, const ControlSpec& c) {
+  if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option)
+    return std::to_string(w.state(c.name));
+  return toUtf8(w.text(c.name));
+}
+
+// Sets a control from an assignment; a message when it cannot be set.
+std::string apply(WindowState& w, const Assignment& a) {
+  const ControlSpec* spec = w.find(a.control);
+  if (!spec)
+    return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" +
+           toUtf8(a.control) + "' (véase --controles)";
+  if (spec->kind == ControlKind::CheckBox || spec->kind == ControlKind::Option) {
+    const int highest = spec->kind == ControlKind::CheckBox ? 2 : 1;
+    if (a.text.size() != 1 || a.text[0] < u'0' || a.text[0] > u'0' + highest)
+      return toUtf8(a.control) + (spec->kind == ControlKind::CheckBox
+                                      ? " es una casilla: admite 0, 1 o 2"
+                                      : " es una opción: admite 0 o 1");
+    w.setState(a.control, a.text[0] - u'0');
+    return {};
+  }
+  w.setText(a.control, a.text);
+  return {};
+}
+
+}  // namespace
+
+int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  auto parsed = parseCommandLine(words);
+  if (auto* message = std::get_if<std::string>(&parsed)) {
+    err << "simensayo-lote: " << *message << "\n";
+    return kExitUsage;
+  }
+  const CommandLine& cl = std::get<CommandLine>(parsed);
+  if (cl.help) {
+    printHelp(out);
+    return kExitSuccess;
+  }
+  const Order* order = findOrder(cl.order);
+  if (!order) {
+    err << "simensayo-lote: orden desconocida: '" << cl.order << "'; las órdenes son:";
+    for (const Order& o : orders()) err << " " << o.name;
+    err << "\n";
+    return kExitUsage;
+  }
+
+  WindowState window(order->table());
+  for (const Assignment& a : cl.assignments) {
+    std::string problem = apply(window, a);
+    if (!problem.empty()) {
+      err << "simensayo-lote: " << problem << "\n";
+      return kExitUsage;
+    }
+  }
+  if (cl.listControls) {
+    for (const ControlSpec& c : window.table().controls)
+      out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
+    return kExitSuccess;
+  }
+
+  SystemClock systemClock;
+  SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);
+  Clock& clock = cl.seed ? static_cast<Clock&>(sequenceClock) : systemClock;
+  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed) : UniformSource::kStartState);
+  JacobiGeneratorFactory generators(cl.seed ? UniformSource::mix(*cl.seed ^ 0xC0FFEE)
+                                            : UniformSource::mix(systemClock.ticks()));
+  RecordingScreen screen;
+  RecordingOutputs outputs(window);
+  RunEnvironment env{screen,
+                     outputs,
+                     random,
+                     generators,
+                     localFileSystem(),
+                     cl.decimal ? RegionalSettings::withDecimal(*cl.decimal)
+                                : regionalSettingsFromLocale()};
+
+  const bool ok = order->run(window, env);
+  if (ok) {
+    for (const auto& [control, text] : outputs.written())
+      out << toUtf8(control) << "=" << toUtf8(text) << "\n";
+    for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
+    out.flush();
+    return kExitSuccess;
+  }
+  for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
+  return kExitRunFailed;
+}
+
+}  // namespace simensayo

@@ -1,0 +1,32 @@
+#pragma once
+// The batch command's words:
+//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [CONTROL=TEXT ...]
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/text.h"
+
+namespace simensayo {
+
+struct Assignment {
+  Text control;  // "txtVisita(1)"
+  Text text;     // may be empty
+};
+
+struct CommandLine {
+  bool help = false;
+  bool listControls = false;
+  std::string order;
+  std::optional<uint64_t> seed;
+  std::optional<char16_t> decimal;
+  std::vector<Assignment> assignments;
+};
+
+// The parsed words, or a message that says what is wrong with them.
+std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& words);
+
+}  // namespace simensayo

@@ -1,0 +1,30 @@
+#include "batch/orders.h"
+
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
+
+namespace simensayo {
+namespace {
+
+bool runGeneralModel(WindowState& window, RunEnvironment& env) {
+  return mSimularModelGeneral(bindGeneralModel(window), env);
+}
+
+constexpr Order kOrders[] = {
+    {"modelo-general", "la simulación del modelo general (ventana Form2) y su fichero de datos",
+     &form2Table, &runGeneralModel},
+    {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
+     &form3Table, &runGeneralModel},
+};
+
+}  // namespace
+
+std::span<const Order> orders() { return kOrders; }
+
+const Order* findOrder(std::string_view name) {
+  for (const Order& o : kOrders)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+}  // namespace simensayo

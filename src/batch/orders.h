@@ -1,0 +1,23 @@
+#pragma once
+// The orders of the batch command: which window each one starts from and
+// which of its commands it runs.
+
+#include <span>
+
+#include "common/run_environment.h"
+#include "common/window_state.h"
+
+namespace simensayo {
+
+struct Order {
+  const char* name;
+  const char* summary;
+  const WindowTable& (*table)();
+  // Runs the window's command on the state; true on success.
+  bool (*run)(WindowState& window, RunEnvironment& env);
+};
+
+std::span<const Order> orders();
+const Order* findOrder(std::string_view name);
+
+}  // namespace simensayo

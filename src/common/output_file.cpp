@@ -1,0 +1,157 @@
+#include "common/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "common/run_error.h"
+
+namespace simensayo {
+namespace {
+
+[[noreturn]] void failFromErrno(int err, TextView path) {
+  Text detail = Text(u"'") + Text(path) + u"'";
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      fail(ErrorKind::PathNotFound, detail);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      fail(ErrorKind::PermissionDenied, detail);
+    case EISDIR:
+      fail(ErrorKind::PathFileAccess, detail + u" es una carpeta");
+    case ENAMETOOLONG:
+    case EINVAL:
+      fail(ErrorKind::BadFileName, detail);
+    case ENOSPC:
+    case EDQUOT:
+      fail(ErrorKind::DiskFull, detail);
+    case ENOMEM:
+      fail(ErrorKind::OutOfMemory, detail);
+    default:
+      fail(ErrorKind::DeviceIO, detail + u" (" + fromUtf8(std::strerror(err)) + u")");
+  }
+}
+
+class PosixSink final : public OutputSink {
+ public:
+  PosixSink(int fd, Text path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(const char* data, size_t size) override {
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        failFromErrno(errno, path_);
+      }
+      if (n == 0) failFromErrno(EIO, path_);
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+  }
+
+  void close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) failFromErrno(errno, path_);
+  }
+
+ private:
+  int fd_;
+  Text path_;
+};
+
+class LocalFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<OutputSink> openForOutput(TextView path) override {
+    if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
+    if (path.find(u'\0') != TextView::npos)
+      fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");
+    std::string bytes = toUtf8(path);
+    int fd;
+    do {
+      fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) failFromErrno(errno, path);
+    return std::make_unique<PosixSink>(fd, Text(path));
+  }
+};
+
+}  // namespace
+
+FileSystem& localFileSystem() {
+  static LocalFileSystem fs;
+  return fs;
+}
+
+TextFile::TextFile(std::unique_ptr<OutputSink> sink)
+    : sink_(std::move(sink)), buffer_(kBufferSize) {}
+
+TextFile::~TextFile() {
+  if (!sink_) return;
+  try {
+    if (!failed_) flush();
+  } catch (...) {
+  }
+  try {
+    sink_->close();
+  } catch (...) {
+  }
+}
+
+void TextFile::flush() {
+  if (used_ == 0) return;
+  size_t n = used_;
+  used_ = 0;
+  try {
+    sink_->write(buffer_.data(), n);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void TextFile::makeRoom(size_t n) {
+  flush();
+  if (buffer_.size() < n) buffer_.resize(n);
+}
+
+void TextFile::writeLine(std::string_view bytes) {
+  char* at = reserve(bytes.size() + 2);
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  appendCrLf(at + bytes.size());
+  commit(bytes.size() + 2);
+}
+
+void TextFile::writeLine(TextView text) {
+  char* at = reserve(text.size() + 2);
+  for (size_t i = 0; i < text.size(); ++i) at[i] = toAnsiChar(text[i]);
+  appendCrLf(at + text.size());
+  commit(text.size() + 2);
+}
+
+void TextFile::close() {
+  if (!sink_) return;
+  try {
+    if (!failed_) flush();
+  } catch (...) {
+    std::unique_ptr<OutputSink> sink = std::move(sink_);
+    try {
+      sink->close();
+    } catch (...) {
+    }
+    throw;
+  }
+  std::unique_ptr<OutputSink> sink = std::move(sink_);
+  sink->close();
+}
+
+}  // namespace simensayo

@@ -1,0 +1,49 @@
+#pragma once
+// A failure of a run: its kind and a Spanish description. Raised anywhere in
+// the core, caught once by the run's trap, which reports it on the screen.
+
+#include <exception>
+#include <string>
+
+#include "common/text.h"
+
+namespace simensayo {
+
+enum class ErrorKind {
+  Overflow,
+  TypeMismatch,
+  InvalidArgument,
+  SubscriptOutOfRange,
+  DivisionByZero,
+  OutOfMemory,
+  BadFileName,
+  PathNotFound,
+  PathFileAccess,
+  PermissionDenied,
+  DiskFull,
+  DeviceIO,
+  Interrupted,
+};
+
+// The standard Spanish wording of a kind ("Desbordamiento", ...).
+TextView describe(ErrorKind kind);
+
+class RunError : public std::exception {
+ public:
+  // detail, when given, says what in particular went wrong; it follows the
+  // kind's wording after a colon.
+  explicit RunError(ErrorKind kind, Text detail = {});
+
+  ErrorKind kind() const { return kind_; }
+  const Text& description() const { return description_; }
+  const char* what() const noexcept override { return utf8_.c_str(); }
+
+ private:
+  ErrorKind kind_;
+  Text description_;
+  std::string utf8_;
+};
+
+[[noreturn]] void fail(ErrorKind kind, Text detail = {});
+
+}  // namespace simensayo

@@ -1,0 +1,47 @@
+#pragma once
+// What a run sees of the screen: the mouse pointer and the modal message box.
+// The windows pass the real screen, the batch command one that prints, tests
+// one that records.
+
+#include "common/text.h"
+
+namespace simensayo {
+
+inline constexpr int kDefaultPointer = 0;
+inline constexpr int kHourglass = 11;
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual int mousePointer() const = 0;
+  virtual void setMousePointer(int pointer) = 0;
+  // A message box with an OK button only and no title of its own; returns
+  // when the user has dismissed it.
+  virtual void showMessage(TextView text) = 0;
+};
+
+// Shows the hourglass for its lifetime and then puts back the pointer that was
+// there before, however the run ends.
+class BusyPointer {
+ public:
+  explicit BusyPointer(Screen& screen) : screen_(screen), saved_(screen.mousePointer()) {
+    screen_.setMousePointer(kHourglass);
+  }
+  ~BusyPointer() { screen_.setMousePointer(saved_); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
+
+ private:
+  Screen& screen_;
+  int saved_;
+};
+
+// The window's output fields (txtFijaVisita, txtAlfa, txtParTrat(i)): a run
+// writes a derived text into one the moment it has it.
+class OutputFields {
+ public:
+  virtual ~OutputFields() = default;
+  virtual void setText(TextView control, TextView text) = 0;
+};
+
+}  // namespace simensayo

@@ -1,0 +1,54 @@
+#include "general_model/general_model_binding.h"
+
+#include <string>
+
+namespace simensayo {
+namespace {
+
+Text element(TextView name, size_t i) {
+  std::string index = std::to_string(i);
+  return Text(name) + u"(" + Text(index.begin(), index.end()) + u")";
+}
+
+template <size_t N>
+void fillArray(const WindowState& w, TextView name, std::array<Text, N>& out) {
+  for (size_t i = 0; i < N; ++i) {
+    Text control = element(name, i);
+    if (w.has(control)) out[i] = w.text(control);
+  }
+}
+
+}  // namespace
+
+ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
+  ParametrosModelGeneral p;
+  p.ventana = TextView(w.table().name) == u"Form3" ? GeneralModelWindow::Form3
+                                                   : GeneralModelWindow::Form2;
+  p.sNumReplicas = w.text(u"txtNumReplicas");
+  p.sNumCasos = w.text(u"txtNumCasos");
+  p.nTipusMatriu = w.state(u"optTipusMatriu(1)") == 1 ? -1 : 0;
+  fillArray(w, u"txtSdv", p.sSdv);
+  fillArray(w, u"txtMedia", p.sMedia);
+  p.sCovEfectos = w.text(u"txtCov(2)");
+  fillArray(w, u"txtVisita", p.sVisita);
+  fillArray(w, u"txtEfectoMedioVisita", p.sEfectoMedioVisita);
+  p.sNumGrupos = w.text(u"txtNumGrupos");
+  fillArray(w, u"txtEffectSize", p.sEffectSize);
+  p.sBaseDatos = w.text(u"txtBaseDatos");
+  p.sAbanonosGenerales = w.text(u"txtAbanonosGenerales");
+  p.bModoCV = w.state(u"chkCV");
+  p.sMu = w.text(u"Mu");
+  p.sCV = w.text(u"txtCV");
+  p.sSdvModel = w.text(u"txtSdvModel");
+  p.bNumPacBalanceado = w.state(u"chkNumPac");
+  fillArray(w, u"txtNumPacGrupo", p.sNumPacGrupo);
+  p.sNumVisitas = w.text(u"txtNumVisitas");
+  p.bModelMixte = w.state(u"chkModelMixte");
+  p.bVariacionPaciente = w.state(u"chkVariacionPaciente");
+  p.sMediaError = w.text(u"txtMediaError");
+  p.sSdvError = w.text(u"txtSdvError");
+  fillArray(w, u"txtCorrelacion", p.sCorrelacion);
+  return p;
+}
+
+}  // namespace simensayo

@@ -1,0 +1,11 @@
+#pragma once
+// Reads the general-model run's record out of a window state (Form2 or Form3).
+
+#include "common/window_state.h"
+#include "general_model/parametros_model_general.h"
+
+namespace simensayo {
+
+ParametrosModelGeneral bindGeneralModel(const WindowState& window);
+
+}  // namespace simensayo

@@ -1,0 +1,41 @@
+#pragma once
+// Numbers written as text: regional number text (general number form) and
+// pattern text ("#.000", "##.00"), both with the regional decimal separator.
+// The char forms write ASCII plus the separator byte into a caller's buffer
+// and are what the data files use line by line.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/text.h"
+#include "numerics/regional_settings.h"
+
+namespace simensayo {
+
+// Enough room for any general number text below, and for any pattern text
+// with at most kPatternDecimalsMax decimals.
+inline constexpr size_t kNumberTextMax = 40;
+inline constexpr int kPatternDecimalsMax = 20;
+inline constexpr size_t kPatternTextMax = 340;
+
+// General number form: at most 7 significant digits for a 32-bit float and 15
+// for a 64-bit one, no trailing zeros, no separator for whole values, a zero
+// before the separator below one, exponent form ("1,234568E+07") from 1e7
+// (32-bit) or 1e15 (64-bit) on and below 1e-4.
+size_t formatSingle(char* out, float value, char decimal);
+size_t formatDouble(char* out, double value, char decimal);
+size_t formatWhole(char* out, int64_t value);
+
+// Pattern text: the value rounded to the pattern's decimals. minWhole is the
+// number of '0' before the pattern's point ("#.000" has none, so 0.5 gives
+// ",500"); a value that rounds to zero carries no sign.
+// REQUIRES: 0 <= decimals <= kPatternDecimalsMax, minWhole <= 8.
+size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal);
+
+Text regionalText(float value, const RegionalSettings& regional);
+Text regionalText(double value, const RegionalSettings& regional);
+Text regionalText(int64_t value);
+// pattern: '#' and '0' digits, one '.' for the decimal separator.
+Text patternText(double value, TextView pattern, const RegionalSettings& regional);
+
+}  // namespace simensayo

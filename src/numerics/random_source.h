@@ -1,0 +1,71 @@
+#pragma once
+// The program's one uniform random source, and the clock its reseed reads.
+
+#include <cstdint>
+
+namespace simensayo {
+
+// A reading of the time of day, in any unit; only its changes matter.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual uint64_t ticks() = 0;
+};
+
+// The machine's clock: nanoseconds of the real-time clock.
+class SystemClock final : public Clock {
+ public:
+  uint64_t ticks() override;
+};
+
+// A clock that never moves on its own: every reading gives the next value of
+// a sequence that starts from a seed (the batch command's --semilla).
+class SequenceClock final : public Clock {
+ public:
+  explicit SequenceClock(uint64_t seed) : next_(seed) {}
+  uint64_t ticks() override { return next_++; }
+
+ private:
+  uint64_t next_;
+};
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // Uniform in [0, 1): 0 can occur, 1 cannot.
+  virtual double draw() = 0;
+  // A new state from the clock, mixed into the current one.
+  virtual void reseedFromClock() = 0;
+};
+
+// splitmix64: a 64-bit state, 53-bit doubles. The start state is fixed, so
+// until the first reseed every start of the program draws the same sequence.
+// A reseed mixes the clock reading into the current state through a
+// bijection, so two reseeds within one tick still lead to different draws.
+class UniformSource final : public RandomSource {
+ public:
+  static constexpr uint64_t kStartState = 0x5EED'2026'C1A5'5E55ULL;
+
+  explicit UniformSource(Clock& clock, uint64_t start = kStartState)
+      : clock_(&clock), state_(start) {}
+
+  double draw() override { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  void reseedFromClock() override { state_ = mix(state_ ^ mix(clock_->ticks() + kGamma)); }
+
+  uint64_t state() const { return state_; }
+
+  static constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+  static constexpr uint64_t mix(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  uint64_t next() { return mix(state_ += kGamma); }
+
+  Clock* clock_;
+  uint64_t state_;
+};
+
+}  // namespace simensayo

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets up and builds SimEnsayo, then runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup.sh
+ctest --test-dir build --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
