@@ -1,0 +1,48 @@
+#include "support/batch_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace simensayo::testing {
+namespace {
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+  std::filesystem::path outPath = folder / ".lote-stdout";
+  std::filesystem::path errPath = folder / ".lote-stderr";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    FILE* o = freopen(outPath.c_str(), "wb", stdout);
+    FILE* e = freopen(errPath.c_str(), "wb", stderr);
+    if (!o || !e) _exit(126);
+    std::vector<char*> argv;
+    std::string exe = SIMENSAYO_LOTE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ProcessResult r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return r;
+}
+
+}  // namespace simensayo::testing
