@@ -1,10 +1,12 @@
 #include "batch/batch.h"
 
 #include <charconv>
+#include <csignal>
 
 #include "batch/command_line.h"
 #include "batch/orders.h"
 #include "batch/system_environment.h"
+#include "common/interruption.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {
@@ -115,6 +117,11 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     return kExitSuccess;
   }
   for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
+  if (const int cause = interruptionCause(); cause != 0) {
+    err << "simensayo-lote: ejecución interrumpida (" << (cause == SIGTERM ? "SIGTERM" : "SIGINT")
+        << "); el fichero conserva las líneas escritas hasta entonces\n";
+    return kExitSignalBase + cause;
+  }
   return kExitRunFailed;
 }
 

@@ -72,6 +72,8 @@ class PosixSink final : public OutputSink {
 class LocalFileSystem final : public FileSystem {
  public:
   std::unique_ptr<OutputSink> openForOutput(TextView path) override {
+    // Interrupted before the file is touched: it stays as it was.
+    throwIfInterrupted();
     if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
     if (path.find(u'\0') != TextView::npos)
       fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");

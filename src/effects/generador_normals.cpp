@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/interruption.h"
 #include "common/run_error.h"
 #include "numerics/number_text.h"
 
@@ -175,6 +176,7 @@ class JacobiNormalGenerator final : public GeneradorNormals {
 
     std::vector<double> z(columns.size());
     for (int32_t i = 1; i <= cases; ++i) {
+      if ((i & 0xFFF) == 0) throwIfInterrupted();
       for (double& x : z) x = engine_.normal();
       for (int r = 0; r < k; ++r) {
         double sum = 0;
