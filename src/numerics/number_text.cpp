@@ -88,7 +88,9 @@ size_t formatWhole(char* out, int64_t value) {
 size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  if (res.ec != std::errc()) {
+  // Not finite ("inf", "nan": no digits to place) is written as the general
+  // form writes it.
+  if (res.ec != std::errc() || !std::isfinite(value)) {
     out[0] = '0';
     return 1;
   }

@@ -1,0 +1,36 @@
+#pragma once
+// What the window fuzzers share: turning fuzz bytes into the texts and states
+// of a window, keeping the counts small enough for a short run, and the checks
+// that every run must pass whatever its fields say.
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "common/window_state.h"
+#include "support/fakes.h"
+
+namespace simensayo::fuzzing {
+
+// The input is a list of records separated by '\n'. A record's first byte
+// picks a control of the window (modulo their number); the rest is its text
+// as UTF-8, or, for a check box or option, its state (the first byte
+// modulo 3 or 2).
+void applyRecords(WindowState& window, const uint8_t* data, size_t size);
+
+// False when the leading-number reading of one of the controls asks for more
+// than `most` (and the count would still be taken: below 2^31). Readings that
+// fail are kept, since they make the run fail at once.
+bool countsAtMost(const WindowState& window, std::initializer_list<const char16_t*> controls,
+                  double most);
+
+// Aborts (a fuzz finding) with a short note.
+[[noreturn]] void finding(const char* what);
+
+// The checks for any run's end: the pointer is back, no file is left open,
+// every file holds whole CR LF lines, and the messages are one failure
+// message (failed run) or only the expected success message.
+void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files,
+                 TextView failurePrefix, TextView successMessage);
+
+}  // namespace simensayo::fuzzing
