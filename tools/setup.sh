@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev)
+packages=(build-essential cmake libgtest-dev clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
