@@ -3,9 +3,8 @@
 #include <exception>
 
 #include "common/run_error.h"
-#include "numerics/leading_number.h"
 #include "numerics/number_text.h"
-#include "numerics/rounding.h"
+#include "general_model/slopes.h"
 #include "scripts/generar_scripts.h"
 
 namespace simensayo {
@@ -17,19 +16,14 @@ void deriveOutputs(ParametrosScripts& p, RunEnvironment& env) {
   p.sAlfa = p.sMu;
   env.outputs.setText(u"txtAlfa", p.sAlfa);
 
-  const double effect = mValorNumeric(p.sEfectoMedioVisita1);
-  const float h = narrow32(effect / mValorNumeric(p.sVisita1));
+  const float h = slopePerVisitOneTime(p.sEfectoMedioVisita1, p.sVisita1);
   p.sFijaVisita = regionalText(h, env.regional);
   env.outputs.setText(u"txtFijaVisita", p.sFijaVisita);
 
-  const int16_t n = round16(leadingNumber(p.sNumGrupos));
-  if (n < 1)
-    fail(ErrorKind::SubscriptOutOfRange, u"el número de tratamientos (grupos) debe ser al menos 1");
+  const int16_t n = groupCount(p.sNumGrupos);
   for (int g = 1; g <= n; ++g) {
-    if (g > kScriptGroups)
-      fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 5 tratamientos (grupos)");
-    const double size = mValorNumeric(p.sEffectSize[g - 1]);
-    const float d = narrow32(size / mValorNumeric(p.sVisita1));
+    checkTreatmentRow(g);
+    const float d = slopePerVisitOneTime(p.sEffectSize[g - 1], p.sVisita1);
     p.sParTrat[g - 1] = regionalText(d, env.regional);
     env.outputs.setText(kParTratControls[g - 1], p.sParTrat[g - 1]);
   }
