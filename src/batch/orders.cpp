@@ -2,6 +2,7 @@
 
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
+#include "viral_load/carga_viral.h"
 
 namespace simensayo {
 namespace {
@@ -10,11 +11,17 @@ bool runGeneralModel(WindowState& window, RunEnvironment& env) {
   return mSimularModelGeneral(bindGeneralModel(window), env);
 }
 
+bool runViralLoad(WindowState& window, RunEnvironment& env) {
+  return simularCargaViral(bindCargaViral(window), env);
+}
+
 constexpr Order kOrders[] = {
     {"modelo-general", "la simulación del modelo general (ventana Form2) y su fichero de datos",
      &form2Table, &runGeneralModel},
     {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
      &form3Table, &runGeneralModel},
+    {"carga-viral", "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
+     &form1Table, &runViralLoad},
 };
 
 }  // namespace
