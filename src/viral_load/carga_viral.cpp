@@ -1,5 +1,6 @@
 #include "viral_load/carga_viral.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -37,6 +38,30 @@ int16_t caseCount(const ParametrosCargaViral& p) {
                               u"(de -32.768 a 32.767)");
   }
 }
+
+}  // namespace
+
+size_t formatValue(char* out, float value, char decimal) {
+  // A 32-bit float times 1000 is exact in a 64-bit one, so rounding that
+  // product (halves to even) gives what the pattern's exact rounding gives.
+  const double scaled = std::nearbyint(static_cast<double>(value) * 1000.0);
+  if (!(std::fabs(scaled) < 1e18)) return formatPattern(out, value, 0, 3, decimal);
+  int64_t n = static_cast<int64_t>(scaled);
+  char* p = out;
+  if (n < 0) {
+    *p++ = '-';
+    n = -n;
+  }
+  if (n >= 1000) p += formatWhole(p, n / 1000);
+  const int frac = static_cast<int>(n % 1000);
+  p[0] = decimal;
+  p[1] = static_cast<char>('0' + frac / 100);
+  p[2] = static_cast<char>('0' + frac / 10 % 10);
+  p[3] = static_cast<char>('0' + frac % 10);
+  return static_cast<size_t>(p + 4 - out);
+}
+
+namespace {
 
 class ViralLoadFile {
  public:
@@ -89,7 +114,7 @@ class ViralLoadFile {
       p += prefixSize;
       p += formatWhole(p, t);
       *p++ = ' ';
-      p += formatPattern(p, v, 0, 3, decimal_);
+      p += formatValue(p, v, decimal_);
       appendCrLf(p);
       file.commit(static_cast<size_t>(p + 2 - start));
     }

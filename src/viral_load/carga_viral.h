@@ -3,6 +3,7 @@
 // per patient drawn once, then one line per replicate, patient and visit of a
 // two-group trial of log10 viral load written to the viral-load data file.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "common/run_environment.h"
@@ -32,5 +33,10 @@ void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix&
 // whether the file was written completely.
 bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
                      const Matrix& nMatrixNormal, int nVariables, int16_t nCasos);
+
+// The value of a data line as pattern text "#.000" (what formatPattern gives
+// for three decimals and no whole digit required), written without a detour
+// through general formatting. Returns the bytes written (at most 48).
+size_t formatValue(char* out, float value, char decimal);
 
 }  // namespace simensayo

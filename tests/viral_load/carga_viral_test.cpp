@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "numerics/number_text.h"
 #include "support/fakes.h"
 
 namespace simensayo {
@@ -398,6 +400,37 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
     EXPECT_EQ(fx.generators.created, c.generatorsCreated);
     EXPECT_EQ(fx.generators.released, fx.generators.created);
   }
+}
+
+}  // namespace
+}  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// The line's value text against the general pattern text, over values of every
+// magnitude, exact halves and the float range's ends.
+TEST(CargaViralValueText, AgreesWithPatternText) {
+  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.24f, 0.0625f, -0.0625f, 0.0005f, -0.0005f,
+                               0.0015f, 2.5e-4f, 999.9995f, 1e-30f, -1e-30f, 3.4e38f, -3.4e38f,
+                               1e15f, 1.2e18f, 9.2e15f, 8.105f, 123456.789f};
+  uint64_t state = 12345;
+  for (int n = 0; n < 200000; ++n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    uint32_t bits = static_cast<uint32_t>(state >> 32);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    if (std::isfinite(f)) values.push_back(f);
+    // sixteenths: every other one is an exact half of the third decimal
+    values.push_back(static_cast<float>(static_cast<int>(state % 200000) - 100000) / 16.0f);
+  }
+  for (char decimal : {',', '.'})
+    for (float v : values) {
+      char a[kPatternTextMax], b[kPatternTextMax];
+      const size_t na = formatValue(a, v, decimal);
+      const size_t nb = formatPattern(b, v, 0, 3, decimal);
+      ASSERT_EQ(std::string(a, na), std::string(b, nb)) << v;
+    }
 }
 
 }  // namespace
