@@ -3,12 +3,17 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "scripts/preparar_scripts.h"
+#include "viral_load/carga_viral.h"
 
 namespace simensayo {
 namespace {
 
 bool runGeneralModel(WindowState& window, RunEnvironment& env) {
   return mSimularModelGeneral(bindGeneralModel(window), env);
+}
+
+bool runViralLoad(WindowState& window, RunEnvironment& env) {
+  return simularCargaViral(bindCargaViral(window), env);
 }
 
 // The batch prints the output fields that a run wrote. The txtParTrat elements
@@ -25,6 +30,8 @@ constexpr Order kOrders[] = {
      &form2Table, &runGeneralModel},
     {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
      &form3Table, &runGeneralModel},
+    {"carga-viral", "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
+     &form1Table, &runViralLoad},
     {"scripts", "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
      &form3Table, &runScripts},
 };

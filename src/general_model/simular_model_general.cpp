@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <optional>
 #include <vector>
 
+#include "common/once.h"
 #include "common/run_error.h"
+#include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
@@ -22,22 +22,6 @@ constexpr char16_t kHeader1[] = u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE V
 constexpr char kHeader2[] = "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ";
 
 constexpr int kVisits = 10;  // visit rows V0..V9
-
-// A conversion made the first time the run needs it. The texts cannot change
-// during a run, so the first reading stands for every later one, and a
-// reading that fails stops the run where it is first needed.
-template <class T>
-class Once {
- public:
-  template <class F>
-  T get(F&& convert) {
-    if (!value_) value_.emplace(convert());
-    return *value_;
-  }
-
- private:
-  std::optional<T> value_;
-};
 
 enum class Formula { MixedWithPatients, MixedGeneric, NoMixedTerms };
 
@@ -220,23 +204,9 @@ class GeneralModelRun {
 
 }  // namespace
 
-Text runFailedMessage(TextView description) {
-  return Text(kRunFailedText) + u": " + Text(description);
-}
-
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
   BusyPointer busy(env.screen);
-  try {
-    GeneralModelRun(p, env).execute();
-    return true;
-  } catch (const RunError& e) {
-    env.screen.showMessage(runFailedMessage(e.description()));
-  } catch (const std::bad_alloc&) {
-    env.screen.showMessage(runFailedMessage(describe(ErrorKind::OutOfMemory)));
-  } catch (const std::exception& e) {
-    env.screen.showMessage(runFailedMessage(fromUtf8(e.what())));
-  }
-  return false;
+  return runTrapped(env.screen, [&] { GeneralModelRun(p, env).execute(); });
 }
 
 }  // namespace simensayo
