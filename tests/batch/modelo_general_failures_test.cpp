@@ -91,9 +91,9 @@ const Row kRows[] = {
      "simulacion", "5 50 2 3 "},
 };
 
-class GeneralModelFailure : public ::testing::TestWithParam<Row> {};
+class GeneralModelBatchFailure : public ::testing::TestWithParam<Row> {};
 
-TEST_P(GeneralModelFailure, ExitStatusMessageAndDataFile) {
+TEST_P(GeneralModelBatchFailure, ExitStatusMessageAndDataFile) {
   const Row& row = GetParam();
   TempDir dir;
   writeFile(dir / "Simulacion.txt", kOldFile);
@@ -130,7 +130,7 @@ TEST_P(GeneralModelFailure, ExitStatusMessageAndDataFile) {
   EXPECT_EQ(lines.back().rfind(row.lastLineStart, 0), 0u) << lines.back();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, GeneralModelFailure, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, GeneralModelBatchFailure, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
