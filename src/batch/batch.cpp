@@ -57,6 +57,15 @@ std::string apply(WindowState& w, const Assignment& a) {
   return {};
 }
 
+// A success whose output did not arrive (a closed pipe, a full disk) is not
+// reported as one.
+int finishOutput(std::ostream& out, std::ostream& err) {
+  out.flush();
+  if (out) return kExitSuccess;
+  err << "simensayo-lote: no se ha podido escribir la salida estándar\n";
+  return kExitRunFailed;
+}
+
 }  // namespace
 
 int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -89,7 +98,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   if (cl.listControls) {
     for (const ControlSpec& c : window.table().controls)
       out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
-    return kExitSuccess;
+    return finishOutput(out, err);
   }
 
   SystemClock systemClock;
@@ -113,8 +122,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     for (const auto& [control, text] : outputs.written())
       out << toUtf8(control) << "=" << toUtf8(text) << "\n";
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
-    out.flush();
-    return kExitSuccess;
+    return finishOutput(out, err);
   }
   for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
   if (const int cause = interruptionCause(); cause != 0) {

@@ -17,7 +17,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 }  // namespace
 
-ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
   std::filesystem::path outPath = folder / ".lote-stdout";
   std::filesystem::path errPath = folder / ".lote-stderr";
   std::fflush(stdout);
@@ -37,8 +37,14 @@ ProcessResult runLote(const std::vector<std::string>& args, const std::filesyste
     execv(exe.c_str(), argv.data());
     _exit(127);
   }
+  return {pid, folder};
+}
+
+ProcessResult finishLote(const LoteProcess& process) {
+  std::filesystem::path outPath = process.folder / ".lote-stdout";
+  std::filesystem::path errPath = process.folder / ".lote-stderr";
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  waitpid(process.pid, &wstatus, 0);
   ProcessResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = slurp(outPath);
@@ -46,6 +52,10 @@ ProcessResult runLote(const std::vector<std::string>& args, const std::filesyste
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return r;
+}
+
+ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+  return finishLote(startLote(args, folder));
 }
 
 }  // namespace simensayo::testing

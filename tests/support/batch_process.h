@@ -16,4 +16,13 @@ struct ProcessResult {
 
 ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder);
 
+// The same in two halves, for a test that acts on the process while it runs
+// (sends it a signal).
+struct LoteProcess {
+  int pid = -1;
+  std::filesystem::path folder;
+};
+LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder);
+ProcessResult finishLote(const LoteProcess& process);
+
 }  // namespace simensayo::testing
