@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/run_error.h"
 #include "fuzz_support.h"
@@ -16,6 +17,7 @@
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "viral_load/carga_viral.h"
 
 using namespace simensayo;
 using fuzzing::finding;
@@ -66,6 +68,14 @@ void numberTexts(double x, const RegionalSettings& rs) {
     const Text single = regionalText(f, rs);
     if (regionalText(regionalReadingSingle(single, rs), rs) != single)
       finding("single regional number text does not round-trip");
+  });
+  // The viral-load file's direct form of "#.000" is pattern text itself.
+  expectOnly(ErrorKind::Overflow, ErrorKind::Overflow, [&] {
+    const float f = narrow32(x);
+    char direct[kPatternTextMax], general[kPatternTextMax];
+    const size_t n = formatValue(direct, f, decimal);
+    if (std::string_view(direct, n) != std::string_view(general, formatPattern(general, f, 0, 3, decimal)))
+      finding("the viral-load value differs from pattern text #.000");
   });
   for (int decimals : {0, 2, 3, 20})
     for (int whole : {0, 1, 8}) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "common/run_environment.h"
 #include "fuzz_support.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
@@ -25,18 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              20))
     return -1;
 
-  testing::FakeScreen screen;
-  testing::FakeOutputs outputs;
-  testing::MemoryFileSystem files;
-  SequenceClock clock(size);
-  UniformSource random(clock);
-  JacobiGeneratorFactory generators(size * 7919);
-  RunEnvironment env{screen, outputs, random, generators, files,
-                     RegionalSettings::withDecimal(data[0] & 2 ? u'.' : u',')};
-
+  fuzzing::FuzzMachine m(size, data[0] & 2 ? u'.' : u',');
+  RunEnvironment env = m.env();
   const bool ok = mSimularModelGeneral(bindGeneralModel(window), env);
-  fuzzing::checkRunEnd(ok, screen, files, runFailedMessage(u""),
+  fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""),
                        form3 ? kSimulationDoneText : u"");
-  if (ok && files.files.size() != 1) fuzzing::finding("a successful run wrote no data file");
+  if (ok && m.files.files.size() != 1) fuzzing::finding("a successful run wrote no data file");
   return 0;
 }

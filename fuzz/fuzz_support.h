@@ -7,10 +7,29 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "common/run_environment.h"
 #include "common/window_state.h"
 #include "support/fakes.h"
 
 namespace simensayo::fuzzing {
+
+// The machine of one fuzzed run: files in memory, a recording screen, the real
+// generator and uniform source with seeds taken from the input, so that an
+// input always replays the same way.
+struct FuzzMachine {
+  explicit FuzzMachine(uint64_t seed, char16_t decimal)
+      : clock(seed), random(clock), generators(seed * 7919 + 1),
+        regional(RegionalSettings::withDecimal(decimal)) {}
+  RunEnvironment env() { return {screen, outputs, random, generators, files, regional}; }
+
+  testing::FakeScreen screen;
+  testing::FakeOutputs outputs;
+  testing::MemoryFileSystem files;
+  SequenceClock clock;
+  UniformSource random;
+  JacobiGeneratorFactory generators;
+  RegionalSettings regional;
+};
 
 // The input is a list of records separated by '\n'. A record's first byte
 // picks a control of the window (modulo their number); the rest is its text
