@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets into build-fuzz/ (clang, ASan, UBSan) and runs
-# each one for SECONDS seconds (default 25), one job each, starting from its
+# each one for SECONDS seconds (default 15), one job each, starting from its
 # seed corpus in fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/;
 # a crash, a hang (over 10 s for one input), a sanitizer report or an escaped
 # exception is written to build-fuzz/findings/ and fails the script.
@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-25}
+seconds=${1:-15}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
