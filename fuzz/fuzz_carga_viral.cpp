@@ -1,7 +1,7 @@
 // The viral-load example (order carga-viral) with every field of the main
-// window set from fuzz bytes. The first byte picks the decimal separator
-// (bit 1); the rest are records for applyRecords. Counts stay small so that
-// one run is short.
+// window set from fuzz bytes. The first byte is FuzzMachine's selector; the
+// rest are records for applyRecords. Counts stay small so that one run is
+// short.
 
 #include <cstdint>
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !fuzzing::countsAtMost(window, {u"txtNumVariables"}, 64))
     return -1;
 
-  fuzzing::FuzzMachine m(size, data[0] & 2 ? u'.' : u',');
+  fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
   const bool ok = simularCargaViral(bindCargaViral(window), env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""), u"");

@@ -1,6 +1,6 @@
 // The general-model run (orders modelo-general and simulacion) with every
 // field of its window set from fuzz bytes. The first byte picks the window
-// (bit 0) and the decimal separator (bit 1); the rest are records for
+// (bit 0) and is FuzzMachine's selector; the rest are records for
 // applyRecords. Counts stay small so that one run is short.
 
 #include <cstdint>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              20))
     return -1;
 
-  fuzzing::FuzzMachine m(size, data[0] & 2 ? u'.' : u',');
+  fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
   const bool ok = mSimularModelGeneral(bindGeneralModel(window), env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""),

@@ -1,6 +1,6 @@
 // The "Scripts" command (order scripts) with every field of the
-// simulator-interface window set from fuzz bytes. The first byte picks the
-// decimal separator (bit 1); the rest are records for applyRecords.
+// simulator-interface window set from fuzz bytes. The first byte is
+// FuzzMachine's selector; the rest are records for applyRecords.
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WindowState window(form3Table());
   fuzzing::applyRecords(window, data + 1, size - 1);
 
-  fuzzing::FuzzMachine m(size, data[0] & 2 ? u'.' : u',');
+  fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
   const bool ok = mPrepararScripts(bindScripts(window), env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, kScriptsFailedText, kScriptsDoneText);

@@ -15,11 +15,15 @@ namespace simensayo::fuzzing {
 
 // The machine of one fuzzed run: files in memory, a recording screen, the real
 // generator and uniform source with seeds taken from the input, so that an
-// input always replays the same way.
+// input always replays the same way. The selector byte of the input picks
+// the decimal separator (bit 1) and, in bits 2 to 7, a disk that fills up
+// after some bytes (0: never).
 struct FuzzMachine {
-  explicit FuzzMachine(uint64_t seed, char16_t decimal)
+  FuzzMachine(uint64_t seed, uint8_t selector)
       : clock(seed), random(clock), generators(seed * 7919 + 1),
-        regional(RegionalSettings::withDecimal(decimal)) {}
+        regional(RegionalSettings::withDecimal(selector & 2 ? u'.' : u',')) {
+    if (const int k = selector >> 2) files.failAfterBytes = int64_t{k} * k * 13;
+  }
   RunEnvironment env() { return {screen, outputs, random, generators, files, regional}; }
 
   testing::FakeScreen screen;
@@ -47,7 +51,8 @@ bool countsAtMost(const WindowState& window, std::initializer_list<const char16_
 [[noreturn]] void finding(const char* what);
 
 // The checks for any run's end: the pointer is back, no file is left open,
-// every file holds whole CR LF lines, and the messages are one failure
+// every file holds whole CR LF lines (unless the disk filled up), a failed
+// write is never a success, and the messages are one failure
 // message (failed run) or only the expected success message.
 void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files,
                  TextView failurePrefix, TextView successMessage);

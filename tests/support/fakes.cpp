@@ -49,6 +49,7 @@ class MemorySink final : public OutputSink {
       int64_t room = fs_.failAfterBytes - static_cast<int64_t>(file.size());
       if (room < static_cast<int64_t>(size)) {
         if (room > 0) file.append(data, static_cast<size_t>(room));
+        ++fs_.failedWrites;
         fail(ErrorKind::DiskFull, u"prueba");
       }
     }

@@ -109,6 +109,7 @@ class MemoryFileSystem final : public FileSystem {
   std::vector<Text> opened;
   bool refuseOpen = false;
   int64_t failAfterBytes = -1;
+  int failedWrites = 0;  // writes refused by failAfterBytes
   int openNow = 0;
   int maxOpenAtOnce = 0;
 };
