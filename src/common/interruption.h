@@ -10,6 +10,8 @@ namespace simensayo {
 
 namespace detail {
 inline std::atomic<int> interruption{0};
+// Lock-free, so that a signal handler may store to it.
+static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace detail
 
 // Async-signal-safe. cause is what asked (the signal number); 0 withdraws.
