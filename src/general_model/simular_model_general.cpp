@@ -72,7 +72,13 @@ class GeneralModelRun {
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
     file.writeLine(Text(kHeader1) + p_.sAbanonosGenerales);
     file.writeLine(std::string_view(kHeader2));
-    writeReplicates(file, round16(replicas));
+    const int16_t replicates = round16(replicas);
+    // The program's source is the concrete UniformSource; holding it as such
+    // lets the compiler inline every draw of the loop.
+    if (auto* uniform = dynamic_cast<UniformSource*>(&env_.random))
+      writeReplicates(file, replicates, *uniform);
+    else
+      writeReplicates(file, replicates, env_.random);
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -125,7 +131,8 @@ class GeneralModelRun {
     }
   }
 
-  void writeReplicates(TextFile& file, int16_t replicas) {
+  template <class Source>
+  void writeReplicates(TextFile& file, int16_t replicas, Source& random) {
     const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
                             : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
                                                             : Formula::MixedGeneric;
@@ -142,8 +149,8 @@ class GeneralModelRun {
           for (int v = 1; v <= visits; ++v) {
             if (v > kVisits)
               fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
-            const float y = value(formula, s, g, t, v);
-            const bool dropped = mAbandona(env_.random, dropout());
+            const float y = value(random, formula, s, g, t, v);
+            const bool dropped = dropoutDecision(random, roundedDropout());
             writeLine(file, m, t, g, v, dropped, y);
           }
         }
@@ -151,10 +158,11 @@ class GeneralModelRun {
     }
   }
 
-  float value(Formula formula, float s, int g, int t, int v) {
+  template <class Source>
+  float value(Source& random, Formula formula, float s, int g, int t, int v) {
     switch (formula) {
       case Formula::MixedWithPatients: {
-        const float e = narrow32(mNormal(env_.random, mediaError(), sdvError()));
+        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
         if (t > cases_)
           fail(ErrorKind::SubscriptOutOfRange,
                u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
@@ -164,19 +172,19 @@ class GeneralModelRun {
         return narrow32(static_cast<double>(e) + y);
       }
       case Formula::MixedGeneric: {
-        const float y = narrow32(mNormal(env_.random, mu(), s));
+        const float y = narrow32(normalDraw(random, mu(), s));
         return narrow32((static_cast<double>(h_) + treatmentSlopes_[g]) * time(v) + y);
       }
       case Formula::NoMixedTerms: {
-        const float e = narrow32(mNormal(env_.random, mediaError(), sdvError()));
-        float y = narrow32(mNormal(env_.random, mu(), s));
+        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
+        float y = narrow32(normalDraw(random, mu(), s));
         y = narrow32(shift(g) + y);
         const double rho = correlation(v);
         if (rho < 0.0 || rho > 1.0)
           fail(ErrorKind::InvalidArgument,
                u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
         const double q2 = std::sqrt(1.0 - rho);
-        const double z = mNormal(env_.random, 0.0, 1.0);
+        const double z = normalDraw(random, 0.0, 1.0);
         return narrow32(static_cast<double>(y) + z * q2 + e);
       }
     }
@@ -202,8 +210,11 @@ class GeneralModelRun {
   double mu() { return mu_.get([&] { return mValorNumeric(p_.sMu); }); }
   double mediaError() { return mediaError_.get([&] { return mValorNumeric(p_.sMediaError); }); }
   double sdvError() { return sdvError_.get([&] { return mValorNumeric(p_.sSdvError); }); }
-  float dropout() {
-    return dropout_.get([&] { return narrow32(mValorNumeric(p_.sAbanonosGenerales)); });
+  // The percentage as mAbandona rounds it: half to even.
+  double roundedDropout() {
+    return dropout_.get([&] {
+      return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(p_.sAbanonosGenerales))));
+    });
   }
   double time(int v) {
     return times_[v - 1].get([&] { return mValorNumeric(p_.sVisita[v - 1]); });
@@ -225,7 +236,7 @@ class GeneralModelRun {
   float treatmentSlopes_[kGroups + 1] = {};
 
   Once<double> mu_, mediaError_, sdvError_;
-  Once<float> dropout_;
+  Once<double> dropout_;
   Once<int16_t> visitCount_;
   Once<double> times_[kVisits], correlations_[kVisits], shifts_[kGroups];
 };
