@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/parallel_lines.h"
 #include "common/run_error.h"
 #include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
@@ -75,7 +76,14 @@ class GeneralModelRun {
     const int16_t replicates = round16(replicas);
     // The program's source is the concrete UniformSource; holding it as such
     // lets the compiler inline every draw of the loop.
-    if (auto* uniform = dynamic_cast<UniformSource*>(&env_.random))
+    const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
+                            : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
+                                                            : Formula::MixedGeneric;
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    const unsigned helpers = parallelLineHelpers();
+    if (uniform && helpers > 0 && convertLineFields(formula))
+      writeReplicatesInParallel(file, replicates, formula, *uniform, helpers);
+    else if (uniform)
       writeReplicates(file, replicates, *uniform);
     else
       writeReplicates(file, replicates, env_.random);
@@ -123,6 +131,7 @@ class GeneralModelRun {
     const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
     if (groups < 1)
       fail(ErrorKind::SubscriptOutOfRange, u"el número de tratamientos (grupos) debe ser al menos 1");
+    groups_ = groups;
     for (int g = 1; g <= groups; ++g) {
       if (g > kGroups)
         fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 5 tratamientos (grupos)");
@@ -137,18 +146,14 @@ class GeneralModelRun {
                             : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
                                                             : Formula::MixedGeneric;
     for (int m = 1; m <= replicas; ++m) {
-      const float s = ticked(p_.bModoCV)
-                          ? narrow32(mValorNumeric(p_.sCV) * mu() / 100.0)
-                          : narrow32(mValorNumeric(p_.sSdvModel));
+      const float s = replicateSdv();
       const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
       for (int g = 1; g <= groups; ++g) {
-        const int16_t patients = round16(leadingNumber(
-            ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]));
+        const int16_t patients = groupPatients(g);
         for (int t = 1; t <= patients; ++t) {
-          const int16_t visits = visitCount_.get([&] { return round16(leadingNumber(p_.sNumVisitas)); });
+          const int16_t visits = visitCount();
           for (int v = 1; v <= visits; ++v) {
-            if (v > kVisits)
-              fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
+            if (v > kVisits) failTooManyVisits();
             const float y = value(random, formula, s, g, t, v);
             const bool dropped = dropoutDecision(random, roundedDropout());
             writeLine(file, m, t, g, v, dropped, y);
@@ -192,8 +197,13 @@ class GeneralModelRun {
   }
 
   void writeLine(TextFile& file, int m, int t, int g, int v, bool dropped, float y) {
-    char* const start = file.reserve(4 * 7 + kNumberTextMax + 2);
-    char* p = writeCounter(start, m);
+    char* const start = file.reserve(kLineMax);
+    file.commit(static_cast<size_t>(lineText(start, m, t, g, v, dropped, y) - start));
+  }
+
+  // The line's text at p; returns its end. At most kLineMax bytes.
+  char* lineText(char* p, int m, int t, int g, int v, bool dropped, float y) const {
+    p = writeCounter(p, m);
     *p++ = ' ';
     p = writeCounter(p, t);
     *p++ = ' ';
@@ -204,7 +214,94 @@ class GeneralModelRun {
     if (dropped) *p++ = '.';
     else p += formatSingle(p, y, decimal_);
     appendCrLf(p);
-    file.commit(static_cast<size_t>(p + 2 - start));
+    return p + 2;
+  }
+
+  static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
+
+  // The two-step form of writeReplicates (see ParallelLines): this thread
+  // walks the same loops with the same reads and draws from the source
+  // every value the line needs, in the same order, and reseeds it where
+  // mAbandona does; the helpers compute each value from its recorded draws
+  // and write its text. The fields that every line converts were converted
+  // beforehand (convertLineFields), so the helpers only read them.
+  void writeReplicatesInParallel(TextFile& file, int16_t replicas, Formula formula,
+                                 UniformSource& random, unsigned helpers) {
+    struct Line {
+      float s;
+      int m, t, g, v;
+    };
+    const size_t valueDraws = formula == Formula::NoMixedTerms ? 6 : 2;
+    const double rounded = roundedDropout();
+    const bool dropoutDraw = rounded != 0.0;
+    auto format = [&](const Line& l, const double* draws, char* out) {
+      ReplaySource replay(draws);
+      const float y = value(replay, formula, l.s, l.g, l.t, l.v);
+      const bool dropped = dropoutDecision(replay, rounded);
+      return lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+    };
+    ParallelLines<Line, decltype(format)> lines(file, format, valueDraws + 1, kLineMax, helpers);
+    try {
+      for (int m = 1; m <= replicas; ++m) {
+        const float s = replicateSdv();
+        const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
+        for (int g = 1; g <= groups; ++g) {
+          const int16_t patients = groupPatients(g);
+          for (int t = 1; t <= patients; ++t) {
+            const int16_t visits = visitCount();
+            for (int v = 1; v <= visits; ++v) {
+              if (v > kVisits) failTooManyVisits();
+              double* d = lines.add(Line{s, m, t, g, v});
+              for (size_t k = 0; k < valueDraws; ++k) d[k] = random.draw();
+              random.reseedFromClock();
+              if (dropoutDraw) d[valueDraws] = random.draw();
+            }
+          }
+        }
+      }
+    } catch (...) {
+      lines.finishAfter(std::current_exception());
+    }
+    lines.finish();
+  }
+
+  // Converts now every field that the lines of this formula read, as the
+  // lines would (the first line that needs a field converts it otherwise).
+  // False when one of them fails: the one-thread loop then stops at the line
+  // where it is first read, as it must.
+  bool convertLineFields(Formula formula) {
+    try {
+      roundedDropout();
+      mu();
+      if (formula != Formula::MixedGeneric) {
+        mediaError();
+        sdvError();
+      }
+      for (int v = 1; v <= kVisits; ++v) {
+        if (formula == Formula::NoMixedTerms) correlation(v);
+        else time(v);
+      }
+      if (formula == Formula::NoMixedTerms)
+        for (int g = 1; g <= groups_; ++g) shift(g);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  float replicateSdv() {
+    return ticked(p_.bModoCV) ? narrow32(mValorNumeric(p_.sCV) * mu() / 100.0)
+                              : narrow32(mValorNumeric(p_.sSdvModel));
+  }
+  int16_t groupPatients(int g) {
+    return round16(
+        leadingNumber(ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]));
+  }
+  int16_t visitCount() {
+    return visitCount_.get([&] { return round16(leadingNumber(p_.sNumVisitas)); });
+  }
+  [[noreturn]] static void failTooManyVisits() {
+    fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
   }
 
   double mu() { return mu_.get([&] { return mValorNumeric(p_.sMu); }); }
@@ -233,6 +330,7 @@ class GeneralModelRun {
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
   float h_ = 0;
+  int groups_ = 0;  // as read before the file is opened
   float treatmentSlopes_[kGroups + 1] = {};
 
   Once<double> mu_, mediaError_, sdvError_;
