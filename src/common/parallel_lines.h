@@ -40,21 +40,21 @@ inline unsigned parallelLineHelpers() {
   return cores < 2 ? 0 : std::min(cores - 1, 3u);
 }
 
-// Format: char* (const Record&, const double* draws, char* out), returns the
-// end of the line's text (at most maxLineBytes); it may throw.
+// A record stands for one line or for a few (a patient's visits).
+// Format: void (const Record&, const double* draws, char*& out) writes the
+// record's lines at out (at most maxRecordBytes) and moves out past each
+// complete line; it may throw, and the lines it completed before stay.
 template <class Record, class Format>
 class ParallelLines {
  public:
-  static constexpr size_t kBlockLines = 8192;
-
-  ParallelLines(TextFile& file, Format& format, size_t drawsPerLine, size_t maxLineBytes,
-                unsigned helpers)
-      : file_(file), format_(format), drawsPerLine_(drawsPerLine), maxLineBytes_(maxLineBytes),
+  ParallelLines(TextFile& file, Format& format, size_t drawsPerRecord, size_t maxRecordBytes,
+                size_t blockRecords, unsigned helpers)
+      : file_(file), format_(format), blockRecords_(blockRecords), drawsPerLine_(drawsPerRecord),
         slots_(2 * (helpers + 1) + 2) {
     for (Slot& s : slots_) {
-      s.records.resize(kBlockLines);
-      s.draws.resize(kBlockLines * drawsPerLine_);
-      s.text.resize(kBlockLines * maxLineBytes_);
+      s.records.resize(blockRecords_);
+      s.draws.resize(blockRecords_ * drawsPerLine_);
+      s.text.resize(blockRecords_ * maxRecordBytes);
     }
     current_ = &slots_[0];
     helpers_.reserve(helpers);
@@ -72,7 +72,7 @@ class ParallelLines {
 
   // A new line: its record, and room for its draws, which the caller fills.
   double* add(const Record& record) {
-    if (current_->count == kBlockLines) handOver();
+    if (current_->count == blockRecords_) handOver();
     const size_t i = current_->count++;
     current_->records[i] = record;
     return current_->draws.data() + i * drawsPerLine_;
@@ -107,7 +107,7 @@ class ParallelLines {
     char* p = start;
     try {
       for (size_t i = 0; i < s.count; ++i)
-        p = format_(s.records[i], s.draws.data() + i * drawsPerLine_, p);
+        format_(s.records[i], s.draws.data() + i * drawsPerLine_, p);
     } catch (...) {
       s.error = std::current_exception();
     }
@@ -218,8 +218,8 @@ class ParallelLines {
 
   TextFile& file_;
   Format& format_;
+  const size_t blockRecords_;
   const size_t drawsPerLine_;
-  const size_t maxLineBytes_;
   std::vector<Slot> slots_;
   Slot* current_;
   std::vector<std::thread> helpers_;

@@ -206,13 +206,14 @@ class GeneralModelRun {
     const size_t valueDraws = formula == Formula::NoMixedTerms ? 6 : 2;
     const double rounded = roundedDropout();
     const bool dropoutDraw = rounded != 0.0;
-    auto format = [&](const Line& l, const double* draws, char* out) {
+    auto format = [&](const Line& l, const double* draws, char*& out) {
       ReplaySource replay(draws);
       const float y = value(replay, formula, l.s, l.g, l.t, l.v);
       const bool dropped = dropoutDecision(replay, rounded);
-      return lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+      out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
     };
-    ParallelLines<Line, decltype(format)> lines(file, format, valueDraws + 1, kLineMax, helpers);
+    ParallelLines<Line, decltype(format)> lines(file, format, valueDraws + 1, kLineMax, 8192,
+                                                helpers);
     try {
       for (int m = 1; m <= replicas; ++m) {
         const float s = replicateSdv();
