@@ -159,7 +159,8 @@ size_t formatWhole(char* out, int64_t value) {
 size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  if (res.ec != std::errc()) {
+  // No run writes a value that is not finite; "inf" has no digits to lay out.
+  if (res.ec != std::errc() || !std::isfinite(value)) {
     out[0] = '0';
     return 1;
   }
