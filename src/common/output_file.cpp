@@ -132,13 +132,13 @@ void TextFile::writeLine(std::string_view bytes) {
 }
 
 void TextFile::writeBytes(const char* data, size_t size) {
-  if (buffer_.size() - used_ >= size) {
+  if (size < buffer_.size() / 8 && buffer_.size() - used_ >= size) {
     if (size > 0) std::memcpy(buffer_.data() + used_, data, size);
     used_ += size;
     return;
   }
   flush();
-  if (size < buffer_.size() / 2) {
+  if (size < buffer_.size() / 8) {
     std::memcpy(buffer_.data(), data, size);
     used_ = size;
     return;
