@@ -51,6 +51,7 @@ QLabel* centred(QLabel* l) {
 Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString());
+  setWindowState(Qt::WindowMaximized);
   setWindowIcon(programIcon());
   FormControls& c = controls_;
 
@@ -80,6 +81,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   paramsLayout->addWidget(inside);
   auto* content = new QVBoxLayout(inside);
   content->setSpacing(14);
+  // Nested layouts take their parent's spacing; the grids keep the usual one.
+  const int cellSpacing = 6;
 
   // Title and counts.
   auto* counts = new QHBoxLayout;
@@ -106,7 +109,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 
   // The model's formula with its column headers.
   auto* formula = new QGridLayout;
-  formula->setHorizontalSpacing(6);
+  formula->setHorizontalSpacing(cellSpacing);
   formula->setVerticalSpacing(2);
   formula->addWidget(titled(c.label("Label17", "INTERCEPT")), 0, 2, 1, 3);
   formula->addWidget(titled(c.label("Label23", "TRATAMIENTO")), 0, 6, 1, 2);
@@ -135,9 +138,10 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   shape->setLineWidth(2);
   auto* shapeLayout = new QHBoxLayout(shape);
   shapeLayout->setContentsMargins(12, 8, 12, 8);
-  shapeLayout->setSpacing(36);
+  shapeLayout->setSpacing(6);
 
   auto* table = new QGridLayout;
+  table->setSpacing(cellSpacing);
   table->addWidget(centred(c.label("Label2", "Media")), 0, 2);
   table->addWidget(centred(c.label("Label3", "Sdv")), 0, 3);
   struct Row {
@@ -160,9 +164,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   }
   table->setColumnMinimumWidth(1, 16);
   shapeLayout->addLayout(table);
+  shapeLayout->addSpacing(30);
 
   auto* gridColumn = new QVBoxLayout;
   auto* grid = new QGridLayout;
+  grid->setSpacing(cellSpacing);
   grid->addWidget(centred(c.label("Label10", "1")), 0, 1);
   grid->addWidget(centred(c.label("Label11", "2")), 0, 2);
   grid->addWidget(centred(c.label("Label12", "3")), 0, 3);

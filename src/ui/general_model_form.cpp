@@ -25,7 +25,8 @@ QLineEdit* number(QLineEdit* box) {
 QLabel* header(QLabel* l) {
   l->setWordWrap(true);
   l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  l->setMaximumWidth(140);
+  l->setMinimumWidth(90);
+  l->setMaximumWidth(150);
   return l;
 }
 
@@ -79,11 +80,14 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
   QLabel* variable = titleHeader(c.label("Label53", "VARIABLE ="));
   variable->setFont(baseFont(kLargeSize, true));
   g->addWidget(variable, 2, 0);
-  g->addWidget(large(c.label("Label45", "(alfa")), 2, 1);
+  QLabel* alfaLabel = large(c.label("Label45", "(alfa"));
+  g->addWidget(alfaLabel, 2, 1);
   if (v.simulatorInterface) {
-    // The alfa written by "Scripts" covers the word, the bracket stays in view.
+    // The alfa written by "Scripts" covers the word; the bracket stays in view.
     QLineEdit* alfa = number(c.text("txtAlfa"));
+    alfa->setFixedWidth(56);
     g->addWidget(alfa, 2, 1, Qt::AlignRight);
+    g->setColumnMinimumWidth(1, alfaLabel->fontMetrics().horizontalAdvance(u'(') + 4 + 56);
   }
   g->addWidget(large(c.label("Label51", "+  a0i")), 2, 2);
   g->addWidget(large(c.label("Label50", ") + [(")), 2, 3);

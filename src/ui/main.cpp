@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("SimEnsayo"));
   QApplication::setWindowIcon(simensayo::ui::programIcon());
   simensayo::ui::Form1 window;
-  window.showMaximized();
+  window.show();  // maximized
   return QApplication::exec();
 }
