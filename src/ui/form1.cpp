@@ -140,10 +140,15 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   shapeLayout->setContentsMargins(12, 8, 12, 8);
   shapeLayout->setSpacing(6);
 
+  // One grid, so that each random effect's row lines up with its row of the
+  // dispersion grid: caption, number, mean, sd | row number, columns 1 to 3.
   auto* table = new QGridLayout;
   table->setSpacing(cellSpacing);
   table->addWidget(centred(c.label("Label2", "Media")), 0, 2);
   table->addWidget(centred(c.label("Label3", "Sdv")), 0, 3);
+  table->addWidget(centred(c.label("Label10", "1")), 0, 6);
+  table->addWidget(centred(c.label("Label11", "2")), 0, 7);
+  table->addWidget(centred(c.label("Label12", "3")), 0, 8);
   struct Row {
     const char* caption;
     const char* captionText;
@@ -163,34 +168,22 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
     table->addWidget(number(c.text(element("txtSdv", rows[r].element))), r + 1, 3);
   }
   table->setColumnMinimumWidth(1, 16);
-  shapeLayout->addLayout(table);
-  shapeLayout->addSpacing(30);
-
-  auto* gridColumn = new QVBoxLayout;
-  auto* grid = new QGridLayout;
-  grid->setSpacing(cellSpacing);
-  grid->addWidget(centred(c.label("Label10", "1")), 0, 1);
-  grid->addWidget(centred(c.label("Label11", "2")), 0, 2);
-  grid->addWidget(centred(c.label("Label12", "3")), 0, 3);
-  grid->addWidget(c.label("Label7", "1"), 1, 0);
-  grid->addWidget(c.label("Label8", "2"), 2, 0);
-  grid->addWidget(c.label("Label9", "3"), 3, 0);
-  grid->addWidget(number(c.text("txtCov(1)")), 1, 1);
-  grid->addWidget(number(c.text("txtCov(2)")), 1, 2);
-  grid->addWidget(number(c.text("txtCov(3)")), 1, 3);
-  grid->addWidget(number(c.text("txtCov(4)")), 2, 2);
-  grid->addWidget(number(c.text("txtCov(5)")), 2, 3);
-  grid->addWidget(number(c.text("txtCov(6)")), 3, 3);
-  gridColumn->addLayout(grid);
+  table->setColumnMinimumWidth(4, 30);
+  table->addWidget(c.label("Label7", "1"), 1, 5);
+  table->addWidget(c.label("Label8", "2"), 2, 5);
+  table->addWidget(c.label("Label9", "3"), 3, 5);
+  table->addWidget(number(c.text("txtCov(1)")), 1, 6);
+  table->addWidget(number(c.text("txtCov(2)")), 1, 7);
+  table->addWidget(number(c.text("txtCov(3)")), 1, 8);
+  table->addWidget(number(c.text("txtCov(4)")), 2, 7);
+  table->addWidget(number(c.text("txtCov(5)")), 2, 8);
+  table->addWidget(number(c.text("txtCov(6)")), 3, 8);
   auto* kind = new QHBoxLayout;
   kind->addWidget(c.option("optTipusMatriu(1)", "Covarianzas"));
   kind->addWidget(c.option("optTipusMatriu(2)", "Correlaciones"));
   kind->addStretch();
-  gridColumn->addLayout(kind);
-  gridColumn->addStretch();
-  shapeLayout->addLayout(gridColumn);
-  shapeLayout->addStretch();
-
+  table->addLayout(kind, 4, 5, 1, 4);
+  shapeLayout->addLayout(table);
   auto* shapeRow = new QHBoxLayout;
   shapeRow->addWidget(shape);
   shapeRow->addStretch();

@@ -22,11 +22,15 @@ QLineEdit* number(QLineEdit* box) {
   return box;
 }
 
-QLabel* header(QLabel* l) {
-  l->setWordWrap(true);
+// A column header centred over its column; a long one wraps into a block of
+// the given width, tall enough for all its lines.
+QLabel* header(QLabel* l, int wrapWidth = 0) {
   l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-  l->setMinimumWidth(90);
-  l->setMaximumWidth(150);
+  if (wrapWidth > 0) {
+    l->setWordWrap(true);
+    l->setFixedWidth(wrapWidth);
+    l->setMinimumHeight(l->heightForWidth(wrapWidth));
+  }
   return l;
 }
 
@@ -86,8 +90,12 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
     // The alfa written by "Scripts" covers the word; the bracket stays in view.
     QLineEdit* alfa = number(c.text("txtAlfa"));
     alfa->setFixedWidth(56);
-    g->addWidget(alfa, 2, 1, Qt::AlignRight);
-    g->setColumnMinimumWidth(1, alfaLabel->fontMetrics().horizontalAdvance(u'(') + 4 + 56);
+    auto* over = new QHBoxLayout;
+    over->setContentsMargins(0, 0, 0, 0);
+    over->addSpacing(alfaLabel->fontMetrics().horizontalAdvance(u'('));
+    over->addWidget(alfa);
+    over->addStretch();
+    g->addLayout(over, 2, 1);
   }
   g->addWidget(large(c.label("Label51", "+  a0i")), 2, 2);
   g->addWidget(large(c.label("Label50", ") + [(")), 2, 3);
@@ -164,8 +172,8 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
   outer->addLayout(count);
 
   auto* g = new QGridLayout;
-  g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*")), 0, 1);
-  g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)")), 0, 2);
+  g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*"), 120), 0, 1);
+  g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)"), 120), 0, 2);
   if (v.simulatorInterface) g->addWidget(header(c.label("Label37", "Btrat")), 0, 3);
   static const char* const rowLabels[][2] = {{"Label3", "Tratamiento 1"},
                                              {"Label9", "Tratamiento 2"},
@@ -204,14 +212,14 @@ QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
   outer->addLayout(count);
 
   auto* g = new QGridLayout;
-  g->addWidget(header(c.label("Label7", "Valor del tiempo respecto a Visita basal")), 0, 1);
+  g->addWidget(header(c.label("Label7", "Valor del tiempo respecto a Visita basal"), 120), 0, 1);
   auto* effectHeader = new QVBoxLayout;
-  effectHeader->addWidget(header(c.label("Label34", "Efecto size de la visita *")));
+  effectHeader->addWidget(header(c.label("Label34", "Efecto size de la visita *"), 120));
   QCheckBox* mirror = c.check("chkEfectoMedio", "Effect size");
   onTooltipColour(mirror);
   effectHeader->addWidget(mirror, 0, Qt::AlignHCenter);
   g->addLayout(effectHeader, 0, 2);
-  QLabel* corrHeader = header(c.label("Label62", "Correlaciones (ro) respecto Visita basal"));
+  QLabel* corrHeader = header(c.label("Label62", "Correlaciones (ro) respecto Visita basal"), 120);
   g->addWidget(corrHeader, 0, 3);
   if (v.simulatorInterface) corrHeader->hide();
 
