@@ -2,12 +2,13 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
-#include <optional>
 #include <vector>
 
+#include "common/once.h"
 #include "common/run_error.h"
+#include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
+#include "general_model/slopes.h"
 #include "numerics/leading_number.h"
 #include "numerics/module1.h"
 #include "numerics/number_text.h"
@@ -20,24 +21,7 @@ namespace {
 constexpr char16_t kHeader1[] = u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ";
 constexpr char kHeader2[] = "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ";
 
-constexpr int kGroups = 5;   // treatment rows of the window
 constexpr int kVisits = 10;  // visit rows V0..V9
-
-// A conversion made the first time the run needs it. The texts cannot change
-// during a run, so the first reading stands for every later one, and a
-// reading that fails stops the run where it is first needed.
-template <class T>
-class Once {
- public:
-  template <class F>
-  T get(F&& convert) {
-    if (!value_) value_.emplace(convert());
-    return *value_;
-  }
-
- private:
-  std::optional<T> value_;
-};
 
 enum class Formula { MixedWithPatients, MixedGeneric, NoMixedTerms };
 
@@ -103,25 +87,13 @@ class GeneralModelRun {
     }
   }
 
-  double visitOneTime() {
-    double time = mValorNumeric(p_.sVisita[1]);
-    if (time == 0.0) fail(ErrorKind::DivisionByZero, u"el tiempo de la visita V1 es 0");
-    return time;
-  }
-
   void computeSlopes() {
-    const double effect = mValorNumeric(p_.sEfectoMedioVisita[1]);
-    h_ = narrow32(effect / visitOneTime());
+    h_ = slopePerVisitOneTime(p_.sEfectoMedioVisita[1], p_.sVisita[1]);
     env_.outputs.setText(u"txtFijaVisita", regionalText(h_, env_.regional));
-
-    const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
-    if (groups < 1)
-      fail(ErrorKind::SubscriptOutOfRange, u"el número de tratamientos (grupos) debe ser al menos 1");
+    const int16_t groups = groupCount(p_.sNumGrupos);
     for (int g = 1; g <= groups; ++g) {
-      if (g > kGroups)
-        fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 5 tratamientos (grupos)");
-      const double size = mValorNumeric(p_.sEffectSize[g - 1]);
-      treatmentSlopes_[g] = narrow32(size / visitOneTime());
+      checkTreatmentRow(g);
+      treatmentSlopes_[g] = slopePerVisitOneTime(p_.sEffectSize[g - 1], p_.sVisita[1]);
     }
   }
 
@@ -222,33 +194,19 @@ class GeneralModelRun {
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
   float h_ = 0;
-  float treatmentSlopes_[kGroups + 1] = {};
+  float treatmentSlopes_[kTreatmentRows + 1] = {};
 
   Once<double> mu_, mediaError_, sdvError_;
   Once<float> dropout_;
   Once<int16_t> visitCount_;
-  Once<double> times_[kVisits], correlations_[kVisits], shifts_[kGroups];
+  Once<double> times_[kVisits], correlations_[kVisits], shifts_[kTreatmentRows];
 };
 
 }  // namespace
 
-Text runFailedMessage(TextView description) {
-  return Text(kRunFailedText) + u": " + Text(description);
-}
-
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
   BusyPointer busy(env.screen);
-  try {
-    GeneralModelRun(p, env).execute();
-    return true;
-  } catch (const RunError& e) {
-    env.screen.showMessage(runFailedMessage(e.description()));
-  } catch (const std::bad_alloc&) {
-    env.screen.showMessage(runFailedMessage(describe(ErrorKind::OutOfMemory)));
-  } catch (const std::exception& e) {
-    env.screen.showMessage(runFailedMessage(fromUtf8(e.what())));
-  }
-  return false;
+  return runTrapped(env.screen, [&] { GeneralModelRun(p, env).execute(); });
 }
 
 }  // namespace simensayo

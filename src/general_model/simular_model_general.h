@@ -4,11 +4,11 @@
 // replicate, group, patient and visit to the general-model data file.
 
 #include "common/run_environment.h"
+#include "common/run_failure.h"
 #include "general_model/parametros_model_general.h"
 
 namespace simensayo {
 
-inline constexpr char16_t kRunFailedText[] = u"Se ha producido el error";
 inline constexpr char16_t kSimulationDoneText[] = u"Se ha generado correctamente la simulación";
 
 // Shows the hourglass for its length; writes txtFijaVisita through
@@ -17,8 +17,5 @@ inline constexpr char16_t kSimulationDoneText[] = u"Se ha generado correctamente
 // description and leaves the file with the lines written before it.
 // Returns whether the run succeeded.
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env);
-
-// The message that a failed run shows for a description.
-Text runFailedMessage(TextView description);
 
 }  // namespace simensayo

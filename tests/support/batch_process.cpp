@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,8 @@ std::string slurp(const std::filesystem::path& p) {
 ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
   std::filesystem::path outPath = folder / ".lote-stdout";
   std::filesystem::path errPath = folder / ".lote-stderr";
+  std::fflush(stdout);
+  std::fflush(stderr);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);

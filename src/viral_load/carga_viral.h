@@ -1,0 +1,42 @@
+#pragma once
+// The viral-load example of the main window: three correlated random effects
+// per patient drawn once, then one line per replicate, patient and visit of a
+// two-group trial of log10 viral load written to the viral-load data file.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/run_environment.h"
+#include "common/window_state.h"
+#include "effects/matrix.h"
+#include "viral_load/parametros_carga_viral.h"
+
+namespace simensayo {
+
+// Reads the record out of a state of the main window (Form1).
+ParametrosCargaViral bindCargaViral(const WindowState& window);
+
+// The button "Simular normales multivariantes y escribir fichero": the case
+// count, mSimularNormals, mExportarFitxer. Every failure, before the file is
+// opened or while it is written, is shown as "Se ha producido el error" with
+// its description; a failure before the file leaves it untouched. Returns
+// whether the run succeeded.
+bool simularCargaViral(const ParametrosCargaViral& p, RunEnvironment& env);
+
+// Sizes nMatrixNormal to rows 0..cases and columns 0..effects and has one new
+// generator fill it. Throws RunError (no trap of its own).
+void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix& nMatrixNormal);
+
+// Writes the data file from the effects (columns 1-3 of rows 1..nCasos; the
+// effects count is not consulted). Shows the hourglass meanwhile; traps and
+// shows its own failures, keeping the lines written before them. Returns
+// whether the file was written completely.
+bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
+                     const Matrix& nMatrixNormal, int nVariables, int16_t nCasos);
+
+// The value of a data line as pattern text "#.000" (what formatPattern gives
+// for three decimals and no whole digit required), written without a detour
+// through general formatting. Returns the bytes written (at most 48).
+size_t formatValue(char* out, float value, char decimal);
+
+}  // namespace simensayo

@@ -1,0 +1,35 @@
+#include "viral_load/carga_viral.h"
+
+#include <string>
+
+namespace simensayo {
+namespace {
+
+Text element(TextView name, size_t i) {
+  std::string index = std::to_string(i);
+  return Text(name) + u"(" + Text(index.begin(), index.end()) + u")";
+}
+
+}  // namespace
+
+ParametrosCargaViral bindCargaViral(const WindowState& w) {
+  ParametrosCargaViral p;
+  p.sNumCasos = w.text(u"txtNumCasos");
+  p.sNumReplicas = w.text(u"txtNumReplicas");
+  p.sNumVariables = w.text(u"txtNumVariables");
+  p.sBaseDatos = w.text(u"txtBaseDatos");
+  p.sFijaIntercept = w.text(u"txtFijaIntercept");
+  p.sFijaTratamiento = w.text(u"txtFijaTratamiento");
+  p.sFijaVisita = w.text(u"txtFijaVisita");
+  for (size_t i = 0; i < p.sMedia.size(); ++i) {
+    p.sMedia[i] = w.text(element(u"txtMedia", i));
+    p.sSdv[i] = w.text(element(u"txtSdv", i));
+  }
+  p.sCov2 = w.text(u"txtCov(2)");
+  p.sCov3 = w.text(u"txtCov(3)");
+  p.sCov5 = w.text(u"txtCov(5)");
+  p.nTipusMatriu = w.state(u"optTipusMatriu(1)") == 1 ? -1 : 0;
+  return p;
+}
+
+}  // namespace simensayo
