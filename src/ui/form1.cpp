@@ -16,11 +16,8 @@
 #include "ui/form3.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
-
-#if __has_include("viral_load/carga_viral.h")
 #include "viral_load/carga_viral.h"
-#define SIMENSAYO_HAVE_CARGA_VIRAL 1
-#endif
+
 
 namespace simensayo::ui {
 namespace {
@@ -223,14 +220,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 }
 
 void Form1::mSimularNormals() {
-#ifdef SIMENSAYO_HAVE_CARGA_VIRAL
   runFromWindow(controls_, [](const WindowState& w, RunEnvironment& env) {
     return simularCargaViral(bindCargaViral(w), env);
   });
-#else
-  // The viral-load example is not part of this build yet.
-  machine().screen().showMessage(u"Se ha producido el error");
-#endif
 }
 
 void Form1::mMostrarModelGeneral() {

@@ -12,14 +12,10 @@
 
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
+#include "scripts/preparar_scripts.h"
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
-
-#if __has_include("scripts/preparar_scripts.h")
-#include "scripts/preparar_scripts.h"
-#define SIMENSAYO_HAVE_SCRIPTS 1
-#endif
 
 namespace simensayo::ui {
 
@@ -93,14 +89,9 @@ void Form3::mSimularModelGeneral() {
 }
 
 void Form3::mPrepararScripts() {
-#ifdef SIMENSAYO_HAVE_SCRIPTS
   runFromWindow(controls_, [](const WindowState& w, RunEnvironment& env) {
     return ::simensayo::mPrepararScripts(bindScripts(w), env);
   });
-#else
-  // The script writer is not part of this build yet.
-  machine().screen().showMessage(u"Se ha producido un error");
-#endif
 }
 
 }  // namespace simensayo::ui

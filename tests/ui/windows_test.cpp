@@ -391,7 +391,6 @@ class WindowsTest : public QObject {
     QVERIFY(offDiagonal != plain);  // the runs do read the matrix
   }
 
-#if __has_include("viral_load/carga_viral.h")
   void viralLoadRunWritesItsFile() {
     QTemporaryDir dir;
     Form1 f;
@@ -400,7 +399,7 @@ class WindowsTest : public QObject {
     click(&f, "Command2");
     QVERIFY(shown_.isEmpty());
     const QByteArray data = readAll(path);
-    QVERIFY(data.count("\r\n") > 1);
+    QCOMPARE(data.count("\r\n"), 1 + 2 * 40 * 10);
     QVERIFY(data.endsWith("\r\n"));
     // No run changes a field of the main window.
     QCOMPARE(textOf(&f, "txtFijaVisita"), "-0,24");
@@ -424,9 +423,7 @@ class WindowsTest : public QObject {
     QVERIFY(!plain.isEmpty());
     QCOMPARE(runWith("b.txt", true), plain);
   }
-#endif
 
-#if __has_include("scripts/preparar_scripts.h")
   void scriptsFillTheOutputsAndReportWhileBusy() {
     QTemporaryDir dir;
     Form3 f;
@@ -451,7 +448,6 @@ class WindowsTest : public QObject {
     QCOMPARE(shown_[0].text, "Se ha producido un error");
     QCOMPARE(textOf(&f, "txtAlfa"), "18");
   }
-#endif
 };
 
 QTEST_MAIN(WindowsTest)
