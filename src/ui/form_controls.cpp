@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QButtonGroup>
+#include <QPalette>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +68,14 @@ void FormControls::place(QWidget* w, const ControlSpec& c) {
 QLineEdit* FormControls::text(const QString& name) {
   const ControlSpec& c = spec(name, true);
   auto* w = new QLineEdit(c.defaultText ? toQString(c.defaultText) : QString(), form_);
-  w->setReadOnly(c.kind == ControlKind::Output);
+  if (c.kind == ControlKind::Output) {
+    // Disabled so that nobody types into it, yet as legible as any field:
+    // the derived values are what the user looks at after a command.
+    w->setReadOnly(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    w->setPalette(p);
+  }
   place(w, c);
   return w;
 }

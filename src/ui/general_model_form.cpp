@@ -90,6 +90,7 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
     // The alfa written by "Scripts" covers the word; the bracket stays in view.
     QLineEdit* alfa = number(c.text("txtAlfa"));
     alfa->setFixedWidth(56);
+    alfa->setFont(baseFont(kLargeSize));
     auto* over = new QHBoxLayout;
     over->setContentsMargins(0, 0, 0, 0);
     over->addSpacing(alfaLabel->fontMetrics().horizontalAdvance(u'('));
