@@ -9,8 +9,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
 #include "ui/appearance.h"
 #include "ui/form_controls.h"
+#include "ui/program.h"
 
 namespace simensayo::ui {
 namespace {
@@ -290,6 +293,57 @@ QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v) {
   outer->addLayout(generic);
   outer->addWidget(c.check("chkCV", "Variabilidad general en forma %CV"));
   return f;
+}
+
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
+                                const QString& heading, QCheckBox*& mixed) {
+  window.setWindowTitle(
+      QStringLiteral("SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)"));
+  window.setWindowIcon(programIcon());
+  window.setFont(baseFont());
+  auto* top = new QVBoxLayout(&window);
+  QLabel* title = c.label("Label5", heading);
+  title->setFont(baseFont(kMediumSize, true));
+  inHighlightColour(title);
+  top->addWidget(title);
+
+  auto* band = new QHBoxLayout;
+  band->addWidget(formulaBand(c, v));
+  mixed = c.check("chkModelMixte", "Modelo Lineal Mixto");
+  if (!v.simulatorInterface) onTooltipColour(mixed);
+  band->addWidget(mixed, 0, Qt::AlignVCenter);
+  band->addStretch();
+  top->addLayout(band);
+  top->addLayout(runSettingsRow(c));
+  return top;
+}
+
+QVBoxLayout* leftColumn(FormControls& c) {
+  auto* left = new QVBoxLayout;
+  left->addWidget(interceptFrame(c));
+  left->addWidget(errorFrame(c));
+  return left;
+}
+
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
+                QVBoxLayout* left) {
+  auto* columns = new QHBoxLayout;
+  left->addStretch();
+  columns->addLayout(left);
+  auto* middle = new QVBoxLayout;
+  middle->addWidget(treatmentFrame(c, v));
+  middle->addWidget(patientFrame(c, v));
+  middle->addStretch();
+  columns->addLayout(middle);
+  columns->addWidget(visitFrame(c, v), 0, Qt::AlignTop);
+  top->addLayout(columns);
+  c.checkComplete();
+}
+
+void runGeneralModel(FormControls& c) {
+  runFromWindow(c, [](const WindowState& w, RunEnvironment& env) {
+    return mSimularModelGeneral(bindGeneralModel(w), env);
+  });
 }
 
 void mirrorModelMixte(FormControls& c) {

@@ -6,8 +6,10 @@
 
 #include <QString>
 
+class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
+class QVBoxLayout;
 class QWidget;
 
 namespace simensayo::ui {
@@ -27,6 +29,21 @@ QGroupBox* errorFrame(FormControls& c);
 QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v);
 QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v);
 QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v);
+
+// The window's caption, icon and type, then the heading, the formula band
+// with chkModelMixte beside it and the run settings row, top to bottom.
+// Returns the window's layout; `mixed` is chkModelMixte.
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
+                                const QString& heading, QCheckBox*& mixed);
+// The left column's first two frames: the intercept and the error.
+QVBoxLayout* leftColumn(FormControls& c);
+// The three columns under them: the window's own left column, then the
+// treatment and patient frames, then the visits.
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
+                QVBoxLayout* left);
+
+// The general-model run on the window's fields.
+void runGeneralModel(FormControls& c);
 
 // chkEfectoMedio shows whether chkModelMixte is ticked (grey counts as not).
 void mirrorModelMixte(FormControls& c);
