@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev libbenchmark-dev)
+packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-core libbenchmark-dev)
 
 missing=()
 for p in "${packages[@]}"; do
