@@ -125,7 +125,9 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
     EXPECT_EQ(two.messages, one.messages);
     EXPECT_GT(one.file.size(), 100u);
     EXPECT_TRUE(two.file == one.file) << "sizes " << two.file.size() << " and " << one.file.size();
-    if (c.ok) EXPECT_EQ(two.sourceState, one.sourceState);
+    if (c.ok) {
+      EXPECT_EQ(two.sourceState, one.sourceState);
+    }
   }
 }
 
