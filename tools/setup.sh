@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev clang libclang-rt-14-dev)
+packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-core libbenchmark-dev clang
+          libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

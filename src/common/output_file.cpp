@@ -133,6 +133,29 @@ void TextFile::writeLine(std::string_view bytes) {
   commit(bytes.size() + 2);
 }
 
+void TextFile::writeBytes(const char* data, size_t size) {
+  // Whole lines come here in blocks: a pending interruption stops the run
+  // before the block, as commit() does before a line.
+  throwIfInterrupted();
+  if (size < buffer_.size() / 8 && buffer_.size() - used_ >= size) {
+    if (size > 0) std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
+    return;
+  }
+  flush();
+  if (size < buffer_.size() / 8) {
+    std::memcpy(buffer_.data(), data, size);
+    used_ = size;
+    return;
+  }
+  try {
+    sink_->write(data, size);
+  } catch (...) {
+    failed_ = true;
+    throw;
+  }
+}
+
 void TextFile::writeLine(TextView text) {
   char* at = reserve(text.size() + 2);
   for (size_t i = 0; i < text.size(); ++i) at[i] = toAnsiChar(text[i]);

@@ -60,6 +60,9 @@ class TextFile {
 
   // Appends bytes and CR LF.
   void writeLine(std::string_view bytes);
+  // Appends bytes as they are (whole lines made elsewhere); a large block
+  // goes to the sink directly.
+  void writeBytes(const char* data, size_t size);
   // Appends the ANSI form of the text and CR LF.
   void writeLine(TextView text);
 

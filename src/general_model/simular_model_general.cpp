@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/once.h"
+#include "common/parallel_lines.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
@@ -56,7 +57,20 @@ class GeneralModelRun {
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
     file.writeLine(Text(kHeader1) + p_.sAbanonosGenerales);
     file.writeLine(std::string_view(kHeader2));
-    writeReplicates(file, round16(replicas));
+    const int16_t replicates = round16(replicas);
+    // The program's source is the concrete UniformSource; holding it as such
+    // lets the compiler inline every draw of the loop.
+    const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
+                            : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
+                                                            : Formula::MixedGeneric;
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    const unsigned helpers = parallelLineHelpers();
+    if (uniform && helpers > 0 && convertLineFields(formula))
+      writeReplicatesInParallel(file, replicates, formula, *uniform, helpers);
+    else if (uniform)
+      writeReplicates(file, replicates, *uniform);
+    else
+      writeReplicates(file, replicates, env_.random);
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -91,31 +105,29 @@ class GeneralModelRun {
     h_ = slopePerVisitOneTime(p_.sEfectoMedioVisita[1], p_.sVisita[1]);
     env_.outputs.setText(u"txtFijaVisita", regionalText(h_, env_.regional));
     const int16_t groups = groupCount(p_.sNumGrupos);
+    groups_ = groups;
     for (int g = 1; g <= groups; ++g) {
       checkTreatmentRow(g);
       treatmentSlopes_[g] = slopePerVisitOneTime(p_.sEffectSize[g - 1], p_.sVisita[1]);
     }
   }
 
-  void writeReplicates(TextFile& file, int16_t replicas) {
+  template <class Source>
+  void writeReplicates(TextFile& file, int16_t replicas, Source& random) {
     const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
                             : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
                                                             : Formula::MixedGeneric;
     for (int m = 1; m <= replicas; ++m) {
-      const float s = ticked(p_.bModoCV)
-                          ? narrow32(mValorNumeric(p_.sCV) * mu() / 100.0)
-                          : narrow32(mValorNumeric(p_.sSdvModel));
+      const float s = replicateSdv();
       const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
       for (int g = 1; g <= groups; ++g) {
-        const int16_t patients = round16(leadingNumber(
-            ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]));
+        const int16_t patients = groupPatients(g);
         for (int t = 1; t <= patients; ++t) {
-          const int16_t visits = visitCount_.get([&] { return round16(leadingNumber(p_.sNumVisitas)); });
+          const int16_t visits = visitCount();
           for (int v = 1; v <= visits; ++v) {
-            if (v > kVisits)
-              fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
-            const float y = value(formula, s, g, t, v);
-            const bool dropped = mAbandona(env_.random, dropout());
+            if (v > kVisits) failTooManyVisits();
+            const float y = value(random, formula, s, g, t, v);
+            const bool dropped = dropoutDecision(random, roundedDropout());
             writeLine(file, m, t, g, v, dropped, y);
           }
         }
@@ -123,10 +135,11 @@ class GeneralModelRun {
     }
   }
 
-  float value(Formula formula, float s, int g, int t, int v) {
+  template <class Source>
+  float value(Source& random, Formula formula, float s, int g, int t, int v) {
     switch (formula) {
       case Formula::MixedWithPatients: {
-        const float e = narrow32(mNormal(env_.random, mediaError(), sdvError()));
+        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
         if (t > cases_)
           fail(ErrorKind::SubscriptOutOfRange,
                u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
@@ -136,19 +149,19 @@ class GeneralModelRun {
         return narrow32(static_cast<double>(e) + y);
       }
       case Formula::MixedGeneric: {
-        const float y = narrow32(mNormal(env_.random, mu(), s));
+        const float y = narrow32(normalDraw(random, mu(), s));
         return narrow32((static_cast<double>(h_) + treatmentSlopes_[g]) * time(v) + y);
       }
       case Formula::NoMixedTerms: {
-        const float e = narrow32(mNormal(env_.random, mediaError(), sdvError()));
-        float y = narrow32(mNormal(env_.random, mu(), s));
+        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
+        float y = narrow32(normalDraw(random, mu(), s));
         y = narrow32(shift(g) + y);
         const double rho = correlation(v);
         if (rho < 0.0 || rho > 1.0)
           fail(ErrorKind::InvalidArgument,
                u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
         const double q2 = std::sqrt(1.0 - rho);
-        const double z = mNormal(env_.random, 0.0, 1.0);
+        const double z = normalDraw(random, 0.0, 1.0);
         return narrow32(static_cast<double>(y) + z * q2 + e);
       }
     }
@@ -156,8 +169,13 @@ class GeneralModelRun {
   }
 
   void writeLine(TextFile& file, int m, int t, int g, int v, bool dropped, float y) {
-    char* const start = file.reserve(4 * 7 + kNumberTextMax + 2);
-    char* p = writeCounter(start, m);
+    char* const start = file.reserve(kLineMax);
+    file.commit(static_cast<size_t>(lineText(start, m, t, g, v, dropped, y) - start));
+  }
+
+  // The line's text at p; returns its end. At most kLineMax bytes.
+  char* lineText(char* p, int m, int t, int g, int v, bool dropped, float y) const {
+    p = writeCounter(p, m);
     *p++ = ' ';
     p = writeCounter(p, t);
     *p++ = ' ';
@@ -168,14 +186,105 @@ class GeneralModelRun {
     if (dropped) *p++ = '.';
     else p += formatSingle(p, y, decimal_);
     appendCrLf(p);
-    file.commit(static_cast<size_t>(p + 2 - start));
+    return p + 2;
+  }
+
+  static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
+
+  // The two-step form of writeReplicates (see ParallelLines): this thread
+  // walks the same loops with the same reads and draws from the source
+  // every value the line needs, in the same order, and reseeds it where
+  // mAbandona does; the helpers compute each value from its recorded draws
+  // and write its text. The fields that every line converts were converted
+  // beforehand (convertLineFields), so the helpers only read them.
+  void writeReplicatesInParallel(TextFile& file, int16_t replicas, Formula formula,
+                                 UniformSource& random, unsigned helpers) {
+    struct Line {
+      float s;
+      int m, t, g, v;
+    };
+    const size_t valueDraws = formula == Formula::NoMixedTerms ? 6 : 2;
+    const double rounded = roundedDropout();
+    const bool dropoutDraw = rounded != 0.0;
+    auto format = [&](const Line& l, const double* draws, char*& out) {
+      ReplaySource replay(draws);
+      const float y = value(replay, formula, l.s, l.g, l.t, l.v);
+      const bool dropped = dropoutDecision(replay, rounded);
+      out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+    };
+    ParallelLines<Line, decltype(format)> lines(file, format, valueDraws + 1, kLineMax, 8192,
+                                                helpers);
+    try {
+      for (int m = 1; m <= replicas; ++m) {
+        const float s = replicateSdv();
+        const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
+        for (int g = 1; g <= groups; ++g) {
+          const int16_t patients = groupPatients(g);
+          for (int t = 1; t <= patients; ++t) {
+            const int16_t visits = visitCount();
+            for (int v = 1; v <= visits; ++v) {
+              if (v > kVisits) failTooManyVisits();
+              double* d = lines.add(Line{s, m, t, g, v});
+              for (size_t k = 0; k < valueDraws; ++k) d[k] = random.draw();
+              random.reseedFromClock();
+              if (dropoutDraw) d[valueDraws] = random.draw();
+            }
+          }
+        }
+      }
+    } catch (...) {
+      lines.finishAfter(std::current_exception());
+    }
+    lines.finish();
+  }
+
+  // Converts now every field that the lines of this formula read, as the
+  // lines would (the first line that needs a field converts it otherwise).
+  // False when one of them fails: the one-thread loop then stops at the line
+  // where it is first read, as it must.
+  bool convertLineFields(Formula formula) {
+    try {
+      roundedDropout();
+      mu();
+      if (formula != Formula::MixedGeneric) {
+        mediaError();
+        sdvError();
+      }
+      for (int v = 1; v <= kVisits; ++v) {
+        if (formula == Formula::NoMixedTerms) correlation(v);
+        else time(v);
+      }
+      if (formula == Formula::NoMixedTerms)
+        for (int g = 1; g <= groups_; ++g) shift(g);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  float replicateSdv() {
+    return ticked(p_.bModoCV) ? narrow32(mValorNumeric(p_.sCV) * mu() / 100.0)
+                              : narrow32(mValorNumeric(p_.sSdvModel));
+  }
+  int16_t groupPatients(int g) {
+    return round16(
+        leadingNumber(ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]));
+  }
+  int16_t visitCount() {
+    return visitCount_.get([&] { return round16(leadingNumber(p_.sNumVisitas)); });
+  }
+  [[noreturn]] static void failTooManyVisits() {
+    fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
   }
 
   double mu() { return mu_.get([&] { return mValorNumeric(p_.sMu); }); }
   double mediaError() { return mediaError_.get([&] { return mValorNumeric(p_.sMediaError); }); }
   double sdvError() { return sdvError_.get([&] { return mValorNumeric(p_.sSdvError); }); }
-  float dropout() {
-    return dropout_.get([&] { return narrow32(mValorNumeric(p_.sAbanonosGenerales)); });
+  // The percentage as mAbandona rounds it: half to even.
+  double roundedDropout() {
+    return dropout_.get([&] {
+      return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(p_.sAbanonosGenerales))));
+    });
   }
   double time(int v) {
     return times_[v - 1].get([&] { return mValorNumeric(p_.sVisita[v - 1]); });
@@ -194,10 +303,11 @@ class GeneralModelRun {
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
   float h_ = 0;
+  int groups_ = 0;  // as read before the file is opened
   float treatmentSlopes_[kTreatmentRows + 1] = {};
 
   Once<double> mu_, mediaError_, sdvError_;
-  Once<float> dropout_;
+  Once<double> dropout_;
   Once<int16_t> visitCount_;
   Once<double> times_[kVisits], correlations_[kVisits], shifts_[kTreatmentRows];
 };

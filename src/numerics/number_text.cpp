@@ -70,10 +70,81 @@ size_t formatSignificant(char* out, double value, int precision, char decimal) {
   return writeGeneral(out, negative, digits, count, exp10, precision, decimal);
 }
 
+// 10^k for k from -33 to 51, each the nearest double: enough to scale any
+// 32-bit float to seven whole digits.
+constexpr int kPow10Min = -33;
+constexpr double kPow10[] = {
+    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
+    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
+    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
+    1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,
+    1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,
+    1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51};
+
+// The product of a float and a table power carries a relative error below
+// 4e-16 (two roundings of 2^-53 each), far less than this distance from a
+// half at seven or fewer digits below 2^40: outside it the nearest integer
+// is certain; inside it the exact path decides.
+constexpr double kHalfMargin = 1e-6;
+
+inline bool nearHalf(double scaled) {
+  const double frac = scaled - std::floor(scaled);
+  return std::fabs(frac - 0.5) < kHalfMargin;
+}
+
+// count digits of value (which has exactly that many), most significant first.
+inline void writeDigits(char* out, uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
 }  // namespace
 
-size_t formatSingle(char* out, float value, char decimal) {
+size_t formatSinglePlain(char* out, float value, char decimal) {
   return formatSignificant(out, static_cast<double>(value), 7, decimal);
+}
+
+// Seven significant digits by one multiplication with a power of ten: the
+// binary exponent gives the decimal one to within one, the scaled value
+// shows which, and its nearest integer holds the digits. Values within the
+// margin of a half go the exact way, so every text equals formatSinglePlain.
+size_t formatSingle(char* out, float value, char decimal) {
+  const double v = static_cast<double>(value);
+  if (v == 0 || !std::isfinite(v)) {
+    out[0] = '0';
+    return 1;
+  }
+  const bool negative = v < 0;
+  const double a = negative ? -v : v;
+  uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int exp2 = static_cast<int>(bits >> 52) - 1023;
+  int exp10 = (exp2 * 1233) >> 12;  // floor(exp2 * log10(2)), or one below
+  double scaled = a * kPow10[6 - exp10 - kPow10Min];
+  if (scaled >= 1e7) {
+    ++exp10;
+    scaled = a * kPow10[6 - exp10 - kPow10Min];
+  } else if (scaled < 1e6) {
+    --exp10;
+    scaled = a * kPow10[6 - exp10 - kPow10Min];
+  }
+  if (nearHalf(scaled)) return formatSinglePlain(out, value, decimal);
+  uint64_t digits = static_cast<uint64_t>(scaled + 0.5);
+  if (digits >= 10000000) {  // 9999999.5 and above carry into the next power
+    digits /= 10;
+    ++exp10;
+  }
+  int count = 7;
+  while (digits % 10 == 0) {
+    digits /= 10;
+    --count;
+  }
+  char text[8];
+  writeDigits(text, digits, count);
+  return writeGeneral(out, negative, text, count, exp10, 7, decimal);
 }
 
 size_t formatDouble(char* out, double value, char decimal) {
@@ -85,11 +156,10 @@ size_t formatWhole(char* out, int64_t value) {
   return static_cast<size_t>(res.ptr - out);
 }
 
-size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
+size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  // Not finite ("inf", "nan": no digits to place) is written as the general
-  // form writes it.
+  // No run writes a value that is not finite; "inf" has no digits to lay out.
   if (res.ec != std::errc() || !std::isfinite(value)) {
     out[0] = '0';
     return 1;
@@ -115,6 +185,34 @@ size_t formatPattern(char* out, double value, int minWhole, int decimals, char d
   if (decimals > 0) {
     *p++ = decimal;
     std::memcpy(p, point + 1, decimals);
+    p += decimals;
+  }
+  return static_cast<size_t>(p - out);
+}
+
+// The value times 10^decimals, rounded to the nearest integer, holds every
+// digit of the text. Below 2^40 the product is off by less than 4e-16 of
+// itself; values that close to a half (and larger ones) go the exact way.
+size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
+  const bool negative = value < 0;
+  const double scaled = (negative ? -value : value) * kPow10[decimals - kPow10Min];
+  if (!(scaled < 0x1p40) || decimals > 12 ||
+      std::fabs(scaled - std::floor(scaled) - 0.5) <= scaled * 1e-15)
+    return formatPatternPlain(out, value, minWhole, decimals, decimal);
+  const uint64_t r = static_cast<uint64_t>(scaled + 0.5);
+  uint64_t unit = 1;
+  for (int i = 0; i < decimals; ++i) unit *= 10;
+  uint64_t whole = r / unit;
+  int wholeCount = 0;
+  for (uint64_t w = whole; w > 0; w /= 10) ++wholeCount;
+  char* p = out;
+  if (negative && r != 0) *p++ = '-';
+  for (int i = wholeCount; i < minWhole; ++i) *p++ = '0';
+  writeDigits(p, whole, wholeCount);
+  p += wholeCount;
+  if (decimals > 0) {
+    *p++ = decimal;
+    writeDigits(p, r % unit, decimals);
     p += decimals;
   }
   return static_cast<size_t>(p - out);

@@ -23,6 +23,9 @@ inline constexpr size_t kPatternTextMax = 340;
 // before the separator below one, exponent form ("1,234568E+07") from 1e7
 // (32-bit) or 1e15 (64-bit) on and below 1e-4.
 size_t formatSingle(char* out, float value, char decimal);
+// The same text by way of std::to_chars: slower, and what formatSingle must
+// always equal.
+size_t formatSinglePlain(char* out, float value, char decimal);
 size_t formatDouble(char* out, double value, char decimal);
 size_t formatWhole(char* out, int64_t value);
 
@@ -31,6 +34,8 @@ size_t formatWhole(char* out, int64_t value);
 // ",500"); a value that rounds to zero carries no sign.
 // REQUIRES: 0 <= decimals <= kPatternDecimalsMax, minWhole <= 8.
 size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal);
+// The same by way of std::to_chars, what formatPattern must always equal.
+size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal);
 
 Text regionalText(float value, const RegionalSettings& regional);
 Text regionalText(double value, const RegionalSettings& regional);

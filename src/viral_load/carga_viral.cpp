@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/once.h"
+#include "common/parallel_lines.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
@@ -75,9 +76,15 @@ class ViralLoadFile {
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
     const int replicas = round16(nNumReplicas);
     const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
-    for (int r = 1; r <= replicas; ++r) {
-      for (int i = 1; i <= firstGroupEnd; ++i) writeCase(file, r, i, 1);
-      for (int i = firstGroupEnd + 1; i <= nCasos; ++i) writeCase(file, r, i, 2);
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    const unsigned helpers = parallelLineHelpers();
+    if (uniform && helpers > 0 && convertCaseFields()) {
+      writeInParallel(file, replicas, firstGroupEnd, nCasos, *uniform, helpers);
+    } else {
+      for (int r = 1; r <= replicas; ++r) {
+        for (int i = 1; i <= firstGroupEnd; ++i) writeCase(file, r, i, 1);
+        for (int i = firstGroupEnd + 1; i <= nCasos; ++i) writeCase(file, r, i, 2);
+      }
     }
     file.close();
   }
@@ -87,6 +94,68 @@ class ViralLoadFile {
   // do not depend on the visit; they are formed before the first line, where
   // the line order would form them too, so a failure strikes the same line.
   void writeCase(TextFile& file, int r, int i, int k) {
+    char* const start = file.reserve(kVisits * kLineMax);
+    char* out = start;
+    try {
+      caseLines(env_.random, r, i, k, out);
+    } catch (...) {
+      file.commit(static_cast<size_t>(out - start));
+      throw;
+    }
+    file.commit(static_cast<size_t>(out - start));
+  }
+
+  // The two-step form (see ParallelLines): this thread draws the twenty
+  // uniform values of each case in order; the helpers make its lines.
+  void writeInParallel(TextFile& file, int replicas, int firstGroupEnd, int nCasos,
+                       UniformSource& random, unsigned helpers) {
+    struct Case {
+      int r, i, k;
+    };
+    auto format = [&](const Case& c, const double* draws, char*& out) {
+      ReplaySource replay(draws);
+      caseLines(replay, c.r, c.i, c.k, out);
+    };
+    ParallelLines<Case, decltype(format)> cases(file, format, 2 * kVisits, kVisits * kLineMax,
+                                                1024, helpers);
+    try {
+      for (int r = 1; r <= replicas; ++r) {
+        for (int i = 1; i <= nCasos; ++i) {
+          double* d = cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
+          for (int n = 0; n < 2 * kVisits; ++n) d[n] = random.draw();
+        }
+      }
+    } catch (...) {
+      cases.finishAfter(std::current_exception());
+    }
+    cases.finish();
+  }
+
+  // Converts now every field that the lines read, as the first line would;
+  // false when one fails (the one-thread loop then fails where it must).
+  // Afterwards the helpers only read the conversions.
+  bool convertCaseFields() {
+    try {
+      fijaIntercept();
+      fijaTratamiento();
+      fijaVisita();
+      for (int v = 1; v <= 3; ++v) {
+        media(v);
+        sdv(v);
+      }
+      for (int k = 1; k <= 2; ++k) {
+        mediaError(k);
+        sdvError(k);
+      }
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+  // Writes the ten lines of case i at out, moving out past each one.
+  template <class Source>
+  void caseLines(Source& random, int r, int i, int k, char*& out) {
     const float b0 = narrow32(fijaIntercept() + mEscalar(effects_(i, 1), media(1), sdv(1)));
     const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effects_(i, 2), media(2), sdv(2)));
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
@@ -105,18 +174,17 @@ class ViralLoadFile {
     for (int j = 0; j < kVisits; ++j) {
       const int t = kVisitTimes[j];
       const float b2 = narrow32(slope * t);
-      const float e = narrow32(mNormal(env_.random, mediaError(k), sdvError(k)));
+      const float e = narrow32(normalDraw(random, mediaError(k), sdvError(k)));
       const float v = narrow32((b01 + b2) + e);
 
-      char* const start = file.reserve(kLineMax);
-      char* p = start;
+      char* p = out;
       std::memcpy(p, prefix, prefixSize);
       p += prefixSize;
       p += formatWhole(p, t);
       *p++ = ' ';
       p += formatValue(p, v, decimal_);
       appendCrLf(p);
-      file.commit(static_cast<size_t>(p + 2 - start));
+      out = p + 2;
     }
   }
 

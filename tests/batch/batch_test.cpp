@@ -126,8 +126,11 @@ TEST(Batch, ARunFailureExitsWith1AndShowsTheError) {
     EXPECT_NE(r.err.find(c.description), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.words[1];
     std::string after = readFile(dir / "Simulacion.txt");
-    if (c.fileAfter.empty()) EXPECT_EQ(after, "earlier\r\n") << c.words[1];
-    else EXPECT_EQ(crlfLines(after).size(), 2u) << c.words[1];
+    if (c.fileAfter.empty()) {
+      EXPECT_EQ(after, "earlier\r\n") << c.words[1];
+    } else {
+      EXPECT_EQ(crlfLines(after).size(), 2u) << c.words[1];
+    }
   }
 }
 

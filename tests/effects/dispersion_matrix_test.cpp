@@ -18,8 +18,12 @@ TEST(ThreeEffectDispersion, CovarianceKindMultipliesByBothStandardDeviations) {
   EXPECT_NEAR(m(2, 3), -0.007612312, 1e-15);
   for (int i = 0; i <= 3; ++i)
     for (int j = 0; j <= 3; ++j) {
-      if (i >= 1 && i == j) EXPECT_EQ(m(i, j), 1.0);
-      if (i == 0 || j == 0 || i > j) EXPECT_EQ(m(i, j), 0.0) << i << "," << j;
+      if (i >= 1 && i == j) {
+        EXPECT_EQ(m(i, j), 1.0);
+      }
+      if (i == 0 || j == 0 || i > j) {
+        EXPECT_EQ(m(i, j), 0.0) << i << "," << j;
+      }
     }
 }
 

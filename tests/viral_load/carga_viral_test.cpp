@@ -42,7 +42,9 @@ struct Fields {
 std::vector<Fields> dataLines(const std::string& file) {
   std::vector<std::string> lines = crlfLines(file);
   EXPECT_FALSE(lines.empty());
-  if (!lines.empty()) EXPECT_EQ(lines[0], kHeader);
+  if (!lines.empty()) {
+    EXPECT_EQ(lines[0], kHeader);
+  }
   std::vector<Fields> out;
   for (size_t n = 1; n < lines.size(); ++n) {
     std::istringstream s(lines[n]);
@@ -103,7 +105,9 @@ TEST(CargaViral, ReplicateCountIsLeadingNumberRoundedHalfToEven) {
     ASSERT_TRUE(simularCargaViral(p, env));
     std::vector<Fields> got = dataLines(fx.files.files[u"Simulacion.txt"]);
     ASSERT_EQ(got.size(), static_cast<size_t>(c.replicas * 10));
-    if (c.replicas > 0) EXPECT_EQ(got.back().r, c.replicas);
+    if (c.replicas > 0) {
+      EXPECT_EQ(got.back().r, c.replicas);
+    }
   }
 }
 

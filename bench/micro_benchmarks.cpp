@@ -1,0 +1,157 @@
+// The pieces that every data line pays for, one benchmark each, and a whole
+// general-model run into a sink that drops the bytes (per line).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/output_file.h"
+#include "common/run_environment.h"
+#include "common/window_state.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
+#include "numerics/module1.h"
+#include "numerics/number_text.h"
+#include "numerics/random_source.h"
+
+namespace simensayo {
+namespace {
+
+// Values like those of a data file: a few units to a few tens, both signs.
+std::vector<float> sampleValues() {
+  SequenceClock clock(1);
+  UniformSource random(clock);
+  std::vector<float> values(4096);
+  for (float& v : values) v = static_cast<float>(normalDraw(random, 8.34, 10.0));
+  return values;
+}
+
+void BM_RegionalTextSingle(benchmark::State& state) {
+  const std::vector<float> values = sampleValues();
+  char out[kNumberTextMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatSingle(out, values[i++ & 4095], ','));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegionalTextSingle);
+
+void BM_RegionalTextSinglePlain(benchmark::State& state) {
+  const std::vector<float> values = sampleValues();
+  char out[kNumberTextMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatSinglePlain(out, values[i++ & 4095], ','));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegionalTextSinglePlain);
+
+// "#.000"
+void BM_PatternText(benchmark::State& state) {
+  const std::vector<float> values = sampleValues();
+  char out[kPatternTextMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatPattern(out, values[i++ & 4095], 0, 3, ','));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatternText);
+
+void BM_PatternTextPlain(benchmark::State& state) {
+  const std::vector<float> values = sampleValues();
+  char out[kPatternTextMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatPatternPlain(out, values[i++ & 4095], 0, 3, ','));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PatternTextPlain);
+
+void BM_NormalDraw(benchmark::State& state) {
+  SequenceClock clock(1);
+  UniformSource random(clock);
+  for (auto _ : state) benchmark::DoNotOptimize(normalDraw(random, 8.34, 2.52));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NormalDraw);
+
+// Through the program-wide RandomSource interface, as the windows' routines draw.
+void BM_NormalDrawVirtual(benchmark::State& state) {
+  SequenceClock clock(1);
+  UniformSource uniform(clock);
+  RandomSource& random = uniform;
+  benchmark::DoNotOptimize(&random);
+  for (auto _ : state) benchmark::DoNotOptimize(mNormal(random, 8.34, 2.52));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NormalDrawVirtual);
+
+// One dropout decision, its reseed included, with the seeded clock and with
+// the machine's.
+void dropouts(benchmark::State& state, Clock& clock) {
+  UniformSource random(clock);
+  for (auto _ : state) benchmark::DoNotOptimize(dropoutDecision(random, 10.0));
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_DropoutSeededClock(benchmark::State& state) {
+  SequenceClock clock(1);
+  dropouts(state, clock);
+}
+BENCHMARK(BM_DropoutSeededClock);
+void BM_DropoutSystemClock(benchmark::State& state) {
+  SystemClock clock;
+  dropouts(state, clock);
+}
+BENCHMARK(BM_DropoutSystemClock);
+
+class DropSink final : public OutputSink {
+ public:
+  void write(const char* data, size_t size) override { benchmark::DoNotOptimize(data + size); }
+  void close() override {}
+};
+class DropFiles final : public FileSystem {
+ public:
+  std::unique_ptr<OutputSink> openForOutput(TextView) override { return std::make_unique<DropSink>(); }
+};
+class QuietScreen final : public Screen {
+ public:
+  int mousePointer() const override { return 0; }
+  void setMousePointer(int) override {}
+  void showMessage(TextView) override {}
+};
+
+// A whole run of 5 groups x 200 patients x 10 visits (10,000 lines) per
+// iteration; the rate is per data line. Argument: 1 mixed model with patient
+// effects, 3 no mixed terms.
+void BM_GeneralModelLine(benchmark::State& state) {
+  WindowState window(form2Table());
+  window.setText(u"txtNumReplicas", u"1");
+  window.setText(u"txtNumCasos", u"200");
+  window.setText(u"txtNumVisitas", u"10");
+  if (state.range(0) == 3) window.setState(u"chkModelMixte", 0);
+  const ParametrosModelGeneral p = bindGeneralModel(window);
+  SequenceClock clock(1);
+  UniformSource random(clock);
+  JacobiGeneratorFactory generators(7);
+  QuietScreen screen;
+  DropFiles files;
+  RunEnvironment env{screen, window, random, generators, files, RegionalSettings::withDecimal(u',')};
+  for (auto _ : state)
+    if (!mSimularModelGeneral(p, env)) state.SkipWithError("the run failed");
+  state.SetItemsProcessed(state.iterations() * 10000);
+}
+BENCHMARK(BM_GeneralModelLine)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace simensayo
+
+BENCHMARK_MAIN();

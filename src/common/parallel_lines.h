@@ -1,0 +1,236 @@
+#pragma once
+// Data lines made in two steps, so that a second core pays for itself: the
+// cheap step that must stay in order (every draw of the one random source,
+// every reseed) runs on the calling thread and records each line's draws;
+// the costly step (the arithmetic on the draws and the line's text) runs on
+// helper threads, block by block; the texts go to the file in line order.
+//
+// The file ends as the one-thread loop leaves it: when the text of line k
+// fails, or the calling thread fails after line k-1, the file holds lines 1 to
+// k-1 and the first such failure, in line order, is rethrown.
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "common/output_file.h"
+
+namespace simensayo {
+
+// The draws of one line as the helper sees them: the recorded values in
+// order; a reseed was already made by the calling thread.
+class ReplaySource {
+ public:
+  explicit ReplaySource(const double* draws) : next_(draws) {}
+  double draw() { return *next_++; }
+  void reseedFromClock() {}
+
+ private:
+  const double* next_;
+};
+
+// Helper threads worth starting for one run (0: stay on one thread).
+inline unsigned parallelLineHelpers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores < 2 ? 0 : std::min(cores - 1, 3u);
+}
+
+// A record stands for one line or for a few (a patient's visits).
+// Format: void (const Record&, const double* draws, char*& out) writes the
+// record's lines at out (at most maxRecordBytes) and moves out past each
+// complete line; it may throw, and the lines it completed before stay.
+template <class Record, class Format>
+class ParallelLines {
+ public:
+  ParallelLines(TextFile& file, Format& format, size_t drawsPerRecord, size_t maxRecordBytes,
+                size_t blockRecords, unsigned helpers)
+      : file_(file), format_(format), blockRecords_(blockRecords), drawsPerLine_(drawsPerRecord),
+        slots_(2 * (helpers + 1) + 2) {
+    for (Slot& s : slots_) {
+      s.records.resize(blockRecords_);
+      s.draws.resize(blockRecords_ * drawsPerLine_);
+      s.text.resize(blockRecords_ * maxRecordBytes);
+    }
+    current_ = &slots_[0];
+    helpers_.reserve(helpers);
+    try {
+      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
+    } catch (const std::system_error&) {
+      // Fewer helpers (or none: this thread formats every block itself).
+    }
+  }
+
+  ~ParallelLines() { stopHelpers(); }
+
+  ParallelLines(const ParallelLines&) = delete;
+  ParallelLines& operator=(const ParallelLines&) = delete;
+
+  // A new line: its record, and room for its draws, which the caller fills.
+  double* add(const Record& record) {
+    if (current_->count == blockRecords_) handOver();
+    const size_t i = current_->count++;
+    current_->records[i] = record;
+    return current_->draws.data() + i * drawsPerLine_;
+  }
+
+  // Every line added goes out; the first failure is rethrown.
+  void finish() { drain(nullptr); }
+
+  // The caller failed after the lines added so far: they go out (up to an
+  // earlier failure of their own), then the first failure is rethrown.
+  [[noreturn]] void finishAfter(std::exception_ptr error) {
+    drain(error);
+    std::rethrow_exception(error);  // not reached: drain rethrows
+  }
+
+ private:
+  enum class State { Free, Filling, Ready, Working, Done };
+  struct Slot {
+    std::vector<Record> records;
+    std::vector<double> draws;
+    std::vector<char> text;
+    size_t count = 0;
+    size_t textSize = 0;
+    std::exception_ptr error;  // after the block's text
+    std::exception_ptr after;  // the caller's failure after the block's lines
+    State state = State::Free;
+  };
+
+  // Formats a block; on a failure the text stops before the failing line.
+  void format(Slot& s) {
+    char* const start = s.text.data();
+    char* p = start;
+    try {
+      for (size_t i = 0; i < s.count; ++i)
+        format_(s.records[i], s.draws.data() + i * drawsPerLine_, p);
+    } catch (...) {
+      s.error = std::current_exception();
+    }
+    if (!s.error) s.error = s.after;
+    s.textSize = static_cast<size_t>(p - start);
+  }
+
+  void helperLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stop_ || nextClaim_ < handed_; });
+      if (stop_) return;
+      Slot& s = slots_[nextClaim_++ % slots_.size()];
+      s.state = State::Working;
+      lock.unlock();
+      format(s);
+      lock.lock();
+      s.state = State::Done;
+      done_.notify_all();
+    }
+  }
+
+  // Under the lock: writes the blocks that are done, in order, or formats the
+  // next ready one here. Returns whether it did anything.
+  bool helpOut(std::unique_lock<std::mutex>& lock) {
+    Slot& next = slots_[written_ % slots_.size()];
+    if (written_ < handed_ && next.state == State::Done) {
+      lock.unlock();
+      try {
+        file_.writeBytes(next.text.data(), next.textSize);
+      } catch (...) {
+        finished_ = true;
+        throw;
+      }
+      lock.lock();
+      std::exception_ptr error = next.error;
+      next.count = 0;
+      next.textSize = 0;
+      next.error = nullptr;
+      next.after = nullptr;
+      next.state = State::Free;
+      ++written_;
+      if (error) {
+        finished_ = true;
+        lock.unlock();
+        stopHelpers();
+        std::rethrow_exception(error);
+      }
+      return true;
+    }
+    if (nextClaim_ < handed_) {
+      Slot& s = slots_[nextClaim_++ % slots_.size()];
+      s.state = State::Working;
+      lock.unlock();
+      format(s);
+      lock.lock();
+      s.state = State::Done;
+      return true;
+    }
+    return false;
+  }
+
+  // The filled block goes to the helpers; the next slot becomes the one to fill.
+  void handOver() {
+    std::unique_lock lock(mutex_);
+    current_->state = State::Ready;
+    ++handed_;
+    work_.notify_one();
+    Slot& next = slots_[handed_ % slots_.size()];
+    while (next.state != State::Free)
+      if (!helpOut(lock)) done_.wait(lock);
+    next.state = State::Filling;
+    current_ = &next;
+  }
+
+  // Hands over the last block (with the caller's failure, if any) and
+  // writes everything in order; rethrows the first failure.
+  void drain(std::exception_ptr callerError) {
+    if (finished_) {
+      // The failure came from here (add() rethrew it): nothing more goes out.
+      if (callerError) std::rethrow_exception(callerError);
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    if (current_->count > 0 || callerError) {
+      current_->after = callerError;
+      current_->state = State::Ready;
+      ++handed_;
+      work_.notify_one();
+    }
+    while (written_ < handed_)
+      if (!helpOut(lock)) done_.wait(lock);
+    finished_ = true;
+    lock.unlock();
+    stopHelpers();
+  }
+
+  void stopHelpers() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : helpers_)
+      if (t.joinable()) t.join();
+    helpers_.clear();
+  }
+
+  TextFile& file_;
+  Format& format_;
+  const size_t blockRecords_;
+  const size_t drawsPerLine_;
+  std::vector<Slot> slots_;
+  Slot* current_;
+  std::vector<std::thread> helpers_;
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  size_t handed_ = 0;     // blocks handed over (slot = number % size)
+  size_t nextClaim_ = 0;  // the next block to format
+  size_t written_ = 0;    // blocks written
+  bool stop_ = false;
+  bool finished_ = false;  // everything written, or a failure rethrown
+};
+
+}  // namespace simensayo

@@ -1,0 +1,241 @@
+#include "ui/form1.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "ui/appearance.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/general_model_form.h"
+#include "ui/program.h"
+#include "viral_load/carga_viral.h"
+
+
+namespace simensayo::ui {
+namespace {
+
+QLineEdit* number(QLineEdit* box, int width = 70) {
+  box->setFixedWidth(width);
+  return box;
+}
+
+QLabel* titled(QLabel* l) {
+  l->setAlignment(Qt::AlignCenter);
+  inTitleColours(l);
+  return l;
+}
+
+QLabel* large(QLabel* l) {
+  l->setFont(baseFont(kLargeSize));
+  return l;
+}
+
+QLabel* centred(QLabel* l) {
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+}  // namespace
+
+Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table()) {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QString());
+  setWindowState(Qt::WindowMaximized);
+  setWindowIcon(programIcon());
+  FormControls& c = controls_;
+
+  auto* body = new QWidget;
+  onTooltipColour(body);
+  body->setFont(baseFont());
+  setCentralWidget(body);
+  auto* top = new QVBoxLayout(body);
+  top->setContentsMargins(16, 12, 16, 12);
+
+  QLabel* title = c.label(
+      "Label1", "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.");
+  title->setFont(baseFont(kLargeSize, true));
+  inHighlightColour(title);
+  top->addWidget(title);
+
+  // The frame's caption is large and in the highlight colour; its contents
+  // go back to the window's own lettering.
+  QGroupBox* params = frame("Frame1", "PARAMETROS DE SIMULACION DEL ENSAYO CLINICO");
+  params->setFont(baseFont(kLargeSize, true));
+  inHighlightColour(params);
+  auto* inside = new QWidget;
+  onTooltipColour(inside);
+  inside->setAutoFillBackground(false);
+  inside->setFont(baseFont());
+  auto* paramsLayout = new QVBoxLayout(params);
+  paramsLayout->addWidget(inside);
+  auto* content = new QVBoxLayout(inside);
+  content->setSpacing(14);
+  // Nested layouts take their parent's spacing; the grids keep the usual one.
+  const int cellSpacing = 6;
+
+  // Title and counts.
+  auto* counts = new QHBoxLayout;
+  QLabel* model = titled(c.label("Label32", "MODELO DE SIMULACION"));
+  model->setFont(baseFont(kLargeSize, true));
+  model->setMargin(4);
+  counts->addWidget(model);
+  counts->addSpacing(24);
+  auto desktop = [](QLabel* l) {
+    onDesktopColour(l);
+    l->setMargin(3);
+    return l;
+  };
+  counts->addWidget(desktop(c.label("Label13", "Nº de pacientes que se simularán:")));
+  counts->addWidget(number(c.text("txtNumCasos")));
+  counts->addSpacing(16);
+  counts->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
+  counts->addWidget(number(c.text("txtNumReplicas")));
+  counts->addSpacing(16);
+  counts->addWidget(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")));
+  counts->addWidget(number(c.text("txtNumVariables")));
+  counts->addStretch();
+  content->addLayout(counts);
+
+  // The model's formula with its column headers.
+  auto* formula = new QGridLayout;
+  formula->setHorizontalSpacing(cellSpacing);
+  formula->setVerticalSpacing(2);
+  formula->addWidget(titled(c.label("Label17", "INTERCEPT")), 0, 2, 1, 3);
+  formula->addWidget(titled(c.label("Label23", "TRATAMIENTO")), 0, 6, 1, 2);
+  formula->addWidget(titled(c.label("Label24", "VISITA")), 0, 9);
+  formula->addWidget(titled(c.label("Label25", "ERROR")), 0, 10, Qt::AlignRight);
+  QLabel* variable = titled(c.label("Label16", "LOG10 CARGA VIRAL ="));
+  variable->setMargin(4);
+  formula->addWidget(variable, 1, 0);
+  formula->addWidget(large(c.label("Label19", "(")), 1, 1);
+  QLineEdit* intercept = number(c.text("txtFijaIntercept"), 80);
+  formula->addWidget(intercept, 1, 2);
+  formula->addWidget(large(c.label("Label20", "+")), 1, 3);
+  formula->addWidget(large(c.label("Label21", "b0i")), 1, 4);
+  formula->addWidget(large(c.label("Label22", ") + ((k-1)*")), 1, 5);
+  formula->addWidget(number(c.text("txtFijaTratamiento"), 80), 1, 6);
+  formula->addWidget(large(c.label("Label30", "+ b1i)   + (")), 1, 7);
+  formula->addWidget(number(c.text("txtFijaVisita"), 80), 1, 9);
+  formula->addWidget(large(c.label("Label31", "+ b2i)* Visita     +  eij")), 1, 10);
+  formula->setColumnStretch(11, 1);
+  content->addLayout(formula);
+
+  // The random effects and their dispersion grid, in the double-bordered box.
+  auto* shape = new QFrame;
+  shape->setObjectName(QStringLiteral("Shape1"));
+  shape->setFrameShape(QFrame::Box);
+  shape->setLineWidth(2);
+  auto* shapeLayout = new QHBoxLayout(shape);
+  shapeLayout->setContentsMargins(12, 8, 12, 8);
+  shapeLayout->setSpacing(6);
+
+  // One grid, so that each random effect's row lines up with its row of the
+  // dispersion grid: caption, number, mean, sd | row number, columns 1 to 3.
+  auto* table = new QGridLayout;
+  table->setSpacing(cellSpacing);
+  table->addWidget(centred(c.label("Label2", "Media")), 0, 2);
+  table->addWidget(centred(c.label("Label3", "Sdv")), 0, 3);
+  table->addWidget(centred(c.label("Label10", "1")), 0, 6);
+  table->addWidget(centred(c.label("Label11", "2")), 0, 7);
+  table->addWidget(centred(c.label("Label12", "3")), 0, 8);
+  struct Row {
+    const char* caption;
+    const char* captionText;
+    const char* number;
+    int element;
+  };
+  static const Row rows[] = {{"Label26", "b0i = Normal()", "Label4", 1},
+                             {"Label27", "b1i = Normal()", "Label5", 2},
+                             {"Label28", "b2i = Normal()", "Label6", 3},
+                             {"Label29", "eij= Normal()", nullptr, 0}};
+  for (int r = 0; r < 4; ++r) {
+    QLabel* caption = c.label(rows[r].caption, rows[r].captionText);
+    caption->setFont(baseFont(kMediumSize));
+    table->addWidget(caption, r + 1, 0);
+    if (rows[r].number) table->addWidget(c.label(rows[r].number, QString::number(r + 1)), r + 1, 1);
+    table->addWidget(number(c.text(element("txtMedia", rows[r].element))), r + 1, 2);
+    table->addWidget(number(c.text(element("txtSdv", rows[r].element))), r + 1, 3);
+  }
+  table->setColumnMinimumWidth(1, 16);
+  table->setColumnMinimumWidth(4, 30);
+  table->addWidget(c.label("Label7", "1"), 1, 5);
+  table->addWidget(c.label("Label8", "2"), 2, 5);
+  table->addWidget(c.label("Label9", "3"), 3, 5);
+  table->addWidget(number(c.text("txtCov(1)")), 1, 6);
+  table->addWidget(number(c.text("txtCov(2)")), 1, 7);
+  table->addWidget(number(c.text("txtCov(3)")), 1, 8);
+  table->addWidget(number(c.text("txtCov(4)")), 2, 7);
+  table->addWidget(number(c.text("txtCov(5)")), 2, 8);
+  table->addWidget(number(c.text("txtCov(6)")), 3, 8);
+  auto* kind = new QHBoxLayout;
+  kind->addWidget(c.option("optTipusMatriu(1)", "Covarianzas"));
+  kind->addWidget(c.option("optTipusMatriu(2)", "Correlaciones"));
+  kind->addStretch();
+  table->addLayout(kind, 4, 5, 1, 4);
+  shapeLayout->addLayout(table);
+  auto* shapeRow = new QHBoxLayout;
+  shapeRow->addWidget(shape);
+  shapeRow->addStretch();
+  content->addLayout(shapeRow);
+  top->addWidget(params);
+
+  // The commands.
+  auto* commands = new QHBoxLayout;
+  commands->setSpacing(12);
+  QPushButton* run = c.button("Command2", "Simular normales multivariantes y escribir fichero");
+  run->setFont(baseFont(kMediumSize, true));
+  run->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+  run->setIconSize(QSize(24, 24));
+  run->setMinimumHeight(48);
+  commands->addWidget(run);
+  QLineEdit* path = c.text("txtBaseDatos");
+  path->setMinimumWidth(200);
+  commands->addWidget(path);
+  QPushButton* finish = c.button("Command3", "FINALIZAR");
+  finish->setMinimumHeight(32);
+  commands->addWidget(finish);
+  QPushButton* general = c.button("cmdMoeloGeneral", "Modelo General CT");
+  general->setMinimumHeight(32);
+  commands->addWidget(general);
+  QPushButton* simulator = c.button("cmdSimulador", "Interfaz con el simulador (scripts)");
+  simulator->setMinimumHeight(32);
+  commands->addWidget(simulator);
+  commands->addStretch();
+  top->addLayout(commands);
+  top->addStretch();
+  c.checkComplete();
+
+  connect(run, &QPushButton::clicked, this, [this] { mSimularNormals(); });
+  connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });
+  connect(general, &QPushButton::clicked, this, [this] { mMostrarModelGeneral(); });
+  connect(simulator, &QPushButton::clicked, this, [this] { mMostrarSimulador(); });
+}
+
+void Form1::mSimularNormals() {
+  runFromWindow(controls_, [](const WindowState& w, RunEnvironment& env) {
+    return simularCargaViral(bindCargaViral(w), env);
+  });
+}
+
+void Form1::mMostrarModelGeneral() {
+  // A new window every time, so that every opening starts from the defaults.
+  Form2 dialog(this);
+  dialog.exec();
+}
+
+void Form1::mMostrarSimulador() {
+  Form3 dialog(this);
+  dialog.exec();
+}
+
+void Form1::mFinalizar() { close(); }
+
+}  // namespace simensayo::ui

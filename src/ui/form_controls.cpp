@@ -1,0 +1,172 @@
+#include "ui/form_controls.h"
+
+#include <stdexcept>
+
+#include <QButtonGroup>
+#include <QPalette>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/appearance.h"
+#include "ui/texts.h"
+
+namespace simensayo::ui {
+namespace {
+
+// Check-box states of the system (0 not ticked, 1 ticked, 2 grey) and Qt's.
+int toState(Qt::CheckState s) {
+  switch (s) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+  }
+}
+
+Qt::CheckState toCheckState(int state) {
+  switch (state) {
+    case 1: return Qt::Checked;
+    case 2: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+  }
+}
+
+}  // namespace
+
+QString element(const QString& array, int index) {
+  return array + u'(' + QString::number(index) + u')';
+}
+
+FormControls::FormControls(QWidget& form, const WindowTable& table)
+    : form_(&form), table_(&table) {}
+
+const ControlSpec& FormControls::spec(const QString& name, bool textKind) const {
+  for (const ControlSpec& c : table_->controls) {
+    if (toQString(c.name) != name) continue;
+    const bool isText = c.kind == ControlKind::Text || c.kind == ControlKind::Output;
+    if (isText != textKind)
+      throw std::logic_error("control of another kind: " + name.toStdString());
+    return c;
+  }
+  throw std::logic_error("no such control in " + toUtf8(table_->name) + ": " + name.toStdString());
+}
+
+void FormControls::place(QWidget* w, const ControlSpec& c) {
+  const QString name = toQString(c.name);
+  if (widgets_.count(name)) throw std::logic_error("control made twice: " + name.toStdString());
+  w->setObjectName(name);
+  w->setFont(baseFont());
+  w->setVisible(c.visible);
+  if (!c.visible) w->hide();
+  w->setEnabled(c.enabled);
+  widgets_[name] = w;
+}
+
+QLineEdit* FormControls::text(const QString& name) {
+  const ControlSpec& c = spec(name, true);
+  auto* w = new QLineEdit(c.defaultText ? toQString(c.defaultText) : QString(), form_);
+  if (c.kind == ControlKind::Output) {
+    // Disabled so that nobody types into it, yet as legible as any field:
+    // the derived values are what the user looks at after a command.
+    w->setReadOnly(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    w->setPalette(p);
+  }
+  place(w, c);
+  return w;
+}
+
+QPlainTextEdit* FormControls::multiLineText(const QString& name) {
+  const ControlSpec& c = spec(name, true);
+  auto* w = new QPlainTextEdit(c.defaultText ? toQString(c.defaultText) : QString(), form_);
+  w->setTabChangesFocus(true);
+  place(w, c);
+  return w;
+}
+
+QCheckBox* FormControls::check(const QString& name, const QString& caption) {
+  const ControlSpec& c = spec(name, false);
+  auto* w = new QCheckBox(caption, form_);
+  w->setCheckState(toCheckState(c.defaultState));
+  place(w, c);
+  return w;
+}
+
+QRadioButton* FormControls::option(const QString& name, const QString& caption) {
+  const ControlSpec& c = spec(name, false);
+  auto* w = new QRadioButton(caption, form_);
+  // The options of one array exclude each other, and only each other.
+  const QString group = toQString(optionGroup(c.name));
+  QButtonGroup*& g = optionGroups_[group];
+  if (!g) {
+    g = new QButtonGroup(form_);
+    g->setObjectName(group);
+  }
+  g->addButton(w);
+  w->setChecked(c.defaultState == 1);
+  place(w, c);
+  return w;
+}
+
+QLabel* FormControls::label(const QString& name, const QString& caption) {
+  auto* w = new QLabel(caption, form_);
+  w->setObjectName(name);
+  w->setFont(baseFont());
+  widgets_[name] = w;
+  return w;
+}
+
+QPushButton* FormControls::button(const QString& name, const QString& caption) {
+  auto* w = new QPushButton(caption, form_);
+  w->setObjectName(name);
+  w->setFont(baseFont(kBaseSize, true));
+  w->setAutoDefault(false);
+  widgets_[name] = w;
+  return w;
+}
+
+QWidget* FormControls::find(const QString& name) const {
+  auto it = widgets_.find(name);
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+void FormControls::checkComplete() const {
+  for (const ControlSpec& c : table_->controls)
+    if (!find(toQString(c.name)))
+      throw std::logic_error("window " + toUtf8(table_->name) + " lacks " + toUtf8(c.name));
+}
+
+WindowState FormControls::snapshot() const {
+  WindowState state(*table_);
+  for (const ControlSpec& c : table_->controls) {
+    QWidget* w = find(toQString(c.name));
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+      state.setText(c.name, toText(line->text()));
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
+      state.setText(c.name, toText(lines->toPlainText()));
+    else if (auto* box = qobject_cast<QCheckBox*>(w))
+      state.setState(c.name, toState(box->checkState()));
+    else if (auto* opt = qobject_cast<QRadioButton*>(w)) {
+      // Set only the selected one: selecting clears the rest of its group.
+      if (opt->isChecked()) state.setState(c.name, 1);
+    }
+  }
+  // An option group with nothing selected reads as all cleared.
+  for (const ControlSpec& c : table_->controls) {
+    auto* opt = qobject_cast<QRadioButton*>(find(toQString(c.name)));
+    if (opt && !opt->isChecked() && state.state(c.name) == 1) state.setState(c.name, 0);
+  }
+  return state;
+}
+
+void WidgetOutputs::setText(TextView control, TextView text) {
+  snapshot_.setText(control, text);
+  QWidget* w = controls_.find(toQString(control));
+  if (auto* line = qobject_cast<QLineEdit*>(w)) line->setText(toQString(text));
+}
+
+}  // namespace simensayo::ui

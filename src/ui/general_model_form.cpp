@@ -1,0 +1,355 @@
+#include "ui/general_model_form.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
+#include "ui/appearance.h"
+#include "ui/form_controls.h"
+#include "ui/program.h"
+
+namespace simensayo::ui {
+namespace {
+
+constexpr int kNumberWidth = 64;
+
+QLineEdit* number(QLineEdit* box) {
+  box->setFixedWidth(kNumberWidth);
+  return box;
+}
+
+// A column header centred over its column; a long one wraps into a block of
+// the given width, tall enough for all its lines.
+QLabel* header(QLabel* l, int wrapWidth = 0) {
+  l->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  if (wrapWidth > 0) {
+    l->setWordWrap(true);
+    l->setFixedWidth(wrapWidth);
+    l->setMinimumHeight(l->heightForWidth(wrapWidth));
+  }
+  return l;
+}
+
+QLabel* titleHeader(QLabel* l) {
+  l->setFont(baseFont(kBaseSize, true));
+  l->setAlignment(Qt::AlignCenter);
+  inTitleColours(l);
+  return l;
+}
+
+QLabel* tag(QLabel* l) {
+  l->setAlignment(Qt::AlignCenter);
+  onTooltipColour(l);
+  return l;
+}
+
+QLabel* large(QLabel* l) {
+  l->setFont(baseFont(kLargeSize));
+  return l;
+}
+
+}  // namespace
+
+QGroupBox* frame(const QString& name, const QString& caption, bool bold) {
+  auto* f = new QGroupBox(caption);
+  f->setObjectName(name);
+  f->setFont(baseFont(kBaseSize, bold));
+  return f;
+}
+
+QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
+  auto* band = new QFrame;
+  band->setObjectName(QStringLiteral("Frame6"));
+  band->setFrameShape(QFrame::StyledPanel);
+  auto* g = new QGridLayout(band);
+  g->setHorizontalSpacing(4);
+  g->setVerticalSpacing(2);
+
+  // Row 0 headers, row 1 tags, row 2 the formula itself.
+  g->addWidget(titleHeader(c.label("Label52", "INTERCEPT")), 0, 1, 1, 2);
+  g->addWidget(titleHeader(c.label("Label47", "VISITA")), 0, 4);
+  g->addWidget(titleHeader(c.label("Label48", "TRATAMIENTO")), 0, 5);
+  g->addWidget(titleHeader(c.label("Label46", "ERROR")), 0, 7, Qt::AlignRight);
+  if (v.simulatorInterface) g->addWidget(tag(c.label("Label42", "Fijo")), 1, 1);
+  g->addWidget(tag(c.label("Label58", "Aleatorio")), 1, 2);
+  g->addWidget(tag(c.label("Label59", "Fijo")), 1, 4);
+  g->addWidget(tag(c.label("Label60", v.simulatorInterface ? "Fijo (por tratamiento)" : "Fijo")), 1,
+               5);
+  g->addWidget(tag(c.label("Label61", "Aleatorio")), 1, 6);
+
+  QLabel* variable = titleHeader(c.label("Label53", "VARIABLE ="));
+  variable->setFont(baseFont(kLargeSize, true));
+  g->addWidget(variable, 2, 0);
+  QLabel* alfaLabel = large(c.label("Label45", "(alfa"));
+  g->addWidget(alfaLabel, 2, 1);
+  if (v.simulatorInterface) {
+    // The alfa written by "Scripts" covers the word; the bracket stays in view.
+    QLineEdit* alfa = number(c.text("txtAlfa"));
+    alfa->setFixedWidth(56);
+    alfa->setFont(baseFont(kLargeSize));
+    auto* over = new QHBoxLayout;
+    over->setContentsMargins(0, 0, 0, 0);
+    over->addSpacing(alfaLabel->fontMetrics().horizontalAdvance(u'('));
+    over->addWidget(alfa);
+    over->addStretch();
+    g->addLayout(over, 2, 1);
+  }
+  g->addWidget(large(c.label("Label51", "+  a0i")), 2, 2);
+  g->addWidget(large(c.label("Label50", ") + [(")), 2, 3);
+  QLineEdit* slope = c.text("txtFijaVisita");
+  slope->setFixedWidth(90);
+  slope->setFont(baseFont(kLargeSize));
+  g->addWidget(slope, 2, 4);
+  g->addWidget(large(c.label("Label49", "+   Btrat")), 2, 5);
+  g->addWidget(large(c.label("Label44", ")+   b1i")), 2, 6);
+  g->addWidget(large(c.label("Label54", "] * Tiempo  + eij")), 2, 7);
+  if (v.simulatorInterface) {
+    // Placed below the band's visible area: part of the window, never seen.
+    QLabel* hidden = c.label("Label32",
+                             "MODELO DE SIMULACION GENERAL DE UN ENSAYO CLINICO LONGITUDINAL DE "
+                             "VARIOS TRATAMIENTOS (VAR RESPUESTA CONTINUA Y NORMAL)");
+    hidden->setParent(band);
+    hidden->hide();
+  }
+  return band;
+}
+
+QHBoxLayout* runSettingsRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  auto desktop = [](QLabel* l) {
+    onDesktopColour(l);
+    l->setMargin(2);
+    return l;
+  };
+  QLabel* patients = desktop(c.label(
+      "Label13", "Nº de pacientes que se simularán por grupo (n = igual en todos los grupos)"));
+  patients->setFont(baseFont(7.5));
+  row->addWidget(patients);
+  row->addWidget(number(c.text("txtNumCasos")));
+  QCheckBox* balanced = c.check("chkNumPac", "Tamaño de pacientes por grupo balanceado");
+  balanced->setFont(baseFont(kBaseSize, true));
+  row->addWidget(balanced);
+  row->addSpacing(12);
+  row->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
+  row->addWidget(number(c.text("txtNumReplicas")));
+  row->addSpacing(12);
+  row->addWidget(desktop(c.label("Label18", "%Abandonos")));
+  row->addWidget(number(c.text("txtAbanonosGenerales")));
+  row->addStretch();
+  return row;
+}
+
+QGroupBox* interceptFrame(FormControls& c) {
+  QGroupBox* f = frame("Frame1", "PARTE DEL INTERCEPT");
+  auto* l = new QHBoxLayout(f);
+  l->addWidget(c.label("Label1", "Media general (alfa)"));
+  l->addWidget(number(c.text("Mu")));
+  l->addStretch();
+  return f;
+}
+
+QGroupBox* errorFrame(FormControls& c) {
+  QGroupBox* f = frame("Frame5", "PARTE DEL ERROR");
+  auto* g = new QGridLayout(f);
+  g->addWidget(c.label("Label8", "Media general"), 0, 0);
+  g->addWidget(number(c.text("txtMediaError")), 0, 1);
+  g->addWidget(c.label("Label17", "Sdv"), 1, 0);
+  g->addWidget(number(c.text("txtSdvError")), 1, 1);
+  g->setColumnStretch(2, 1);
+  return f;
+}
+
+QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
+  QGroupBox* f = frame("Frame2", "PARTE DEL TRATAMIENTO");
+  auto* outer = new QVBoxLayout(f);
+  auto* count = new QHBoxLayout;
+  count->addWidget(c.label("Label2", "Nº de Tratamientos (Grupos)"));
+  count->addWidget(number(c.text("txtNumGrupos")));
+  count->addStretch();
+  outer->addLayout(count);
+
+  auto* g = new QGridLayout;
+  g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*"), 120), 0, 1);
+  g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)"), 120), 0, 2);
+  if (v.simulatorInterface) g->addWidget(header(c.label("Label37", "Btrat")), 0, 3);
+  static const char* const rowLabels[][2] = {{"Label3", "Tratamiento 1"},
+                                             {"Label9", "Tratamiento 2"},
+                                             {"Label12", "Tratamiento 3"},
+                                             {"Label15", "Tratamiento 4"},
+                                             {"Label16", "Tratamiento 5"}};
+  for (int i = 0; i < 5; ++i) {
+    g->addWidget(c.label(rowLabels[i][0], rowLabels[i][1]), i + 1, 0);
+    g->addWidget(number(c.text(element("txtEffectSize", i))), i + 1, 1, Qt::AlignHCenter);
+    g->addWidget(number(c.text(element("txtNumPacGrupo", i))), i + 1, 2, Qt::AlignHCenter);
+    if (v.simulatorInterface)
+      g->addWidget(number(c.text(element("txtParTrat", i + 1))), i + 1, 3, Qt::AlignHCenter);
+  }
+  g->setColumnStretch(4, 1);
+  outer->addLayout(g);
+  QLabel* units = tag(c.label("Label56", "(*) Unidades de la variable principal"));
+  outer->addWidget(units, 0, Qt::AlignLeft);
+  return f;
+}
+
+QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
+  QGroupBox* f = frame("Frame3(0)",
+                       v.simulatorInterface ? "VISITAS" : "Effect Size (Efecto de la Visita)*",
+                       !v.simulatorInterface);
+  auto* outer = new QVBoxLayout(f);
+  auto* count = new QHBoxLayout;
+  count->addWidget(c.label("Label6", "Nº de visitas"));
+  count->addWidget(number(c.text("txtNumVisitas")));
+  if (v.simulatorInterface) {
+    count->addSpacing(12);
+    count->addWidget(c.option("optTime(1)", "Meses"));
+    count->addWidget(c.option("optTime(2)", "Días"));
+    count->addWidget(c.option("optTime(3)", "Horas"));
+  }
+  count->addStretch();
+  outer->addLayout(count);
+
+  auto* g = new QGridLayout;
+  g->addWidget(header(c.label("Label7", "Valor del tiempo respecto a Visita basal"), 120), 0, 1);
+  auto* effectHeader = new QVBoxLayout;
+  effectHeader->addWidget(header(c.label("Label34", "Efecto size de la visita *"), 120));
+  QCheckBox* mirror = c.check("chkEfectoMedio", "Effect size");
+  onTooltipColour(mirror);
+  effectHeader->addWidget(mirror, 0, Qt::AlignHCenter);
+  g->addLayout(effectHeader, 0, 2);
+  QLabel* corrHeader = header(c.label("Label62", "Correlaciones (ro) respecto Visita basal"), 120);
+  g->addWidget(corrHeader, 0, 3);
+  if (v.simulatorInterface) corrHeader->hide();
+
+  static const char* const rowLabels[] = {"lblNomVisita", "Label19", "Label20", "Label21",
+                                          "Label23",      "Label24", "Label25", "Label26",
+                                          "Label27",      "Label28"};
+  for (int k = 0; k < 10; ++k) {
+    g->addWidget(c.label(rowLabels[k], QStringLiteral("V%1").arg(k)), k + 1, 0);
+    g->addWidget(number(c.text(element("txtVisita", k))), k + 1, 1, Qt::AlignHCenter);
+    g->addWidget(number(c.text(element("txtEfectoMedioVisita", k))), k + 1, 2, Qt::AlignHCenter);
+    g->addWidget(number(c.text(element("txtCorrelacion", k))), k + 1, 3, Qt::AlignHCenter);
+  }
+  g->setColumnStretch(4, 1);
+  outer->addLayout(g);
+  outer->addWidget(tag(c.label("Label55", "(*) Unidades de la variable principal")), 0,
+                   Qt::AlignLeft);
+  outer->addStretch();
+  return f;
+}
+
+QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v) {
+  QGroupBox* f = frame("Frame4", "PARTE DEBIDA A VARIABILIDAD INDIVIDUOS", !v.simulatorInterface);
+  auto* outer = new QVBoxLayout(f);
+  auto* g = new QGridLayout;
+  g->addWidget(header(c.label("Label38", "Media")), 0, 2);
+  g->addWidget(header(c.label("Label39", "Sdv")), 0, 3);
+  g->addWidget(header(c.label("Label35", "1")), 0, 5);
+  g->addWidget(header(c.label("Label36", "2")), 0, 6);
+
+  g->addWidget(c.label("Label30", "aoi= Normal()"), 1, 0);
+  g->addWidget(c.label("Label40", "1"), 1, 1);
+  g->addWidget(number(c.text("txtMedia(0)")), 1, 2);
+  g->addWidget(number(c.text("txtSdv(0)")), 1, 3);
+  g->addWidget(c.label("Label31", "1"), 1, 4);
+  g->addWidget(number(c.text("txtCov(1)")), 1, 5);
+  g->addWidget(number(c.text("txtCov(2)")), 1, 6);
+
+  g->addWidget(c.label("Label29", "b1i = Normal()"), 2, 0);
+  g->addWidget(c.label("Label41", "2"), 2, 1);
+  g->addWidget(number(c.text(element("txtMedia", v.slopeRow))), 2, 2);
+  g->addWidget(number(c.text(element("txtSdv", v.slopeRow))), 2, 3);
+  g->addWidget(c.label("Label33", "2"), 2, 4);
+  g->addWidget(number(c.text(element("txtCov", v.slopeDiagonal))), 2, 6);
+  g->setColumnMinimumWidth(4, 16);
+  g->setColumnStretch(7, 1);
+  outer->addLayout(g);
+
+  auto* kind = new QHBoxLayout;
+  kind->addWidget(c.option("optTipusMatriu(1)", "Covarianzas"));
+  kind->addWidget(c.option("optTipusMatriu(2)", "Correlaciones"));
+  kind->addStretch();
+  outer->addLayout(kind);
+
+  QCheckBox* patients =
+      c.check("chkVariacionPaciente", "Incluir efecto aleatorio de pacientes (o variabilidad genérica)");
+  if (!v.simulatorInterface) patients->setFont(baseFont(kBaseSize, true));
+  outer->addWidget(patients);
+
+  outer->addWidget(tag(c.label("Label22", "Variabilidad genérica del modelo")), 0, Qt::AlignLeft);
+  auto* generic = new QHBoxLayout;
+  generic->addWidget(c.label("Label4", "Sdv"));
+  generic->addWidget(number(c.text("txtSdvModel")));
+  generic->addSpacing(12);
+  generic->addWidget(c.label("Label11", "%CV (0-100)"));
+  generic->addWidget(number(c.text("txtCV")));
+  generic->addStretch();
+  outer->addLayout(generic);
+  outer->addWidget(c.check("chkCV", "Variabilidad general en forma %CV"));
+  return f;
+}
+
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
+                                const QString& heading, QCheckBox*& mixed) {
+  window.setWindowTitle(
+      QStringLiteral("SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)"));
+  window.setWindowIcon(programIcon());
+  window.setFont(baseFont());
+  auto* top = new QVBoxLayout(&window);
+  QLabel* title = c.label("Label5", heading);
+  title->setFont(baseFont(kMediumSize, true));
+  inHighlightColour(title);
+  top->addWidget(title);
+
+  auto* band = new QHBoxLayout;
+  band->addWidget(formulaBand(c, v));
+  mixed = c.check("chkModelMixte", "Modelo Lineal Mixto");
+  if (!v.simulatorInterface) onTooltipColour(mixed);
+  band->addWidget(mixed, 0, Qt::AlignVCenter);
+  band->addStretch();
+  top->addLayout(band);
+  top->addLayout(runSettingsRow(c));
+  return top;
+}
+
+QVBoxLayout* leftColumn(FormControls& c) {
+  auto* left = new QVBoxLayout;
+  left->addWidget(interceptFrame(c));
+  left->addWidget(errorFrame(c));
+  return left;
+}
+
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
+                QVBoxLayout* left) {
+  auto* columns = new QHBoxLayout;
+  left->addStretch();
+  columns->addLayout(left);
+  auto* middle = new QVBoxLayout;
+  middle->addWidget(treatmentFrame(c, v));
+  middle->addWidget(patientFrame(c, v));
+  middle->addStretch();
+  columns->addLayout(middle);
+  columns->addWidget(visitFrame(c, v), 0, Qt::AlignTop);
+  top->addLayout(columns);
+  c.checkComplete();
+}
+
+void runGeneralModel(FormControls& c) {
+  runFromWindow(c, [](const WindowState& w, RunEnvironment& env) {
+    return mSimularModelGeneral(bindGeneralModel(w), env);
+  });
+}
+
+void mirrorModelMixte(FormControls& c) {
+  auto* mixed = qobject_cast<QCheckBox*>(c.find("chkModelMixte"));
+  auto* mirror = qobject_cast<QCheckBox*>(c.find("chkEfectoMedio"));
+  mirror->setChecked(mixed->checkState() == Qt::Checked);
+}
+
+}  // namespace simensayo::ui

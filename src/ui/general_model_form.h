@@ -1,0 +1,54 @@
+#pragma once
+// The regions that the general-model window and the simulator-interface
+// window share, in the order a user meets them: the formula band, the run
+// settings, the intercept, error, treatment, visit and patient-variability
+// frames. Each window puts them together with its own additions.
+
+#include <QString>
+
+class QCheckBox;
+class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
+class QWidget;
+
+namespace simensayo::ui {
+
+class FormControls;
+
+struct GeneralModelVariant {
+  bool simulatorInterface;  // Form3: alfa and slope outputs, time units, hidden correlations
+  int slopeRow;             // element of txtMedia / txtSdv for the random slope: 2 or 1
+  int slopeDiagonal;        // element of txtCov on the slope's diagonal: 4 or 3
+};
+
+QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v);
+QHBoxLayout* runSettingsRow(FormControls& c);
+QGroupBox* interceptFrame(FormControls& c);
+QGroupBox* errorFrame(FormControls& c);
+QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v);
+QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v);
+QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v);
+
+// The window's caption, icon and type, then the heading, the formula band
+// with chkModelMixte beside it and the run settings row, top to bottom.
+// Returns the window's layout; `mixed` is chkModelMixte.
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
+                                const QString& heading, QCheckBox*& mixed);
+// The left column's first two frames: the intercept and the error.
+QVBoxLayout* leftColumn(FormControls& c);
+// The three columns under them: the window's own left column, then the
+// treatment and patient frames, then the visits.
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
+                QVBoxLayout* left);
+
+// The general-model run on the window's fields.
+void runGeneralModel(FormControls& c);
+
+// chkEfectoMedio shows whether chkModelMixte is ticked (grey counts as not).
+void mirrorModelMixte(FormControls& c);
+
+// A frame with a caption, named as the window names it.
+QGroupBox* frame(const QString& name, const QString& caption, bool bold = false);
+
+}  // namespace simensayo::ui

@@ -1,0 +1,55 @@
+#pragma once
+// The machine as the windows' runs meet it: one screen, the program's one
+// uniform random source on the system clock, the correlated-normal generator,
+// the machine's files and the user's regional settings.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "common/run_environment.h"
+#include "ui/form_controls.h"
+#include "ui/qt_screen.h"
+
+namespace simensayo::ui {
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+
+  QtScreen& screen() { return screen_; }
+  // The environment of one run whose output fields go to `outputs`.
+  RunEnvironment environment(OutputFields& outputs);
+
+  // From here on every run draws from a sequence fixed by the seed, so that
+  // two runs after the same reseed write the same files (tests).
+  void reseed(uint64_t seed);
+  // Separators for the runs in place of the locale's (tests).
+  void setRegional(RegionalSettings regional) { regional_ = regional; }
+
+ private:
+  QtScreen screen_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<RandomSource> random_;
+  std::unique_ptr<GeneratorFactory> generators_;
+  RegionalSettings regional_;
+};
+
+// The program's one machine.
+Machine& machine();
+
+// One synchronous run of a window: a snapshot of its widgets is bound and run
+// on the real screen, and the output fields the run writes appear in the
+// widgets at once. Returns whether the run succeeded.
+using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& env)>;
+bool runFromWindow(FormControls& controls, const WindowRun& run);
+
+// Ends the whole program at once: every window closes without a question, and
+// every event loop, a modal dialog's included, is left.
+void endProgram();
+// What endProgram does once the windows are closed, in place of leaving the
+// event loops (tests, whose own loop must go on).
+void setProgramExit(std::function<void()> exit);
+
+}  // namespace simensayo::ui

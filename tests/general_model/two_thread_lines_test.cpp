@@ -1,0 +1,150 @@
+// With the program's own random source the runs make their lines on two
+// threads or more; with any other source, on one. Both forms must write the
+// same bytes and fail at the same line, so each case runs twice from the
+// same seed: once on the UniformSource itself, once behind a wrapper.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/parallel_lines.h"
+#include "common/window_state.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
+#include "support/fakes.h"
+#include "viral_load/carga_viral.h"
+
+namespace simensayo {
+namespace {
+
+using testing::FakeOutputs;
+using testing::FakeScreen;
+using testing::MemoryFileSystem;
+
+// The same draws, but not a UniformSource: the runs stay on one thread.
+class Forwarding final : public RandomSource {
+ public:
+  explicit Forwarding(UniformSource& source) : source_(source) {}
+  double draw() override { return source_.draw(); }
+  void reseedFromClock() override { source_.reseedFromClock(); }
+
+ private:
+  UniformSource& source_;
+};
+
+struct Outcome {
+  bool ok;
+  std::string file;
+  std::vector<Text> messages;
+  uint64_t sourceState;
+};
+
+using LineRun = std::function<bool(RunEnvironment&)>;
+
+Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1) {
+  SequenceClock clock(99);
+  UniformSource uniform(clock, 12345);
+  Forwarding forwarding(uniform);
+  FakeScreen screen;
+  FakeOutputs outputs;
+  JacobiGeneratorFactory generators(7);
+  MemoryFileSystem files;
+  files.failAfterBytes = failAfterBytes;
+  RunEnvironment env{screen,     outputs, twoThreads ? static_cast<RandomSource&>(uniform) : forwarding,
+                     generators, files,   RegionalSettings::withDecimal(u',')};
+  const bool ok = run(env);
+  return {ok, files.files[u"datos.txt"], screen.messages, uniform.state()};
+}
+
+LineRun generalModel(std::vector<std::pair<Text, Text>> fields, std::vector<std::pair<Text, int>> boxes = {}) {
+  return [=](RunEnvironment& env) {
+    WindowState w(form2Table());
+    w.setText(u"txtBaseDatos", u"datos.txt");
+    for (const auto& [name, text] : fields) w.setText(name, text);
+    for (const auto& [name, state] : boxes) w.setState(name, state);
+    return mSimularModelGeneral(bindGeneralModel(w), env);
+  };
+}
+
+LineRun viralLoad(std::vector<std::pair<Text, Text>> fields) {
+  return [=](RunEnvironment& env) {
+    WindowState w(form1Table());
+    w.setText(u"txtBaseDatos", u"datos.txt");
+    for (const auto& [name, text] : fields) w.setText(name, text);
+    return simularCargaViral(bindCargaViral(w), env);
+  };
+}
+
+struct Case {
+  const char* name;
+  LineRun run;
+  bool ok;
+};
+
+TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
+  if (parallelLineHelpers() == 0) GTEST_SKIP() << "one core: the runs stay on one thread";
+  const std::vector<Case> cases = {
+      {"formula 1, several blocks",
+       generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}}), true},
+      {"formula 2, no dropout draw",
+       generalModel({{u"txtNumCasos", u"900"}, {u"txtNumVisitas", u"10"}, {u"txtAbanonosGenerales", u"0"}},
+                    {{u"chkVariacionPaciente", 0}}),
+       true},
+      {"formula 3, every value dropped",
+       generalModel({{u"txtNumCasos", u"900"}, {u"txtNumVisitas", u"10"}, {u"txtAbanonosGenerales", u"100"}},
+                    {{u"chkModelMixte", 0}}),
+       true},
+      // The error's draw leaves the 32-bit range now and then: the first
+      // such line, deep in a later block, ends the file.
+      {"formula 1, a value out of range in a later block",
+       generalModel({{u"txtNumReplicas", u"5"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"},
+                     {u"txtMediaError", u"3e38"}, {u"txtSdvError", u"1e37"}}),
+       false},
+      {"formula 3, a correlation above 1 at visit V4",
+       generalModel({{u"txtNumCasos", u"50"}, {u"txtNumVisitas", u"6"}, {u"txtCorrelacion(4)", u"1,5"}},
+                    {{u"chkModelMixte", 0}}),
+       false},
+      {"a group larger than the effects matrix",
+       generalModel({{u"txtNumCasos", u"20"}, {u"txtNumPacGrupo(0)", u"5"}, {u"txtNumPacGrupo(1)", u"9000"}},
+                    {{u"chkNumPac", 0}}),
+       false},
+      {"eleven visits", generalModel({{u"txtNumVisitas", u"11"}}), false},
+      {"viral load, several blocks", viralLoad({{u"txtNumCasos", u"2001"}, {u"txtNumReplicas", u"7"}}), true},
+      {"viral load, a value out of range inside a case",
+       viralLoad({{u"txtNumCasos", u"5000"}, {u"txtNumReplicas", u"3"}, {u"txtMedia(0)", u"3e38"},
+                  {u"txtSdv(0)", u"1e37"}}),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome one = runWith(c.run, false);
+    const Outcome two = runWith(c.run, true);
+    EXPECT_EQ(one.ok, c.ok);
+    EXPECT_EQ(two.ok, one.ok);
+    EXPECT_EQ(two.messages, one.messages);
+    EXPECT_GT(one.file.size(), 100u);
+    EXPECT_TRUE(two.file == one.file) << "sizes " << two.file.size() << " and " << one.file.size();
+    if (c.ok) {
+      EXPECT_EQ(two.sourceState, one.sourceState);
+    }
+  }
+}
+
+TEST(TwoThreadLines, AFailingWriteEndsTheRunWithItsError) {
+  if (parallelLineHelpers() == 0) GTEST_SKIP() << "one core: the runs stay on one thread";
+  const LineRun run =
+      generalModel({{u"txtNumReplicas", u"4"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}});
+  const Outcome full = runWith(run, true);
+  for (int64_t after : {int64_t{0}, int64_t{150}, int64_t{3'000'000}}) {
+    SCOPED_TRACE(after);
+    const Outcome o = runWith(run, true, after);
+    EXPECT_FALSE(o.ok);
+    ASSERT_EQ(o.messages.size(), 1u);
+    EXPECT_NE(o.messages[0].find(u"Se ha producido el error"), Text::npos);
+    EXPECT_EQ(o.file, full.file.substr(0, static_cast<size_t>(after)));
+  }
+}
+
+}  // namespace
+}  // namespace simensayo

@@ -1,0 +1,454 @@
+// The three windows as a user meets them: start states, the check-box mirror,
+// runs that write their files and output fields, the messages and the
+// hourglass, "FIN" from inside a modal window, and fresh defaults at every
+// opening of the general-model window.
+
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/program.h"
+
+using namespace simensayo;
+using namespace simensayo::ui;
+
+namespace {
+
+QWidget* makeWindow(const QString& which) {
+  if (which == "Form1") return new Form1;
+  if (which == "Form2") return new Form2;
+  return new Form3;
+}
+
+template <class W>
+W* child(QWidget* form, const QString& name) {
+  W* w = form->findChild<W*>(name);
+  if (!w) qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
+  return w;
+}
+
+QString textOf(QWidget* form, const QString& name) {
+  QWidget* w = child<QWidget>(form, name);
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return QStringLiteral("<no text>");
+}
+
+void setField(QWidget* form, const QString& name, const QString& text) {
+  child<QLineEdit>(form, name)->setText(text);
+}
+
+void click(QWidget* form, const QString& name) {
+  QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
+}
+
+QByteArray readAll(const QString& path) {
+  if (path.isEmpty()) return {};
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+bool waitCursorShown() {
+  const QCursor* c = QGuiApplication::overrideCursor();
+  return c && c->shape() == Qt::WaitCursor;
+}
+
+// Runs `act` on the modal window that `open` shows, once it is up.
+void whileModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act) {
+  bool acted = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    QVERIFY(modal);
+    acted = true;
+    act(modal);
+  });
+  open();
+  QVERIFY(acted);
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+  struct Shown {
+    QString text;
+    bool hourglass;
+    QByteArray file;  // the data file as it stood when the message appeared
+  };
+  QList<Shown> shown_;
+  QString watchedFile_;
+  int exits_ = 0;
+
+ private slots:
+  void initTestCase() {
+    machine().setRegional(RegionalSettings::withDecimal(u','));
+    setProgramExit([this] { ++exits_; });
+  }
+
+  void init() {
+    shown_.clear();
+    watchedFile_.clear();
+    exits_ = 0;
+    setMessageHandler([this](const QString& text) {
+      shown_.append({text, waitCursorShown(), readAll(watchedFile_)});
+    });
+  }
+
+  void cleanup() {
+    setMessageHandler({});
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  void startTexts_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char* w, const char* c, const char* e) {
+      QTest::addRow("%s %s", w, c) << QString(w) << QString(c) << QString::fromUtf8(e);
+    };
+    row("Form1", "Label1", "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.");
+    row("Form1", "Frame1", "PARAMETROS DE SIMULACION DEL ENSAYO CLINICO");
+    row("Form1", "Label13", "Nº de pacientes que se simularán:");
+    row("Form1", "txtNumCasos", "40");
+    row("Form1", "txtFijaIntercept", "8,34");
+    row("Form1", "Label22", ") + ((k-1)*");
+    row("Form1", "Label30", "+ b1i)   + (");
+    row("Form1", "txtFijaVisita", "-0,24");
+    row("Form1", "Label31", "+ b2i)* Visita     +  eij");
+    row("Form1", "Label29", "eij= Normal()");
+    row("Form1", "txtSdv(3)", "0,019");
+    row("Form1", "txtCov(3)", "-0,261");
+    row("Form1", "txtCov(5)", "-0,488");
+    row("Form1", "txtBaseDatos", "Simulacion.txt");
+    row("Form1", "Command2", "Simular normales multivariantes y escribir fichero");
+    row("Form1", "Command3", "FINALIZAR");
+    row("Form1", "cmdMoeloGeneral", "Modelo General CT");
+    row("Form2", "Label51", "+  a0i");
+    row("Form2", "Label49", "+   Btrat");
+    row("Form2", "Label54", "] * Tiempo  + eij");
+    row("Form2", "txtFijaVisita", "");
+    row("Form2", "txtNumCasos", "10");
+    row("Form2", "Mu", "8,34");
+    row("Form2", "txtSdvError", "2,52");
+    row("Form2", "txtEffectSize(4)", "1");
+    row("Form2", "txtSdv(2)", "0,821");
+    row("Form2", "txtCov(4)", "1");
+    row("Form2", "txtCorrelacion(2)", "0,85");
+    row("Form2", "txtVisita(9)", "24");
+    row("Form2", "Frame3(0)", "Effect Size (Efecto de la Visita)*");
+    row("Form2", "chkVariacionPaciente", "Incluir efecto aleatorio de pacientes (o variabilidad genérica)");
+    row("Form2", "Command1", "FIN");
+    row("Form3", "Label5", "SIMULACION DE ENSAYOS CLINICOS DE FARMACOS (MODELO GENERAL: DISEÑOS PARALELOS).");
+    row("Form3", "Label60", "Fijo (por tratamiento)");
+    row("Form3", "txtNumCasos", "50");
+    row("Form3", "txtNumReplicas", "5");
+    row("Form3", "Mu", "18");
+    row("Form3", "txtSdvError", "2");
+    row("Form3", "txtNumGrupos", "2");
+    row("Form3", "txtParTrat(5)", "0");
+    row("Form3", "txtSdv(1)", "0,821");
+    row("Form3", "txtCov(3)", "1");
+    row("Form3", "txtCorrelacion(9)", "0,8");
+    row("Form3", "txtPath", "");
+    row("Form3", "Frame3(0)", "VISITAS");
+    row("Form3", "Command2", "Simular matriz SAS modelo mixto (Fichero)");
+    row("Form3", "cmdScripts", "Scripts");
+  }
+
+  void startTexts() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, expected);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    QCOMPARE(textOf(w.get(), control), expected);
+  }
+
+  void mainWindowStartsMaximizedWithCovariances() {
+    Form1 f;
+    f.show();
+    QVERIFY(f.isMaximized());
+    QVERIFY(f.windowTitle().isEmpty());
+    QVERIFY(child<QRadioButton>(&f, "optTipusMatriu(1)")->isChecked());
+    QVERIFY(!child<QRadioButton>(&f, "optTipusMatriu(2)")->isChecked());
+    QCOMPARE(child<QFrame>(&f, "Shape1")->lineWidth(), 2);
+    for (QLineEdit* e : f.findChildren<QLineEdit*>()) QVERIFY2(e->isEnabled(), qPrintable(e->objectName()));
+  }
+
+  void generalWindowsStartWithCorrelations_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Form2") << "Form2";
+    QTest::newRow("Form3") << "Form3";
+  }
+  void generalWindowsStartWithCorrelations() {
+    QFETCH(QString, window);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    QCOMPARE(w->windowTitle(), "SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)");
+    QVERIFY(!child<QRadioButton>(w.get(), "optTipusMatriu(1)")->isChecked());
+    QVERIFY(child<QRadioButton>(w.get(), "optTipusMatriu(2)")->isChecked());
+    QVERIFY(child<QCheckBox>(w.get(), "chkModelMixte")->isChecked());
+    QVERIFY(child<QCheckBox>(w.get(), "chkNumPac")->isChecked());
+    QVERIFY(!child<QCheckBox>(w.get(), "chkCV")->isChecked());
+    auto* mirror = child<QCheckBox>(w.get(), "chkEfectoMedio");
+    QVERIFY(mirror->isChecked());
+    QVERIFY(!mirror->isEnabled());
+    QVERIFY(!child<QLineEdit>(w.get(), "txtFijaVisita")->isEnabled());
+  }
+
+  void simulatorWindowHidesCorrelationsAndLocksOutputs() {
+    Form3 f;
+    f.show();
+    QVERIFY(!f.isMaximized());
+    for (int k = 0; k < 10; ++k)
+      QVERIFY(!child<QLineEdit>(&f, element("txtCorrelacion", k))->isVisible());
+    QVERIFY(!child<QLabel>(&f, "Label62")->isVisible());
+    QVERIFY(!child<QLabel>(&f, "Label32")->isVisible());
+    QVERIFY(child<QLineEdit>(&f, "txtVisita(9)")->isVisible());
+    QVERIFY(!child<QLineEdit>(&f, "txtAlfa")->isEnabled());
+    for (int g = 1; g <= 5; ++g) QVERIFY(!child<QLineEdit>(&f, element("txtParTrat", g))->isEnabled());
+    QVERIFY(child<QRadioButton>(&f, "optTime(1)")->isChecked());
+    // The time units and the matrix kind are separate groups.
+    click(&f, "optTime(3)");
+    QVERIFY(child<QRadioButton>(&f, "optTipusMatriu(2)")->isChecked());
+    QVERIFY(!child<QRadioButton>(&f, "optTime(1)")->isChecked());
+  }
+
+  void modelMixteMirrorsIntoEffectSize_data() { generalWindowsStartWithCorrelations_data(); }
+  void modelMixteMirrorsIntoEffectSize() {
+    QFETCH(QString, window);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    w->show();
+    auto* mixed = child<QCheckBox>(w.get(), "chkModelMixte");
+    auto* mirror = child<QCheckBox>(w.get(), "chkEfectoMedio");
+    auto* cv = child<QLineEdit>(w.get(), "txtCV");
+    QTest::mouseClick(mixed, Qt::LeftButton);
+    QVERIFY(!mixed->isChecked());
+    QVERIFY(!mirror->isChecked());
+    QVERIFY(!mirror->isEnabled());
+    QVERIFY(cv->isEnabled());
+    QTest::mouseClick(mixed, Qt::LeftButton);
+    QVERIFY(mirror->isChecked());
+    // A grey box counts as not ticked.
+    mixed->setTristate(true);
+    mixed->setCheckState(Qt::PartiallyChecked);
+    QTest::mouseClick(mixed, Qt::LeftButton);  // grey -> ticked
+    QVERIFY(mirror->isChecked());
+    mixed->setCheckState(Qt::Checked);
+    QTest::mouseClick(mixed, Qt::LeftButton);  // ticked -> not ticked
+    QCOMPARE(mixed->checkState(), Qt::Unchecked);
+    QVERIFY(!mirror->isChecked());
+  }
+
+  void generalModelRunWritesFileAndSlope() {
+    QTemporaryDir dir;
+    Form2 f;
+    const QString path = dir.filePath("datos.txt");
+    setField(&f, "txtBaseDatos", path);
+    click(&f, "Command2");
+    QVERIFY(shown_.isEmpty());
+    QCOMPARE(textOf(&f, "txtFijaVisita"), "3");
+    const QByteArray data = readAll(path);
+    QCOMPARE(data.count("\r\n"), 2 + 2 * 5 * 10 * 3);
+    QVERIFY(data.endsWith("\r\n"));
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  void simulatorRunReportsSuccessOnceTheFileIsComplete() {
+    QTemporaryDir dir;
+    Form3 f;
+    watchedFile_ = dir.filePath("sas.txt");
+    setField(&f, "txtBaseDatos", watchedFile_);
+    setField(&f, "txtVisita(1)", "2");
+    click(&f, "Command2");
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, QString::fromUtf8("Se ha generado correctamente la simulación"));
+    QVERIFY(shown_[0].hourglass);
+    QCOMPARE(shown_[0].file.count("\r\n"), 2 + 5 * 2 * 50 * 3);
+    QCOMPARE(textOf(&f, "txtFijaVisita"), "1,5");
+    QCOMPARE(textOf(&f, "txtAlfa"), "");
+    QCOMPARE(textOf(&f, "txtParTrat(2)"), "0");
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  void failedRunShowsTheErrorAndRestoresThePointer_data() {
+    generalWindowsStartWithCorrelations_data();
+  }
+  void failedRunShowsTheErrorAndRestoresThePointer() {
+    QFETCH(QString, window);
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    setField(w.get(), "txtBaseDatos", dir.filePath("no/such/folder/datos.txt"));
+    click(w.get(), "Command2");
+    QCOMPARE(shown_.size(), 1);
+    QVERIFY2(shown_[0].text.startsWith("Se ha producido el error"), qPrintable(shown_[0].text));
+    QVERIFY(shown_[0].hourglass);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // Nothing that was typed is lost.
+    QCOMPARE(textOf(w.get(), "txtBaseDatos"), dir.filePath("no/such/folder/datos.txt"));
+  }
+
+  void messageBoxHasOnlyOkAndNoTitleOfItsOwn() {
+    setMessageHandler({});
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    setField(&f, "txtBaseDatos", dir.filePath("no/such/folder/datos.txt"));
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      seen = true;
+      QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+      QVERIFY(box->windowTitle().isEmpty());
+      QVERIFY(box->text().startsWith("Se ha producido el error"));
+      QVERIFY(waitCursorShown());
+      box->button(QMessageBox::Ok)->click();
+    });
+    click(&f, "Command2");
+    QVERIFY(seen);
+  }
+
+  void finEndsTheProgramFromAModalWindow_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("Form2") << "cmdMoeloGeneral";
+    QTest::newRow("Form3") << "cmdSimulador";
+  }
+  void finEndsTheProgramFromAModalWindow() {
+    QFETCH(QString, opener);
+    Form1 main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    whileModal([&] { click(&main, opener); },
+               [](QWidget* modal) { click(modal, "Command1"); });
+    QCOMPARE(exits_, 1);
+    QVERIFY(!main.isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  void generalWindowOpensWithDefaultsEveryTime() {
+    Form1 main;
+    main.show();
+    setField(&main, "txtNumCasos", "7");
+    whileModal([&] { click(&main, "cmdMoeloGeneral"); },
+               [](QWidget* modal) {
+                 QCOMPARE(modal->objectName(), "Form2");
+                 setField(modal, "txtNumCasos", "99");
+                 setField(modal, "txtVisita(1)", "4");
+                 child<QCheckBox>(modal, "chkModelMixte")->click();
+                 modal->close();
+               });
+    QVERIFY(main.isVisible());
+    QCOMPARE(exits_, 0);
+    whileModal([&] { click(&main, "cmdMoeloGeneral"); },
+               [](QWidget* modal) {
+                 QCOMPARE(textOf(modal, "txtNumCasos"), "10");
+                 QCOMPARE(textOf(modal, "txtVisita(1)"), "1");
+                 QVERIFY(child<QCheckBox>(modal, "chkModelMixte")->isChecked());
+                 QVERIFY(child<QCheckBox>(modal, "chkEfectoMedio")->isChecked());
+                 modal->close();
+               });
+    QCOMPARE(textOf(&main, "txtNumCasos"), "7");
+  }
+
+  void diagonalBoxesChangeNoOutput() {
+    QTemporaryDir dir;
+    auto runWith = [&](const QString& file, const std::function<void(Form2&)>& edit) {
+      Form2 f;
+      setField(&f, "txtBaseDatos", dir.filePath(file));
+      edit(f);
+      machine().reseed(11);
+      click(&f, "Command2");
+      return readAll(dir.filePath(file));
+    };
+    const QByteArray plain = runWith("a.txt", [](Form2&) {});
+    const QByteArray diagonal = runWith("b.txt", [](Form2& f) {
+      setField(&f, "txtCov(1)", "7");
+      setField(&f, "txtCov(4)", "-3");
+    });
+    const QByteArray offDiagonal = runWith("c.txt", [](Form2& f) { setField(&f, "txtCov(2)", "-0,9"); });
+    QVERIFY(shown_.isEmpty());
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(diagonal, plain);
+    QVERIFY(offDiagonal != plain);  // the runs do read the matrix
+  }
+
+  void viralLoadRunWritesItsFile() {
+    QTemporaryDir dir;
+    Form1 f;
+    const QString path = dir.filePath("carga.txt");
+    setField(&f, "txtBaseDatos", path);
+    click(&f, "Command2");
+    QVERIFY(shown_.isEmpty());
+    const QByteArray data = readAll(path);
+    QCOMPARE(data.count("\r\n"), 1 + 2 * 40 * 10);
+    QVERIFY(data.endsWith("\r\n"));
+    // No run changes a field of the main window.
+    QCOMPARE(textOf(&f, "txtFijaVisita"), "-0,24");
+  }
+
+  void mainWindowDiagonalBoxesChangeNoOutput() {
+    QTemporaryDir dir;
+    auto runWith = [&](const QString& file, bool editDiagonal) {
+      Form1 f;
+      setField(&f, "txtBaseDatos", dir.filePath(file));
+      if (editDiagonal) {
+        setField(&f, "txtCov(1)", "3");
+        setField(&f, "txtCov(4)", "0");
+        setField(&f, "txtCov(6)", "-2");
+      }
+      machine().reseed(5);
+      click(&f, "Command2");
+      return readAll(dir.filePath(file));
+    };
+    const QByteArray plain = runWith("a.txt", false);
+    QVERIFY(!plain.isEmpty());
+    QCOMPARE(runWith("b.txt", true), plain);
+  }
+
+  void scriptsFillTheOutputsAndReportWhileBusy() {
+    QTemporaryDir dir;
+    Form3 f;
+    child<QPlainTextEdit>(&f, "txtPath")->setPlainText(dir.path() + "/");
+    watchedFile_ = dir.filePath("FuncioTempsSalt.vbs");
+    click(&f, "cmdScripts");
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, QString::fromUtf8("Se ha generado correctamente el proceso"));
+    QVERIFY(shown_[0].hourglass);
+    QVERIFY(!shown_[0].file.isEmpty());
+    QCOMPARE(textOf(&f, "txtAlfa"), "18");
+    QCOMPARE(textOf(&f, "txtFijaVisita"), "3");
+    QCOMPARE(textOf(&f, "txtParTrat(2)"), "1");
+    QCOMPARE(textOf(&f, "txtParTrat(3)"), "0");
+  }
+
+  void scriptsFailureShowsTheShortError() {
+    Form3 f;
+    setField(&f, "txtVisita(1)", "0");
+    click(&f, "cmdScripts");
+    QCOMPARE(shown_.size(), 1);
+    QCOMPARE(shown_[0].text, "Se ha producido un error");
+    QCOMPARE(textOf(&f, "txtAlfa"), "18");
+  }
+};
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"
