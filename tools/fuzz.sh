@@ -13,7 +13,7 @@ shift || true
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSIMENSAYO_FUZZ=ON -DBUILD_TESTING=OFF \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSIMENSAYO_FUZZ=ON -DBUILD_TESTING=OFF -DSIMENSAYO_BENCHMARKS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j "$jobs" >/dev/null
 
