@@ -105,7 +105,9 @@ TEST_P(GeneralModelBatchFailure, ExitStatusMessageAndDataFile) {
   EXPECT_EQ(r.status, row.status) << r.err;
   if (row.status == 0) {
     EXPECT_EQ(r.err, "");
-    if (*row.message) EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+    if (*row.message) {
+      EXPECT_NE(r.out.find(row.message), std::string::npos) << r.out;
+    }
     EXPECT_EQ(r.out.find("Se ha producido"), std::string::npos) << r.out;
   } else {
     // One message: the run's error with the failure's description.
