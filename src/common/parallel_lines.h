@@ -37,7 +37,7 @@ class ReplaySource {
 // Helper threads worth starting for one run (0: stay on one thread).
 inline unsigned parallelLineHelpers() {
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores < 2 ? 0 : std::min(cores - 1, 3u);
+  return cores < 2 ? 0 : std::min(cores - 1, 7u);
 }
 
 // A record stands for one line or for a few (a patient's visits).
