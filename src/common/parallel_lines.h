@@ -19,19 +19,23 @@
 #include <vector>
 
 #include "common/output_file.h"
+#include "numerics/random_source.h"
 
 namespace simensayo {
 
-// The draws of one line as the helper sees them: the recorded values in
-// order; a reseed was already made by the calling thread.
+// The draws of one record as a helper makes them: the calling thread kept
+// the state of the uniform source where the record's draws begin and, when
+// the record reseeds, the state the reseed left; the draws themselves (the
+// costly mixing) are made here.
 class ReplaySource {
  public:
-  explicit ReplaySource(const double* draws) : next_(draws) {}
-  double draw() { return *next_++; }
-  void reseedFromClock() {}
+  ReplaySource(uint64_t start, uint64_t afterReseed) : state_(start), afterReseed_(afterReseed) {}
+  double draw() { return UniformSource::drawAfter(state_); }
+  void reseedFromClock() { state_ = afterReseed_; }
 
  private:
-  const double* next_;
+  uint64_t state_;
+  uint64_t afterReseed_;
 };
 
 // Helper threads worth starting for one run (0: stay on one thread).
@@ -41,7 +45,7 @@ inline unsigned parallelLineHelpers() {
 }
 
 // A record stands for one line or for a few (a patient's visits).
-// Format: void (const Record&, const double* draws, char*& out) writes the
+// Format: void (const Record&, const uint64_t* states, char*& out) writes the
 // record's lines at out (at most maxRecordBytes) and moves out past each
 // complete line; it may throw, and the lines it completed before stay.
 template <class Record, class Format>
@@ -71,7 +75,7 @@ class ParallelLines {
   ParallelLines& operator=(const ParallelLines&) = delete;
 
   // A new line: its record, and room for its draws, which the caller fills.
-  double* add(const Record& record) {
+  uint64_t* add(const Record& record) {
     if (current_->count == blockRecords_) handOver();
     const size_t i = current_->count++;
     current_->records[i] = record;
@@ -92,7 +96,7 @@ class ParallelLines {
   enum class State { Free, Filling, Ready, Working, Done };
   struct Slot {
     std::vector<Record> records;
-    std::vector<double> draws;
+    std::vector<uint64_t> draws;
     std::vector<char> text;
     size_t count = 0;
     size_t textSize = 0;

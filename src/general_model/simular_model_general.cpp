@@ -192,10 +192,10 @@ class GeneralModelRun {
   static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
 
   // The two-step form of writeReplicates (see ParallelLines): this thread
-  // walks the same loops with the same reads and draws from the source
-  // every value the line needs, in the same order, and reseeds it where
-  // mAbandona does; the helpers compute each value from its recorded draws
-  // and write its text. The fields that every line converts were converted
+  // walks the same loops with the same reads, moves the source past the
+  // draws of every line in order and reseeds it where mAbandona does,
+  // keeping the states the line's draws start from; the helpers make the
+  // draws, compute each value and write its text. The fields that every line converts were converted
   // beforehand (convertLineFields), so the helpers only read them.
   void writeReplicatesInParallel(TextFile& file, int16_t replicas, Formula formula,
                                  UniformSource& random, unsigned helpers) {
@@ -206,14 +206,13 @@ class GeneralModelRun {
     const size_t valueDraws = formula == Formula::NoMixedTerms ? 6 : 2;
     const double rounded = roundedDropout();
     const bool dropoutDraw = rounded != 0.0;
-    auto format = [&](const Line& l, const double* draws, char*& out) {
-      ReplaySource replay(draws);
+    auto format = [&](const Line& l, const uint64_t* states, char*& out) {
+      ReplaySource replay(states[0], states[1]);
       const float y = value(replay, formula, l.s, l.g, l.t, l.v);
       const bool dropped = dropoutDecision(replay, rounded);
       out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
     };
-    ParallelLines<Line, decltype(format)> lines(file, format, valueDraws + 1, kLineMax, 8192,
-                                                helpers);
+    ParallelLines<Line, decltype(format)> lines(file, format, 2, kLineMax, 8192, helpers);
     try {
       for (int m = 1; m <= replicas; ++m) {
         const float s = replicateSdv();
@@ -224,10 +223,12 @@ class GeneralModelRun {
             const int16_t visits = visitCount();
             for (int v = 1; v <= visits; ++v) {
               if (v > kVisits) failTooManyVisits();
-              double* d = lines.add(Line{s, m, t, g, v});
-              for (size_t k = 0; k < valueDraws; ++k) d[k] = random.draw();
+              uint64_t* d = lines.add(Line{s, m, t, g, v});
+              d[0] = random.state();
+              random.skip(valueDraws);
               random.reseedFromClock();
-              if (dropoutDraw) d[valueDraws] = random.draw();
+              d[1] = random.state();
+              if (dropoutDraw) random.skip(1);
             }
           }
         }

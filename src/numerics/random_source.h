@@ -49,10 +49,19 @@ class UniformSource final : public RandomSource {
   explicit UniformSource(Clock& clock, uint64_t start = kStartState)
       : clock_(&clock), state_(start) {}
 
-  double draw() override { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  double draw() override { return toUnit(next()); }
   void reseedFromClock() override { state_ = mix(state_ ^ mix(clock_->ticks() + kGamma)); }
 
   uint64_t state() const { return state_; }
+  // Moves on as that many draws would, without making them: the draws that
+  // follow a state can be made later, anywhere, by drawAfter.
+  void skip(uint64_t draws) { state_ += draws * kGamma; }
+
+  // The draw that follows `state` in the sequence (the state moves on).
+  static double drawAfter(uint64_t& state) { return toUnit(mix(state += kGamma)); }
+  static constexpr double toUnit(uint64_t bits) {
+    return static_cast<double>(bits >> 11) * 0x1.0p-53;
+  }
 
   static constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
   static constexpr uint64_t mix(uint64_t z) {

@@ -105,24 +105,26 @@ class ViralLoadFile {
     file.commit(static_cast<size_t>(out - start));
   }
 
-  // The two-step form (see ParallelLines): this thread draws the twenty
-  // uniform values of each case in order; the helpers make its lines.
+  // The two-step form (see ParallelLines): this thread moves the uniform
+  // source past the twenty draws of each case, in order, keeping where they
+  // begin; the helpers make the draws and the case's lines.
   void writeInParallel(TextFile& file, int replicas, int firstGroupEnd, int nCasos,
                        UniformSource& random, unsigned helpers) {
     struct Case {
       int r, i, k;
     };
-    auto format = [&](const Case& c, const double* draws, char*& out) {
-      ReplaySource replay(draws);
+    auto format = [&](const Case& c, const uint64_t* states, char*& out) {
+      ReplaySource replay(states[0], states[0]);
       caseLines(replay, c.r, c.i, c.k, out);
     };
-    ParallelLines<Case, decltype(format)> cases(file, format, 2 * kVisits, kVisits * kLineMax,
-                                                1024, helpers);
+    ParallelLines<Case, decltype(format)> cases(file, format, 1, kVisits * kLineMax, 1024,
+                                                helpers);
     try {
       for (int r = 1; r <= replicas; ++r) {
         for (int i = 1; i <= nCasos; ++i) {
-          double* d = cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
-          for (int n = 0; n < 2 * kVisits; ++n) d[n] = random.draw();
+          uint64_t* d = cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
+          d[0] = random.state();
+          random.skip(2 * kVisits);
         }
       }
     } catch (...) {
