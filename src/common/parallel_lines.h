@@ -9,6 +9,8 @@
 // fails, or the calling thread fails after line k-1, the file holds lines 1 to
 // k-1 and the first such failure, in line order, is rethrown.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -38,9 +40,21 @@ class ReplaySource {
   uint64_t afterReseed_;
 };
 
+// The cores this process may run on (a taskset or a container may allow
+// fewer than the machine has).
+inline unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Helper threads worth starting for one run (0: stay on one thread).
 inline unsigned parallelLineHelpers() {
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = usableCores();
   return cores < 2 ? 0 : std::min(cores - 1, 7u);
 }
 
