@@ -40,14 +40,14 @@ std::string stateText(const WindowState& w, const ControlSpec& c) {
 
 // Sets a control from an assignment; a message when it cannot be set.
 std::string apply(WindowState& w, const Assignment& a) {
-  const ControlSpec* spec = w.find(a.control);
-  if (!spec)
+  const ControlSpec* info = w.find(a.control);
+  if (!info)
     return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" +
            toUtf8(a.control) + "' (véase --controles)";
-  if (spec->kind == ControlKind::CheckBox || spec->kind == ControlKind::Option) {
-    const int highest = spec->kind == ControlKind::CheckBox ? 2 : 1;
+  if (info->kind == ControlKind::CheckBox || info->kind == ControlKind::Option) {
+    const int highest = info->kind == ControlKind::CheckBox ? 2 : 1;
     if (a.text.size() != 1 || a.text[0] < u'0' || a.text[0] > u'0' + highest)
-      return toUtf8(a.control) + (spec->kind == ControlKind::CheckBox
+      return toUtf8(a.control) + (info->kind == ControlKind::CheckBox
                                       ? " es una casilla: admite 0, 1 o 2"
                                       : " es una opción: admite 0 o 1");
     w.setState(a.control, a.text[0] - u'0');

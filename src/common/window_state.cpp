@@ -43,8 +43,8 @@ void WindowState::setText(TextView name, TextView text) { at(name).text = Text(t
 
 void WindowState::setState(TextView name, int state) {
   Value& v = at(name);
-  const ControlSpec* spec = find(name);
-  if (spec && spec->kind == ControlKind::Option && state == 1) {
+  const ControlSpec* info = find(name);
+  if (info && info->kind == ControlKind::Option && state == 1) {
     TextView group = optionGroup(name);
     for (const ControlSpec& c : table_->controls)
       if (c.kind == ControlKind::Option && optionGroup(c.name) == group) at(c.name).state = 0;

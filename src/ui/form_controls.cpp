@@ -43,7 +43,7 @@ QString element(const QString& array, int index) {
 FormControls::FormControls(QWidget& form, const WindowTable& table)
     : form_(&form), table_(&table) {}
 
-const ControlSpec& FormControls::spec(const QString& name, bool textKind) const {
+const ControlSpec& FormControls::controlInfo(const QString& name, bool textKind) const {
   for (const ControlSpec& c : table_->controls) {
     if (toQString(c.name) != name) continue;
     const bool isText = c.kind == ControlKind::Text || c.kind == ControlKind::Output;
@@ -66,7 +66,7 @@ void FormControls::place(QWidget* w, const ControlSpec& c) {
 }
 
 QLineEdit* FormControls::text(const QString& name) {
-  const ControlSpec& c = spec(name, true);
+  const ControlSpec& c = controlInfo(name, true);
   auto* w = new QLineEdit(c.defaultText ? toQString(c.defaultText) : QString(), form_);
   if (c.kind == ControlKind::Output) {
     // Disabled so that nobody types into it, yet as legible as any field:
@@ -81,7 +81,7 @@ QLineEdit* FormControls::text(const QString& name) {
 }
 
 QPlainTextEdit* FormControls::multiLineText(const QString& name) {
-  const ControlSpec& c = spec(name, true);
+  const ControlSpec& c = controlInfo(name, true);
   auto* w = new QPlainTextEdit(c.defaultText ? toQString(c.defaultText) : QString(), form_);
   w->setTabChangesFocus(true);
   place(w, c);
@@ -89,7 +89,7 @@ QPlainTextEdit* FormControls::multiLineText(const QString& name) {
 }
 
 QCheckBox* FormControls::check(const QString& name, const QString& caption) {
-  const ControlSpec& c = spec(name, false);
+  const ControlSpec& c = controlInfo(name, false);
   auto* w = new QCheckBox(caption, form_);
   w->setCheckState(toCheckState(c.defaultState));
   place(w, c);
@@ -97,7 +97,7 @@ QCheckBox* FormControls::check(const QString& name, const QString& caption) {
 }
 
 QRadioButton* FormControls::option(const QString& name, const QString& caption) {
-  const ControlSpec& c = spec(name, false);
+  const ControlSpec& c = controlInfo(name, false);
   auto* w = new QRadioButton(caption, form_);
   // The options of one array exclude each other, and only each other.
   const QString group = toQString(optionGroup(c.name));

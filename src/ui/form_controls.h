@@ -57,7 +57,7 @@ class FormControls {
   const WindowTable& table() const { return *table_; }
 
  private:
-  const ControlSpec& spec(const QString& name, bool textKind) const;
+  const ControlSpec& controlInfo(const QString& name, bool textKind) const;
   void place(QWidget* w, const ControlSpec& c);
 
   QWidget* form_;
