@@ -1,12 +1,18 @@
 #include "common/window_state.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace simensayo {
 
 TextView optionGroup(TextView name) {
   size_t bracket = name.find(u'(');
   return bracket == TextView::npos ? name : name.substr(0, bracket);
+}
+
+Text elementName(TextView array, size_t i) {
+  std::string index = std::to_string(i);
+  return Text(array) + u"(" + Text(index.begin(), index.end()) + u")";
 }
 
 WindowState::WindowState(const WindowTable& table) : table_(&table) {

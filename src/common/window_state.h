@@ -4,6 +4,7 @@
 // windows take their defaults from the table, the batch command starts from
 // it, and the bindings read the runs' parameter records out of a state.
 
+#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
@@ -41,6 +42,9 @@ const WindowTable& form3Table();
 // The option group of a control name: "optTipusMatriu(2)" -> "optTipusMatriu".
 TextView optionGroup(TextView name);
 
+// The name of element i of a control array: ("txtVisita", 1) -> "txtVisita(1)".
+Text elementName(TextView array, size_t i);
+
 class WindowState final : public OutputFields {
  public:
   explicit WindowState(const WindowTable& table);
@@ -55,6 +59,10 @@ class WindowState final : public OutputFields {
   void setText(TextView name, TextView text) override;
   // Selecting an option (1) clears the others of its group.
   void setState(TextView name, int state);
+
+  // The dispersion matrix's kind flag: -1 when "Covarianzas"
+  // (optTipusMatriu(1)) is selected, 0 otherwise.
+  int16_t kindFlag() const { return state(u"optTipusMatriu(1)") == 1 ? -1 : 0; }
 
  private:
   struct Value {

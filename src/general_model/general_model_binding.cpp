@@ -1,19 +1,12 @@
 #include "general_model/general_model_binding.h"
 
-#include <string>
-
 namespace simensayo {
 namespace {
-
-Text element(TextView name, size_t i) {
-  std::string index = std::to_string(i);
-  return Text(name) + u"(" + Text(index.begin(), index.end()) + u")";
-}
 
 template <size_t N>
 void fillArray(const WindowState& w, TextView name, std::array<Text, N>& out) {
   for (size_t i = 0; i < N; ++i) {
-    Text control = element(name, i);
+    Text control = elementName(name, i);
     if (w.has(control)) out[i] = w.text(control);
   }
 }
@@ -26,7 +19,7 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
                                                    : GeneralModelWindow::Form2;
   p.sNumReplicas = w.text(u"txtNumReplicas");
   p.sNumCasos = w.text(u"txtNumCasos");
-  p.nTipusMatriu = w.state(u"optTipusMatriu(1)") == 1 ? -1 : 0;
+  p.nTipusMatriu = w.kindFlag();
   fillArray(w, u"txtSdv", p.sSdv);
   fillArray(w, u"txtMedia", p.sMedia);
   p.sCovEfectos = w.text(u"txtCov(2)");

@@ -68,9 +68,9 @@ class GeneralModelRun {
     if (uniform && helpers > 0 && convertLineFields(formula))
       writeReplicatesInParallel(file, replicates, formula, *uniform, helpers);
     else if (uniform)
-      writeReplicates(file, replicates, *uniform);
+      writeReplicates(file, replicates, formula, *uniform);
     else
-      writeReplicates(file, replicates, env_.random);
+      writeReplicates(file, replicates, formula, env_.random);
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -112,11 +112,10 @@ class GeneralModelRun {
     }
   }
 
-  template <class Source>
-  void writeReplicates(TextFile& file, int16_t replicas, Source& random) {
-    const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
-                            : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
-                                                            : Formula::MixedGeneric;
+  // Walks replicates, groups, patients and visits, reading the counts where
+  // the run reads them, and hands every line's numbers to `line`.
+  template <class Line>
+  void forEachLine(int16_t replicas, Line&& line) {
     for (int m = 1; m <= replicas; ++m) {
       const float s = replicateSdv();
       const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
@@ -126,13 +125,20 @@ class GeneralModelRun {
           const int16_t visits = visitCount();
           for (int v = 1; v <= visits; ++v) {
             if (v > kVisits) failTooManyVisits();
-            const float y = value(random, formula, s, g, t, v);
-            const bool dropped = dropoutDecision(random, roundedDropout());
-            writeLine(file, m, t, g, v, dropped, y);
+            line(s, m, g, t, v);
           }
         }
       }
     }
+  }
+
+  template <class Source>
+  void writeReplicates(TextFile& file, int16_t replicas, Formula formula, Source& random) {
+    forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
+      const float y = value(random, formula, s, g, t, v);
+      const bool dropped = dropoutDecision(random, roundedDropout());
+      writeLine(file, m, t, g, v, dropped, y);
+    });
   }
 
   template <class Source>
@@ -214,25 +220,14 @@ class GeneralModelRun {
     };
     ParallelLines<Line, decltype(format)> lines(file, format, 2, kLineMax, 8192, helpers);
     try {
-      for (int m = 1; m <= replicas; ++m) {
-        const float s = replicateSdv();
-        const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
-        for (int g = 1; g <= groups; ++g) {
-          const int16_t patients = groupPatients(g);
-          for (int t = 1; t <= patients; ++t) {
-            const int16_t visits = visitCount();
-            for (int v = 1; v <= visits; ++v) {
-              if (v > kVisits) failTooManyVisits();
-              uint64_t* d = lines.add(Line{s, m, t, g, v});
-              d[0] = random.state();
-              random.skip(valueDraws);
-              random.reseedFromClock();
-              d[1] = random.state();
-              if (dropoutDraw) random.skip(1);
-            }
-          }
-        }
-      }
+      forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
+        uint64_t* d = lines.add(Line{s, m, t, g, v});
+        d[0] = random.state();
+        random.skip(valueDraws);
+        random.reseedFromClock();
+        d[1] = random.state();
+        if (dropoutDraw) random.skip(1);
+      });
     } catch (...) {
       lines.finishAfter(std::current_exception());
     }

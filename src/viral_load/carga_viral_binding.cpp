@@ -1,16 +1,6 @@
 #include "viral_load/carga_viral.h"
 
-#include <string>
-
 namespace simensayo {
-namespace {
-
-Text element(TextView name, size_t i) {
-  std::string index = std::to_string(i);
-  return Text(name) + u"(" + Text(index.begin(), index.end()) + u")";
-}
-
-}  // namespace
 
 ParametrosCargaViral bindCargaViral(const WindowState& w) {
   ParametrosCargaViral p;
@@ -22,13 +12,13 @@ ParametrosCargaViral bindCargaViral(const WindowState& w) {
   p.sFijaTratamiento = w.text(u"txtFijaTratamiento");
   p.sFijaVisita = w.text(u"txtFijaVisita");
   for (size_t i = 0; i < p.sMedia.size(); ++i) {
-    p.sMedia[i] = w.text(element(u"txtMedia", i));
-    p.sSdv[i] = w.text(element(u"txtSdv", i));
+    p.sMedia[i] = w.text(elementName(u"txtMedia", i));
+    p.sSdv[i] = w.text(elementName(u"txtSdv", i));
   }
   p.sCov2 = w.text(u"txtCov(2)");
   p.sCov3 = w.text(u"txtCov(3)");
   p.sCov5 = w.text(u"txtCov(5)");
-  p.nTipusMatriu = w.state(u"optTipusMatriu(1)") == 1 ? -1 : 0;
+  p.nTipusMatriu = w.kindFlag();
   return p;
 }
 
