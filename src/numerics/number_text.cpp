@@ -1,5 +1,6 @@
 #include "numerics/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -88,17 +89,34 @@ constexpr double kPow10[] = {
 // is certain; inside it the exact path decides.
 constexpr double kHalfMargin = 1e-6;
 
-inline bool nearHalf(double scaled) {
-  const double frac = scaled - std::floor(scaled);
-  return std::fabs(frac - 0.5) < kHalfMargin;
-}
-
 // count digits of value (which has exactly that many), most significant first.
 inline void writeDigits(char* out, uint64_t value, int count) {
   for (int i = count - 1; i >= 0; --i) {
     out[i] = static_cast<char>('0' + value % 10);
     value /= 10;
   }
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "the number texts are put together in 64-bit words, first byte lowest");
+
+}  // namespace
+
+// The eight decimal digits of n < 10^8, one per byte (values 0 to 9), the
+// most significant in the lowest byte, as they lie in memory: both halves of
+// four digits split into pairs, then into digits, in all lanes at once.
+uint64_t eightDigitBytes(uint32_t n) {
+  const uint64_t halves = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+  const uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // each half / 100
+  const uint64_t pairs = ((halves - 100 * high) << 16) | high;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;     // each pair / 10
+  return tens | ((pairs - 10 * tens) << 8);
+}
+
+namespace {
+
+inline uint64_t lowBytes(uint64_t word, int bytes) {
+  return bytes >= 8 ? word : word & ((uint64_t{1} << (8 * bytes)) - 1);
 }
 
 }  // namespace
@@ -122,29 +140,59 @@ size_t formatSingle(char* out, float value, char decimal) {
   uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   const int exp2 = static_cast<int>(bits >> 52) - 1023;
-  int exp10 = (exp2 * 1233) >> 12;  // floor(exp2 * log10(2)), or one below
-  double scaled = a * kPow10[6 - exp10 - kPow10Min];
-  if (scaled >= 1e7) {
+  const int estimate = (exp2 * 1233) >> 12;  // floor(exp2 * log10(2)), or one below
+  const double first = a * kPow10[6 - estimate - kPow10Min];
+  // Without branches: the values of a file fall on either side at random.
+  int exp10 = estimate + (first >= 1e7) - (first < 1e6);
+  const double scaled = a * kPow10[6 - exp10 - kPow10Min];
+  // 1e6 <= scaled < 1e7: the whole part is exact, and so is the fraction.
+  uint32_t digits = static_cast<uint32_t>(scaled);
+  const double fraction = scaled - digits;
+  if (std::fabs(fraction - 0.5) < kHalfMargin) [[unlikely]]
+    return formatSinglePlain(out, value, decimal);
+  digits += fraction > 0.5;
+  if (digits == 10000000) [[unlikely]] {  // 9999999.5 and above carry into the next power
+    digits = 1000000;
     ++exp10;
-    scaled = a * kPow10[6 - exp10 - kPow10Min];
-  } else if (scaled < 1e6) {
-    --exp10;
-    scaled = a * kPow10[6 - exp10 - kPow10Min];
   }
-  if (nearHalf(scaled)) return formatSinglePlain(out, value, decimal);
-  uint64_t digits = static_cast<uint64_t>(scaled + 0.5);
-  if (digits >= 10000000) {  // 9999999.5 and above carry into the next power
-    digits /= 10;
-    ++exp10;
+  // The seven digits, one byte each; the trailing zeros end at the highest
+  // byte that is not zero (the first digit never is). The text is put
+  // together in registers and stored as whole words: out holds
+  // kNumberTextMax bytes.
+  const uint64_t raw = eightDigitBytes(digits) >> 8;
+  const int count = (63 - __builtin_clzll(raw)) / 8 + 1;
+  const uint64_t ascii = raw + 0x0030303030303030ULL;
+  if (exp10 >= 7 || exp10 < -4) [[unlikely]] {
+    char text[8];
+    std::memcpy(text, &ascii, 8);
+    return writeGeneral(out, negative, text, count, exp10, 7, decimal);
   }
-  int count = 7;
-  while (digits % 10 == 0) {
-    digits /= 10;
-    --count;
+  const uint64_t separator = static_cast<unsigned char>(decimal);
+  char* p = out;
+  *p = '-';
+  p += negative;
+  const int whole = exp10 + 1;  // digits before the separator
+  if (whole > 0) {
+    uint64_t word = ascii;
+    int length = whole;
+    if (count > whole) {
+      const int shift = 8 * whole;  // at most 48: a decimal follows
+      word = lowBytes(ascii, whole) | (separator << shift) | ((ascii >> shift) << (shift + 8));
+      length = count + 1;
+    }
+    std::memcpy(p, &word, 8);
+    p += length;
+  } else {
+    // "0", the separator and -whole zeros before the digits.
+    const int lead = 2 - whole;  // 2 to 5 bytes
+    const uint64_t head = (0x3030303030303030ULL & ~0xFF00ULL) | (separator << 8);
+    const uint64_t first = lowBytes(head, lead) | (ascii << (8 * lead));
+    const uint64_t second = ascii >> (64 - 8 * lead);
+    std::memcpy(p, &first, 8);
+    std::memcpy(p + 8, &second, 8);
+    p += lead + count;
   }
-  char text[8];
-  writeDigits(text, digits, count);
-  return writeGeneral(out, negative, text, count, exp10, 7, decimal);
+  return static_cast<size_t>(p - out);
 }
 
 size_t formatDouble(char* out, double value, char decimal) {

@@ -2,7 +2,9 @@
 // Numbers written as text: regional number text (general number form) and
 // pattern text ("#.000", "##.00"), both with the regional decimal separator.
 // The char forms write ASCII plus the separator byte into a caller's buffer
-// and are what the data files use line by line.
+// of at least kNumberTextMax bytes (kPatternTextMax for pattern text; the
+// fast forms copy whole words past the end of the text) and are what the
+// data files use line by line.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +38,10 @@ size_t formatWhole(char* out, int64_t value);
 size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal);
 // The same by way of std::to_chars, what formatPattern must always equal.
 size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal);
+
+// The eight decimal digits of n < 10^8, one per byte (0 to 9), the most
+// significant in the lowest byte.
+uint64_t eightDigitBytes(uint32_t n);
 
 Text regionalText(float value, const RegionalSettings& regional);
 Text regionalText(double value, const RegionalSettings& regional);

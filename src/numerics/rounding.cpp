@@ -39,16 +39,8 @@ int32_t round32(TextView text, const RegionalSettings& regional) {
   return round32(regionalReading(text, regional));
 }
 
-float narrow32(double x) {
-  // From the largest float plus half a step on, the value rounds to infinity.
-  constexpr double kLimit = 3.4028235677973366e38;
-  if (!(std::fabs(x) < kLimit)) fail(ErrorKind::Overflow, u"el valor no cabe en un real de 32 bits");
-  return static_cast<float>(x);
-}
+void failNarrow32() { fail(ErrorKind::Overflow, u"el valor no cabe en un real de 32 bits"); }
 
-double checkedDouble(double x) {
-  if (!std::isfinite(x)) fail(ErrorKind::Overflow, u"el valor no cabe en un real de 64 bits");
-  return x;
-}
+void failCheckedDouble() { fail(ErrorKind::Overflow, u"el valor no cabe en un real de 64 bits"); }
 
 }  // namespace simensayo

@@ -2,6 +2,7 @@
 // Narrowing of numbers: to 16- and 32-bit integers with halves to the even
 // neighbour, and to 32-bit floats. Each fails with Overflow out of range.
 
+#include <cmath>
 #include <cstdint>
 
 #include "common/text.h"
@@ -18,11 +19,22 @@ int32_t round32(double x);
 int16_t round16(TextView text, const RegionalSettings& regional);
 int32_t round32(TextView text, const RegionalSettings& regional);
 
+[[noreturn]] void failNarrow32();
+[[noreturn]] void failCheckedDouble();
+
 // f32(x): the nearest 32-bit float; a finite x beyond its range, or a value
 // that is no longer finite, fails with Overflow.
-float narrow32(double x);
+inline float narrow32(double x) {
+  // From the largest float plus half a step on, the value rounds to infinity.
+  constexpr double kLimit = 3.4028235677973366e38;
+  if (!(std::fabs(x) < kLimit)) [[unlikely]] failNarrow32();
+  return static_cast<float>(x);
+}
 
 // A 64-bit result that left the finite range fails with Overflow.
-double checkedDouble(double x);
+inline double checkedDouble(double x) {
+  if (!std::isfinite(x)) [[unlikely]] failCheckedDouble();
+  return x;
+}
 
 }  // namespace simensayo

@@ -106,6 +106,26 @@ std::string pattern(double v, int minWhole, int decimals, bool fastForm) {
                                    : formatPatternPlain(out, v, minWhole, decimals, ','));
 }
 
+// Every seven-digit number (the digits of every value text), and a stride
+// through the rest of the range.
+TEST(EightDigitBytes, HoldEveryDigitInOrder) {
+  int bad = 0;
+  auto check = [&](uint32_t n) {
+    const uint64_t bytes = eightDigitBytes(n);
+    uint32_t back = 0;
+    for (int i = 0; i < 8; ++i) {
+      const unsigned digit = (bytes >> (8 * i)) & 0xFF;
+      if (digit > 9) ++bad;
+      back = back * 10 + digit;
+    }
+    if (back != n && ++bad <= 3) ADD_FAILURE() << n << " gives " << back;
+  };
+  for (uint32_t n = 1000000; n < 10000000; ++n) check(n);
+  for (uint32_t n = 0; n < 100000000; n += 997) check(n);
+  check(99999999);
+  EXPECT_EQ(bad, 0);
+}
+
 TEST(FastPatternText, EqualsPlain) {
   std::mt19937 gen(3);
   std::normal_distribution<double> data(0.0, 50.0);
