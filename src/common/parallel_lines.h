@@ -59,9 +59,12 @@ inline unsigned parallelLineHelpers() {
 }
 
 // A record stands for one line or for a few (a patient's visits).
-// Format: void (const Record&, const uint64_t* states, char*& out) writes the
-// record's lines at out (at most maxRecordBytes) and moves out past each
-// complete line; it may throw, and the lines it completed before stay.
+// Format: void (const Record* records, const uint64_t* states, size_t count,
+// char*& out) writes the lines of count records (at most maxRecordBytes
+// each; record i's states at states + i * drawsPerRecord) at out and moves
+// out past each complete line; it may throw, and the lines it completed
+// before stay. A whole block at once lets it make the block's draws
+// together.
 template <class Record, class Format>
 class ParallelLines {
  public:
@@ -124,8 +127,7 @@ class ParallelLines {
     char* const start = s.text.data();
     char* p = start;
     try {
-      for (size_t i = 0; i < s.count; ++i)
-        format_(s.records[i], s.draws.data() + i * drawsPerLine_, p);
+      format_(s.records.data(), s.draws.data(), s.count, p);
     } catch (...) {
       s.error = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #include "general_model/simular_model_general.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
 #include "numerics/module1.h"
+#include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
@@ -64,11 +66,8 @@ class GeneralModelRun {
                             : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
                                                             : Formula::MixedGeneric;
     auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    const unsigned helpers = parallelLineHelpers();
-    if (uniform && helpers > 0 && convertLineFields(formula))
-      writeReplicatesInParallel(file, replicates, formula, *uniform, helpers);
-    else if (uniform)
-      writeReplicates(file, replicates, formula, *uniform);
+    if (uniform && convertLineFields(formula))
+      writeReplicatesInBlocks(file, replicates, formula, *uniform, parallelLineHelpers());
     else
       writeReplicates(file, replicates, formula, env_.random);
     file.close();
@@ -132,20 +131,23 @@ class GeneralModelRun {
     }
   }
 
-  template <class Source>
-  void writeReplicates(TextFile& file, int16_t replicas, Formula formula, Source& random) {
+  // Line by line, every conversion where the line first needs it.
+  void writeReplicates(TextFile& file, int16_t replicas, Formula formula, RandomSource& random) {
     forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
-      const float y = value(random, formula, s, g, t, v);
+      DrawnNormals normals(random);
+      const float y = value(normals, formula, s, g, t, v);
       const bool dropped = dropoutDecision(random, roundedDropout());
       writeLine(file, m, t, g, v, dropped, y);
     });
   }
 
-  template <class Source>
-  float value(Source& random, Formula formula, float s, int g, int t, int v) {
+  // The line's value; Normals gives its normal draws one after another
+  // (DrawnNormals or NormalBatch::Draws).
+  template <class Normals>
+  float value(Normals& normals, Formula formula, float s, int g, int t, int v) {
     switch (formula) {
       case Formula::MixedWithPatients: {
-        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
+        const float e = normals.normal32(mediaError(), sdvError());
         if (t > cases_)
           fail(ErrorKind::SubscriptOutOfRange,
                u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
@@ -155,19 +157,31 @@ class GeneralModelRun {
         return narrow32(static_cast<double>(e) + y);
       }
       case Formula::MixedGeneric: {
-        const float y = narrow32(normalDraw(random, mu(), s));
+        const float y = normals.normal32(mu(), s);
         return narrow32((static_cast<double>(h_) + treatmentSlopes_[g]) * time(v) + y);
       }
       case Formula::NoMixedTerms: {
-        const float e = narrow32(normalDraw(random, mediaError(), sdvError()));
-        float y = narrow32(normalDraw(random, mu(), s));
+        const float e = normals.normal32(mediaError(), sdvError());
+        float y = normals.normal32(mu(), s);
         y = narrow32(shift(g) + y);
         const double rho = correlation(v);
         if (rho < 0.0 || rho > 1.0)
           fail(ErrorKind::InvalidArgument,
                u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
         const double q2 = std::sqrt(1.0 - rho);
-        const double z = normalDraw(random, 0.0, 1.0);
+        // The standard normal z stays 64-bit until the sum is narrowed: the
+        // sum made with the fast z counts where it cannot change the float.
+        const NormalDraw w = normals.next();
+        if constexpr (Normals::kFast) {
+          const double zq = w.fast * q2;
+          const double sum = static_cast<double>(y) + zq + e;
+          float result;
+          if (approx::certainFloat(sum, approx::kSlack * (std::fabs(zq) + std::fabs(y) +
+                                                          std::fabs(e) + std::fabs(sum)),
+                                   result)) [[likely]]
+            return result;
+        }
+        const double z = checkedDouble(standardNormal(w.u) * 1.0 + 0.0);
         return narrow32(static_cast<double>(y) + z * q2 + e);
       }
     }
@@ -200,30 +214,43 @@ class GeneralModelRun {
   // The two-step form of writeReplicates (see ParallelLines): this thread
   // walks the same loops with the same reads, moves the source past the
   // draws of every line in order and reseeds it where mAbandona does,
-  // keeping the states the line's draws start from; the helpers make the
-  // draws, compute each value and write its text. The fields that every line converts were converted
-  // beforehand (convertLineFields), so the helpers only read them.
-  void writeReplicatesInParallel(TextFile& file, int16_t replicas, Formula formula,
-                                 UniformSource& random, unsigned helpers) {
+  // keeping the states the line's draws start from; block by block, the
+  // helpers (or this thread, without them) make the block's normal draws
+  // together, then each value and its text. The fields that every line
+  // converts were converted beforehand (convertLineFields), so the helpers
+  // only read them.
+  void writeReplicatesInBlocks(TextFile& file, int16_t replicas, Formula formula,
+                               UniformSource& random, unsigned helpers) {
     struct Line {
       float s;
       int m, t, g, v;
     };
-    const size_t valueDraws = formula == Formula::NoMixedTerms ? 6 : 2;
+    const size_t normalsPerLine = formula == Formula::NoMixedTerms ? 3 : 1;
     const double rounded = roundedDropout();
     const bool dropoutDraw = rounded != 0.0;
-    auto format = [&](const Line& l, const uint64_t* states, char*& out) {
-      ReplaySource replay(states[0], states[1]);
-      const float y = value(replay, formula, l.s, l.g, l.t, l.v);
-      const bool dropped = dropoutDecision(replay, rounded);
-      out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+    auto format = [&](const Line* lines, const uint64_t* states, size_t count, char*& out) {
+      NormalBatch batch;
+      const size_t chunk = NormalBatch::kCapacity / normalsPerLine;
+      for (size_t begin = 0; begin < count; begin += chunk) {
+        const size_t n = std::min(chunk, count - begin);
+        batch.make(states + 2 * begin, 2, n, normalsPerLine);
+        for (size_t i = 0; i < n; ++i) {
+          const Line& l = lines[begin + i];
+          NormalBatch::Draws normals = batch.of(i);
+          const float y = value(normals, formula, l.s, l.g, l.t, l.v);
+          const uint64_t afterReseed = states[2 * (begin + i) + 1];
+          ReplaySource dropout(afterReseed, afterReseed);
+          const bool dropped = dropoutDecision(dropout, rounded);
+          out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+        }
+      }
     };
     ParallelLines<Line, decltype(format)> lines(file, format, 2, kLineMax, 8192, helpers);
     try {
       forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
         uint64_t* d = lines.add(Line{s, m, t, g, v});
         d[0] = random.state();
-        random.skip(valueDraws);
+        random.skip(2 * normalsPerLine);
         random.reseedFromClock();
         d[1] = random.state();
         if (dropoutDraw) random.skip(1);

@@ -1,5 +1,6 @@
 #include "viral_load/carga_viral.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
 #include "numerics/module1.h"
+#include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
@@ -77,9 +79,8 @@ class ViralLoadFile {
     const int replicas = round16(nNumReplicas);
     const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
     auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    const unsigned helpers = parallelLineHelpers();
-    if (uniform && helpers > 0 && convertCaseFields()) {
-      writeInParallel(file, replicas, firstGroupEnd, nCasos, *uniform, helpers);
+    if (uniform && convertCaseFields()) {
+      writeInBlocks(file, replicas, firstGroupEnd, nCasos, *uniform, parallelLineHelpers());
     } else {
       for (int r = 1; r <= replicas; ++r) {
         for (int i = 1; i <= firstGroupEnd; ++i) writeCase(file, r, i, 1);
@@ -97,7 +98,8 @@ class ViralLoadFile {
     char* const start = file.reserve(kVisits * kLineMax);
     char* out = start;
     try {
-      caseLines(env_.random, r, i, k, out);
+      DrawnNormals normals(env_.random);
+      caseLines(normals, r, i, k, out);
     } catch (...) {
       file.commit(static_cast<size_t>(out - start));
       throw;
@@ -107,15 +109,25 @@ class ViralLoadFile {
 
   // The two-step form (see ParallelLines): this thread moves the uniform
   // source past the twenty draws of each case, in order, keeping where they
-  // begin; the helpers make the draws and the case's lines.
-  void writeInParallel(TextFile& file, int replicas, int firstGroupEnd, int nCasos,
-                       UniformSource& random, unsigned helpers) {
+  // begin; block by block, the helpers (or this thread, without them) make
+  // the normal draws of many cases together, then the cases' lines.
+  void writeInBlocks(TextFile& file, int replicas, int firstGroupEnd, int nCasos,
+                     UniformSource& random, unsigned helpers) {
     struct Case {
       int r, i, k;
     };
-    auto format = [&](const Case& c, const uint64_t* states, char*& out) {
-      ReplaySource replay(states[0], states[0]);
-      caseLines(replay, c.r, c.i, c.k, out);
+    auto format = [&](const Case* cases, const uint64_t* states, size_t count, char*& out) {
+      NormalBatch batch;
+      constexpr size_t kChunk = NormalBatch::kCapacity / static_cast<size_t>(kVisits);
+      for (size_t begin = 0; begin < count; begin += kChunk) {
+        const size_t n = std::min(kChunk, count - begin);
+        batch.make(states + begin, 1, n, static_cast<size_t>(kVisits));
+        for (size_t j = 0; j < n; ++j) {
+          const Case& c = cases[begin + j];
+          NormalBatch::Draws normals = batch.of(j);
+          caseLines(normals, c.r, c.i, c.k, out);
+        }
+      }
     };
     ParallelLines<Case, decltype(format)> cases(file, format, 1, kVisits * kLineMax, 1024,
                                                 helpers);
@@ -156,8 +168,10 @@ class ViralLoadFile {
   }
 
   // Writes the ten lines of case i at out, moving out past each one.
-  template <class Source>
-  void caseLines(Source& random, int r, int i, int k, char*& out) {
+  // Normals gives the case's normal draws one after another (DrawnNormals
+  // or NormalBatch::Draws).
+  template <class Normals>
+  void caseLines(Normals& normals, int r, int i, int k, char*& out) {
     const float b0 = narrow32(fijaIntercept() + mEscalar(effects_(i, 1), media(1), sdv(1)));
     const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effects_(i, 2), media(2), sdv(2)));
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
@@ -176,7 +190,7 @@ class ViralLoadFile {
     for (int j = 0; j < kVisits; ++j) {
       const int t = kVisitTimes[j];
       const float b2 = narrow32(slope * t);
-      const float e = narrow32(normalDraw(random, mediaError(k), sdvError(k)));
+      const float e = normals.normal32(mediaError(k), sdvError(k));
       const float v = narrow32((b01 + b2) + e);
 
       char* p = out;
