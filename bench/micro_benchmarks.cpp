@@ -135,7 +135,7 @@ class QuietScreen final : public Screen {
 void BM_GeneralModelLine(benchmark::State& state) {
   WindowState window(form2Table());
   window.setText(u"txtNumReplicas", u"1");
-  window.setText(u"txtNumCasos", u"200");
+  window.setText(u"txtNumCasos", u"2000");
   window.setText(u"txtNumVisitas", u"10");
   if (state.range(0) == 3) window.setState(u"chkModelMixte", 0);
   const ParametrosModelGeneral p = bindGeneralModel(window);
@@ -147,7 +147,7 @@ void BM_GeneralModelLine(benchmark::State& state) {
   RunEnvironment env{screen, window, random, generators, files, RegionalSettings::withDecimal(u',')};
   for (auto _ : state)
     if (!mSimularModelGeneral(p, env)) state.SkipWithError("the run failed");
-  state.SetItemsProcessed(state.iterations() * 10000);
+  state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_GeneralModelLine)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -71,11 +72,13 @@ class ParallelLines {
   ParallelLines(TextFile& file, Format& format, size_t drawsPerRecord, size_t maxRecordBytes,
                 size_t blockRecords, unsigned helpers)
       : file_(file), format_(format), blockRecords_(blockRecords), drawsPerLine_(drawsPerRecord),
-        slots_(2 * (helpers + 1) + 2) {
+        // Alone, this thread fills, formats and writes one block after another.
+        slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
     for (Slot& s : slots_) {
       s.records.resize(blockRecords_);
-      s.draws.resize(blockRecords_ * drawsPerLine_);
-      s.text.resize(blockRecords_ * maxRecordBytes);
+      // Left uninitialised: each block writes what it reads.
+      s.draws.reset(new uint64_t[blockRecords_ * drawsPerLine_]);
+      s.text.reset(new char[blockRecords_ * maxRecordBytes]);
     }
     current_ = &slots_[0];
     helpers_.reserve(helpers);
@@ -96,7 +99,7 @@ class ParallelLines {
     if (current_->count == blockRecords_) handOver();
     const size_t i = current_->count++;
     current_->records[i] = record;
-    return current_->draws.data() + i * drawsPerLine_;
+    return current_->draws.get() + i * drawsPerLine_;
   }
 
   // Every line added goes out; the first failure is rethrown.
@@ -113,8 +116,8 @@ class ParallelLines {
   enum class State { Free, Filling, Ready, Working, Done };
   struct Slot {
     std::vector<Record> records;
-    std::vector<uint64_t> draws;
-    std::vector<char> text;
+    std::unique_ptr<uint64_t[]> draws;
+    std::unique_ptr<char[]> text;
     size_t count = 0;
     size_t textSize = 0;
     std::exception_ptr error;  // after the block's text
@@ -124,10 +127,10 @@ class ParallelLines {
 
   // Formats a block; on a failure the text stops before the failing line.
   void format(Slot& s) {
-    char* const start = s.text.data();
+    char* const start = s.text.get();
     char* p = start;
     try {
-      format_(s.records.data(), s.draws.data(), s.count, p);
+      format_(s.records.data(), s.draws.get(), s.count, p);
     } catch (...) {
       s.error = std::current_exception();
     }
@@ -157,7 +160,7 @@ class ParallelLines {
     if (written_ < handed_ && next.state == State::Done) {
       lock.unlock();
       try {
-        file_.writeBytes(next.text.data(), next.textSize);
+        file_.writeBytes(next.text.get(), next.textSize);
       } catch (...) {
         finished_ = true;
         throw;

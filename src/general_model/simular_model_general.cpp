@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "common/once.h"
@@ -39,6 +40,32 @@ inline char* writeCounter(char* p, int value) {
   while (n > 0) *p++ = tmp[--n];
   return p;
 }
+
+// "m t g " of a patient's lines, made once for all of its visits.
+class LinePrefix {
+ public:
+  static constexpr size_t kCopy = 24;  // 3 counters of at most 7 characters and their spaces
+
+  // The prefix of these counters; at least kCopy bytes can be copied from it.
+  std::string_view of(int m, int t, int g) {
+    if (m != m_ || t != t_ || g != g_) {
+      m_ = m, t_ = t, g_ = g;
+      char* p = writeCounter(text_, m);
+      *p++ = ' ';
+      p = writeCounter(p, t);
+      *p++ = ' ';
+      p = writeCounter(p, g);
+      *p++ = ' ';
+      size_ = static_cast<size_t>(p - text_);
+    }
+    return {text_, size_};
+  }
+
+ private:
+  int m_ = -1, t_ = -1, g_ = -1;
+  char text_[kCopy + 12] = {};
+  size_t size_ = 0;
+};
 
 Text counterText(int value) {
   char buf[12];
@@ -190,19 +217,20 @@ class GeneralModelRun {
 
   void writeLine(TextFile& file, int m, int t, int g, int v, bool dropped, float y) {
     char* const start = file.reserve(kLineMax);
-    file.commit(static_cast<size_t>(lineText(start, m, t, g, v, dropped, y) - start));
+    file.commit(static_cast<size_t>(lineText(start, prefix_, m, t, g, v, dropped, y) - start));
   }
 
   // The line's text at p; returns its end. At most kLineMax bytes.
-  char* lineText(char* p, int m, int t, int g, int v, bool dropped, float y) const {
-    p = writeCounter(p, m);
-    *p++ = ' ';
-    p = writeCounter(p, t);
-    *p++ = ' ';
-    p = writeCounter(p, g);
-    *p++ = ' ';
-    p = writeCounter(p, v);
-    *p++ = ' ';
+  char* lineText(char* p, LinePrefix& prefix, int m, int t, int g, int v, bool dropped,
+                 float y) const {
+    const std::string_view counters = prefix.of(m, t, g);
+    std::memcpy(p, counters.data(), LinePrefix::kCopy);
+    p += counters.size();
+    // The visit, 1 to 10, and its space.
+    static constexpr char kVisitText[kVisits + 1][4] = {"", "1 ", "2 ", "3 ", "4 ", "5 ",
+                                                        "6 ", "7 ", "8 ", "9 ", "10 "};
+    std::memcpy(p, kVisitText[v], 4);
+    p += v < 10 ? 2 : 3;
     if (dropped) *p++ = '.';
     else p += formatSingle(p, y, decimal_);
     appendCrLf(p);
@@ -230,6 +258,7 @@ class GeneralModelRun {
     const bool dropoutDraw = rounded != 0.0;
     auto format = [&](const Line* lines, const uint64_t* states, size_t count, char*& out) {
       NormalBatch batch;
+      LinePrefix prefix;
       const size_t chunk = NormalBatch::kCapacity / normalsPerLine;
       for (size_t begin = 0; begin < count; begin += chunk) {
         const size_t n = std::min(chunk, count - begin);
@@ -241,7 +270,7 @@ class GeneralModelRun {
           const uint64_t afterReseed = states[2 * (begin + i) + 1];
           ReplaySource dropout(afterReseed, afterReseed);
           const bool dropped = dropoutDecision(dropout, rounded);
-          out = lineText(out, l.m, l.t, l.g, l.v, dropped, y);
+          out = lineText(out, prefix, l.m, l.t, l.g, l.v, dropped, y);
         }
       }
     };
@@ -323,6 +352,7 @@ class GeneralModelRun {
   RunEnvironment& env_;
   const char decimal_;
 
+  LinePrefix prefix_;  // of the one-thread lines
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
   float h_ = 0;

@@ -136,7 +136,7 @@ size_t formatSingle(char* out, float value, char decimal) {
     return 1;
   }
   const bool negative = v < 0;
-  const double a = negative ? -v : v;
+  const double a = std::fabs(v);  // not a branch: the signs of a file's values fall at random
   uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
   const int exp2 = static_cast<int>(bits >> 52) - 1023;
