@@ -97,7 +97,10 @@ template <class Source>
 inline bool dropoutDecision(Source& random, double rounded) {
   random.reseedFromClock();
   if (rounded == 0.0) return false;
-  return std::floor(random.draw() * 100.0 + 1.0) <= rounded;
+  // floor(u * 100 + 1) of a positive value: its truncation, which needs no
+  // library call.
+  const double x = random.draw() * 100.0 + 1.0;
+  return static_cast<double>(static_cast<int64_t>(x)) <= rounded;
 }
 
 }  // namespace simensayo

@@ -1,5 +1,6 @@
 #include "numerics/number_text.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -71,17 +72,38 @@ size_t formatSignificant(char* out, double value, int precision, char decimal) {
   return writeGeneral(out, negative, digits, count, exp10, precision, decimal);
 }
 
-// 10^k for k from -33 to 51, each the nearest double: enough to scale any
-// 32-bit float to seven whole digits.
-constexpr int kPow10Min = -33;
+// 10^k for k from -45 to 51, each the nearest double: enough to scale any
+// 32-bit float to seven whole digits, and to bound its decimal exponent.
+constexpr int kPow10Min = -45;
 constexpr double kPow10[] = {
-    1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22,
-    1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
-    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,
-    1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,
-    1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,
-    1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,
-    1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50,  1e51};
+    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
+    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7,
+    1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
+    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
+    1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51};
+
+// Per binary exponent of a 32-bit float (as a double, -149 to 127): the
+// decimal exponent of that power of two, and the power of ten (as the
+// nearest double) from which values have the next one.
+struct ExponentStep {
+  double next;
+  int below;
+};
+constexpr uint64_t kFirstSingleExponent = 1023 - 149;
+constexpr int kSingleExponents = 149 + 127 + 1;
+
+constexpr auto kExponentSteps = [] {
+  std::array<ExponentStep, kSingleExponents> steps{};
+  for (int i = 0; i < kSingleExponents; ++i) {
+    const int exp2 = i - 149;
+    // floor(exp2 * log10(2)), exact over this range
+    const int below = (exp2 * 78913) >> 18;
+    steps[i] = {kPow10[below + 1 - kPow10Min], below};
+  }
+  return steps;
+}();
 
 // The product of a float and a table power carries a relative error below
 // 4e-16 (two roundings of 2^-53 each), far less than this distance from a
@@ -139,18 +161,18 @@ size_t formatSingle(char* out, float value, char decimal) {
   const double a = std::fabs(v);  // not a branch: the signs of a file's values fall at random
   uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
-  const int exp2 = static_cast<int>(bits >> 52) - 1023;
-  const int estimate = (exp2 * 1233) >> 12;  // floor(exp2 * log10(2)), or one below
-  const double first = a * kPow10[6 - estimate - kPow10Min];
-  // Without branches: the values of a file fall on either side at random.
-  int exp10 = estimate + (first >= 1e7) - (first < 1e6);
+  // The decimal exponent: that of the binary power below the value, or one
+  // more from the next power of ten on.
+  const ExponentStep& step = kExponentSteps[(bits >> 52) - kFirstSingleExponent];
+  int exp10 = step.below + (a >= step.next);
   const double scaled = a * kPow10[6 - exp10 - kPow10Min];
-  // 1e6 <= scaled < 1e7: the whole part is exact, and so is the fraction.
-  uint32_t digits = static_cast<uint32_t>(scaled);
-  const double fraction = scaled - digits;
-  if (std::fabs(fraction - 0.5) < kHalfMargin) [[unlikely]]
+  // 1e6 <= scaled < 1e7. Adding 2^52 rounds it to the nearest whole number,
+  // whose bits then hold it; what the rounding moved is exact.
+  const double rounded = scaled + 0x1p52;
+  const double moved = (rounded - 0x1p52) - scaled;
+  if (std::fabs(moved) > 0.5 - kHalfMargin) [[unlikely]]
     return formatSinglePlain(out, value, decimal);
-  digits += fraction > 0.5;
+  uint32_t digits = static_cast<uint32_t>(std::bit_cast<uint64_t>(rounded));
   if (digits == 10000000) [[unlikely]] {  // 9999999.5 and above carry into the next power
     digits = 1000000;
     ++exp10;
