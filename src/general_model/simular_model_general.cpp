@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -260,18 +261,36 @@ class GeneralModelRun {
       NormalBatch batch;
       LinePrefix prefix;
       const size_t chunk = NormalBatch::kCapacity / normalsPerLine;
+      float values[NormalBatch::kCapacity];
+      bool dropped[NormalBatch::kCapacity];
       for (size_t begin = 0; begin < count; begin += chunk) {
         const size_t n = std::min(chunk, count - begin);
-        batch.make(states + 2 * begin, 2, n, normalsPerLine);
-        for (size_t i = 0; i < n; ++i) {
-          const Line& l = lines[begin + i];
-          NormalBatch::Draws normals = batch.of(i);
-          const float y = value(normals, formula, l.s, l.g, l.t, l.v);
-          const uint64_t afterReseed = states[2 * (begin + i) + 1];
-          ReplaySource dropout(afterReseed, afterReseed);
-          const bool dropped = dropoutDecision(dropout, rounded);
-          out = lineText(out, prefix, l.m, l.t, l.g, l.v, dropped, y);
+        const Line* chunkLines = lines + begin;
+        const uint64_t* chunkStates = states + 2 * begin;
+        batch.make(chunkStates, 2, n, normalsPerLine);
+        // The values, the dropout decisions, then the texts: short loops
+        // whose lines overlap. A value that fails ends the chunk there,
+        // after the texts of the lines before it.
+        size_t made = 0;
+        std::exception_ptr failure;
+        try {
+          for (; made < n; ++made) {
+            const Line& l = chunkLines[made];
+            NormalBatch::Draws normals = batch.of(made);
+            values[made] = value(normals, formula, l.s, l.g, l.t, l.v);
+          }
+        } catch (...) {
+          failure = std::current_exception();
         }
+        for (size_t i = 0; i < made; ++i) {
+          ReplaySource after(chunkStates[2 * i + 1], chunkStates[2 * i + 1]);
+          dropped[i] = dropoutDecision(after, rounded);
+        }
+        for (size_t i = 0; i < made; ++i) {
+          const Line& l = chunkLines[i];
+          out = lineText(out, prefix, l.m, l.t, l.g, l.v, dropped[i], values[i]);
+        }
+        if (failure) std::rethrow_exception(failure);
       }
     };
     ParallelLines<Line, decltype(format)> lines(file, format, 2, kLineMax, 8192, helpers);
