@@ -26,6 +26,9 @@ constexpr char kHeader[] =
 
 constexpr int kVisits = 10;
 constexpr int16_t kVisitTimes[kVisits] = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};
+// Each visit time and its blank.
+constexpr char kVisitTimeTexts[kVisits][4] = {"0 ",  "1 ",  "3 ",  "6 ",  "9 ",
+                                              "12 ", "15 ", "18 ", "21 ", "24 "};
 
 // "r i k " of the longest counters, the longest visit time and blank, the
 // value with three decimals (a 32-bit float has at most 39 whole digits),
@@ -47,16 +50,22 @@ int16_t caseCount(const ParametrosCargaViral& p) {
 size_t formatValue(char* out, float value, char decimal) {
   // A 32-bit float times 1000 is exact in a 64-bit one, so rounding that
   // product (halves to even) gives what the pattern's exact rounding gives.
-  const double scaled = std::nearbyint(static_cast<double>(value) * 1000.0);
-  if (!(std::fabs(scaled) < 1e18)) return formatPattern(out, value, 0, 3, decimal);
-  int64_t n = static_cast<int64_t>(scaled);
+  // Below 2^51, adding and taking away 1.5 x 2^52 is that rounding.
+  const double scaled = static_cast<double>(value) * 1000.0;
+  if (!(std::fabs(scaled) < 0x1p51)) return formatPattern(out, value, 0, 3, decimal);
+  constexpr double kRound = 0x1.8p52;
+  const int64_t n = static_cast<int64_t>((scaled + kRound) - kRound);
   char* p = out;
-  if (n < 0) {
-    *p++ = '-';
-    n = -n;
+  *p = '-';
+  p += n < 0;
+  const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
+  const uint64_t whole = magnitude / 1000;
+  const uint32_t frac = static_cast<uint32_t>(magnitude % 1000);
+  if (whole >= 10) {
+    p += formatWhole(p, static_cast<int64_t>(whole));
+  } else if (whole > 0) {
+    *p++ = static_cast<char>('0' + whole);
   }
-  if (n >= 1000) p += formatWhole(p, n / 1000);
-  const int frac = static_cast<int>(n % 1000);
   p[0] = decimal;
   p[1] = static_cast<char>('0' + frac / 100);
   p[2] = static_cast<char>('0' + frac / 10 % 10);
@@ -196,8 +205,8 @@ class ViralLoadFile {
       char* p = out;
       std::memcpy(p, prefix, prefixSize);
       p += prefixSize;
-      p += formatWhole(p, t);
-      *p++ = ' ';
+      std::memcpy(p, kVisitTimeTexts[j], 4);
+      p += t < 10 ? 2 : 3;
       p += formatValue(p, v, decimal_);
       appendCrLf(p);
       out = p + 2;
