@@ -66,6 +66,10 @@ inline unsigned parallelLineHelpers() {
 // out past each complete line; it may throw, and the lines it completed
 // before stay. A whole block at once lets it make the block's draws
 // together.
+//
+// With two helpers or more, a writer thread takes the finished blocks to
+// the file in order, so that the calling thread, which alone makes the
+// draws' order, does nothing else; with fewer, the calling thread writes.
 template <class Record, class Format>
 class ParallelLines {
  public:
@@ -81,9 +85,13 @@ class ParallelLines {
       s.text.reset(new char[blockRecords_ * maxRecordBytes]);
     }
     current_ = &slots_[0];
-    helpers_.reserve(helpers);
+    helpers_.reserve(helpers + 1);
     try {
       for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
+      if (helpers_.size() >= 2) {
+        helpers_.emplace_back([this] { writerLoop(); });
+        writer_ = true;
+      }
     } catch (const std::system_error&) {
       // Fewer helpers (or none: this thread formats every block itself).
     }
@@ -143,65 +151,114 @@ class ParallelLines {
     for (;;) {
       work_.wait(lock, [&] { return stop_ || nextClaim_ < handed_; });
       if (stop_) return;
-      Slot& s = slots_[nextClaim_++ % slots_.size()];
-      s.state = State::Working;
-      lock.unlock();
-      format(s);
-      lock.lock();
-      s.state = State::Done;
+      formatNext(lock);
       done_.notify_all();
     }
   }
 
-  // Under the lock: writes the blocks that are done, in order, or formats the
-  // next ready one here. Returns whether it did anything.
+  // Under the lock: formats the next ready block, without the lock.
+  void formatNext(std::unique_lock<std::mutex>& lock) {
+    Slot& s = slots_[nextClaim_++ % slots_.size()];
+    s.state = State::Working;
+    lock.unlock();
+    format(s);
+    lock.lock();
+    s.state = State::Done;
+  }
+
+  Slot& nextToWrite() { return slots_[written_ % slots_.size()]; }
+  bool nextWritable() const {
+    return written_ < handed_ && slots_[written_ % slots_.size()].state == State::Done;
+  }
+
+  // Under the lock: writes the next block (done), without the lock, and
+  // frees its slot. Returns the failure that ends the lines, if any: the
+  // write's own, or the block's.
+  std::exception_ptr writeNext(std::unique_lock<std::mutex>& lock) {
+    Slot& next = nextToWrite();
+    lock.unlock();
+    std::exception_ptr failure;
+    try {
+      file_.writeBytes(next.text.get(), next.textSize);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    lock.lock();
+    if (!failure) failure = next.error;
+    next.count = 0;
+    next.textSize = 0;
+    next.error = nullptr;
+    next.after = nullptr;
+    next.state = State::Free;
+    ++written_;
+    return failure;
+  }
+
+  // The writer thread: every block, in order, as soon as it is done; it
+  // stops at the first failure, which the calling thread then rethrows.
+  void writerLoop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      done_.wait(lock, [&] { return stop_ || nextWritable(); });
+      // Stopped: everything was written, or a failure ended the lines.
+      if (stop_) return;
+      std::exception_ptr failure = writeNext(lock);
+      if (failure) failure_ = failure;
+      wrote_.notify_all();
+      if (failure) return;
+    }
+  }
+
+  // Under the lock, without a writer thread: writes the blocks that are
+  // done, in order, or formats the next ready one here. Returns whether it
+  // did anything.
   bool helpOut(std::unique_lock<std::mutex>& lock) {
-    Slot& next = slots_[written_ % slots_.size()];
-    if (written_ < handed_ && next.state == State::Done) {
-      lock.unlock();
-      try {
-        file_.writeBytes(next.text.get(), next.textSize);
-      } catch (...) {
-        finished_ = true;
-        throw;
-      }
-      lock.lock();
-      std::exception_ptr error = next.error;
-      next.count = 0;
-      next.textSize = 0;
-      next.error = nullptr;
-      next.after = nullptr;
-      next.state = State::Free;
-      ++written_;
-      if (error) {
+    if (!writer_ && nextWritable()) {
+      std::exception_ptr failure = writeNext(lock);
+      if (failure) {
         finished_ = true;
         lock.unlock();
         stopHelpers();
-        std::rethrow_exception(error);
+        std::rethrow_exception(failure);
       }
       return true;
     }
     if (nextClaim_ < handed_) {
-      Slot& s = slots_[nextClaim_++ % slots_.size()];
-      s.state = State::Working;
-      lock.unlock();
-      format(s);
-      lock.lock();
-      s.state = State::Done;
+      formatNext(lock);
+      done_.notify_all();  // the writer may take it
       return true;
     }
     return false;
   }
 
+  // Under the lock: the writer's failure, rethrown here.
+  void rethrowWriterFailure(std::unique_lock<std::mutex>& lock) {
+    if (!failure_) return;
+    finished_ = true;
+    std::exception_ptr failure = failure_;
+    lock.unlock();
+    stopHelpers();
+    std::rethrow_exception(failure);
+  }
+
+  // Waits, under the lock, for the writer or the helpers to move on.
+  void waitForProgress(std::unique_lock<std::mutex>& lock) {
+    if (writer_) wrote_.wait(lock);
+    else done_.wait(lock);
+  }
+
   // The filled block goes to the helpers; the next slot becomes the one to fill.
   void handOver() {
     std::unique_lock lock(mutex_);
+    rethrowWriterFailure(lock);
     current_->state = State::Ready;
     ++handed_;
     work_.notify_one();
     Slot& next = slots_[handed_ % slots_.size()];
-    while (next.state != State::Free)
-      if (!helpOut(lock)) done_.wait(lock);
+    while (next.state != State::Free) {
+      rethrowWriterFailure(lock);
+      if (!helpOut(lock)) waitForProgress(lock);
+    }
     next.state = State::Filling;
     current_ = &next;
   }
@@ -221,8 +278,11 @@ class ParallelLines {
       ++handed_;
       work_.notify_one();
     }
-    while (written_ < handed_)
-      if (!helpOut(lock)) done_.wait(lock);
+    while (written_ < handed_) {
+      rethrowWriterFailure(lock);
+      if (!helpOut(lock)) waitForProgress(lock);
+    }
+    rethrowWriterFailure(lock);
     finished_ = true;
     lock.unlock();
     stopHelpers();
@@ -234,6 +294,7 @@ class ParallelLines {
       stop_ = true;
     }
     work_.notify_all();
+    done_.notify_all();
     for (std::thread& t : helpers_)
       if (t.joinable()) t.join();
     helpers_.clear();
@@ -245,13 +306,15 @@ class ParallelLines {
   const size_t drawsPerLine_;
   std::vector<Slot> slots_;
   Slot* current_;
-  std::vector<std::thread> helpers_;
+  std::vector<std::thread> helpers_;  // and the writer, last
+  bool writer_ = false;
 
   std::mutex mutex_;
-  std::condition_variable work_, done_;
+  std::condition_variable work_, done_, wrote_;
   size_t handed_ = 0;     // blocks handed over (slot = number % size)
   size_t nextClaim_ = 0;  // the next block to format
   size_t written_ = 0;    // blocks written
+  std::exception_ptr failure_;  // the writer's: the first failure in line order
   bool stop_ = false;
   bool finished_ = false;  // everything written, or a failure rethrown
 };
