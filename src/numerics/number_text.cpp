@@ -84,6 +84,9 @@ constexpr double kPow10[] = {
     1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
     1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51};
 
+constexpr uint64_t kPow10Whole[] = {1,      10,      100,      1000,      10000,     100000,
+                                     1000000, 10000000, 100000000, 1000000000, 10000000000};
+
 // Per binary exponent of a 32-bit float (as a double, -149 to 127): the
 // decimal exponent of that power of two, and the power of ten (as the
 // nearest double) from which values have the next one.
@@ -165,14 +168,29 @@ size_t formatSingle(char* out, float value, char decimal) {
   // more from the next power of ten on.
   const ExponentStep& step = kExponentSteps[(bits >> 52) - kFirstSingleExponent];
   int exp10 = step.below + (a >= step.next);
-  const double scaled = a * kPow10[6 - exp10 - kPow10Min];
-  // 1e6 <= scaled < 1e7. Adding 2^52 rounds it to the nearest whole number,
-  // whose bits then hold it; what the rounding moved is exact.
-  const double rounded = scaled + 0x1p52;
-  const double moved = (rounded - 0x1p52) - scaled;
-  if (std::fabs(moved) > 0.5 - kHalfMargin) [[unlikely]]
-    return formatSinglePlain(out, value, decimal);
-  uint32_t digits = static_cast<uint32_t>(std::bit_cast<uint64_t>(rounded));
+  uint32_t digits;
+  if (exp10 >= -4 && exp10 <= 6) [[likely]] {
+    // The texts without an exponent, exactly: a = m 2^-s with m the float's
+    // 24 bits (0 <= s <= 37 here), so m 10^(6 - exp10), below 2^58, shifted
+    // right by s and rounded half to even is the seven digits.
+    const uint64_t m = ((bits >> 29) & 0x7FFFFF) | 0x800000;
+    const int s = 23 - (static_cast<int>(bits >> 52) - 1023);
+    const uint64_t product = m * kPow10Whole[6 - exp10];
+    const uint64_t whole = product >> s;
+    const uint64_t rest = product - (whole << s);
+    const uint64_t half = (uint64_t{1} << s) >> 1;
+    digits = static_cast<uint32_t>(whole) +
+             ((rest > half) | ((rest == half) & (half != 0) & static_cast<bool>(whole & 1)));
+  } else {
+    const double scaled = a * kPow10[6 - exp10 - kPow10Min];
+    // 1e6 <= scaled < 1e7. Adding 2^52 rounds it to the nearest whole
+    // number, whose bits then hold it; what the rounding moved is exact.
+    const double rounded = scaled + 0x1p52;
+    const double moved = (rounded - 0x1p52) - scaled;
+    if (std::fabs(moved) > 0.5 - kHalfMargin) [[unlikely]]
+      return formatSinglePlain(out, value, decimal);
+    digits = static_cast<uint32_t>(std::bit_cast<uint64_t>(rounded));
+  }
   if (digits == 10000000) [[unlikely]] {  // 9999999.5 and above carry into the next power
     digits = 1000000;
     ++exp10;
