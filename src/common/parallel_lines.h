@@ -67,36 +67,23 @@ inline unsigned parallelLineHelpers() {
 // before stay. A whole block at once lets it make the block's draws
 // together.
 //
-// With two helpers or more, a writer thread takes the finished blocks to
-// the file in order, so that the calling thread, which alone makes the
-// draws' order, does nothing else; with fewer, the calling thread writes.
+// The helpers start at the first full block (a run of one block stays on
+// the calling thread). With two helpers or more, a writer thread takes the
+// finished blocks to the file in order, so that the calling thread, which
+// alone makes the draws' order, does little else; with fewer, the calling
+// thread writes.
 template <class Record, class Format>
 class ParallelLines {
  public:
   ParallelLines(TextFile& file, Format& format, size_t drawsPerRecord, size_t maxRecordBytes,
                 size_t blockRecords, unsigned helpers)
       : file_(file), format_(format), blockRecords_(blockRecords), drawsPerLine_(drawsPerRecord),
+        maxRecordBytes_(maxRecordBytes), wantedHelpers_(helpers),
         // Alone, this thread fills, formats and writes one block after another.
         slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
-    for (Slot& s : slots_) {
-      s.records.resize(blockRecords_);
-      // Left uninitialised: each block writes what it reads.
-      s.draws.reset(new uint64_t[blockRecords_ * drawsPerLine_]);
-      s.text.reset(new char[blockRecords_ * maxRecordBytes]);
-    }
     current_ = &slots_[0];
-    helpers_.reserve(helpers + 1);
-    try {
-      for (unsigned i = 0; i < helpers; ++i) helpers_.emplace_back([this] { helperLoop(); });
-      if (helpers_.size() >= 2) {
-        helpers_.emplace_back([this] { writerLoop(); });
-        writer_ = true;
-      }
-    } catch (const std::system_error&) {
-      // Fewer helpers (or none: this thread formats every block itself).
-    }
+    allocate(*current_);
   }
-
   ~ParallelLines() { stopHelpers(); }
 
   ParallelLines(const ParallelLines&) = delete;
@@ -132,6 +119,31 @@ class ParallelLines {
     std::exception_ptr after;  // the caller's failure after the block's lines
     State state = State::Free;
   };
+
+  // A slot's room, when it is first filled: a run of one block (most runs
+  // from the windows) never pays for the others, nor for the threads.
+  void allocate(Slot& s) {
+    if (s.text) return;
+    s.records.resize(blockRecords_);
+    // Left uninitialised: each block writes what it reads.
+    s.draws.reset(new uint64_t[blockRecords_ * drawsPerLine_]);
+    s.text.reset(new char[blockRecords_ * maxRecordBytes_]);
+  }
+
+  // At the first full block: the helpers, and the writer with two or more.
+  void startHelpers() {
+    started_ = true;
+    helpers_.reserve(wantedHelpers_ + 1);
+    try {
+      for (unsigned i = 0; i < wantedHelpers_; ++i) helpers_.emplace_back([this] { helperLoop(); });
+      if (helpers_.size() >= 2) {
+        helpers_.emplace_back([this] { writerLoop(); });
+        writer_ = true;
+      }
+    } catch (const std::system_error&) {
+      // Fewer helpers (or none: this thread formats every block itself).
+    }
+  }
 
   // Formats a block; on a failure the text stops before the failing line.
   void format(Slot& s) {
@@ -249,6 +261,7 @@ class ParallelLines {
 
   // The filled block goes to the helpers; the next slot becomes the one to fill.
   void handOver() {
+    if (!started_) startHelpers();  // before the lock: the threads take it
     std::unique_lock lock(mutex_);
     rethrowWriterFailure(lock);
     current_->state = State::Ready;
@@ -260,6 +273,8 @@ class ParallelLines {
       if (!helpOut(lock)) waitForProgress(lock);
     }
     next.state = State::Filling;
+    lock.unlock();
+    allocate(next);
     current_ = &next;
   }
 
@@ -304,9 +319,12 @@ class ParallelLines {
   Format& format_;
   const size_t blockRecords_;
   const size_t drawsPerLine_;
+  const size_t maxRecordBytes_;
+  const unsigned wantedHelpers_;
   std::vector<Slot> slots_;
   Slot* current_;
   std::vector<std::thread> helpers_;  // and the writer, last
+  bool started_ = false;
   bool writer_ = false;
 
   std::mutex mutex_;

@@ -1,8 +1,11 @@
-// With the program's own random source the runs make their lines on two
-// threads or more; with any other source, on one. Both forms must write the
-// same bytes and fail at the same line, so each case runs twice from the
-// same seed: once on the UniformSource itself, once behind a wrapper.
+// With the program's own random source the runs make their lines in blocks,
+// on as many threads as the process may use (alone; with helpers; with
+// helpers and a writer thread); with any other source, line by line. Both
+// forms must write the same bytes and fail at the same line, so each case
+// runs from the same seed on the UniformSource itself and behind a wrapper,
+// with the process held to one, two, three and all of its cores.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <functional>
 #include <string>
@@ -76,6 +79,28 @@ LineRun viralLoad(std::vector<std::pair<Text, Text>> fields) {
   };
 }
 
+// Runs body with this thread (and the threads it starts) held to the first
+// 1, 2, 3 and all of the cores it may use, as far as there are that many.
+void onCoreCounts(const std::function<void()>& body) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  const int available = CPU_COUNT(&all);
+  std::vector<int> counts;
+  for (int k : {1, 2, 3, available})
+    if (k <= available && (counts.empty() || counts.back() < k)) counts.push_back(k);
+  for (int k : counts) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < k; ++cpu)
+      if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &some), ++taken;
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    SCOPED_TRACE(::testing::Message() << k << " cores, " << parallelLineHelpers() << " helpers");
+    body();
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
 struct Case {
   const char* name;
   LineRun run;
@@ -83,7 +108,6 @@ struct Case {
 };
 
 TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
-  if (parallelLineHelpers() == 0) GTEST_SKIP() << "one core: the runs stay on one thread";
   const std::vector<Case> cases = {
       {"formula 1, several blocks",
        generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}}), true},
@@ -116,34 +140,41 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
                   {u"txtSdv(0)", u"1e37"}}),
        false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Outcome one = runWith(c.run, false);
-    const Outcome two = runWith(c.run, true);
-    EXPECT_EQ(one.ok, c.ok);
-    EXPECT_EQ(two.ok, one.ok);
-    EXPECT_EQ(two.messages, one.messages);
-    EXPECT_GT(one.file.size(), 100u);
-    EXPECT_TRUE(two.file == one.file) << "sizes " << two.file.size() << " and " << one.file.size();
-    if (c.ok) {
-      EXPECT_EQ(two.sourceState, one.sourceState);
+  std::vector<Outcome> oneThread;
+  for (const Case& c : cases) oneThread.push_back(runWith(c.run, false));
+  onCoreCounts([&] {
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.name);
+      const Outcome& one = oneThread[i];
+      const Outcome blocks = runWith(c.run, true);
+      EXPECT_EQ(one.ok, c.ok);
+      EXPECT_EQ(blocks.ok, one.ok);
+      EXPECT_EQ(blocks.messages, one.messages);
+      EXPECT_GT(one.file.size(), 100u);
+      EXPECT_TRUE(blocks.file == one.file)
+          << "sizes " << blocks.file.size() << " and " << one.file.size();
+      if (c.ok) {
+        EXPECT_EQ(blocks.sourceState, one.sourceState);
+      }
     }
-  }
+  });
 }
 
 TEST(TwoThreadLines, AFailingWriteEndsTheRunWithItsError) {
-  if (parallelLineHelpers() == 0) GTEST_SKIP() << "one core: the runs stay on one thread";
   const LineRun run =
       generalModel({{u"txtNumReplicas", u"4"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}});
-  const Outcome full = runWith(run, true);
-  for (int64_t after : {int64_t{0}, int64_t{150}, int64_t{3'000'000}}) {
-    SCOPED_TRACE(after);
-    const Outcome o = runWith(run, true, after);
-    EXPECT_FALSE(o.ok);
-    ASSERT_EQ(o.messages.size(), 1u);
-    EXPECT_NE(o.messages[0].find(u"Se ha producido el error"), Text::npos);
-    EXPECT_EQ(o.file, full.file.substr(0, static_cast<size_t>(after)));
-  }
+  const Outcome full = runWith(run, false);
+  onCoreCounts([&] {
+    for (int64_t after : {int64_t{0}, int64_t{150}, int64_t{3'000'000}}) {
+      SCOPED_TRACE(after);
+      const Outcome o = runWith(run, true, after);
+      EXPECT_FALSE(o.ok);
+      ASSERT_EQ(o.messages.size(), 1u);
+      EXPECT_NE(o.messages[0].find(u"Se ha producido el error"), Text::npos);
+      EXPECT_EQ(o.file, full.file.substr(0, static_cast<size_t>(after)));
+    }
+  });
 }
 
 }  // namespace
