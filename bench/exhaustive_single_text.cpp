@@ -1,8 +1,10 @@
 // Every one of the 2^32 floats, both separators: formatSingle must equal
-// formatSinglePlain byte for byte. Not a test (it takes about a minute on
-// many cores); run it after any change to the fast number text:
+// formatSinglePlain, and the viral-load value text formatValue must equal
+// the exact pattern text "#.000", byte for byte. Not a test (it takes a few
+// minutes on many cores); run it after any change to either fast text:
 //   build/simensayo_exhaustive_single_text [threads]
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "numerics/number_text.h"
+#include "viral_load/carga_viral.h"
 
 int main(int argc, char** argv) {
   using namespace simensayo;
@@ -20,7 +23,7 @@ int main(int argc, char** argv) {
   std::atomic<uint32_t> nextChunk{0};
   constexpr uint32_t kChunks = 1u << 12;  // 2^20 floats each
   auto work = [&] {
-    char fast[kNumberTextMax], plain[kNumberTextMax];
+    char fast[kPatternTextMax], plain[kPatternTextMax];
     for (uint32_t chunk; (chunk = nextChunk++) < kChunks;) {
       for (uint64_t i = 0; i < (1u << 20); ++i) {
         const uint32_t bits = (chunk << 20) | static_cast<uint32_t>(i);
@@ -34,6 +37,14 @@ int main(int argc, char** argv) {
               std::printf("0x%08x: %.*s vs %.*s\n", bits, static_cast<int>(n), fast,
                           static_cast<int>(m), plain);
           }
+          if (!std::isfinite(v)) continue;  // no line holds one
+          const size_t a = formatValue(fast, v, d);
+          const size_t b = formatPatternPlain(plain, v, 0, 3, d);
+          if (a != b || std::memcmp(fast, plain, a) != 0) {
+            if (mismatches++ < 10)
+              std::printf("0x%08x (#.000): %.*s vs %.*s\n", bits, static_cast<int>(a), fast,
+                          static_cast<int>(b), plain);
+          }
         }
       }
     }
@@ -41,7 +52,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> pool;
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
-  std::printf("%llu mismatches over 2^32 floats x 2 separators\n",
+  std::printf("%llu mismatches over 2^32 floats x 2 separators x 2 texts\n",
               static_cast<unsigned long long>(mismatches.load()));
   return mismatches == 0 ? 0 : 1;
 }

@@ -59,13 +59,25 @@ size_t formatValue(char* out, float value, char decimal) {
   *p = '-';
   p += n < 0;
   const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
+  if (magnitude < 100000000) [[likely]] {
+    // Five whole digits and three decimals, one byte each (see
+    // eightDigitBytes); the whole ones without their leading zeros, stored
+    // as words within the first 10 bytes.
+    const uint64_t digits = eightDigitBytes(static_cast<uint32_t>(magnitude));
+    const uint64_t ascii = digits + 0x3030303030303030ULL;
+    const uint64_t wholeDigits = digits & 0xFFFFFFFFFFULL;
+    const int zeros = wholeDigits == 0 ? 5 : __builtin_ctzll(wholeDigits) / 8;
+    const uint64_t whole = ascii >> (8 * zeros);
+    std::memcpy(p, &whole, 8);
+    p += 5 - zeros;
+    const uint32_t decimals = static_cast<unsigned char>(decimal) |
+                              static_cast<uint32_t>((ascii >> 40) & 0xFFFFFF) << 8;
+    std::memcpy(p, &decimals, 4);
+    return static_cast<size_t>(p + 4 - out);
+  }
   const uint64_t whole = magnitude / 1000;
   const uint32_t frac = static_cast<uint32_t>(magnitude % 1000);
-  if (whole >= 10) {
-    p += formatWhole(p, static_cast<int64_t>(whole));
-  } else if (whole > 0) {
-    *p++ = static_cast<char>('0' + whole);
-  }
+  p += formatWhole(p, static_cast<int64_t>(whole));
   p[0] = decimal;
   p[1] = static_cast<char>('0' + frac / 100);
   p[2] = static_cast<char>('0' + frac / 10 % 10);

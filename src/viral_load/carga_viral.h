@@ -36,7 +36,8 @@ bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
 
 // The value of a data line as pattern text "#.000" (what formatPattern gives
 // for three decimals and no whole digit required), written without a detour
-// through general formatting. Returns the bytes written (at most 48).
+// through general formatting. Returns the bytes written (at most 48); it
+// stores whole words, but nothing past out + 48.
 size_t formatValue(char* out, float value, char decimal);
 
 }  // namespace simensayo
