@@ -39,9 +39,16 @@ size_t formatPattern(char* out, double value, int minWhole, int decimals, char d
 // The same by way of std::to_chars, what formatPattern must always equal.
 size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal);
 
-// The eight decimal digits of n < 10^8, one per byte (0 to 9), the most
-// significant in the lowest byte.
-uint64_t eightDigitBytes(uint32_t n);
+// The eight decimal digits of n < 10^8, one per byte (values 0 to 9), the
+// most significant in the lowest byte, as they lie in memory: both halves of
+// four digits split into pairs, then into digits, in all lanes at once.
+inline uint64_t eightDigitBytes(uint32_t n) {
+  const uint64_t halves = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
+  const uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // each half / 100
+  const uint64_t pairs = ((halves - 100 * high) << 16) | high;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;     // each pair / 10
+  return tens | ((pairs - 10 * tens) << 8);
+}
 
 Text regionalText(float value, const RegionalSettings& regional);
 Text regionalText(double value, const RegionalSettings& regional);

@@ -34,6 +34,7 @@ constexpr char kVisitTimeTexts[kVisits][4] = {"0 ",  "1 ",  "3 ",  "6 ",  "9 ",
 // value with three decimals (a 32-bit float has at most 39 whole digits),
 // CR LF.
 constexpr size_t kLineMax = 3 * 7 + 3 + 48 + 2;
+constexpr size_t kPrefixCopy = 24;  // "r i k " is at most 3 * 7 bytes
 
 int16_t caseCount(const ParametrosCargaViral& p) {
   const double n = leadingNumber(p.sNumCasos);
@@ -198,7 +199,7 @@ class ViralLoadFile {
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
     const double b01 = static_cast<double>(b0) + b1;
 
-    char prefix[3 * 7];
+    char prefix[kPrefixCopy] = {};
     char* q = prefix;
     q += formatWhole(q, r);
     *q++ = ' ';
@@ -215,7 +216,7 @@ class ViralLoadFile {
       const float v = narrow32((b01 + b2) + e);
 
       char* p = out;
-      std::memcpy(p, prefix, prefixSize);
+      std::memcpy(p, prefix, kPrefixCopy);  // a whole copy; the line has room
       p += prefixSize;
       std::memcpy(p, kVisitTimeTexts[j], 4);
       p += t < 10 ? 2 : 3;
