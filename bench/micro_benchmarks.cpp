@@ -12,8 +12,10 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "numerics/module1.h"
+#include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/random_source.h"
+#include "viral_load/carga_viral.h"
 
 namespace simensayo {
 namespace {
@@ -64,6 +66,19 @@ void BM_PatternText(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternText);
 
+// "#.000" as the viral-load lines write it.
+void BM_ViralValueText(benchmark::State& state) {
+  const std::vector<float> values = sampleValues();
+  char out[kPatternTextMax];
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(formatValue(out, values[i++ & 4095], ','));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ViralValueText);
+
 void BM_PatternTextPlain(benchmark::State& state) {
   const std::vector<float> values = sampleValues();
   char out[kPatternTextMax];
@@ -94,6 +109,29 @@ void BM_NormalDrawVirtual(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_NormalDrawVirtual);
+
+// The normal draws of the data lines: made for a block at once, by the fast
+// sine and logarithm over whole vectors, each narrowed to its float (the
+// library's functions wherever the fast value could change it). Per draw.
+void BM_NormalDrawBlock(benchmark::State& state) {
+  std::vector<uint64_t> starts(NormalBatch::kCapacity);
+  SequenceClock clock(1);
+  UniformSource random(clock);
+  for (uint64_t& s : starts) {
+    s = random.state();
+    random.skip(3);
+  }
+  auto batch = std::make_unique<NormalBatch>();
+  for (auto _ : state) {
+    batch->make(starts.data(), 1, starts.size(), 1);
+    for (size_t i = 0; i < starts.size(); ++i) {
+      NormalBatch::Draws draws = batch->of(i);
+      benchmark::DoNotOptimize(draws.normal32(8.34, 2.52));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(starts.size()));
+}
+BENCHMARK(BM_NormalDrawBlock);
 
 // One dropout decision, its reseed included, with the seeded clock and with
 // the machine's.
@@ -129,7 +167,7 @@ class QuietScreen final : public Screen {
   void showMessage(TextView) override {}
 };
 
-// A whole run of 5 groups x 200 patients x 10 visits (10,000 lines) per
+// A whole run of 5 groups x 2,000 patients x 10 visits (100,000 lines) per
 // iteration; the rate is per data line. Argument: 1 mixed model with patient
 // effects, 3 no mixed terms.
 void BM_GeneralModelLine(benchmark::State& state) {
