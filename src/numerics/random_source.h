@@ -12,10 +12,17 @@ class Clock {
   virtual uint64_t ticks() = 0;
 };
 
-// The machine's clock: nanoseconds of the real-time clock.
+// The machine's clock: the real-time clock's nanoseconds when it is made,
+// plus the processor's time-stamp counter since (a reading costs half of
+// the real-time clock's, and the run's thread reads it once per line), or
+// the real-time clock itself where there is no such counter.
 class SystemClock final : public Clock {
  public:
+  SystemClock();
   uint64_t ticks() override;
+
+ private:
+  uint64_t base_;
 };
 
 // A clock that never moves on its own: every reading gives the next value of
