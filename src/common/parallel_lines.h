@@ -53,13 +53,20 @@ inline unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Helper threads worth starting for one run (0: stay on one thread).
+// Helper threads worth starting for one run (0: the calling thread makes
+// every block). Past a dozen the run's own thread, which alone orders the
+// draws, is what limits a run.
 inline unsigned parallelLineHelpers() {
   const unsigned cores = usableCores();
-  return cores < 2 ? 0 : std::min(cores - 1, 7u);
+  return cores < 2 ? 0 : std::min(cores - 1, 11u);
 }
 
 // A record stands for one line or for a few (a patient's visits).
+// Prepare: void (const Record* records, uint64_t* states, size_t count) fills
+// the states of a block's records (drawsPerRecord each) on the calling
+// thread, block after block in order, just before the block is handed over:
+// where each record's draws begin, as one tight loop over the block. It
+// must not throw.
 // Format: void (const Record* records, const uint64_t* states, size_t count,
 // char*& out) writes the lines of count records (at most maxRecordBytes
 // each; record i's states at states + i * drawsPerRecord) at out and moves
@@ -72,12 +79,13 @@ inline unsigned parallelLineHelpers() {
 // finished blocks to the file in order, so that the calling thread, which
 // alone makes the draws' order, does little else; with fewer, the calling
 // thread writes.
-template <class Record, class Format>
+template <class Record, class Prepare, class Format>
 class ParallelLines {
  public:
-  ParallelLines(TextFile& file, Format& format, size_t drawsPerRecord, size_t maxRecordBytes,
-                size_t blockRecords, unsigned helpers)
-      : file_(file), format_(format), blockRecords_(blockRecords), drawsPerLine_(drawsPerRecord),
+  ParallelLines(TextFile& file, Prepare& prepare, Format& format, size_t drawsPerRecord,
+                size_t maxRecordBytes, size_t blockRecords, unsigned helpers)
+      : file_(file), prepare_(prepare), format_(format), blockRecords_(blockRecords),
+        drawsPerLine_(drawsPerRecord),
         maxRecordBytes_(maxRecordBytes), wantedHelpers_(helpers),
         // Alone, this thread fills, formats and writes one block after another.
         slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
@@ -89,12 +97,10 @@ class ParallelLines {
   ParallelLines(const ParallelLines&) = delete;
   ParallelLines& operator=(const ParallelLines&) = delete;
 
-  // A new line: its record, and room for its draws, which the caller fills.
-  uint64_t* add(const Record& record) {
+  // A new record (Prepare fills its states with its block's).
+  void add(const Record& record) {
     if (current_->count == blockRecords_) handOver();
-    const size_t i = current_->count++;
-    current_->records[i] = record;
-    return current_->draws.get() + i * drawsPerLine_;
+    current_->records[current_->count++] = record;
   }
 
   // Every line added goes out; the first failure is rethrown.
@@ -261,6 +267,7 @@ class ParallelLines {
 
   // The filled block goes to the helpers; the next slot becomes the one to fill.
   void handOver() {
+    prepare_(current_->records.data(), current_->draws.get(), current_->count);
     if (!started_) startHelpers();  // before the lock: the threads take it
     std::unique_lock lock(mutex_);
     rethrowWriterFailure(lock);
@@ -286,6 +293,7 @@ class ParallelLines {
       if (callerError) std::rethrow_exception(callerError);
       return;
     }
+    prepare_(current_->records.data(), current_->draws.get(), current_->count);
     std::unique_lock lock(mutex_);
     if (current_->count > 0 || callerError) {
       current_->after = callerError;
@@ -316,6 +324,7 @@ class ParallelLines {
   }
 
   TextFile& file_;
+  Prepare& prepare_;
   Format& format_;
   const size_t blockRecords_;
   const size_t drawsPerLine_;

@@ -241,18 +241,21 @@ class GeneralModelRun {
   static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
 
   // The two-step form of writeReplicates (see ParallelLines): this thread
-  // walks the same loops with the same reads, moves the source past the
-  // draws of every line in order and reseeds it where mAbandona does,
-  // keeping the states the line's draws start from; block by block, the
+  // walks the same loops with the same reads and, block by block, moves the
+  // source past the draws of every line in order and reseeds it where
+  // mAbandona does, keeping the states the line's draws start from; block by block, the
   // helpers (or this thread, without them) make the block's normal draws
   // together, then each value and its text. The fields that every line
   // converts were converted beforehand (convertLineFields), so the helpers
   // only read them.
   void writeReplicatesInBlocks(TextFile& file, int16_t replicas, Formula formula,
                                UniformSource& random, unsigned helpers) {
+    // Small, as this thread writes one per line: every count is a 16-bit
+    // loop bound, every visit at most 10.
     struct Line {
       float s;
-      int m, t, g, v;
+      uint16_t m, t, g;
+      uint8_t v;
     };
     const size_t normalsPerLine = formula == Formula::NoMixedTerms ? 3 : 1;
     const double rounded = roundedDropout();
@@ -293,15 +296,28 @@ class GeneralModelRun {
         if (failure) std::rethrow_exception(failure);
       }
     };
-    ParallelLines<Line, decltype(format)> lines(file, format, 2, kLineMax, 8192, helpers);
+    // Each line: where its value's draws begin, then the state its reseed
+    // leaves (its dropout draw follows it).
+    const uint64_t valueDraws = 2 * normalsPerLine * UniformSource::kGamma;
+    const uint64_t dropoutDraws = dropoutDraw ? UniformSource::kGamma : 0;
+    auto prepare = [&](const Line*, uint64_t* states, size_t count) {
+      withConcreteClock(random.clock(), [&](auto& clock) {
+        uint64_t state = random.state();
+        for (size_t i = 0; i < count; ++i) {
+          states[2 * i] = state;
+          state = UniformSource::reseeded(state + valueDraws, clock.ticks());
+          states[2 * i + 1] = state;
+          state += dropoutDraws;
+        }
+        random.setState(state);
+      });
+    };
+    ParallelLines<Line, decltype(prepare), decltype(format)> lines(file, prepare, format, 2,
+                                                                   kLineMax, 8192, helpers);
     try {
       forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
-        uint64_t* d = lines.add(Line{s, m, t, g, v});
-        d[0] = random.state();
-        random.skip(2 * normalsPerLine);
-        random.reseedFromClock();
-        d[1] = random.state();
-        if (dropoutDraw) random.skip(1);
+        lines.add(Line{s, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
+                       static_cast<uint16_t>(g), static_cast<uint8_t>(v)});
       });
     } catch (...) {
       lines.finishAfter(std::current_exception());

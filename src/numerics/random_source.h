@@ -36,6 +36,15 @@ class SequenceClock final : public Clock {
   uint64_t next_;
 };
 
+// Calls f with the clock as its own type when it is one of the program's,
+// so that a loop over many readings makes no virtual call.
+template <class F>
+void withConcreteClock(Clock& clock, F&& f) {
+  if (auto* sequence = dynamic_cast<SequenceClock*>(&clock)) f(*sequence);
+  else if (auto* system = dynamic_cast<SystemClock*>(&clock)) f(*system);
+  else f(clock);
+}
+
 class RandomSource {
  public:
   virtual ~RandomSource() = default;
@@ -57,9 +66,17 @@ class UniformSource final : public RandomSource {
       : clock_(&clock), state_(start) {}
 
   double draw() override { return toUnit(next()); }
-  void reseedFromClock() override { state_ = mix(state_ ^ mix(clock_->ticks() + kGamma)); }
+  void reseedFromClock() override { state_ = reseeded(state_, clock_->ticks()); }
+
+  // The state a reseed leaves after `state` with this clock reading.
+  static constexpr uint64_t reseeded(uint64_t state, uint64_t ticks) {
+    return mix(state ^ mix(ticks + kGamma));
+  }
 
   uint64_t state() const { return state_; }
+  // For a run that moves a copy of the state along many lines at once.
+  void setState(uint64_t state) { state_ = state; }
+  Clock& clock() const { return *clock_; }
   // Moves on as that many draws would, without making them: the draws that
   // follow a state can be made later, anywhere, by drawAfter.
   void skip(uint64_t draws) { state_ += draws * kGamma; }

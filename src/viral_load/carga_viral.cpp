@@ -151,16 +151,18 @@ class ViralLoadFile {
         }
       }
     };
-    ParallelLines<Case, decltype(format)> cases(file, format, 1, kVisits * kLineMax, 1024,
-                                                helpers);
+    // Each case's twenty draws follow the last case's.
+    auto prepare = [&](const Case*, uint64_t* states, size_t count) {
+      uint64_t state = random.state();
+      for (size_t i = 0; i < count; ++i, state += 2 * kVisits * UniformSource::kGamma)
+        states[i] = state;
+      random.setState(state);
+    };
+    ParallelLines<Case, decltype(prepare), decltype(format)> cases(
+        file, prepare, format, 1, kVisits * kLineMax, 1024, helpers);
     try {
-      for (int r = 1; r <= replicas; ++r) {
-        for (int i = 1; i <= nCasos; ++i) {
-          uint64_t* d = cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
-          d[0] = random.state();
-          random.skip(2 * kVisits);
-        }
-      }
+      for (int r = 1; r <= replicas; ++r)
+        for (int i = 1; i <= nCasos; ++i) cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
     } catch (...) {
       cases.finishAfter(std::current_exception());
     }
