@@ -103,6 +103,9 @@ class ParallelLines {
     current_->records[current_->count++] = record;
   }
 
+  // The record added last, which the caller may still complete.
+  Record& last() { return current_->records[current_->count - 1]; }
+
   // Every line added goes out; the first failure is rethrown.
   void finish() { drain(nullptr); }
 

@@ -241,36 +241,73 @@ class GeneralModelRun {
   static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
 
   // The two-step form of writeReplicates (see ParallelLines): this thread
-  // walks the same loops with the same reads and, block by block, moves the
-  // source past the draws of every line in order and reseeds it where
-  // mAbandona does, keeping the states the line's draws start from; block by block, the
-  // helpers (or this thread, without them) make the block's normal draws
-  // together, then each value and its text. The fields that every line
-  // converts were converted beforehand (convertLineFields), so the helpers
-  // only read them.
+  // walks the same loops with the same reads, a record per patient, and,
+  // block by block, moves the source past the draws of every line in order
+  // and reseeds it where mAbandona does, keeping the states the lines'
+  // draws start from; the helpers (or this thread, without them) make a
+  // block's normal draws together, then each value and its text. The
+  // fields that every line converts were converted beforehand
+  // (convertLineFields), so the helpers only read them.
   void writeReplicatesInBlocks(TextFile& file, int16_t replicas, Formula formula,
                                UniformSource& random, unsigned helpers) {
-    // Small, as this thread writes one per line: every count is a 16-bit
-    // loop bound, every visit at most 10.
-    struct Line {
+    // One record per patient, small, as this thread writes them: every count
+    // is a 16-bit loop bound, and a patient has at most 10 visits.
+    struct Patient {
       float s;
       uint16_t m, t, g;
-      uint8_t v;
+      uint8_t visits;
     };
+    // A patient's states: where its first visit's draws begin, then for each
+    // visit the state its reseed leaves; the visit's dropout draw follows
+    // it, then the next visit's draws.
+    constexpr size_t kStates = 1 + kVisits;
     const size_t normalsPerLine = formula == Formula::NoMixedTerms ? 3 : 1;
     const double rounded = roundedDropout();
-    const bool dropoutDraw = rounded != 0.0;
-    auto format = [&](const Line* lines, const uint64_t* states, size_t count, char*& out) {
+    const uint64_t valueDraws = 2 * normalsPerLine * UniformSource::kGamma;
+    const uint64_t dropoutDraws = rounded != 0.0 ? UniformSource::kGamma : 0;
+
+    auto prepare = [&](const Patient* patients, uint64_t* states, size_t count) {
+      withConcreteClock(random.clock(), [&](auto& clock) {
+        uint64_t state = random.state();
+        for (size_t i = 0; i < count; ++i) {
+          uint64_t* s = states + i * kStates;
+          s[0] = state;
+          for (int v = 1; v <= patients[i].visits; ++v) {
+            state = UniformSource::reseeded(state + valueDraws, clock.ticks());
+            s[v] = state;
+            state += dropoutDraws;
+          }
+        }
+        random.setState(state);
+      });
+    };
+
+    auto format = [&](const Patient* patients, const uint64_t* states, size_t count, char*& out) {
+      constexpr size_t kMost = NormalBatch::kCapacity;
       NormalBatch batch;
       LinePrefix prefix;
-      const size_t chunk = NormalBatch::kCapacity / normalsPerLine;
-      float values[NormalBatch::kCapacity];
-      bool dropped[NormalBatch::kCapacity];
-      for (size_t begin = 0; begin < count; begin += chunk) {
-        const size_t n = std::min(chunk, count - begin);
-        const Line* chunkLines = lines + begin;
-        const uint64_t* chunkStates = states + 2 * begin;
-        batch.make(chunkStates, 2, n, normalsPerLine);
+      struct LineAt {
+        uint32_t patient;
+        int visit;
+      };
+      LineAt at[kMost];
+      uint64_t starts[kMost], afterReseed[kMost];
+      float values[kMost];
+      bool dropped[kMost];
+      const size_t chunk = kMost / normalsPerLine;
+      size_t patient = 0;
+      int visit = 1;
+      while (patient < count) {
+        // The chunk's lines in order, and where their draws begin.
+        size_t n = 0;
+        for (; n < chunk && patient < count; ++n) {
+          const uint64_t* s = states + patient * kStates;
+          starts[n] = visit == 1 ? s[0] : s[visit - 1] + dropoutDraws;
+          afterReseed[n] = s[visit];
+          at[n] = {static_cast<uint32_t>(patient), visit};
+          if (++visit > patients[patient].visits) ++patient, visit = 1;
+        }
+        batch.make(starts, 1, n, normalsPerLine);
         // The values, the dropout decisions, then the texts: short loops
         // whose lines overlap. A value that fails ends the chunk there,
         // after the texts of the lines before it.
@@ -278,46 +315,33 @@ class GeneralModelRun {
         std::exception_ptr failure;
         try {
           for (; made < n; ++made) {
-            const Line& l = chunkLines[made];
+            const Patient& p = patients[at[made].patient];
             NormalBatch::Draws normals = batch.of(made);
-            values[made] = value(normals, formula, l.s, l.g, l.t, l.v);
+            values[made] = value(normals, formula, p.s, p.g, p.t, at[made].visit);
           }
         } catch (...) {
           failure = std::current_exception();
         }
         for (size_t i = 0; i < made; ++i) {
-          ReplaySource after(chunkStates[2 * i + 1], chunkStates[2 * i + 1]);
+          ReplaySource after(afterReseed[i], afterReseed[i]);
           dropped[i] = dropoutDecision(after, rounded);
         }
         for (size_t i = 0; i < made; ++i) {
-          const Line& l = chunkLines[i];
-          out = lineText(out, prefix, l.m, l.t, l.g, l.v, dropped[i], values[i]);
+          const Patient& p = patients[at[i].patient];
+          out = lineText(out, prefix, p.m, p.t, p.g, at[i].visit, dropped[i], values[i]);
         }
         if (failure) std::rethrow_exception(failure);
       }
     };
-    // Each line: where its value's draws begin, then the state its reseed
-    // leaves (its dropout draw follows it).
-    const uint64_t valueDraws = 2 * normalsPerLine * UniformSource::kGamma;
-    const uint64_t dropoutDraws = dropoutDraw ? UniformSource::kGamma : 0;
-    auto prepare = [&](const Line*, uint64_t* states, size_t count) {
-      withConcreteClock(random.clock(), [&](auto& clock) {
-        uint64_t state = random.state();
-        for (size_t i = 0; i < count; ++i) {
-          states[2 * i] = state;
-          state = UniformSource::reseeded(state + valueDraws, clock.ticks());
-          states[2 * i + 1] = state;
-          state += dropoutDraws;
-        }
-        random.setState(state);
-      });
-    };
-    ParallelLines<Line, decltype(prepare), decltype(format)> lines(file, prepare, format, 2,
-                                                                   kLineMax, 8192, helpers);
+
+    ParallelLines<Patient, decltype(prepare), decltype(format)> lines(
+        file, prepare, format, kStates, kVisits * kLineMax, 1024, helpers);
     try {
       forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
-        lines.add(Line{s, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
-                       static_cast<uint16_t>(g), static_cast<uint8_t>(v)});
+        if (v == 1)
+          lines.add(Patient{s, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
+                            static_cast<uint16_t>(g), 0});
+        ++lines.last().visits;
       });
     } catch (...) {
       lines.finishAfter(std::current_exception());
