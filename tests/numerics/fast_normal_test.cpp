@@ -105,20 +105,29 @@ std::optional<float> fast32(const NormalDraw& d, double mean, double sd, ErrorKi
 }
 
 // Even a fast value off by a tenth of the slack must not change a float:
-// where it could, the library decides.
+// where it could, the library decides. The last row puts each exact value
+// next to a rounding boundary between two floats, where a fast value taken
+// without its check would land on the wrong side about half the time.
 TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
-  const std::pair<double, double> meanSd[] = {
-      {8.34, 2.52}, {0.0, 1.0}, {0.0, 1e-30}, {-3.0, 0.001}, {1e8, 1.0}, {0.5, 1e6},
-      {1e-40, 1e-42}, {3e38, 1e37}, {0.0, 1e300}, {1e308, 1e308}};
+  const std::pair<double, double> meanSd[] = {{8.34, 2.52}, {0.0, 1.0},  {0.0, 1e-30},
+                                              {-3.0, 0.001}, {1e8, 1.0}, {0.5, 1e6},
+                                              {1e-40, 1e-42}};
+  // Rows that fail with Overflow (some or all of the time), for fewer draws:
+  // a failure costs far more than a float.
+  const std::pair<double, double> overflowing[] = {{3e38, 1e37}, {0.0, 1e300}, {1e308, 1e308}};
+  const double boundary = (static_cast<double>(8.34f) + std::nextafter(8.34f, 10.0f)) / 2;
   std::vector<double> u = edgeUniforms();
   std::mt19937_64 gen(5);
-  for (int i = 0; i < 20000; ++i) u.push_back(static_cast<double>(gen() >> 11) * 0x1p-53);
-  int compared = 0, failures = 0;
+  for (int i = 0; i < 4000; ++i) u.push_back(static_cast<double>(gen() >> 11) * 0x1p-53);
+  int compared = 0, failures = 0, nearBoundary = 0;
   for (size_t i = 0; i + 1 < u.size(); ++i) {
     const NormalUniforms pair{u[i], u[i + 1]};
     const double fast = approx::standardNormal(pair.u1, pair.u2);
+    std::vector<std::pair<double, double>> rows(std::begin(meanSd), std::end(meanSd));
+    if (i < 100) rows.insert(rows.end(), std::begin(overflowing), std::end(overflowing));
+    rows.push_back({boundary - standardNormal(pair), 1.0});
     for (double error : {0.0, approx::kSlack / 10, -approx::kSlack / 10})
-      for (const auto& [mean, sd] : meanSd) {
+      for (const auto& [mean, sd] : rows) {
         ErrorKind exactKind{}, fastKind{};
         const std::optional<float> want = exact32(pair, mean, sd, exactKind);
         const std::optional<float> got = fast32({pair, fast * (1 + error)}, mean, sd, fastKind);
@@ -126,6 +135,9 @@ TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
         if (want) {
           ASSERT_EQ(std::bit_cast<uint32_t>(*got), std::bit_cast<uint32_t>(*want))
               << u[i] << " " << u[i + 1] << " " << mean << " " << sd << " error " << error;
+          const float unchecked = static_cast<float>(fast * (1 + error) * sd + mean);
+          if (sd == 1.0 && mean == boundary - standardNormal(pair) && unchecked != *want)
+            ++nearBoundary;
         } else {
           EXPECT_EQ(fastKind, exactKind);
           ++failures;
@@ -133,8 +145,9 @@ TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
         ++compared;
       }
   }
-  EXPECT_GT(failures, 0);  // the overflow rows were reached
-  EXPECT_GT(compared, 500000);
+  EXPECT_GT(failures, 0);         // the overflow rows were reached
+  EXPECT_GT(nearBoundary, 100);   // and the check had work to do
+  EXPECT_GT(compared, 90000);
 }
 
 // The batch's draws are the source's: the same uniforms in the same order,
