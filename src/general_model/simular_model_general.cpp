@@ -286,26 +286,18 @@ class GeneralModelRun {
       constexpr size_t kMost = NormalBatch::kCapacity;
       NormalBatch batch;
       LinePrefix prefix;
-      struct LineAt {
-        uint32_t patient;
-        int visit;
-      };
-      LineAt at[kMost];
-      uint64_t starts[kMost], afterReseed[kMost];
+      uint64_t starts[kMost];
       float values[kMost];
       bool dropped[kMost];
-      const size_t chunk = kMost / normalsPerLine;
-      size_t patient = 0;
-      int visit = 1;
-      while (patient < count) {
-        // The chunk's lines in order, and where their draws begin.
-        size_t n = 0;
-        for (; n < chunk && patient < count; ++n) {
-          const uint64_t* s = states + patient * kStates;
-          starts[n] = visit == 1 ? s[0] : s[visit - 1] + dropoutDraws;
-          afterReseed[n] = s[visit];
-          at[n] = {static_cast<uint32_t>(patient), visit};
-          if (++visit > patients[patient].visits) ++patient, visit = 1;
+      const size_t chunkLines = kMost / normalsPerLine;
+      for (size_t first = 0; first < count;) {
+        // Whole patients, as many as the batch holds, and where each of
+        // their lines' draws begin.
+        size_t end = first, n = 0;
+        for (; end < count && n + patients[end].visits <= chunkLines; ++end) {
+          const uint64_t* s = states + end * kStates;
+          starts[n++] = s[0];
+          for (int v = 2; v <= patients[end].visits; ++v) starts[n++] = s[v - 1] + dropoutDraws;
         }
         batch.make(starts, 1, n, normalsPerLine);
         // The values, the dropout decisions, then the texts: short loops
@@ -314,23 +306,30 @@ class GeneralModelRun {
         size_t made = 0;
         std::exception_ptr failure;
         try {
-          for (; made < n; ++made) {
-            const Patient& p = patients[at[made].patient];
-            NormalBatch::Draws normals = batch.of(made);
-            values[made] = value(normals, formula, p.s, p.g, p.t, at[made].visit);
+          for (size_t i = first; i < end; ++i) {
+            const Patient& p = patients[i];
+            for (int v = 1; v <= p.visits; ++v, ++made) {
+              NormalBatch::Draws normals = batch.of(made);
+              values[made] = value(normals, formula, p.s, p.g, p.t, v);
+            }
           }
         } catch (...) {
           failure = std::current_exception();
         }
-        for (size_t i = 0; i < made; ++i) {
-          ReplaySource after(afterReseed[i], afterReseed[i]);
-          dropped[i] = dropoutDecision(after, rounded);
+        for (size_t i = first, j = 0; j < made; ++i) {
+          const uint64_t* s = states + i * kStates;
+          for (int v = 1; v <= patients[i].visits && j < made; ++v, ++j) {
+            ReplaySource after(s[v], s[v]);
+            dropped[j] = dropoutDecision(after, rounded);
+          }
         }
-        for (size_t i = 0; i < made; ++i) {
-          const Patient& p = patients[at[i].patient];
-          out = lineText(out, prefix, p.m, p.t, p.g, at[i].visit, dropped[i], values[i]);
+        for (size_t i = first, j = 0; j < made; ++i) {
+          const Patient& p = patients[i];
+          for (int v = 1; v <= p.visits && j < made; ++v, ++j)
+            out = lineText(out, prefix, p.m, p.t, p.g, v, dropped[j], values[j]);
         }
         if (failure) std::rethrow_exception(failure);
+        first = end;
       }
     };
 
