@@ -63,13 +63,13 @@ inline unsigned parallelLineHelpers() {
 
 // A record stands for one line or for a few (a patient's visits).
 // Prepare: void (const Record* records, uint64_t* states, size_t count) fills
-// the states of a block's records (drawsPerRecord each) on the calling
+// the states of a block's records (statesPerRecord each) on the calling
 // thread, block after block in order, just before the block is handed over:
 // where each record's draws begin, as one tight loop over the block. It
 // must not throw.
 // Format: void (const Record* records, const uint64_t* states, size_t count,
 // char*& out) writes the lines of count records (at most maxRecordBytes
-// each; record i's states at states + i * drawsPerRecord) at out and moves
+// each; record i's states at states + i * statesPerRecord) at out and moves
 // out past each complete line; it may throw, and the lines it completed
 // before stay. A whole block at once lets it make the block's draws
 // together.
@@ -82,10 +82,10 @@ inline unsigned parallelLineHelpers() {
 template <class Record, class Prepare, class Format>
 class ParallelLines {
  public:
-  ParallelLines(TextFile& file, Prepare& prepare, Format& format, size_t drawsPerRecord,
+  ParallelLines(TextFile& file, Prepare& prepare, Format& format, size_t statesPerRecord,
                 size_t maxRecordBytes, size_t blockRecords, unsigned helpers)
       : file_(file), prepare_(prepare), format_(format), blockRecords_(blockRecords),
-        drawsPerLine_(drawsPerRecord),
+        statesPerRecord_(statesPerRecord),
         maxRecordBytes_(maxRecordBytes), wantedHelpers_(helpers),
         // Alone, this thread fills, formats and writes one block after another.
         slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
@@ -120,7 +120,7 @@ class ParallelLines {
   enum class State { Free, Filling, Ready, Working, Done };
   struct Slot {
     std::vector<Record> records;
-    std::unique_ptr<uint64_t[]> draws;
+    std::unique_ptr<uint64_t[]> states;
     std::unique_ptr<char[]> text;
     size_t count = 0;
     size_t textSize = 0;
@@ -135,7 +135,7 @@ class ParallelLines {
     if (s.text) return;
     s.records.resize(blockRecords_);
     // Left uninitialised: each block writes what it reads.
-    s.draws.reset(new uint64_t[blockRecords_ * drawsPerLine_]);
+    s.states.reset(new uint64_t[blockRecords_ * statesPerRecord_]);
     s.text.reset(new char[blockRecords_ * maxRecordBytes_]);
   }
 
@@ -159,7 +159,7 @@ class ParallelLines {
     char* const start = s.text.get();
     char* p = start;
     try {
-      format_(s.records.data(), s.draws.get(), s.count, p);
+      format_(s.records.data(), s.states.get(), s.count, p);
     } catch (...) {
       s.error = std::current_exception();
     }
@@ -270,7 +270,7 @@ class ParallelLines {
 
   // The filled block goes to the helpers; the next slot becomes the one to fill.
   void handOver() {
-    prepare_(current_->records.data(), current_->draws.get(), current_->count);
+    prepare_(current_->records.data(), current_->states.get(), current_->count);
     if (!started_) startHelpers();  // before the lock: the threads take it
     std::unique_lock lock(mutex_);
     rethrowWriterFailure(lock);
@@ -296,7 +296,7 @@ class ParallelLines {
       if (callerError) std::rethrow_exception(callerError);
       return;
     }
-    prepare_(current_->records.data(), current_->draws.get(), current_->count);
+    prepare_(current_->records.data(), current_->states.get(), current_->count);
     std::unique_lock lock(mutex_);
     if (current_->count > 0 || callerError) {
       current_->after = callerError;
@@ -330,7 +330,7 @@ class ParallelLines {
   Prepare& prepare_;
   Format& format_;
   const size_t blockRecords_;
-  const size_t drawsPerLine_;
+  const size_t statesPerRecord_;
   const size_t maxRecordBytes_;
   const unsigned wantedHelpers_;
   std::vector<Slot> slots_;
