@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         s = random.state();
         random.skip(2);
       }
-      batch->make(starts.data(), 1, starts.size(), 1);
+      batch->make(starts.data(), starts.size(), 1);
       const auto [mean, sd] = meanSd[b % (sizeof meanSd / sizeof meanSd[0])];
       for (size_t i = 0; i < starts.size(); ++i) {
         uint64_t state = starts[i];

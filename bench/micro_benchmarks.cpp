@@ -123,7 +123,7 @@ void BM_NormalDrawBlock(benchmark::State& state) {
   }
   auto batch = std::make_unique<NormalBatch>();
   for (auto _ : state) {
-    batch->make(starts.data(), 1, starts.size(), 1);
+    batch->make(starts.data(), starts.size(), 1);
     for (size_t i = 0; i < starts.size(); ++i) {
       NormalBatch::Draws draws = batch->of(i);
       benchmark::DoNotOptimize(draws.normal32(8.34, 2.52));

@@ -299,7 +299,7 @@ class GeneralModelRun {
           starts[n++] = s[0];
           for (int v = 2; v <= patients[end].visits; ++v) starts[n++] = s[v - 1] + dropoutDraws;
         }
-        batch.make(starts, 1, n, normalsPerLine);
+        batch.make(starts, n, normalsPerLine);
         // The values, the dropout decisions, then the texts: short loops
         // whose lines overlap. A value that fails ends the chunk there,
         // after the texts of the lines before it.

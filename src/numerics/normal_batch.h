@@ -17,12 +17,12 @@ class NormalBatch {
   static constexpr size_t kCapacity = 2048;  // normal draws
 
   // perRecord normal draws for each of count records; the draws of record i
-  // begin at states[i * stride]. REQUIRES: count * perRecord <= kCapacity.
-  void make(const uint64_t* states, size_t stride, size_t count, size_t perRecord) {
+  // begin at states[i]. REQUIRES: count * perRecord <= kCapacity.
+  void make(const uint64_t* states, size_t count, size_t perRecord) {
     perRecord_ = perRecord;
     size_t j = 0;
     for (size_t i = 0; i < count; ++i) {
-      uint64_t state = states[i * stride];
+      uint64_t state = states[i];
       for (size_t q = 0; q < perRecord; ++q, ++j) {
         u1_[j] = UniformSource::drawAfter(state);
         u2_[j] = UniformSource::drawAfter(state);

@@ -143,7 +143,7 @@ class ViralLoadFile {
       constexpr size_t kChunk = NormalBatch::kCapacity / static_cast<size_t>(kVisits);
       for (size_t begin = 0; begin < count; begin += kChunk) {
         const size_t n = std::min(kChunk, count - begin);
-        batch.make(states + begin, 1, n, static_cast<size_t>(kVisits));
+        batch.make(states + begin, n, static_cast<size_t>(kVisits));
         for (size_t j = 0; j < n; ++j) {
           const Case& c = cases[begin + j];
           NormalBatch::Draws normals = batch.of(j);

@@ -163,7 +163,7 @@ TEST(FastNormal, BatchDrawsAreTheSourcesDrawsInOrder) {
   // The draw pair after this state is (mix(-gamma), mix(0) = 0): u2 is 0.
   starts[40] = uint64_t{0} - 2 * UniformSource::kGamma;
   NormalBatch batch;
-  batch.make(starts.data(), 1, starts.size(), 3);
+  batch.make(starts.data(), starts.size(), 3);
   for (size_t r = 0; r < starts.size(); ++r) {
     SCOPED_TRACE(r);
     UniformSource replay(clock, starts[r]);
