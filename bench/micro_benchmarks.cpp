@@ -29,65 +29,43 @@ std::vector<float> sampleValues() {
   return values;
 }
 
-void BM_RegionalTextSingle(benchmark::State& state) {
+// One text per iteration, of values like a file's: text(out, value) -> size.
+template <class Text>
+void texts(benchmark::State& state, Text text) {
   const std::vector<float> values = sampleValues();
-  char out[kNumberTextMax];
+  char out[kPatternTextMax];
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(formatSingle(out, values[i++ & 4095], ','));
+    benchmark::DoNotOptimize(text(out, values[i++ & 4095]));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_RegionalTextSingle(benchmark::State& state) {
+  texts(state, [](char* out, float v) { return formatSingle(out, v, ','); });
+}
 BENCHMARK(BM_RegionalTextSingle);
 
 void BM_RegionalTextSinglePlain(benchmark::State& state) {
-  const std::vector<float> values = sampleValues();
-  char out[kNumberTextMax];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(formatSinglePlain(out, values[i++ & 4095], ','));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  texts(state, [](char* out, float v) { return formatSinglePlain(out, v, ','); });
 }
 BENCHMARK(BM_RegionalTextSinglePlain);
 
 // "#.000"
 void BM_PatternText(benchmark::State& state) {
-  const std::vector<float> values = sampleValues();
-  char out[kPatternTextMax];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(formatPattern(out, values[i++ & 4095], 0, 3, ','));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  texts(state, [](char* out, float v) { return formatPattern(out, v, 0, 3, ','); });
 }
 BENCHMARK(BM_PatternText);
 
 // "#.000" as the viral-load lines write it.
 void BM_ViralValueText(benchmark::State& state) {
-  const std::vector<float> values = sampleValues();
-  char out[kPatternTextMax];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(formatValue(out, values[i++ & 4095], ','));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  texts(state, [](char* out, float v) { return formatValue(out, v, ','); });
 }
 BENCHMARK(BM_ViralValueText);
 
 void BM_PatternTextPlain(benchmark::State& state) {
-  const std::vector<float> values = sampleValues();
-  char out[kPatternTextMax];
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(formatPatternPlain(out, values[i++ & 4095], 0, 3, ','));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+  texts(state, [](char* out, float v) { return formatPatternPlain(out, v, 0, 3, ','); });
 }
 BENCHMARK(BM_PatternTextPlain);
 

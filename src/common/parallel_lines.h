@@ -26,19 +26,18 @@
 
 namespace simensayo {
 
-// The draws of one record as a helper makes them: the calling thread kept
-// the state of the uniform source where the record's draws begin and, when
-// the record reseeds, the state the reseed left; the draws themselves (the
-// costly mixing) are made here.
+// The draws that follow a reseed, as a helper makes them: the calling
+// thread kept the state the reseed left (it read the clock, in order); the
+// draws themselves (the costly mixing) are made here, so a reseed here
+// leaves the state as it is.
 class ReplaySource {
  public:
-  ReplaySource(uint64_t start, uint64_t afterReseed) : state_(start), afterReseed_(afterReseed) {}
+  explicit ReplaySource(uint64_t afterReseed) : state_(afterReseed) {}
   double draw() { return UniformSource::drawAfter(state_); }
-  void reseedFromClock() { state_ = afterReseed_; }
+  void reseedFromClock() {}
 
  private:
   uint64_t state_;
-  uint64_t afterReseed_;
 };
 
 // The cores this process may run on (a taskset or a container may allow

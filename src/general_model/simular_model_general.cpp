@@ -319,7 +319,7 @@ class GeneralModelRun {
         for (size_t i = first, j = 0; j < made; ++i) {
           const uint64_t* s = states + i * kStates;
           for (int v = 1; v <= patients[i].visits && j < made; ++v, ++j) {
-            ReplaySource after(s[v], s[v]);
+            ReplaySource after(s[v]);
             dropped[j] = dropoutDecision(after, rounded);
           }
         }
