@@ -12,6 +12,7 @@
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
+#include "general_model/replay_source.h"
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
 #include "numerics/module1.h"
