@@ -6,9 +6,9 @@
 #include <memory>
 #include <string_view>
 
-#include "common/once.h"
 #include "common/parallel_lines.h"
 #include "common/run_error.h"
+#include "common/reading.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
@@ -100,8 +100,9 @@ class ViralLoadFile {
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
     const int replicas = round16(nNumReplicas);
     const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
+    readCaseFields();
     auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    if (uniform && convertCaseFields()) {
+    if (uniform && caseFieldsRead()) {
       writeInBlocks(file, replicas, firstGroupEnd, nCasos, *uniform, parallelLineHelpers());
     } else {
       for (int r = 1; r <= replicas; ++r) {
@@ -169,33 +170,20 @@ class ViralLoadFile {
     cases.finish();
   }
 
-  // Converts now every field that the lines read, as the first line would;
-  // false when one fails (the one-thread loop then fails where it must).
-  // Afterwards the helpers only read the conversions.
-  bool convertCaseFields() {
-    try {
-      fijaIntercept();
-      fijaTratamiento();
-      fijaVisita();
-      for (int v = 1; v <= 3; ++v) {
-        media(v);
-        sdv(v);
-      }
-      for (int k = 1; k <= 2; ++k) {
-        mediaError(k);
-        sdvError(k);
-      }
-      return true;
-    } catch (...) {
-      return false;
-    }
+  // Whether every field the lines read was read: then no line fails on a
+  // reading, and the cases may be made in any order.
+  bool caseFieldsRead() const {
+    bool ok = fijaIntercept_.ok() && fijaTratamiento_.ok() && fijaVisita_.ok();
+    for (int v = 1; v <= 3; ++v) ok = ok && media_[v].ok() && sdv_[v].ok();
+    for (int k = 0; k < 2; ++k) ok = ok && mediaError_[k].ok() && sdvError_[k].ok();
+    return ok;
   }
 
   // Writes the ten lines of case i at out, moving out past each one.
   // Normals gives the case's normal draws one after another (DrawnNormals
   // or NormalBatch::Draws).
   template <class Normals>
-  void caseLines(Normals& normals, int r, int i, int k, char*& out) {
+  void caseLines(Normals& normals, int r, int i, int k, char*& out) const {
     const float b0 = narrow32(fijaIntercept() + mEscalar(effects_(i, 1), media(1), sdv(1)));
     const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effects_(i, 2), media(2), sdv(2)));
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
@@ -228,28 +216,31 @@ class ViralLoadFile {
     }
   }
 
-  double fijaIntercept() { return fijaIntercept_.get([&] { return mValorNumeric(p_.sFijaIntercept); }); }
-  double fijaTratamiento() {
-    return fijaTratamiento_.get([&] { return mValorNumeric(p_.sFijaTratamiento); });
-  }
-  double fijaVisita() { return fijaVisita_.get([&] { return mValorNumeric(p_.sFijaVisita); }); }
-  float media(int v) {
-    return media_[v].get([&] { return regionalReadingSingle(p_.sMedia[v], env_.regional); });
-  }
-  float sdv(int v) {
-    return sdv_[v].get([&] { return regionalReadingSingle(p_.sSdv[v], env_.regional); });
-  }
-  // The first group reads the error's fields by regional reading, the second
-  // by tolerant reading; they differ under a decimal point setting.
-  double mediaError(int k) {
-    return mediaError_[k - 1].get([&] {
-      return k == 1 ? regionalReading(p_.sMedia[0], env_.regional) : mValorNumeric(p_.sMedia[0]);
-    });
-  }
-  double sdvError(int k) {
-    return sdvError_[k - 1].get([&] {
-      return k == 1 ? regionalReading(p_.sSdv[0], env_.regional) : mValorNumeric(p_.sSdv[0]);
-    });
+  double fijaIntercept() const { return fijaIntercept_.get(); }
+  double fijaTratamiento() const { return fijaTratamiento_.get(); }
+  double fijaVisita() const { return fijaVisita_.get(); }
+  float media(int v) const { return media_[v].get(); }
+  float sdv(int v) const { return sdv_[v].get(); }
+  double mediaError(int k) const { return mediaError_[k - 1].get(); }
+  double sdvError(int k) const { return sdvError_[k - 1].get(); }
+
+  // Every field the lines read, read once before the first line: its value
+  // or the failure the first line using it raises.
+  void readCaseFields() {
+    auto tolerant = [](const Text& text) { return Reading<double>::of([&] { return mValorNumeric(text); }); };
+    fijaIntercept_ = tolerant(p_.sFijaIntercept);
+    fijaTratamiento_ = tolerant(p_.sFijaTratamiento);
+    fijaVisita_ = tolerant(p_.sFijaVisita);
+    for (int v = 1; v <= 3; ++v) {
+      media_[v] = Reading<float>::of([&] { return regionalReadingSingle(p_.sMedia[v], env_.regional); });
+      sdv_[v] = Reading<float>::of([&] { return regionalReadingSingle(p_.sSdv[v], env_.regional); });
+    }
+    // The first group reads the error's fields by regional reading, the
+    // second by tolerant reading; they differ under a decimal point setting.
+    mediaError_[0] = Reading<double>::of([&] { return regionalReading(p_.sMedia[0], env_.regional); });
+    sdvError_[0] = Reading<double>::of([&] { return regionalReading(p_.sSdv[0], env_.regional); });
+    mediaError_[1] = tolerant(p_.sMedia[0]);
+    sdvError_[1] = tolerant(p_.sSdv[0]);
   }
 
   const ParametrosCargaViral& p_;
@@ -257,9 +248,10 @@ class ViralLoadFile {
   const Matrix& effects_;
   const char decimal_;
 
-  Once<double> fijaIntercept_, fijaTratamiento_, fijaVisita_;
-  Once<float> media_[4], sdv_[4];
-  Once<double> mediaError_[2], sdvError_[2];
+  // Read once, before the first line; immutable afterwards.
+  Reading<double> fijaIntercept_, fijaTratamiento_, fijaVisita_;
+  Reading<float> media_[4], sdv_[4];
+  Reading<double> mediaError_[2], sdvError_[2];
 };
 
 }  // namespace
