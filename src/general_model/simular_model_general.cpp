@@ -16,6 +16,7 @@
 #include "general_model/slopes.h"
 #include "general_model/text_line_format.h"
 #include "numerics/leading_number.h"
+#include "numerics/counted_normals.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
@@ -130,28 +131,12 @@ struct LineInputs {
       fail(ErrorKind::InvalidArgument, u"la línea no ha tomado las normales de su fórmula");
     return y;
   }
-
- private:
-  template <class Normals>
-  struct CountedNormals {
-    static constexpr bool kFast = Normals::kFast;
-    Normals& normals;
-    size_t taken = 0;
-    float normal32(double mean, double sd) {
-      ++taken;
-      return normals.normal32(mean, sd);
-    }
-    NormalDraw next() {
-      ++taken;
-      return normals.next();
-    }
-  };
 };
 
 class GeneralModelRun {
  public:
   GeneralModelRun(const ParametrosModelGeneral& p, RunEnvironment& env)
-      : p_(p), env_(env), format_(toAnsiChar(env.regional.decimal)) {}
+      : p_(p), env_(env) {}
 
   void execute() {
     const double replicas = leadingNumber(p_.sNumReplicas);
@@ -159,16 +144,11 @@ class GeneralModelRun {
     computeSlopes();
 
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    GeneralModelTextFormat::writeHeader(file, p_.sAbanonosGenerales);
+    const GeneralModelTextFormat format(toAnsiChar(env_.regional.decimal));
+    format.writeHeader(file, p_.sAbanonosGenerales);
     const int16_t replicates = round16(replicas);
     readLineInputs();
-    // The program's source is the concrete UniformSource; holding it as such
-    // lets the compiler inline every draw of the loop.
-    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    if (uniform && in_.lineFieldsRead())
-      writeReplicatesInBlocks(file, replicates, *uniform, parallelLineHelpers());
-    else
-      writeReplicates(file, replicates, env_.random);
+    writeLines(file, replicates, format);
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -262,16 +242,31 @@ class GeneralModelRun {
     }
   }
 
+  // The data lines in a line format (GeneralModelTextFormat and any other
+  // object with its members).
+  template <class Format>
+  void writeLines(TextFile& file, int16_t replicates, const Format& format) {
+    // The program's source is the concrete UniformSource; holding it as such
+    // lets the compiler inline every draw of the loop.
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    if (uniform && in_.lineFieldsRead())
+      writeReplicatesInBlocks(file, replicates, format, *uniform, parallelLineHelpers());
+    else
+      writeReplicates(file, replicates, format, env_.random);
+  }
+
   // Line by line, with any random source: the draws, the value, the
   // dropout decision and the text of each line in turn.
-  void writeReplicates(TextFile& file, int16_t replicas, RandomSource& random) {
-    GeneralModelTextFormat::Cursor cursor;
+  template <class Format>
+  void writeReplicates(TextFile& file, int16_t replicas, const Format& lineFormat,
+                       RandomSource& random) {
+    typename Format::Cursor cursor;
     forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
       DrawnNormals normals(random);
       const float y = in_.checkedValue(normals, s, g, t, v);
       const bool dropped = dropoutDecision(random, in_.dropout.get());
-      char* const start = file.reserve(GeneralModelTextFormat::kLineMax);
-      file.commit(static_cast<size_t>(format_.line(start, cursor, {m, t, g, v, dropped, y}) - start));
+      char* const start = file.reserve(Format::kLineMax);
+      file.commit(static_cast<size_t>(lineFormat.line(start, cursor, {m, t, g, v, dropped, y}) - start));
     });
   }
 
@@ -282,8 +277,9 @@ class GeneralModelRun {
   // lines' draws start from; the helpers (or this thread, without them)
   // make a block's normal draws together, then each value and its text,
   // reading only the immutable inputs.
-  void writeReplicatesInBlocks(TextFile& file, int16_t replicas, UniformSource& random,
-                               unsigned helpers) {
+  template <class Format>
+  void writeReplicatesInBlocks(TextFile& file, int16_t replicas, const Format& lineFormat,
+                               UniformSource& random, unsigned helpers) {
     // One record per patient, small, as this thread writes them: every count
     // is a 16-bit loop bound, and a patient has at most 10 visits.
     struct Patient {
@@ -300,7 +296,6 @@ class GeneralModelRun {
     const double rounded = in.dropout.get();
     const uint64_t valueDraws = 2 * normals * UniformSource::kGamma;
     const uint64_t dropoutDraws = rounded != 0.0 ? UniformSource::kGamma : 0;
-    const GeneralModelTextFormat& lineFormat = format_;
 
     auto prepare = [&](const Patient* patients, uint64_t* states, size_t count) {
       withConcreteClock(random.clock(), [&](auto& clock) {
@@ -321,7 +316,7 @@ class GeneralModelRun {
     auto format = [&](const Patient* patients, const uint64_t* states, size_t count, char*& out) {
       constexpr size_t kMost = NormalBatch::kCapacity;
       NormalBatch batch;
-      GeneralModelTextFormat::Cursor cursor;
+      typename Format::Cursor cursor;
       uint64_t starts[kMost];
       float values[kMost];
       bool dropped[kMost];
@@ -370,7 +365,7 @@ class GeneralModelRun {
     };
 
     ParallelLines<Patient, decltype(prepare), decltype(format)> lines(
-        file, prepare, format, kStates, kVisits * GeneralModelTextFormat::kLineMax, 1024, helpers);
+        file, prepare, format, kStates, kVisits * Format::kLineMax, 1024, helpers);
     try {
       forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
         if (v == 1)
@@ -390,7 +385,6 @@ class GeneralModelRun {
 
   const ParametrosModelGeneral& p_;
   RunEnvironment& env_;
-  const GeneralModelTextFormat format_;
 
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2

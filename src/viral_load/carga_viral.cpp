@@ -12,29 +12,22 @@
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
+#include "numerics/counted_normals.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "viral_load/text_line_format.h"
 
 namespace simensayo {
 namespace {
 
-constexpr char kHeader[] =
-    "REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV ";
-
-constexpr int kVisits = 10;
+constexpr int kVisits = ViralLoadTextFormat::kVisits;
 constexpr int16_t kVisitTimes[kVisits] = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};
-// Each visit time and its blank.
-constexpr char kVisitTimeTexts[kVisits][4] = {"0 ",  "1 ",  "3 ",  "6 ",  "9 ",
-                                              "12 ", "15 ", "18 ", "21 ", "24 "};
-
-// "r i k " of the longest counters, the longest visit time and blank, the
-// value with three decimals (a 32-bit float has at most 39 whole digits),
-// CR LF.
-constexpr size_t kLineMax = 3 * 7 + 3 + 48 + 2;
-constexpr size_t kPrefixCopy = 24;  // "r i k " is at most 3 * 7 bytes
+// The normal draws of a case (one error per visit), two uniforms each;
+// caseLines checks it where it makes them.
+constexpr size_t kNormalsPerCase = kVisits;
 
 int16_t caseCount(const ParametrosCargaViral& p) {
   const double n = leadingNumber(p.sNumCasos);
@@ -48,55 +41,17 @@ int16_t caseCount(const ParametrosCargaViral& p) {
 
 }  // namespace
 
-size_t formatValue(char* out, float value, char decimal) {
-  // A 32-bit float times 1000 is exact in a 64-bit one, so rounding that
-  // product (halves to even) gives what the pattern's exact rounding gives.
-  // Below 2^51, adding and taking away 1.5 x 2^52 is that rounding.
-  const double scaled = static_cast<double>(value) * 1000.0;
-  if (!(std::fabs(scaled) < 0x1p51)) return formatPattern(out, value, 0, 3, decimal);
-  constexpr double kRound = 0x1.8p52;
-  const int64_t n = static_cast<int64_t>((scaled + kRound) - kRound);
-  char* p = out;
-  *p = '-';
-  p += n < 0;
-  const uint64_t magnitude = static_cast<uint64_t>(n < 0 ? -n : n);
-  if (magnitude < 100000000) [[likely]] {
-    // Five whole digits and three decimals, one byte each (see
-    // eightDigitBytes); the whole ones without their leading zeros, stored
-    // as words within the first 10 bytes.
-    const uint64_t digits = eightDigitBytes(static_cast<uint32_t>(magnitude));
-    const uint64_t ascii = digits + 0x3030303030303030ULL;
-    const uint64_t wholeDigits = digits & 0xFFFFFFFFFFULL;
-    const int zeros = wholeDigits == 0 ? 5 : __builtin_ctzll(wholeDigits) / 8;
-    const uint64_t whole = ascii >> (8 * zeros);
-    std::memcpy(p, &whole, 8);
-    p += 5 - zeros;
-    const uint32_t decimals = static_cast<unsigned char>(decimal) |
-                              static_cast<uint32_t>((ascii >> 40) & 0xFFFFFF) << 8;
-    std::memcpy(p, &decimals, 4);
-    return static_cast<size_t>(p + 4 - out);
-  }
-  const uint64_t whole = magnitude / 1000;
-  const uint32_t frac = static_cast<uint32_t>(magnitude % 1000);
-  p += formatWhole(p, static_cast<int64_t>(whole));
-  p[0] = decimal;
-  p[1] = static_cast<char>('0' + frac / 100);
-  p[2] = static_cast<char>('0' + frac / 10 % 10);
-  p[3] = static_cast<char>('0' + frac % 10);
-  return static_cast<size_t>(p + 4 - out);
-}
-
 namespace {
 
 class ViralLoadFile {
  public:
   ViralLoadFile(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& effects)
-      : p_(p), env_(env), effects_(effects), decimal_(toAnsiChar(env.regional.decimal)) {}
+      : p_(p), env_(env), effects_(effects), format_(toAnsiChar(env.regional.decimal)) {}
 
   void write(int16_t nCasos) {
     const double nNumReplicas = leadingNumber(p_.sNumReplicas);
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    file.writeLine(std::string_view(kHeader));
+    ViralLoadTextFormat::writeHeader(file);
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
     const int replicas = round16(nNumReplicas);
     const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
@@ -118,7 +73,7 @@ class ViralLoadFile {
   // do not depend on the visit; they are formed before the first line, where
   // the line order would form them too, so a failure strikes the same line.
   void writeCase(TextFile& file, int r, int i, int k) {
-    char* const start = file.reserve(kVisits * kLineMax);
+    char* const start = file.reserve(kVisits * ViralLoadTextFormat::kLineMax);
     char* out = start;
     try {
       DrawnNormals normals(env_.random);
@@ -144,7 +99,7 @@ class ViralLoadFile {
       constexpr size_t kChunk = NormalBatch::kCapacity / static_cast<size_t>(kVisits);
       for (size_t begin = 0; begin < count; begin += kChunk) {
         const size_t n = std::min(kChunk, count - begin);
-        batch.make(states + begin, n, static_cast<size_t>(kVisits));
+        batch.make(states + begin, n, kNormalsPerCase);
         for (size_t j = 0; j < n; ++j) {
           const Case& c = cases[begin + j];
           NormalBatch::Draws normals = batch.of(j);
@@ -155,12 +110,12 @@ class ViralLoadFile {
     // Each case's twenty draws follow the last case's.
     auto prepare = [&](const Case*, uint64_t* states, size_t count) {
       uint64_t state = random.state();
-      for (size_t i = 0; i < count; ++i, state += 2 * kVisits * UniformSource::kGamma)
+      for (size_t i = 0; i < count; ++i, state += 2 * kNormalsPerCase * UniformSource::kGamma)
         states[i] = state;
       random.setState(state);
     };
     ParallelLines<Case, decltype(prepare), decltype(format)> cases(
-        file, prepare, format, 1, kVisits * kLineMax, 1024, helpers);
+        file, prepare, format, 1, kVisits * ViralLoadTextFormat::kLineMax, 1024, helpers);
     try {
       for (int r = 1; r <= replicas; ++r)
         for (int i = 1; i <= nCasos; ++i) cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
@@ -189,31 +144,17 @@ class ViralLoadFile {
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
     const double b01 = static_cast<double>(b0) + b1;
 
-    char prefix[kPrefixCopy] = {};
-    char* q = prefix;
-    q += formatWhole(q, r);
-    *q++ = ' ';
-    q += formatWhole(q, i);
-    *q++ = ' ';
-    *q++ = static_cast<char>('0' + k);
-    *q++ = ' ';
-    const size_t prefixSize = static_cast<size_t>(q - prefix);
-
+    ViralLoadTextFormat::Cursor cursor;
+    CountedNormals<Normals> counted(normals);
     for (int j = 0; j < kVisits; ++j) {
       const int t = kVisitTimes[j];
       const float b2 = narrow32(slope * t);
-      const float e = normals.normal32(mediaError(k), sdvError(k));
+      const float e = counted.normal32(mediaError(k), sdvError(k));
       const float v = narrow32((b01 + b2) + e);
-
-      char* p = out;
-      std::memcpy(p, prefix, kPrefixCopy);  // a whole copy; the line has room
-      p += prefixSize;
-      std::memcpy(p, kVisitTimeTexts[j], 4);
-      p += t < 10 ? 2 : 3;
-      p += formatValue(p, v, decimal_);
-      appendCrLf(p);
-      out = p + 2;
+      out = format_.line(out, cursor, {r, i, k, j, v});
     }
+    if (counted.taken != kNormalsPerCase) [[unlikely]]
+      fail(ErrorKind::InvalidArgument, u"el caso no ha tomado las normales de su fórmula");
   }
 
   double fijaIntercept() const { return fijaIntercept_.get(); }
@@ -246,7 +187,7 @@ class ViralLoadFile {
   const ParametrosCargaViral& p_;
   RunEnvironment& env_;
   const Matrix& effects_;
-  const char decimal_;
+  const ViralLoadTextFormat format_;
 
   // Read once, before the first line; immutable afterwards.
   Reading<double> fijaIntercept_, fijaTratamiento_, fijaVisita_;

@@ -148,6 +148,8 @@ TEST(CargaViral, LineValueAddsTheFourPartsPerVisitTime) {
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "1 1 1 0 9,244");   // visit time 0: b0 + b1 + e
   EXPECT_EQ(lines[2], "1 1 1 1 9,014");
+  EXPECT_EQ(lines[5], "1 1 1 9 7,170");   // the last time of one digit
+  EXPECT_EQ(lines[6], "1 1 1 12 6,478");  // the first of two
   EXPECT_EQ(lines[10], "1 1 1 24 3,712");
   EXPECT_EQ(lines[11], "1 2 2 0 9,374");  // the treatment's 0,13 in group 2
   EXPECT_EQ(lines[13], "1 2 2 3 8,683");
