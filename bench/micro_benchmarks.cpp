@@ -64,11 +64,6 @@ void BM_ViralValueText(benchmark::State& state) {
 }
 BENCHMARK(BM_ViralValueText);
 
-void BM_PatternTextPlain(benchmark::State& state) {
-  texts(state, [](char* out, float v) { return formatPatternPlain(out, v, 0, 3, ','); });
-}
-BENCHMARK(BM_PatternTextPlain);
-
 void BM_NormalDraw(benchmark::State& state) {
   SequenceClock clock(1);
   UniformSource random(clock);
