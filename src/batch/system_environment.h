@@ -11,10 +11,6 @@
 
 namespace simensayo {
 
-// The decimal and group separators of the user's LC_NUMERIC locale; a point
-// and a comma when it names none.
-RegionalSettings regionalSettingsFromLocale();
-
 // Keeps the messages of a run, so that the batch command prints them after the
 // output fields, on stdout for a success and on stderr for a failure.
 class RecordingScreen final : public Screen {

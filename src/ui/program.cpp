@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "batch/system_environment.h"
+#include "numerics/regional_settings.h"
 
 namespace simensayo::ui {
 namespace {
