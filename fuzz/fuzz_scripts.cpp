@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "scripts/parametros_scripts.h"
 #include "scripts/preparar_scripts.h"
+#include "scripts/scripts_binding.h"
 
 using namespace simensayo;
 

@@ -7,15 +7,11 @@
 #include <cstdint>
 
 #include "common/run_environment.h"
-#include "common/window_state.h"
 #include "effects/matrix.h"
 #include "viral_load/parametros_carga_viral.h"
 #include "viral_load/text_line_format.h"
 
 namespace simensayo {
-
-// Reads the record out of a state of the main window (Form1).
-ParametrosCargaViral bindCargaViral(const WindowState& window);
 
 // The button "Simular normales multivariantes y escribir fichero": the case
 // count, mSimularNormals, mExportarFitxer. Every failure, before the file is

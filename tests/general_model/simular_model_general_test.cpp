@@ -9,6 +9,7 @@
 
 #include "common/window_state.h"
 #include "general_model/general_model_binding.h"
+#include "scripts/scripts_binding.h"
 #include "support/fakes.h"
 
 namespace simensayo {

@@ -17,6 +17,7 @@
 #include "general_model/simular_model_general.h"
 #include "support/fakes.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
 namespace {

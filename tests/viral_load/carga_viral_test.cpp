@@ -10,6 +10,7 @@
 
 #include "numerics/number_text.h"
 #include "support/fakes.h"
+#include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
 namespace {
