@@ -8,20 +8,21 @@
 #include <vector>
 
 #include "common/parallel_lines.h"
-#include "common/run_error.h"
 #include "common/reading.h"
+#include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "general_model/replay_source.h"
 #include "general_model/slopes.h"
 #include "general_model/text_line_format.h"
-#include "numerics/leading_number.h"
 #include "numerics/counted_normals.h"
+#include "numerics/leading_number.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 
 namespace simensayo {
 namespace {

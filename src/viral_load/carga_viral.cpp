@@ -7,17 +7,18 @@
 #include <string_view>
 
 #include "common/parallel_lines.h"
-#include "common/run_error.h"
 #include "common/reading.h"
+#include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
-#include "numerics/leading_number.h"
 #include "numerics/counted_normals.h"
+#include "numerics/leading_number.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 #include "viral_load/text_line_format.h"
 
 namespace simensayo {
