@@ -9,6 +9,7 @@
 #include "common/output_file.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
+#include "effects/generador_normals.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "numerics/module1.h"

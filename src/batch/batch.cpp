@@ -7,6 +7,7 @@
 #include "batch/orders.h"
 #include "batch/system_environment.h"
 #include "common/interruption.h"
+#include "effects/generador_normals.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/screen.h"
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo {
 

@@ -12,6 +12,7 @@
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
+#include "effects/generador_normals.h"
 #include "general_model/replay_source.h"
 #include "general_model/slopes.h"
 #include "general_model/text_line_format.h"

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo::ui {
 namespace {

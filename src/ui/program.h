@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "common/run_environment.h"
+#include "effects/generador_normals.h"
+#include "numerics/random_source.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
 

@@ -11,6 +11,7 @@
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
+#include "effects/generador_normals.h"
 #include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/module1.h"

@@ -1,4 +1,4 @@
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 #include <langinfo.h>
 #include <locale.h>
