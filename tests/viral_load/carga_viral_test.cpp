@@ -318,6 +318,15 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 8},
       {"replicate count beyond 16 bits", [](ParametrosCargaViral& p) { p.sNumReplicas = u"40000"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 1},
+      {"unreadable effect mean", [](ParametrosCargaViral& p) { p.sMedia[3] = u"abc"; },
+       u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 1},
+      {"intercept part beyond 32 bits", [](ParametrosCargaViral& p) { p.sFijaIntercept = u"1e39"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
+      {"treatment part beyond 32 bits in the second group",
+       [](ParametrosCargaViral& p) { p.sFijaTratamiento = u"1e39"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1 + 20 * 10},
+      {"normal draw beyond 32 bits", [](ParametrosCargaViral& p) { p.sSdv[0] = u"1e308"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,6 +396,15 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
       {"dispersion matrix too large",
        [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"100000"; },
        u"Memoria insuficiente", 0},
+      {"effects matrix too large",
+       [](ParametrosCargaViral& p, FakeEnvironment&) {
+         p.sNumCasos = u"32767";
+         p.sNumVariables = u"3000";
+       },
+       u"Memoria insuficiente: una matriz de 750 MiB", 0},
+      {"dispersion text beyond 64 bits",
+       [](ParametrosCargaViral& p, FakeEnvironment&) { p.sCov3 = u"1e400"; },
+       u"Desbordamiento: el número no cabe en 64 bits", 0},
       {"generator fails",
        [](ParametrosCargaViral&, FakeEnvironment& fx) { fx.generators.failWith = true; },
        u"Llamada a procedimiento o argumento no válidos: generador de prueba", 1},
