@@ -77,7 +77,11 @@ class LocalFileSystem final : public FileSystem {
     if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
     if (path.find(u'\0') != TextView::npos)
       fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");
-    std::string bytes = toUtf8(path);
+    // As for the scripts' folder: a line break cannot be part of a file name
+    // on the systems the files are made for.
+    if (path.find_first_of(u"\r\n") != TextView::npos)
+      fail(ErrorKind::BadFileName, u"el nombre del archivo contiene un salto de línea");
+    std::string bytes = systemBytes(path);
     int fd;
     do {
       fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
