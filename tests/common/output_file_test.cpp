@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "common/run_error.h"
 #include "support/fakes.h"
 
@@ -21,14 +24,50 @@ TEST(TextFile, EndsEveryLineWithCrLfAndKeepsLinesWhenDroppedWithoutClose) {
   EXPECT_EQ(fs.openNow, 0);
 }
 
-TEST(TextFile, AWriteFailureSurfacesAtCloseAndTheFileIsReleased) {
-  MemoryFileSystem fs;
-  fs.failAfterBytes = 4;
-  TextFile f(fs.openForOutput(u"a.txt"));
-  f.writeLine(std::string_view("123456"));
-  EXPECT_THROW(f.close(), RunError);
-  EXPECT_EQ(fs.files[u"a.txt"], "1234");
-  EXPECT_EQ(fs.openNow, 0);
+// A disk that fills up at any byte leaves the whole lines before that byte
+// and nothing of the line it cuts, whether the failure shows at the close,
+// when the file is dropped after a failed run, or in a large block.
+TEST(TextFile, ADiskThatFillsUpAtAnyByteLeavesOnlyWholeLines) {
+  const std::string_view small[] = {"1 1 1 1 9,785239", "", "1 1 1 2 .", "1 1 1 3 16,83683"};
+  std::string large;
+  for (int i = 0; large.size() < TextFile::kBufferSize / 4; ++i)
+    large += std::to_string(i) + " 2 3 4 5,678901\r\n";
+  const std::string smallAll = "1 1 1 1 9,785239\r\n\r\n1 1 1 2 .\r\n1 1 1 3 16,83683\r\n";
+
+  enum class Way { Close, Drop, Block };
+  for (Way way : {Way::Close, Way::Drop, Way::Block}) {
+    const std::string& all = way == Way::Block ? large : smallAll;
+    std::vector<size_t> rooms;
+    if (way == Way::Block) {
+      for (size_t r = 0; r < 80; ++r) rooms.push_back(r);
+      for (size_t r = all.size() - 80; r <= all.size(); ++r) rooms.push_back(r);
+    } else {
+      for (size_t r = 0; r <= all.size(); ++r) rooms.push_back(r);
+    }
+    for (size_t room : rooms) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(way) << " room " << room);
+      MemoryFileSystem fs;
+      fs.failAfterBytes = static_cast<int64_t>(room);
+      bool failed = false;
+      {
+        TextFile f(fs.openForOutput(u"a.txt"));
+        try {
+          if (way == Way::Block) {
+            f.writeBytes(large.data(), large.size());
+          } else {
+            for (std::string_view line : small) f.writeLine(line);
+          }
+          if (way != Way::Drop) f.close();
+        } catch (const RunError& e) {
+          EXPECT_EQ(e.kind(), ErrorKind::DiskFull);
+          failed = true;
+        }
+      }
+      EXPECT_EQ(failed, room < all.size() && way != Way::Drop);
+      EXPECT_EQ(fs.files[u"a.txt"], room < all.size() ? testing::wholeLines(all.substr(0, room)) : all);
+      EXPECT_EQ(fs.openNow, 0);
+    }
+  }
 }
 
 TEST(LocalFileSystem, ReportsTheUsualFailuresOfOpening) {
