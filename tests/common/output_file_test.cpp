@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,63 @@ TEST(LocalFileSystem, ReplacesAnExistingFile) {
     f.close();
   }
   EXPECT_EQ(testing::readFile(dir / "f.txt"), "new\r\n");
+}
+
+}  // namespace
+}  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// Two runs on one file: the second fails as in use and leaves the first
+// one's lines alone; once the first has closed it, the file is free again.
+TEST(LocalFileSystem, AFileThatAnotherRunWritesIsInUse) {
+  testing::TempDir dir;
+  const Text path = fromUtf8((dir / "d.txt").string());
+  TextFile first(localFileSystem().openForOutput(path));
+  first.writeLine(std::string_view("primera"));
+  first.writeBytes("1 1 1 1 9,785239\r\n", 18);
+  try {
+    localFileSystem().openForOutput(path);
+    ADD_FAILURE() << "opened a file in use";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
+    EXPECT_NE(e.description().find(u"el archivo está en uso por otra simulación"), Text::npos)
+        << e.what();
+  }
+  first.close();
+  EXPECT_EQ(testing::readFile(dir / "d.txt"), "primera\r\n1 1 1 1 9,785239\r\n");
+  TextFile second(localFileSystem().openForOutput(path));
+  second.close();
+  EXPECT_EQ(testing::readFile(dir / "d.txt"), "");
+}
+
+TEST(LocalFileSystem, NamesReachTheSystemAsTheirBytesAndLineBreaksAreRefused) {
+  testing::TempDir dir;
+  for (const char* name : {"a\xE9.txt", "a\xE8.txt", "a\xEF\xBF\xBD.txt"}) {
+    TextFile f(localFileSystem().openForOutput(fromUtf8((dir / name).string())));
+    f.writeLine(std::string_view(name));
+    f.close();
+  }
+  for (const char* name : {"a\xE9.txt", "a\xE8.txt", "a\xEF\xBF\xBD.txt"})
+    EXPECT_EQ(testing::readFile(dir / name), std::string(name) + "\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            3);
+
+  for (const char* name : {"a\nb.txt", "a\rb.txt", "a.txt\n"}) {
+    try {
+      localFileSystem().openForOutput(fromUtf8((dir / name).string()));
+      ADD_FAILURE() << "opened a name with a line break";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::BadFileName);
+      EXPECT_EQ(e.description(),
+                Text(u"Nombre de archivo incorrecto: el nombre del archivo contiene un salto de línea"));
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 }  // namespace
