@@ -125,12 +125,11 @@ class LocalFileSystem final : public FileSystem {
       do {
         locked = ::flock(fd, LOCK_EX | LOCK_NB);
       } while (locked != 0 && errno == EINTR);
-      if (locked != 0) {
-        if (errno == EWOULDBLOCK)
-          fail(ErrorKind::PermissionDenied, Text(u"'") + Text(path) +
-                                                u"': el archivo está en uso por otra simulación");
-        failFromErrno(errno, path);
-      }
+      // A file system without locks (ENOLCK, EOPNOTSUPP) is written without
+      // one.
+      if (locked != 0 && errno == EWOULDBLOCK)
+        fail(ErrorKind::PermissionDenied,
+             Text(u"'") + Text(path) + u"': el archivo está en uso por otra simulación");
       if (::ftruncate(fd, 0) != 0) failFromErrno(errno, path);
     }
     auto sink = std::make_unique<PosixSink>(fd, Text(path));
