@@ -161,6 +161,9 @@ TextFile::~TextFile() {
 }
 
 void TextFile::send(const char* data, size_t size) {
+  // After a failed write nothing more goes to the file, which ends in a whole
+  // line; the failure has already gone to the run.
+  if (failed_) return;
   const uint64_t before = sink_->written();
   try {
     sink_->write(data, size);

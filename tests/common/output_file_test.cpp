@@ -63,6 +63,9 @@ TEST(TextFile, ADiskThatFillsUpAtAnyByteLeavesOnlyWholeLines) {
         } catch (const RunError& e) {
           EXPECT_EQ(e.kind(), ErrorKind::DiskFull);
           failed = true;
+          // Whatever comes after the failure goes nowhere.
+          f.writeBytes(large.data(), large.size());
+          f.writeLine(std::string_view("x"));
         }
       }
       EXPECT_EQ(failed, room < all.size() && way != Way::Drop);
