@@ -18,6 +18,7 @@
 #include "general_model/text_line_format.h"
 #include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
+#include "numerics/message_numbers.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
@@ -399,6 +400,7 @@ class GeneralModelRun {
 
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
   BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
   return runTrapped(env.screen, [&] { GeneralModelRun(p, env).execute(); });
 }
 

@@ -65,6 +65,8 @@ class StringSink final : public OutputSink {
  public:
   explicit StringSink(std::string& out) : out_(out) {}
   void write(const char* data, size_t size) override { out_.append(data, size); }
+  uint64_t written() const override { return out_.size(); }
+  void truncate(uint64_t size) noexcept override { out_.resize(size); }
   void close() override {}
 
  private:
