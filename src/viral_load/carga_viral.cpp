@@ -49,38 +49,52 @@ namespace {
 class ViralLoadFile {
  public:
   ViralLoadFile(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& effects)
-      : p_(p), env_(env), effects_(effects), format_(toAnsiChar(env.regional.decimal)) {}
+      : p_(p), env_(env), effects_(effects) {}
 
   void write(int16_t nCasos) {
     const double nNumReplicas = leadingNumber(p_.sNumReplicas);
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    ViralLoadTextFormat::writeHeader(file);
+    const ViralLoadTextFormat format(toAnsiChar(env_.regional.decimal));
+    format.writeHeader(file);
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
     const int replicas = round16(nNumReplicas);
-    const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
     readCaseFields();
-    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    if (uniform && caseFieldsRead()) {
-      writeInBlocks(file, replicas, firstGroupEnd, nCasos, *uniform, parallelLineHelpers());
-    } else {
-      for (int r = 1; r <= replicas; ++r) {
-        for (int i = 1; i <= firstGroupEnd; ++i) writeCase(file, r, i, 1);
-        for (int i = firstGroupEnd + 1; i <= nCasos; ++i) writeCase(file, r, i, 2);
-      }
-    }
+    writeLines(file, replicas, nCasos, format);
     file.close();
   }
 
  private:
+  // The data lines in a line format (ViralLoadTextFormat and any other
+  // object with its members).
+  template <class Format>
+  void writeLines(TextFile& file, int replicas, int nCasos, const Format& format) {
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    if (uniform && caseFieldsRead()) {
+      writeInBlocks(file, replicas, nCasos, format, *uniform, parallelLineHelpers());
+    } else {
+      forEachCase(replicas, nCasos, [&](int r, int i, int k) { writeCase(file, format, r, i, k); });
+    }
+  }
+
+  // The one walk over replicates and cases; the first half of the cases
+  // (1 to floor(n / 2)) form group 1, the rest group 2.
+  template <class Case>
+  static void forEachCase(int replicas, int nCasos, Case&& oneCase) {
+    const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
+    for (int r = 1; r <= replicas; ++r)
+      for (int i = 1; i <= nCasos; ++i) oneCase(r, i, i <= firstGroupEnd ? 1 : 2);
+  }
+
   // The ten lines of case i. The intercept and treatment parts and the slope
   // do not depend on the visit; they are formed before the first line, where
   // the line order would form them too, so a failure strikes the same line.
-  void writeCase(TextFile& file, int r, int i, int k) {
-    char* const start = file.reserve(kVisits * ViralLoadTextFormat::kLineMax);
+  template <class Format>
+  void writeCase(TextFile& file, const Format& format, int r, int i, int k) {
+    char* const start = file.reserve(kVisits * Format::kLineMax);
     char* out = start;
     try {
       DrawnNormals normals(env_.random);
-      caseLines(normals, r, i, k, out);
+      caseLines(normals, format, r, i, k, out);
     } catch (...) {
       file.commit(static_cast<size_t>(out - start));
       throw;
@@ -92,7 +106,8 @@ class ViralLoadFile {
   // source past the twenty draws of each case, in order, keeping where they
   // begin; block by block, the helpers (or this thread, without them) make
   // the normal draws of many cases together, then the cases' lines.
-  void writeInBlocks(TextFile& file, int replicas, int firstGroupEnd, int nCasos,
+  template <class Format>
+  void writeInBlocks(TextFile& file, int replicas, int nCasos, const Format& lineFormat,
                      UniformSource& random, unsigned helpers) {
     struct Case {
       int r, i, k;
@@ -106,7 +121,7 @@ class ViralLoadFile {
         for (size_t j = 0; j < n; ++j) {
           const Case& c = cases[begin + j];
           NormalBatch::Draws normals = batch.of(j);
-          caseLines(normals, c.r, c.i, c.k, out);
+          caseLines(normals, lineFormat, c.r, c.i, c.k, out);
         }
       }
     };
@@ -118,10 +133,9 @@ class ViralLoadFile {
       random.setState(state);
     };
     ParallelLines<Case, decltype(prepare), decltype(format)> cases(
-        file, prepare, format, 1, kVisits * ViralLoadTextFormat::kLineMax, 1024, helpers);
+        file, prepare, format, 1, kVisits * Format::kLineMax, 1024, helpers);
     try {
-      for (int r = 1; r <= replicas; ++r)
-        for (int i = 1; i <= nCasos; ++i) cases.add(Case{r, i, i <= firstGroupEnd ? 1 : 2});
+      forEachCase(replicas, nCasos, [&](int r, int i, int k) { cases.add(Case{r, i, k}); });
     } catch (...) {
       cases.finishAfter(std::current_exception());
     }
@@ -140,21 +154,21 @@ class ViralLoadFile {
   // Writes the ten lines of case i at out, moving out past each one.
   // Normals gives the case's normal draws one after another (DrawnNormals
   // or NormalBatch::Draws).
-  template <class Normals>
-  void caseLines(Normals& normals, int r, int i, int k, char*& out) const {
+  template <class Normals, class Format>
+  void caseLines(Normals& normals, const Format& format, int r, int i, int k, char*& out) const {
     const float b0 = narrow32(fijaIntercept() + mEscalar(effects_(i, 1), media(1), sdv(1)));
     const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effects_(i, 2), media(2), sdv(2)));
     const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
     const double b01 = static_cast<double>(b0) + b1;
 
-    ViralLoadTextFormat::Cursor cursor;
+    typename Format::Cursor cursor;
     CountedNormals<Normals> counted(normals);
     for (int j = 0; j < kVisits; ++j) {
       const int t = kVisitTimes[j];
       const float b2 = narrow32(slope * t);
       const float e = counted.normal32(mediaError(k), sdvError(k));
       const float v = narrow32((b01 + b2) + e);
-      out = format_.line(out, cursor, {r, i, k, j, v});
+      out = format.line(out, cursor, {r, i, k, j, v});
     }
     if (counted.taken != kNormalsPerCase) [[unlikely]]
       fail(ErrorKind::InvalidArgument, u"el caso no ha tomado las normales de su fórmula");
@@ -190,7 +204,6 @@ class ViralLoadFile {
   const ParametrosCargaViral& p_;
   RunEnvironment& env_;
   const Matrix& effects_;
-  const ViralLoadTextFormat format_;
 
   // Read once, before the first line; immutable afterwards.
   Reading<double> fijaIntercept_, fijaTratamiento_, fijaVisita_;
