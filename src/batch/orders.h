@@ -15,6 +15,11 @@ struct Order {
   const WindowTable& (*table)();
   // Runs the window's command on the state; true on success.
   bool (*run)(WindowState& window, RunEnvironment& env);
+  // What a success prints: every output field of the window in the table's
+  // order, as the window then shows them (the Scripts command, whose
+  // txtParTrat elements above the number of groups keep an earlier text), or
+  // only the fields the run wrote.
+  bool printsOutputControls;
 };
 
 std::span<const Order> orders();
