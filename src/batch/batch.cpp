@@ -120,14 +120,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
 
   const bool ok = order->run(window, env);
   if (ok) {
-    if (order->printsOutputControls) {
-      for (const ControlSpec& c : window.table().controls)
-        if (c.kind == ControlKind::Output)
-          out << toUtf8(c.name) << "=" << toUtf8(window.text(c.name)) << "\n";
-    } else {
-      for (const auto& [control, text] : outputs.written())
-        out << toUtf8(control) << "=" << toUtf8(text) << "\n";
-    }
+    printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }

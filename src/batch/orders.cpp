@@ -41,4 +41,16 @@ const Order* findOrder(std::string_view name) {
   return nullptr;
 }
 
+void printOutputFields(const Order& order, const WindowState& window,
+                       const RecordingOutputs& written, std::ostream& out) {
+  if (order.printsOutputControls) {
+    for (const ControlSpec& c : window.table().controls)
+      if (c.kind == ControlKind::Output)
+        out << toUtf8(c.name) << "=" << toUtf8(window.text(c.name)) << "\n";
+    return;
+  }
+  for (const auto& [control, text] : written.written())
+    out << toUtf8(control) << "=" << toUtf8(text) << "\n";
+}
+
 }  // namespace simensayo

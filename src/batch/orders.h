@@ -2,8 +2,10 @@
 // The orders of the batch command: which window each one starts from and
 // which of its commands it runs.
 
+#include <ostream>
 #include <span>
 
+#include "batch/system_environment.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
 
@@ -24,5 +26,10 @@ struct Order {
 
 std::span<const Order> orders();
 const Order* findOrder(std::string_view name);
+
+// A success's output fields as CONTROL=TEXT lines: what `order` prints of the
+// window after its run, which wrote into it through `written`.
+void printOutputFields(const Order& order, const WindowState& window,
+                       const RecordingOutputs& written, std::ostream& out);
 
 }  // namespace simensayo
