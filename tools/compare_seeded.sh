@@ -79,6 +79,9 @@ scenarios=(
   "form3 simulacion|all|simulacion --semilla 7 --decimal ,"
   "form3 simulacion point|all|simulacion --semilla 7 --decimal . txtNumCasos=300 chkModelMixte=0"
   "form3 scripts|all|scripts --semilla 7 --decimal ,"
+  # Long output texts (builds before the output fields were mended print freed
+  # memory here: compare only builds that have the correction)
+  "form3 scripts long slopes|all|scripts --semilla 7 --decimal , txtVisita(1)=3 txtEffectSize(1)=1 txtNumGrupos=5"
   "form3 scripts point|all|scripts --semilla 7 --decimal . Mu=8.34 txtNumGrupos=3"
   # The viral load
   "cv defaults|all|$V --decimal ,"

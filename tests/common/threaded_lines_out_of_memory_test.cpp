@@ -1,7 +1,8 @@
 // Out of memory at any allocation of a run in blocks: the run reports it,
 // and the file holds whole lines of the complete run, each once, in order.
-// This program replaces operator new with one that fails at the k-th
-// allocation it counts, and tries every k of a complete run.
+// This file replaces operator new, for the whole test program, with one that
+// counts only inside a FailingAllocation and there fails at the k-th
+// allocation; the tests try every k of a complete run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
