@@ -9,7 +9,7 @@
 #include <string>
 
 #include "batch/orders.h"
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "fuzz_support.h"
 #include "scripts/parametros_scripts.h"
 #include "scripts/preparar_scripts.h"

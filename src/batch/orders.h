@@ -5,7 +5,7 @@
 #include <ostream>
 #include <span>
 
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
 

@@ -2,6 +2,7 @@
 // Everything outside a run that the run touches, passed in so that tests and
 // the batch command can stand in for the machine.
 
+#include "common/output_fields.h"
 #include "common/output_file.h"
 #include "common/regional_settings.h"
 #include "common/screen.h"

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "common/screen.h"
+#include "common/output_fields.h"
 #include "common/text.h"
 
 namespace simensayo {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "common/output_fields.h"
 #include "common/regional_settings.h"
 
 namespace simensayo::ui {

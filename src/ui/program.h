@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "common/output_fields.h"
 #include "common/run_environment.h"
 #include "effects/generador_normals.h"
 #include "numerics/random_source.h"

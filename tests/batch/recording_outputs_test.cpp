@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "common/window_state.h"
 #include "scripts/form3_controls.h"
 

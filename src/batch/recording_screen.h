@@ -1,13 +1,11 @@
 #pragma once
-// The machine as the batch command meets it: the user's regional settings and
-// a screen that prints.
+// The screen of a run of the batch command: it keeps the messages, which the
+// command prints afterwards.
 
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "common/screen.h"
-#include "common/regional_settings.h"
+#include "common/text.h"
 
 namespace simensayo {
 
@@ -23,19 +21,6 @@ class RecordingScreen final : public Screen {
  private:
   int pointer_ = kDefaultPointer;
   std::vector<Text> messages_;
-};
-
-// Records the output fields a run writes, in the order first written, and
-// passes them on to the window state.
-class RecordingOutputs final : public OutputFields {
- public:
-  explicit RecordingOutputs(OutputFields& window) : window_(window) {}
-  void setText(TextView control, TextView text) override;
-  const std::vector<std::pair<Text, Text>>& written() const { return written_; }
-
- private:
-  OutputFields& window_;
-  std::vector<std::pair<Text, Text>> written_;
 };
 
 }  // namespace simensayo

@@ -1,4 +1,4 @@
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 
 #include <utility>
 
