@@ -150,10 +150,17 @@ struct Optimum {
 // Quasi-Newton (BFGS) with a backtracking line search. The criterion is
 // smooth in L over all of R^3, the boundary (a or c zero) included, so no
 // bounds are needed: a fit on the boundary converges to a zero there.
-Optimum minimize(Criterion& criterion, Theta start) {
+// free[i] false keeps theta[i] where it starts (at 0, on a boundary).
+Optimum minimize(Criterion& criterion, Theta start, std::array<bool, 3> free = {true, true, true}) {
   Optimum best;
   Criterion::State s, trial;
-  if (!criterion.evaluate(start, s, true)) return best;
+  auto evaluate = [&](const Theta& at, Criterion::State& state) {
+    if (!criterion.evaluate(at, state, true)) return false;
+    for (int i = 0; i < 3; ++i)
+      if (!free[i]) state.gradient[i] = 0.0;
+    return true;
+  };
+  if (!evaluate(start, s)) return best;
   Theta x = start;
   std::array<std::array<double, 3>, 3> hInv{};
   for (int i = 0; i < 3; ++i) hInv[i][i] = 1.0;
@@ -161,6 +168,10 @@ Optimum minimize(Criterion& criterion, Theta start) {
   const int kMaxIterations = 400;
   int iteration = 0;
   bool converged = false;
+  // The values of the last iterations: on a boundary the criterion can be
+  // flat to rounding in some direction, and the gradient then shrinks slowly.
+  std::array<double, 8> recent{};
+  recent.fill(s.value);
   for (; iteration < kMaxIterations; ++iteration) {
     const double tolerance = 1e-10 * (1.0 + std::fabs(s.value));
     if (maxAbs(s.gradient) <= tolerance) {
@@ -186,7 +197,7 @@ Optimum minimize(Criterion& criterion, Theta start) {
     bool accepted = false;
     for (int halving = 0; halving < 80; ++halving) {
       for (int i = 0; i < 3; ++i) next[i] = x[i] + step * p[i];
-      if (criterion.evaluate(next, trial, true) &&
+      if (evaluate(next, trial) &&
           trial.value <= s.value + 1e-4 * step * slope) {
         accepted = true;
         break;
@@ -205,7 +216,6 @@ Optimum minimize(Criterion& criterion, Theta start) {
       yv[i] = trial.gradient[i] - s.gradient[i];
     }
     const double sy = dot(sv, yv);
-    const double change = s.value - trial.value;
     x = next;
     std::swap(s, trial);
     if (sy > 1e-300) {
@@ -225,13 +235,18 @@ Optimum minimize(Criterion& criterion, Theta start) {
         for (int j = 0; j < 3; ++j)
           hInv[i][j] += rho * ((1.0 + rho * yhy) * sv[i] * sv[j] - hy[i] * sv[j] - sv[i] * hy[j]);
     }
-    if (change <= 1e-15 * (1.0 + std::fabs(s.value)) && maxAbs(sv) <= 1e-10 * (1.0 + maxAbs(x)) &&
-        maxAbs(s.gradient) <= 1e-5 * (1.0 + std::fabs(s.value))) {
+    const double stalled = recent[iteration % recent.size()] - s.value;
+    recent[iteration % recent.size()] = s.value;
+    if (iteration >= static_cast<int>(recent.size()) &&
+        stalled <= 1e-13 * (1.0 + std::fabs(s.value)) &&
+        maxAbs(s.gradient) <= 1e-6 * (1.0 + std::fabs(s.value))) {
       converged = true;
       ++iteration;
       break;
     }
   }
+  if (!converged && iteration == kMaxIterations)
+    converged = maxAbs(s.gradient) <= 1e-6 * (1.0 + std::fabs(s.value));
   best.found = converged;
   best.theta = x;
   best.state = s;
@@ -373,6 +388,21 @@ SlopesModelFit fitSlopesModel(std::span<const PatientSeries> patients, int group
     if (o.found && (!best.found || o.state.value < best.state.value)) best = std::move(o);
   }
   if (!best.found) return failure(fit, "la optimización no ha convergido");
+  // Near a boundary the optimum may lie on it, where the criterion is flat to
+  // rounding: the optimum with the intercept's or the slope's own factor held
+  // at 0 is taken when it is as good to rounding.
+  if (std::min(std::fabs(best.theta[0]), std::fabs(best.theta[2])) < 1e-2) {
+    const double slack = 1e-10 * (1.0 + std::fabs(best.state.value));
+    // With no intercept variance only b^2 + c^2 counts: c is held at 0 too.
+    const double slope = std::hypot(best.theta[1], best.theta[2]);
+    for (const auto& [start, free] :
+         {std::pair{Theta{0.0, slope, 0.0}, std::array{false, true, false}},
+          std::pair{Theta{best.theta[0], best.theta[1], 0.0}, std::array{true, true, false}}}) {
+      Optimum o = minimize(criterion, start, free);
+      fit.iterations += o.iterations;
+      if (o.found && o.state.value <= best.state.value + slack) best = std::move(o);
+    }
+  }
 
   Theta th = best.theta;
   if (th[0] < 0) th[0] = -th[0], th[1] = -th[1];
