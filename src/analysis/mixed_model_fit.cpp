@@ -257,8 +257,8 @@ Optimum minimize(Criterion& criterion, Theta start, std::array<bool, 3> free = {
 SlopesModelFit failure(SlopesModelFit fit, std::string problem) {
   fit.status = FitStatus::NotConverged;
   fit.problem = std::move(problem);
-  for (Coefficient& c : fit.fixed) c.estimate = c.standardError = c.t = c.p = kNaN;
-  for (Coefficient& c : fit.slopeDifferences) c.estimate = c.standardError = c.t = c.p = kNaN;
+  for (Coefficient& c : fit.fixed) c.estimate = c.standardError = c.df = c.t = c.p = kNaN;
+  for (Coefficient& c : fit.slopeDifferences) c.estimate = c.standardError = c.df = c.t = c.p = kNaN;
   fit.slopesF = fit.slopesP = kNaN;
   fit.sdIntercept = fit.sdSlope = fit.correlation = fit.sdResidual = kNaN;
   fit.logLikelihoodReml = kNaN;
