@@ -3,6 +3,7 @@
 // which of its commands it runs.
 
 #include <span>
+#include <string>
 
 #include "common/run_environment.h"
 #include "common/window_state.h"
@@ -15,6 +16,9 @@ struct Order {
   const WindowTable& (*table)();
   // Runs the window's command on the state; true on success.
   bool (*run)(WindowState& window, RunEnvironment& env);
+  // For an order that reads files named after it, in place of run.
+  bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
+                     std::span<const std::string> files) = nullptr;
 };
 
 std::span<const Order> orders();
