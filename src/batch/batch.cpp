@@ -77,7 +77,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const CommandLine& cl = std::get<CommandLine>(parsed);
   if (cl.help) {
     printHelp(out);
-    return kExitSuccess;
+    return finishOutput(out, err);
   }
   const Order* order = findOrder(cl.order);
   if (!order) {
