@@ -34,6 +34,7 @@
 
 #include "analysis/data_file_reader.h"
 #include "analysis/mixed_model_fit.h"
+#include "support/seeded_normals.h"
 
 namespace {
 
@@ -43,34 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::vector<double> kTimes = {0, 1, 3, 6, 9, 12};
 
-// splitmix64 and Box-Muller, one stream per replicate.
-class Normals {
- public:
-  explicit Normals(uint64_t seed) : state_(seed) {}
-  double next() {
-    if (hasSpare_) {
-      hasSpare_ = false;
-      return spare_;
-    }
-    const double u1 = (static_cast<double>(bits() >> 11) + 1.0) * 0x1.0p-53;
-    const double u2 = static_cast<double>(bits() >> 11) * 0x1.0p-53;
-    const double r = std::sqrt(-2.0 * std::log(u1));
-    spare_ = r * std::sin(2.0 * std::numbers::pi * u2);
-    hasSpare_ = true;
-    return r * std::cos(2.0 * std::numbers::pi * u2);
-  }
-
- private:
-  uint64_t bits() {
-    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-  uint64_t state_;
-  double spare_ = 0;
-  bool hasSpare_ = false;
-};
+using Normals = simensayo::testing::SeededNormals;
 
 // Two groups of n/2 patients: intercept 8.34 (sd 1), slope 0.5 and 0.8 (sd
 // 0.5, correlation 0.3 with the intercept), error sd 2.52.
