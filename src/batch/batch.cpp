@@ -113,7 +113,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   SystemClock systemClock;
   SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);
   Clock& clock = cl.seed ? static_cast<Clock&>(sequenceClock) : systemClock;
-  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed) : UniformSource::kStartState);
+  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed)
+                                      : UniformSource::unseededStart(systemClock));
   JacobiGeneratorFactory generators(cl.seed ? UniformSource::mix(*cl.seed ^ 0xC0FFEE)
                                             : UniformSource::mix(systemClock.ticks()));
   RecordingScreen screen;
@@ -129,8 +130,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const bool ok = order->runOnFiles ? order->runOnFiles(window, env, cl.files)
                                     : order->run(window, env);
   if (ok) {
-    for (const auto& [control, text] : outputs.written())
-      out << toUtf8(control) << "=" << toUtf8(text) << "\n";
+    printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }

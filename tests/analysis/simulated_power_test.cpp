@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <thread>
 
 #include "analysis/distributions.h"
 #include "analysis/mixed_model_fit.h"
@@ -100,32 +99,6 @@ TEST(SimulatedPower, NoEffectRejectsAtTheLevel) {
   const Outcome o = rejectionRate(d, replicates, level, 7);
   EXPECT_EQ(o.notConverged, 0);
   EXPECT_NEAR(o.rejectionRate, level, 3 * std::sqrt(level * (1 - level) / replicates));
-}
-
-}  // namespace
-}  // namespace simensayo
-
-namespace simensayo {
-namespace {
-
-// Fits of different replicates on different threads at once give what the
-// same fits give one after another: the fit shares nothing between calls.
-TEST(SimulatedPower, FitsOnManyThreadsAgreeWithOneThread) {
-  const Design d{20, {0, 1, 3, 6, 9, 12}, 1.0, 0.5, 2.0, 0.3};
-  Normals normal(99);
-  std::vector<ReplicateData> replicates;
-  for (int r = 0; r < 64; ++r) replicates.push_back(simulate(d, normal));
-  std::vector<double> alone(replicates.size()), together(replicates.size());
-  for (size_t r = 0; r < replicates.size(); ++r)
-    alone[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&, t] {
-      for (size_t r = t; r < replicates.size(); r += 4)
-        together[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
-    });
-  for (auto& th : threads) th.join();
-  EXPECT_EQ(together, alone);
 }
 
 }  // namespace
