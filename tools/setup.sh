@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-core libbenchmark-dev clang
-          libclang-rt-14-dev)
+          libclang-rt-14-dev libeigen3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

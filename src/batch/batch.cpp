@@ -16,7 +16,7 @@ namespace {
 
 void printHelp(std::ostream& out) {
   out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] "
-         "[CONTROL=TEXTO ...]\n\n"
+         "[CONTROL=TEXTO ...] [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"
          "Órdenes:\n";
@@ -89,6 +89,15 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     return kExitUsage;
   }
 
+  if (!order->runOnFiles && !cl.files.empty()) {
+    err << "simensayo-lote: " << malformedAssignment(cl.files.front()) << "\n";
+    return kExitUsage;
+  }
+  if (order->runOnFiles && cl.files.empty() && !cl.listControls) {
+    err << "simensayo-lote: " << order->name << " necesita uno o más ficheros\n";
+    return kExitUsage;
+  }
+
   WindowState window(order->table());
   for (const Assignment& a : cl.assignments) {
     std::string problem = apply(window, a);
@@ -120,7 +129,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      cl.decimal ? RegionalSettings::withDecimal(*cl.decimal)
                                 : regionalSettingsFromLocale()};
 
-  const bool ok = order->run(window, env);
+  const bool ok = order->runOnFiles ? order->runOnFiles(window, env, cl.files)
+                                    : order->run(window, env);
   if (ok) {
     printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";

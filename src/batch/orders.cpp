@@ -1,5 +1,6 @@
 #include "batch/orders.h"
 
+#include "batch/power_summary_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "scripts/preparar_scripts.h"
@@ -31,6 +32,8 @@ constexpr Order kOrders[] = {
      &form1Table, &runViralLoad, false},
     {"scripts", "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
      &form3Table, &runScripts, true},
+    {"resumen-potencia", "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
+     &powerSummaryTable, nullptr, false, &runPowerSummary},
 };
 
 }  // namespace

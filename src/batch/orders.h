@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <span>
+#include <string>
 
 #include "batch/recording_outputs.h"
 #include "common/run_environment.h"
@@ -22,6 +23,9 @@ struct Order {
   // txtParTrat elements above the number of groups keep an earlier text), or
   // only the fields the run wrote.
   bool printsOutputControls;
+  // For an order that reads files named after it, in place of run.
+  bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
+                     std::span<const std::string> files) = nullptr;
 };
 
 std::span<const Order> orders();
