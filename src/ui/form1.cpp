@@ -17,6 +17,7 @@
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 
 namespace simensayo::ui {

@@ -4,7 +4,8 @@
 
 #include <QApplication>
 
-#include "batch/system_environment.h"
+#include "common/output_fields.h"
+#include "common/regional_settings.h"
 
 namespace simensayo::ui {
 namespace {

@@ -15,4 +15,9 @@ struct RegionalSettings {
   }
 };
 
+// The decimal and group separators of the user's LC_NUMERIC locale; a point
+// and a comma when it names none. The windows and the batch command both
+// start from it.
+RegionalSettings regionalSettingsFromLocale();
+
 }  // namespace simensayo
