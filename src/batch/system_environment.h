@@ -11,8 +11,8 @@
 
 namespace simensayo {
 
-// The decimal and group separators of the user's LC_NUMERIC locale; a point
-// and a comma when it names none.
+// The decimal and group separators of the user's LC_NUMERIC locale; a comma
+// and a point when it names none (C or POSIX) or cannot be loaded.
 RegionalSettings regionalSettingsFromLocale();
 
 // Keeps the messages of a run, so that the batch command prints them after the
