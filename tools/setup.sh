@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-core libbenchmark-dev clang
+packages=(build-essential cmake libgtest-dev qt6-base-dev qt6-svg-dev fonts-dejavu-core libbenchmark-dev clang
           libclang-rt-14-dev)
 
 missing=()

@@ -3,8 +3,13 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 
 #include "batch/system_environment.h"
+#include "ui/field_captions.h"
+#include "ui/program_settings.h"
+#include "ui/window_status.h"
 
 namespace simensayo::ui {
 namespace {
@@ -19,14 +24,16 @@ std::function<void()>& programExit() {
 Machine::Machine()
     : clock_(std::make_unique<SystemClock>()),
       random_(std::make_unique<UniformSource>(*clock_)),
-      generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))),
-      regional_(regionalSettingsFromLocale()) {}
+      generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))) {}
 
 Machine::~Machine() = default;
 
 RunEnvironment Machine::environment(OutputFields& outputs) {
-  return RunEnvironment{screen_, outputs, *random_, *generators_, localFileSystem(), regional_};
+  return RunEnvironment{screen_, outputs, *random_, *generators_, localFileSystem(),
+                        programSettings().regional()};
 }
+
+void Machine::setRegional(RegionalSettings regional) { programSettings().setSystemRegional(regional); }
 
 void Machine::reseed(uint64_t seed) {
   auto clock = std::make_unique<SequenceClock>(seed * UniformSource::kGamma);
@@ -44,7 +51,34 @@ bool runFromWindow(FormControls& controls, const WindowRun& run) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
   RunEnvironment env = machine().environment(outputs);
-  return run(state, env);
+  QtScreen& screen = machine().screen();
+  const QString window = controls.form()->objectName();
+  screen.clearFailedControl();
+  screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
+  const bool ok = run(state, env);
+  screen.setFieldCaptions({});
+  if (!ok && !screen.failedControl().isEmpty()) {
+    if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
+  }
+  return ok;
+}
+
+bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {
+  // The run takes a relative path from the current folder, as this does.
+  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
+  const QString path = box && !box->text().isEmpty()
+                           ? QDir::cleanPath(QDir::current().absoluteFilePath(box->text()))
+                           : QString();
+  WindowStatus* status = windowStatus(controls.form());
+  if (status) status->clearMessage();
+  const WindowState bound = controls.snapshot();
+  const RegionalSettings regional = programSettings().regional();
+  const bool ok = runFromWindow(controls, run);
+  if (ok && status && !path.isEmpty()) {
+    status->showWritten(path, countLines(path));
+    status->setPlottable(path, kind, bound, regional);
+  }
+  return ok;
 }
 
 void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit); }
