@@ -3,10 +3,13 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "batch/system_environment.h"
+#include "ui/background_run.h"
 #include "ui/field_captions.h"
 #include "ui/program_settings.h"
 #include "ui/window_status.h"
@@ -28,8 +31,10 @@ Machine::Machine()
 
 Machine::~Machine() = default;
 
-RunEnvironment Machine::environment(OutputFields& outputs) {
-  return RunEnvironment{screen_, outputs, *random_, *generators_, localFileSystem(),
+RunEnvironment Machine::environment(OutputFields& outputs) { return environment(screen_, outputs); }
+
+RunEnvironment Machine::environment(Screen& screen, OutputFields& outputs) {
+  return RunEnvironment{screen, outputs, *random_, *generators_, localFileSystem(),
                         programSettings().regional()};
 }
 
@@ -47,20 +52,31 @@ Machine& machine() {
   return m;
 }
 
-bool runFromWindow(FormControls& controls, const WindowRun& run) {
+namespace {
+
+BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
-  RunEnvironment env = machine().environment(outputs);
   QtScreen& screen = machine().screen();
   const QString window = controls.form()->objectName();
   screen.clearFailedControl();
   screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
-  const bool ok = run(state, env);
+  const BackgroundOutcome outcome = runInBackground(
+      controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
+        RunEnvironment env = machine().environment(s, o);
+        return run(state, env);
+      });
   screen.setFieldCaptions({});
-  if (!ok && !screen.failedControl().isEmpty()) {
+  if (!outcome.succeeded && !screen.failedControl().isEmpty()) {
     if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
   }
-  return ok;
+  return outcome;
+}
+
+}  // namespace
+
+bool runFromWindow(FormControls& controls, const WindowRun& run) {
+  return runWindow(controls, run, QString()).succeeded;
 }
 
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {
@@ -73,12 +89,27 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   if (status) status->clearMessage();
   const WindowState bound = controls.snapshot();
   const RegionalSettings regional = programSettings().regional();
-  const bool ok = runFromWindow(controls, run);
-  if (ok && status && !path.isEmpty()) {
-    status->showWritten(path, countLines(path));
-    status->setPlottable(path, kind, bound, regional);
+  const QFileInfo before(path);
+  const bool existed = before.exists();
+  const QDateTime modified = existed ? before.lastModified() : QDateTime();
+  const qint64 size = existed ? before.size() : -1;
+  const BackgroundOutcome outcome = runWindow(controls, run, path);
+  if (status && !path.isEmpty()) {
+    if (outcome.succeeded) {
+      status->showWritten(path, countLines(path));
+      status->setPlottable(path, kind, bound, regional);
+    } else if (outcome.cancelled) {
+      // A run cancelled before it opened its file leaves the file as it was.
+      const QFileInfo after(path);
+      const bool untouched = after.exists() == existed &&
+                             (!existed || (after.lastModified() == modified && after.size() == size));
+      if (untouched)
+        status->showCancelledBeforeWriting(path, existed);
+      else
+        status->showCancelled(path, countLines(path));
+    }
   }
-  return ok;
+  return outcome.succeeded;
 }
 
 void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit); }

@@ -22,6 +22,7 @@ class Machine {
   QtScreen& screen() { return screen_; }
   // The environment of one run whose output fields go to `outputs`.
   RunEnvironment environment(OutputFields& outputs);
+  RunEnvironment environment(Screen& screen, OutputFields& outputs);
 
   // From here on every run draws from a sequence fixed by the seed, so that
   // two runs after the same reseed write the same files (tests).
@@ -40,9 +41,11 @@ class Machine {
 // The program's one machine.
 Machine& machine();
 
-// One synchronous run of a window: a snapshot of its widgets is bound and run
-// on the real screen, and the output fields the run writes appear in the
-// widgets at once. Returns whether the run succeeded.
+// One run of a window: a snapshot of its widgets is bound and run on the real
+// screen, and the output fields the run writes appear in the widgets at once.
+// The run works on another thread while the windows paint and hold back the
+// user's input; after a moment a progress box offers "Cancelar". Returns
+// whether the run succeeded.
 using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& env)>;
 // A failure that names the field it could not read names it by its caption,
 // and the field has the focus once the message is dismissed.
@@ -51,7 +54,8 @@ bool runFromWindow(FormControls& controls, const WindowRun& run);
 // The same for a run that writes the data file named by txtBaseDatos: after a
 // success the window's status bar says what was written, with the full path
 // and the file's number of lines.
-// Its first replicate can then be plotted from the status bar.
+// Its first replicate can then be plotted from the status bar. A cancelled run
+// says how many whole lines the file keeps.
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);
 
 // Ends the whole program at once: every window closes without a question, and

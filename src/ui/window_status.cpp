@@ -120,6 +120,15 @@ void WindowStatus::showWritten(const QString& absolutePath, qint64 lines) {
   showMessage(QStringLiteral("Escrito %1: %2").arg(absolutePath, linesText(lines)));
 }
 
+void WindowStatus::showCancelled(const QString& absolutePath, qint64 lines) {
+  showMessage(QStringLiteral("Cancelado: %1 conserva %2 enteras").arg(absolutePath, linesText(lines)));
+}
+
+void WindowStatus::showCancelledBeforeWriting(const QString& absolutePath, bool fileExists) {
+  showMessage(fileExists ? QStringLiteral("Cancelado: %1 sigue como estaba").arg(absolutePath)
+                         : QStringLiteral("Cancelado: no se ha escrito %1").arg(absolutePath));
+}
+
 void WindowStatus::setPlottable(const QString& absolutePath, DataFileKind kind,
                                 const WindowState& window, const RegionalSettings& regional) {
   plottable_.emplace(Plottable{absolutePath, kind, window, regional});

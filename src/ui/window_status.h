@@ -24,6 +24,10 @@ class WindowStatus final : public QStatusBar {
 
   // A data file complete after a run.
   void showWritten(const QString& absolutePath, qint64 lines);
+  // A run cancelled by the user: the file keeps the whole lines written.
+  void showCancelled(const QString& absolutePath, qint64 lines);
+  // A run cancelled before it opened its data file.
+  void showCancelledBeforeWriting(const QString& absolutePath, bool fileExists);
   // The data file of the last successful run, with the texts it was bound from
   // and the separators it was written with: "Ver gráfico" plots its first
   // replicate, and an open plot window shows the new run at once.

@@ -9,12 +9,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QThread>
 #include <QPushButton>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
@@ -23,6 +26,8 @@
 
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "common/interruption.h"
+#include "ui/background_run.h"
 #include "ui/field_captions.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -97,6 +102,47 @@ QList<DataLine> dataLines(const QString& path, int headerLines) {
     lines.append(d);
   }
   return lines;
+}
+
+
+// Calls act on the message box once one is up: a run shows its box from
+// inside the run, later than the next turn of the event loop.
+void whenMessageBox(const std::function<void(QMessageBox*)>& act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    poll->stop();
+    poll->deleteLater();
+    act(box);
+  });
+  poll->start();
+}
+
+
+// Presses "Cancelar" once the progress box is up (and ready() says so).
+void cancelWhenProgressShows(bool* pressedSecondRun = nullptr, QWidget* window = nullptr,
+                             std::function<bool()> ready = {}) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    auto* progress = qApp->findChild<QProgressDialog*>();
+    if (!progress) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if ((progress = w->findChild<QProgressDialog*>(QStringLiteral("dlgProgreso")))) break;
+    }
+    if (!progress || !progress->isVisible() || (ready && !ready())) return;
+    poll->stop();
+    poll->deleteLater();
+    if (pressedSecondRun) {
+      // The window holds back input while its run works.
+      QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+      *pressedSecondRun = true;
+    }
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+  });
+  poll->start();
 }
 
 }  // namespace
@@ -371,9 +417,7 @@ class FeedbackTest : public QObject {
     setField(&f, "txtBaseDatos", path);
     if (command == "cmdScripts") setField(&f, "txtVisita(1)", "0");
     int seen = -1;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QVERIFY(box);
+    whenMessageBox([&](QMessageBox* box) {
       seen = box->icon();
       box->button(QMessageBox::Ok)->click();
     });
@@ -433,6 +477,104 @@ class FeedbackTest : public QObject {
       met << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(met, order);
+  }
+
+  // --- Long runs ----------------------------------------------------------
+
+  void aCancelledRunKeepsItsWholeLinesAndSaysSo() {
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    const QString path = dir.filePath("largo.txt");
+    setField(&f, "txtBaseDatos", path);
+    setField(&f, "txtNumReplicas", "32000");
+    setField(&f, "txtNumCasos", "30000");
+    setField(&f, "txtNumVisitas", "10");
+    setProgressDelay(0);
+    cancelWhenProgressShows(nullptr, nullptr, [&] { return QFileInfo(path).size() > 100000; });
+    click(&f, "Command2");
+    setProgressDelay(500);
+    QCOMPARE(interruptionCause(), 0);
+    QCOMPARE(shown_.size(), 1);
+    QVERIFY2(shown_[0].startsWith("Se ha producido el error: Ejecución interrumpida"), qPrintable(shown_[0]));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QVERIFY(data.size() > 0);
+    QVERIFY(data.endsWith("\r\n"));
+    const qint64 lines = data.count('\n');
+    QCOMPARE(windowStatus(&f)->currentMessage(),
+             QString("Cancelado: %1 conserva %2 líneas enteras").arg(path).arg(lines));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The window answers again, and the next run is whole.
+    setField(&f, "txtNumReplicas", "1");
+    setField(&f, "txtNumCasos", "2");
+    click(&f, "Command2");
+    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Escrito "));
+  }
+
+  void theWindowHoldsBackInputWhileItsRunWorks() {
+    QTemporaryDir dir;
+    Form1 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QString path = dir.filePath("lento.txt");
+    setField(&f, "txtBaseDatos", path);
+    int runs = 0;
+    bool pressed = false;
+    setProgressDelay(20);
+    cancelWhenProgressShows(&pressed, &f);
+    const bool ok = runWritingDataFile(
+        f.controls(),
+        [&](const WindowState&, RunEnvironment& env) {
+          ++runs;
+          return runTrapped(env.screen, [&] {
+            BusyPointer busy(env.screen);
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly)) fail(ErrorKind::PathNotFound);
+            for (int i = 0; i < 100000; ++i) {
+              throwIfInterrupted();
+              out.write("1 2 3\r\n");
+              out.flush();
+              QThread::msleep(1);
+            }
+          });
+        },
+        DataFileKind::ViralLoad);
+    setProgressDelay(500);
+    QVERIFY(!ok);
+    QVERIFY(pressed);
+    QCOMPARE(runs, 1);
+    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Cancelado: " + path));
+    QVERIFY(!QGuiApplication::overrideCursor());
+  }
+
+  void aRunCancelledBeforeItsFileLeavesTheFileAsItWas() {
+    QTemporaryDir dir;
+    Form1 f;
+    const QString path = dir.filePath("previo.txt");
+    setField(&f, "txtBaseDatos", path);
+    auto waitForCancel = [](const WindowState&, RunEnvironment& env) {
+      return runTrapped(env.screen, [] {
+        for (;;) {
+          throwIfInterrupted();
+          QThread::msleep(1);
+        }
+      });
+    };
+    for (const bool existed : {false, true}) {
+      if (existed) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("antes\r\n");
+      }
+      setProgressDelay(0);
+      cancelWhenProgressShows();
+      QVERIFY(!runWritingDataFile(f.controls(), waitForCancel, DataFileKind::ViralLoad));
+      setProgressDelay(500);
+      QCOMPARE(windowStatus(&f)->currentMessage(),
+               existed ? "Cancelado: " + path + " sigue como estaba" : "Cancelado: no se ha escrito " + path);
+    }
   }
 
   // --- The plot -----------------------------------------------------------

@@ -85,6 +85,22 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
   QVERIFY(acted);
 }
 
+
+// Calls act on the message box once one is up: a run shows its box from
+// inside the run, later than the next turn of the event loop.
+void whenMessageBox(const std::function<void(QMessageBox*)>& act) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    poll->stop();
+    poll->deleteLater();
+    act(box);
+  });
+  poll->start();
+}
+
 }  // namespace
 
 class WindowsTest : public QObject {
@@ -313,9 +329,7 @@ class WindowsTest : public QObject {
     f.show();
     setField(&f, "txtBaseDatos", dir.filePath("no/such/folder/datos.txt"));
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QVERIFY(box);
+    whenMessageBox([&](QMessageBox* box) {
       seen = true;
       QCOMPARE(box->standardButtons(), QMessageBox::Ok);
       QVERIFY(box->windowTitle().isEmpty());
