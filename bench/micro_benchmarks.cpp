@@ -131,8 +131,16 @@ BENCHMARK(BM_DropoutSystemClock);
 
 class DropSink final : public OutputSink {
  public:
-  void write(const char* data, size_t size) override { benchmark::DoNotOptimize(data + size); }
+  void write(const char* data, size_t size) override {
+    benchmark::DoNotOptimize(data + size);
+    written_ += size;
+  }
+  uint64_t written() const override { return written_; }
+  void truncate(uint64_t) noexcept override {}
   void close() override {}
+
+ private:
+  uint64_t written_ = 0;
 };
 class DropFiles final : public FileSystem {
  public:

@@ -1,9 +1,15 @@
-// The "Scripts" command (order scripts) with every field of the
-// simulator-interface window set from fuzz bytes. The first byte is
-// FuzzMachine's selector; the rest are records for applyRecords.
+// The "Scripts" command as the batch order scripts runs it, with every field
+// of the simulator-interface window set from fuzz bytes: the order's run
+// writes its output fields through the batch command's own sink into the
+// window, and a success is printed as the command prints it. The first byte
+// is FuzzMachine's selector; the rest are records for applyRecords.
 
 #include <cstdint>
+#include <sstream>
+#include <string>
 
+#include "batch/orders.h"
+#include "batch/system_environment.h"
 #include "fuzz_support.h"
 #include "scripts/parametros_scripts.h"
 #include "scripts/preparar_scripts.h"
@@ -16,11 +22,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::applyRecords(window, data + 1, size - 1);
 
   fuzzing::FuzzMachine m(size, data[0]);
-  RunEnvironment env = m.env();
-  const bool ok = mPrepararScripts(bindScripts(window), env);
+  RecordingOutputs outputs(window);
+  RunEnvironment env{m.screen, outputs, m.random, m.generators, m.files, m.regional};
+  const Order& order = *findOrder("scripts");
+  const bool ok = order.run(window, env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, kScriptsFailedText, kScriptsDoneText);
   if (!ok && m.screen.messages[0] != kScriptsFailedText)
     fuzzing::finding("the command's failure message carries more than its text");
   if (ok && m.files.files.size() != 4) fuzzing::finding("a successful command wrote no 4 files");
+
+  // Whatever the sink was given, the window and the record hold the same text.
+  for (const auto& [control, text] : outputs.written())
+    if (window.text(control) != text) fuzzing::finding("an output field lost its text");
+  if (ok) {
+    std::ostringstream printed;
+    printOutputFields(order, window, outputs, printed);
+    std::string expected;
+    for (const ControlSpec& c : window.table().controls)
+      if (c.kind == ControlKind::Output)
+        expected += toUtf8(c.name) + "=" + toUtf8(window.text(c.name)) + "\n";
+    if (printed.str() != expected) fuzzing::finding("the printed output fields are not the window's");
+    if (outputs.written().size() < 3) fuzzing::finding("a success wrote fewer than 3 output fields");
+  }
   return 0;
 }

@@ -50,8 +50,8 @@ void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFile
   if (screen.pointer != kDefaultPointer) finding("the mouse pointer was not restored");
   if (files.openNow != 0) finding("a file was left open");
   if (ok && files.failedWrites > 0) finding("a run whose write failed reported success");
+  // Even a disk that fills up leaves only whole lines.
   for (const auto& [path, bytes] : files.files) {
-    if (files.failedWrites > 0) continue;  // a full disk cuts a line anywhere
     if (!bytes.empty() && !bytes.ends_with("\r\n")) finding("a file ends with a partial line");
     for (size_t i = bytes.find('\n'); i != std::string::npos; i = bytes.find('\n', i + 1))
       if (i == 0 || bytes[i - 1] != '\r') finding("a line without CR LF");

@@ -14,7 +14,7 @@ namespace {
 
 void printHelp(std::ostream& out) {
   out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] "
-         "[CONTROL=TEXTO ...]\n\n"
+         "[CONTROL=TEXTO ...] [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"
          "Órdenes:\n";
@@ -77,13 +77,22 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const CommandLine& cl = std::get<CommandLine>(parsed);
   if (cl.help) {
     printHelp(out);
-    return kExitSuccess;
+    return finishOutput(out, err);
   }
   const Order* order = findOrder(cl.order);
   if (!order) {
     err << "simensayo-lote: orden desconocida: '" << cl.order << "'; las órdenes son:";
     for (const Order& o : orders()) err << " " << o.name;
     err << "\n";
+    return kExitUsage;
+  }
+
+  if (!order->runOnFiles && !cl.files.empty()) {
+    err << "simensayo-lote: " << malformedAssignment(cl.files.front()) << "\n";
+    return kExitUsage;
+  }
+  if (order->runOnFiles && cl.files.empty() && !cl.listControls) {
+    err << "simensayo-lote: " << order->name << " necesita uno o más ficheros\n";
     return kExitUsage;
   }
 
@@ -109,7 +118,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   SystemClock systemClock;
   SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);
   Clock& clock = cl.seed ? static_cast<Clock&>(sequenceClock) : systemClock;
-  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed) : UniformSource::kStartState);
+  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed)
+                                      : UniformSource::unseededStart(systemClock));
   JacobiGeneratorFactory generators(cl.seed ? UniformSource::mix(*cl.seed ^ 0xC0FFEE)
                                             : UniformSource::mix(systemClock.ticks()));
   RecordingScreen screen;
@@ -121,10 +131,10 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      localFileSystem(),
                      regional};
 
-  const bool ok = order->run(window, env);
+  const bool ok = order->runOnFiles ? order->runOnFiles(window, env, cl.files)
+                                    : order->run(window, env);
   if (ok) {
-    for (const auto& [control, text] : outputs.written())
-      out << toUtf8(control) << "=" << toUtf8(text) << "\n";
+    printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }

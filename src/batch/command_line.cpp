@@ -24,6 +24,10 @@ bool isOption(const std::string& w, const std::string& name) {
 
 }  // namespace
 
+std::string malformedAssignment(const std::string& word) {
+  return "asignación mal formada: '" + word + "' (se espera CONTROL=TEXTO)";
+}
+
 std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& words) {
   CommandLine cl;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -51,8 +55,11 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.order = w;
     } else {
       size_t eq = w.find('=');
-      if (eq == std::string::npos || eq == 0)
-        return "asignación mal formada: '" + w + "' (se espera CONTROL=TEXTO)";
+      if (eq == std::string::npos) {
+        cl.files.push_back(w);
+        continue;
+      }
+      if (eq == 0) return malformedAssignment(w);
       cl.assignments.push_back({fromUtf8(w.substr(0, eq)), fromUtf8(w.substr(eq + 1))});
     }
   }

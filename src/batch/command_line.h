@@ -1,6 +1,6 @@
 #pragma once
 // The batch command's words:
-//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [CONTROL=TEXT ...]
+//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
@@ -24,7 +24,11 @@ struct CommandLine {
   std::optional<uint64_t> seed;
   std::optional<char16_t> decimal;
   std::vector<Assignment> assignments;
+  std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };
+
+// The message for a word that is neither an assignment nor, for the order, a file.
+std::string malformedAssignment(const std::string& word);
 
 // The parsed words, or a message that says what is wrong with them.
 std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& words);

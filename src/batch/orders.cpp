@@ -1,5 +1,6 @@
 #include "batch/orders.h"
 
+#include "batch/power_summary_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "scripts/preparar_scripts.h"
@@ -16,24 +17,21 @@ bool runViralLoad(WindowState& window, RunEnvironment& env) {
   return simularCargaViral(bindCargaViral(window), env);
 }
 
-// The batch prints the output fields that a run wrote. The txtParTrat elements
-// above the number of groups keep their text; passing it on again has them
-// printed too, after the ones the command wrote.
 bool runScripts(WindowState& window, RunEnvironment& env) {
-  if (!mPrepararScripts(bindScripts(window), env)) return false;
-  for (const char16_t* control : kParTratControls) env.outputs.setText(control, window.text(control));
-  return true;
+  return mPrepararScripts(bindScripts(window), env);
 }
 
 constexpr Order kOrders[] = {
     {"modelo-general", "la simulación del modelo general (ventana Form2) y su fichero de datos",
-     &form2Table, &runGeneralModel},
+     &form2Table, &runGeneralModel, false},
     {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
-     &form3Table, &runGeneralModel},
+     &form3Table, &runGeneralModel, false},
     {"carga-viral", "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
-     &form1Table, &runViralLoad},
+     &form1Table, &runViralLoad, false},
     {"scripts", "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
-     &form3Table, &runScripts},
+     &form3Table, &runScripts, true},
+    {"resumen-potencia", "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
+     &powerSummaryTable, nullptr, false, &runPowerSummary},
 };
 
 }  // namespace
@@ -44,6 +42,18 @@ const Order* findOrder(std::string_view name) {
   for (const Order& o : kOrders)
     if (name == o.name) return &o;
   return nullptr;
+}
+
+void printOutputFields(const Order& order, const WindowState& window,
+                       const RecordingOutputs& written, std::ostream& out) {
+  if (order.printsOutputControls) {
+    for (const ControlSpec& c : window.table().controls)
+      if (c.kind == ControlKind::Output)
+        out << toUtf8(c.name) << "=" << toUtf8(window.text(c.name)) << "\n";
+    return;
+  }
+  for (const auto& [control, text] : written.written())
+    out << toUtf8(control) << "=" << toUtf8(text) << "\n";
 }
 
 }  // namespace simensayo

@@ -2,8 +2,11 @@
 // The orders of the batch command: which window each one starts from and
 // which of its commands it runs.
 
+#include <ostream>
 #include <span>
+#include <string>
 
+#include "batch/system_environment.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
 
@@ -15,9 +18,22 @@ struct Order {
   const WindowTable& (*table)();
   // Runs the window's command on the state; true on success.
   bool (*run)(WindowState& window, RunEnvironment& env);
+  // What a success prints: every output field of the window in the table's
+  // order, as the window then shows them (the Scripts command, whose
+  // txtParTrat elements above the number of groups keep an earlier text), or
+  // only the fields the run wrote.
+  bool printsOutputControls;
+  // For an order that reads files named after it, in place of run.
+  bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
+                     std::span<const std::string> files) = nullptr;
 };
 
 std::span<const Order> orders();
 const Order* findOrder(std::string_view name);
+
+// A success's output fields as CONTROL=TEXT lines: what `order` prints of the
+// window after its run, which wrote into it through `written`.
+void printOutputFields(const Order& order, const WindowState& window,
+                       const RecordingOutputs& written, std::ostream& out);
 
 }  // namespace simensayo

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 
@@ -38,14 +39,15 @@ RegionalSettings regionalSettingsFromLocale() {
 }
 
 void RecordingOutputs::setText(TextView control, TextView text) {
-  window_.setText(control, text);
-  for (auto& [name, value] : written_) {
-    if (name == control) {
-      value = Text(text);
+  Text name(control), value(text);
+  window_.setText(name, value);
+  for (auto& [written, last] : written_) {
+    if (written == name) {
+      last = std::move(value);
       return;
     }
   }
-  written_.emplace_back(Text(control), Text(text));
+  written_.emplace_back(std::move(name), std::move(value));
 }
 
 }  // namespace simensayo

@@ -1,8 +1,11 @@
 #include "common/output_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -49,13 +52,25 @@ class PosixSink final : public OutputSink {
     while (size > 0) {
       ssize_t n = ::write(fd_, data, size);
       if (n < 0) {
-        if (errno == EINTR) continue;
+        // A signal that asks the run to stop ends a write that waits (a
+        // pipe nobody reads); any other one lets it go on.
+        if (errno == EINTR) {
+          throwIfInterrupted();
+          continue;
+        }
         failFromErrno(errno, path_);
       }
       if (n == 0) failFromErrno(EIO, path_);
       data += n;
       size -= static_cast<size_t>(n);
+      written_ += static_cast<uint64_t>(n);
     }
+  }
+
+  uint64_t written() const override { return written_; }
+
+  void truncate(uint64_t size) noexcept override {
+    if (fd_ >= 0) (void)::ftruncate(fd_, static_cast<off_t>(size));
   }
 
   void close() override {
@@ -67,6 +82,15 @@ class PosixSink final : public OutputSink {
  private:
   int fd_;
   Text path_;
+  uint64_t written_ = 0;
+};
+
+// Closes a descriptor unless it was handed on.
+struct DescriptorGuard {
+  int fd;
+  ~DescriptorGuard() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 class LocalFileSystem final : public FileSystem {
@@ -77,13 +101,40 @@ class LocalFileSystem final : public FileSystem {
     if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
     if (path.find(u'\0') != TextView::npos)
       fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");
-    std::string bytes = toUtf8(path);
+    // As for the scripts' folder: a line break cannot be part of a file name
+    // on the systems the files are made for.
+    if (path.find_first_of(u"\r\n") != TextView::npos)
+      fail(ErrorKind::BadFileName, u"el nombre del archivo contiene un salto de línea");
+    std::string bytes = systemBytes(path);
     int fd;
-    do {
-      fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    for (;;) {
+      fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0 || errno != EINTR) break;
+      // An open that waits (a FIFO nobody reads) ends when the run is asked
+      // to stop; any other signal lets it wait on.
+      throwIfInterrupted();
+    }
     if (fd < 0) failFromErrno(errno, path);
-    return std::make_unique<PosixSink>(fd, Text(path));
+    DescriptorGuard guard{fd};
+    // A regular file is emptied only once this run holds it alone, so that
+    // a second run cannot mix its lines into (or empty) the first one's.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) failFromErrno(errno, path);
+    if (S_ISREG(st.st_mode)) {
+      int locked;
+      do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      // A file system without locks (ENOLCK, EOPNOTSUPP) is written without
+      // one.
+      if (locked != 0 && errno == EWOULDBLOCK)
+        fail(ErrorKind::PermissionDenied,
+             Text(u"'") + Text(path) + u"': el archivo está en uso por otra simulación");
+      if (::ftruncate(fd, 0) != 0) failFromErrno(errno, path);
+    }
+    auto sink = std::make_unique<PosixSink>(fd, Text(path));
+    guard.fd = -1;
+    return sink;
   }
 };
 
@@ -109,16 +160,30 @@ TextFile::~TextFile() {
   }
 }
 
+void TextFile::send(const char* data, size_t size) {
+  // After a failed write nothing more goes to the file, which ends in a whole
+  // line; the failure has already gone to the run.
+  if (failed_) return;
+  const uint64_t before = sink_->written();
+  try {
+    sink_->write(data, size);
+  } catch (...) {
+    failed_ = true;
+    // What reached the file of this block: its whole lines stay.
+    const uint64_t reached = std::min<uint64_t>(sink_->written() - before, size);
+    const std::string_view sent(data, static_cast<size_t>(reached));
+    const size_t end = sent.rfind("\r\n");
+    const uint64_t keep = end == std::string_view::npos ? 0 : end + 2;
+    if (keep != reached) sink_->truncate(before + keep);
+    throw;
+  }
+}
+
 void TextFile::flush() {
   if (used_ == 0) return;
   size_t n = used_;
   used_ = 0;
-  try {
-    sink_->write(buffer_.data(), n);
-  } catch (...) {
-    failed_ = true;
-    throw;
-  }
+  send(buffer_.data(), n);
 }
 
 void TextFile::makeRoom(size_t n) {
@@ -148,12 +213,7 @@ void TextFile::writeBytes(const char* data, size_t size) {
     used_ = size;
     return;
   }
-  try {
-    sink_->write(data, size);
-  } catch (...) {
-    failed_ = true;
-    throw;
-  }
+  send(data, size);
 }
 
 void TextFile::writeLine(TextView text) {

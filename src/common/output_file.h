@@ -2,9 +2,11 @@
 // Sequential text output. A FileSystem opens a path for output (an existing
 // file is replaced); TextFile buffers lines in a large block and hands them to
 // the sink in few writes. Every write and the close are checked: a failure is
-// a RunError of the run. Lines end with CR LF.
+// a RunError of the run, and the file keeps only the whole lines that reached
+// it. Lines end with CR LF.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -17,8 +19,14 @@ namespace simensayo {
 class OutputSink {
  public:
   virtual ~OutputSink() = default;
-  // Writes all bytes or throws RunError.
+  // Writes all bytes or throws RunError; some of them may have reached the
+  // file when it throws (a disk that filled up halfway).
   virtual void write(const char* data, size_t size) = 0;
+  // How many bytes have reached the file so far.
+  virtual uint64_t written() const = 0;
+  // Cuts the file back to its first size bytes, where the file allows it (a
+  // pipe or a device does not); never throws.
+  virtual void truncate(uint64_t size) noexcept = 0;
   // Releases the file; throws RunError when the system reports a failure.
   // Called at most once.
   virtual void close() = 0;
@@ -27,7 +35,8 @@ class OutputSink {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens path for output, creating or emptying it; throws RunError.
+  // Opens path for output, creating or emptying it; throws RunError. A file
+  // that another run has open for output is not touched and fails as in use.
   virtual std::unique_ptr<OutputSink> openForOutput(TextView path) = 0;
 };
 
@@ -73,6 +82,9 @@ class TextFile {
  private:
   void makeRoom(size_t n);
   void flush();
+  // Hands whole lines to the sink; on a failure the file is cut back to the
+  // end of the last whole line that reached it.
+  void send(const char* data, size_t size);
 
   std::unique_ptr<OutputSink> sink_;
   std::vector<char> buffer_;

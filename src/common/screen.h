@@ -48,6 +48,9 @@ class BusyPointer {
 class OutputFields {
  public:
   virtual ~OutputFields() = default;
+  // Both views are borrowed for the call only and may point into the store
+  // being written (a window's own text), so a sink copies them before it
+  // changes anything.
   virtual void setText(TextView control, TextView text) = 0;
 };
 

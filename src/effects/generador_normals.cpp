@@ -7,7 +7,7 @@
 
 #include "common/interruption.h"
 #include "common/run_error.h"
-#include "numerics/number_text.h"
+#include "numerics/message_numbers.h"
 
 namespace simensayo {
 namespace {
@@ -161,11 +161,9 @@ class JacobiNormalGenerator final : public GeneradorNormals {
     for (int c = 0; c < k; ++c) {
       double l = d.values[c];
       if (l < -tolerance) {
-        char buf[kNumberTextMax];
-        size_t len = formatDouble(buf, l, ',');
         fail(ErrorKind::InvalidArgument,
              u"la matriz de dispersión no es una matriz de covarianzas (tiene el autovalor "
-             u"negativo " + Text(buf, buf + len) + u"); revise las correlaciones");
+             u"negativo " + messageNumber(l) + u"); revise las correlaciones");
       }
       if (l <= tolerance) continue;
       std::vector<double> col(k);

@@ -14,6 +14,7 @@
 #include "effects/dispersion_matrix.h"
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
+#include "numerics/message_numbers.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
@@ -427,6 +428,7 @@ class GeneralModelRun {
 
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
   BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
   return runTrapped(env.screen, [&] { GeneralModelRun(p, env).execute(); });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "numerics/message_numbers.h"
 
 namespace simensayo {
 namespace {
@@ -123,7 +124,7 @@ double leadingNumber(TextView text) {
 double mValorNumeric(TextView text) {
   if (text.empty()) return 0.0;
   if (text.size() >= 32767)
-    fail(ErrorKind::Overflow, u"el texto tiene 32.767 caracteres o más");
+    fail(ErrorKind::Overflow, u"el texto tiene " + messageWhole(32767) + u" caracteres o más");
   Text changed(text);
   for (char16_t& c : changed) {
     if (c == u',') c = u'.';
@@ -136,7 +137,8 @@ Text mPuntDecimal(TextView text) {
   Text copy(text);
   size_t comma = copy.find(u',');
   if (comma != Text::npos) {
-    if (comma + 1 > 32767) fail(ErrorKind::Overflow, u"la coma está más allá de la posición 32.767");
+    if (comma + 1 > 32767)
+      fail(ErrorKind::Overflow, u"la coma está más allá de la posición " + messageWhole(32767));
     copy[comma] = u'.';
   }
   return copy;

@@ -1,5 +1,7 @@
 #include "numerics/random_source.h"
 
+#include <unistd.h>
+
 #include <ctime>
 
 #if defined(__x86_64__)
@@ -27,5 +29,10 @@ uint64_t SystemClock::ticks() { return base_ + __rdtsc(); }
 SystemClock::SystemClock() : base_(0) {}
 uint64_t SystemClock::ticks() { return realTimeNanoseconds(); }
 #endif
+
+uint64_t UniformSource::unseededStart(Clock& clock) {
+  const uint64_t process = static_cast<uint64_t>(getpid());
+  return reseeded(kStartState ^ mix(process * kGamma), clock.ticks());
+}
 
 }  // namespace simensayo

@@ -54,8 +54,9 @@ class RandomSource {
   virtual void reseedFromClock() = 0;
 };
 
-// splitmix64: a 64-bit state, 53-bit doubles. The start state is fixed, so
-// until the first reseed every start of the program draws the same sequence.
+// splitmix64: a 64-bit state, 53-bit doubles. A seeded start is fixed (the
+// default one or a seed's), so until the first reseed it draws the same
+// sequence every time; a process given no seed starts from unseededStart.
 // A reseed mixes the clock reading into the current state through a
 // bijection, so two reseeds within one tick still lead to different draws.
 class UniformSource final : public RandomSource {
@@ -67,6 +68,11 @@ class UniformSource final : public RandomSource {
 
   double draw() override { return toUnit(next()); }
   void reseedFromClock() override { state_ = reseeded(state_, clock_->ticks()); }
+
+  // A start of its own for a process given no seed: the fixed start state
+  // mixed with a clock reading and the process id, so that two processes, or
+  // two sessions of the windows, never draw alike from their first draw on.
+  static uint64_t unseededStart(Clock& clock);
 
   // The state a reseed leaves after `state` with this clock reading.
   static constexpr uint64_t reseeded(uint64_t state, uint64_t ticks) {

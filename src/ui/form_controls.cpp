@@ -184,9 +184,9 @@ WindowState FormControls::snapshot() const {
 }
 
 void WidgetOutputs::setText(TextView control, TextView text) {
+  const QString name = toQString(control), value = toQString(text);
   snapshot_.setText(control, text);
-  QWidget* w = controls_.find(toQString(control));
-  if (auto* line = qobject_cast<QLineEdit*>(w)) line->setText(toQString(text));
+  if (auto* line = qobject_cast<QLineEdit*>(controls_.find(name))) line->setText(value);
 }
 
 }  // namespace simensayo::ui

@@ -26,7 +26,7 @@ std::function<void()>& programExit() {
 
 Machine::Machine()
     : clock_(std::make_unique<SystemClock>()),
-      random_(std::make_unique<UniformSource>(*clock_)),
+      random_(std::make_unique<UniformSource>(*clock_, UniformSource::unseededStart(*clock_))),
       generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))) {}
 
 Machine::~Machine() = default;

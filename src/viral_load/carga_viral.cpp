@@ -12,6 +12,7 @@
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
+#include "numerics/message_numbers.h"
 #include "numerics/module1.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
@@ -41,8 +42,8 @@ int16_t caseCount(const ParametrosCargaViral& p) {
   try {
     return round16(n);
   } catch (const RunError&) {
-    fail(ErrorKind::Overflow, u"el número de pacientes no cabe en un entero de 16 bits "
-                              u"(de -32.768 a 32.767)");
+    fail(ErrorKind::Overflow, u"el número de pacientes no cabe en un entero de 16 bits (de " +
+                                  messageWhole(-32768) + u" a " + messageWhole(32767) + u")");
   }
 }
 
@@ -279,6 +280,7 @@ void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix&
 bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
                      const Matrix& nMatrixNormal, int /*nVariables*/, int16_t nCasos) {
   BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
   return runTrapped(env.screen, [&] { ViralLoadFile(p, env, nMatrixNormal).write(nCasos); });
 }
 
@@ -287,6 +289,7 @@ bool simularCargaViral(const ParametrosCargaViral& p, RunEnvironment& env) {
   // leave the file as it was.
   int16_t nCasos = 0;
   Matrix nMatrixNormal;
+  MessageSeparators separators(env.regional);
   if (!runTrapped(env.screen, [&] {
         nCasos = caseCount(p);
         mSimularNormals(p, env, nMatrixNormal);

@@ -95,13 +95,28 @@ TEST(Batch, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {
   EXPECT_NE(a.find('.'), std::string::npos);
 }
 
+// Each process starts its random source from the clock: the viral load, which
+// never reseeds, with its random effects held at zero leaves only the
+// measurement errors to tell two runs apart.
 TEST(Batch, WithoutASeedEveryRunDiffers) {
-  TempDir dir;
-  auto r1 = runLote({"modelo-general", "txtBaseDatos=a.txt"}, dir.path());
-  auto r2 = runLote({"modelo-general", "txtBaseDatos=b.txt"}, dir.path());
-  ASSERT_EQ(r1.status, 0);
-  ASSERT_EQ(r2.status, 0);
-  EXPECT_NE(readFile(dir / "a.txt"), readFile(dir / "b.txt"));
+  const std::vector<std::string> cases[] = {
+      {"modelo-general"},
+      {"simulacion"},
+      {"carga-viral", "txtSdv(1)=0", "txtSdv(2)=0", "txtSdv(3)=0"},
+  };
+  for (const auto& words : cases) {
+    TempDir dir;
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+      std::vector<std::string> args = words;
+      args.push_back("txtBaseDatos=run" + std::to_string(i) + ".txt");
+      auto r = runLote(args, dir.path());
+      ASSERT_EQ(r.status, 0) << words[0] << ": " << r.err;
+      files[i] = readFile(dir / ("run" + std::to_string(i) + ".txt"));
+    }
+    EXPECT_GT(crlfLines(files[0]).size(), 2u) << words[0];
+    EXPECT_NE(files[0], files[1]) << words[0];
+  }
 }
 
 TEST(Batch, ARunFailureExitsWith1AndShowsTheError) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "common/run_error.h"
 #include "support/fakes.h"
 
@@ -21,14 +26,53 @@ TEST(TextFile, EndsEveryLineWithCrLfAndKeepsLinesWhenDroppedWithoutClose) {
   EXPECT_EQ(fs.openNow, 0);
 }
 
-TEST(TextFile, AWriteFailureSurfacesAtCloseAndTheFileIsReleased) {
-  MemoryFileSystem fs;
-  fs.failAfterBytes = 4;
-  TextFile f(fs.openForOutput(u"a.txt"));
-  f.writeLine(std::string_view("123456"));
-  EXPECT_THROW(f.close(), RunError);
-  EXPECT_EQ(fs.files[u"a.txt"], "1234");
-  EXPECT_EQ(fs.openNow, 0);
+// A disk that fills up at any byte leaves the whole lines before that byte
+// and nothing of the line it cuts, whether the failure shows at the close,
+// when the file is dropped after a failed run, or in a large block.
+TEST(TextFile, ADiskThatFillsUpAtAnyByteLeavesOnlyWholeLines) {
+  const std::string_view small[] = {"1 1 1 1 9,785239", "", "1 1 1 2 .", "1 1 1 3 16,83683"};
+  std::string large;
+  for (int i = 0; large.size() < TextFile::kBufferSize / 4; ++i)
+    large += std::to_string(i) + " 2 3 4 5,678901\r\n";
+  const std::string smallAll = "1 1 1 1 9,785239\r\n\r\n1 1 1 2 .\r\n1 1 1 3 16,83683\r\n";
+
+  enum class Way { Close, Drop, Block };
+  for (Way way : {Way::Close, Way::Drop, Way::Block}) {
+    const std::string& all = way == Way::Block ? large : smallAll;
+    std::vector<size_t> rooms;
+    if (way == Way::Block) {
+      for (size_t r = 0; r < 80; ++r) rooms.push_back(r);
+      for (size_t r = all.size() - 80; r <= all.size(); ++r) rooms.push_back(r);
+    } else {
+      for (size_t r = 0; r <= all.size(); ++r) rooms.push_back(r);
+    }
+    for (size_t room : rooms) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(way) << " room " << room);
+      MemoryFileSystem fs;
+      fs.failAfterBytes = static_cast<int64_t>(room);
+      bool failed = false;
+      {
+        TextFile f(fs.openForOutput(u"a.txt"));
+        try {
+          if (way == Way::Block) {
+            f.writeBytes(large.data(), large.size());
+          } else {
+            for (std::string_view line : small) f.writeLine(line);
+          }
+          if (way != Way::Drop) f.close();
+        } catch (const RunError& e) {
+          EXPECT_EQ(e.kind(), ErrorKind::DiskFull);
+          failed = true;
+          // Whatever comes after the failure goes nowhere.
+          f.writeBytes(large.data(), large.size());
+          f.writeLine(std::string_view("x"));
+        }
+      }
+      EXPECT_EQ(failed, room < all.size() && way != Way::Drop);
+      EXPECT_EQ(fs.files[u"a.txt"], room < all.size() ? testing::wholeLines(all.substr(0, room)) : all);
+      EXPECT_EQ(fs.openNow, 0);
+    }
+  }
 }
 
 TEST(LocalFileSystem, ReportsTheUsualFailuresOfOpening) {
@@ -60,6 +104,63 @@ TEST(LocalFileSystem, ReplacesAnExistingFile) {
     f.close();
   }
   EXPECT_EQ(testing::readFile(dir / "f.txt"), "new\r\n");
+}
+
+}  // namespace
+}  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// Two runs on one file: the second fails as in use and leaves the first
+// one's lines alone; once the first has closed it, the file is free again.
+TEST(LocalFileSystem, AFileThatAnotherRunWritesIsInUse) {
+  testing::TempDir dir;
+  const Text path = fromUtf8((dir / "d.txt").string());
+  TextFile first(localFileSystem().openForOutput(path));
+  first.writeLine(std::string_view("primera"));
+  first.writeBytes("1 1 1 1 9,785239\r\n", 18);
+  try {
+    localFileSystem().openForOutput(path);
+    ADD_FAILURE() << "opened a file in use";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
+    EXPECT_NE(e.description().find(u"el archivo está en uso por otra simulación"), Text::npos)
+        << e.what();
+  }
+  first.close();
+  EXPECT_EQ(testing::readFile(dir / "d.txt"), "primera\r\n1 1 1 1 9,785239\r\n");
+  TextFile second(localFileSystem().openForOutput(path));
+  second.close();
+  EXPECT_EQ(testing::readFile(dir / "d.txt"), "");
+}
+
+TEST(LocalFileSystem, NamesReachTheSystemAsTheirBytesAndLineBreaksAreRefused) {
+  testing::TempDir dir;
+  for (const char* name : {"a\xE9.txt", "a\xE8.txt", "a\xEF\xBF\xBD.txt"}) {
+    TextFile f(localFileSystem().openForOutput(fromUtf8((dir / name).string())));
+    f.writeLine(std::string_view(name));
+    f.close();
+  }
+  for (const char* name : {"a\xE9.txt", "a\xE8.txt", "a\xEF\xBF\xBD.txt"})
+    EXPECT_EQ(testing::readFile(dir / name), std::string(name) + "\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            3);
+
+  for (const char* name : {"a\nb.txt", "a\rb.txt", "a.txt\n"}) {
+    try {
+      localFileSystem().openForOutput(fromUtf8((dir / name).string()));
+      ADD_FAILURE() << "opened a name with a line break";
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::BadFileName);
+      EXPECT_EQ(e.description(),
+                Text(u"Nombre de archivo incorrecto: el nombre del archivo contiene un salto de línea"));
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            3);
 }
 
 }  // namespace

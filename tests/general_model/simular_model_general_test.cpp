@@ -431,16 +431,24 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorKind::InvalidArgument, 2 + 2, u"3"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST(GeneralModelRun, AFullDiskIsAFailureAndKeepsWhatTheDiskTook) {
-  FakeEnvironment f;
-  f.files.failAfterBytes = 200;
-  RunEnvironment env = f.env();
-  ParametrosModelGeneral p = form3Defaults();
-  EXPECT_FALSE(mSimularModelGeneral(p, env));
-  ASSERT_EQ(f.screen.messages.size(), 1u);
-  EXPECT_NE(toUtf8(f.screen.messages[0]).find("Disco lleno"), std::string::npos);
-  EXPECT_EQ(f.files.files[u"Simulacion.txt"].size(), 200u);
-  EXPECT_EQ(f.files.openNow, 0);
+TEST(GeneralModelRun, AFullDiskIsAFailureAndKeepsTheWholeLinesTheDiskTook) {
+  const ParametrosModelGeneral p = form3Defaults();
+  FakeEnvironment whole;
+  RunEnvironment wholeEnv = whole.env();
+  ASSERT_TRUE(mSimularModelGeneral(p, wholeEnv));
+  const std::string& all = whole.files.files[u"Simulacion.txt"];
+  for (int64_t room : {0, 1, 60, 200, 201}) {
+    SCOPED_TRACE(room);
+    FakeEnvironment f;
+    f.files.failAfterBytes = room;
+    RunEnvironment env = f.env();
+    EXPECT_FALSE(mSimularModelGeneral(p, env));
+    ASSERT_EQ(f.screen.messages.size(), 1u);
+    EXPECT_NE(toUtf8(f.screen.messages[0]).find("Disco lleno"), std::string::npos);
+    EXPECT_EQ(f.files.files[u"Simulacion.txt"],
+              testing::wholeLines(all.substr(0, static_cast<size_t>(room))));
+    EXPECT_EQ(f.files.openNow, 0);
+  }
 }
 
 TEST(GeneralModelRun, AFailureLeavesAnExistingFileUntouchedWhenItStopsBeforeOpening) {

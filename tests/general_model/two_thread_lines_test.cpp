@@ -172,7 +172,8 @@ TEST(TwoThreadLines, AFailingWriteEndsTheRunWithItsError) {
       EXPECT_FALSE(o.ok);
       ASSERT_EQ(o.messages.size(), 1u);
       EXPECT_NE(o.messages[0].find(u"Se ha producido el error"), Text::npos);
-      EXPECT_EQ(o.file, full.file.substr(0, static_cast<size_t>(after)));
+      EXPECT_TRUE(o.file == testing::wholeLines(full.file.substr(0, static_cast<size_t>(after))))
+          << o.file.size() << " bytes";
     }
   });
 }

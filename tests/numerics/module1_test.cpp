@@ -108,6 +108,21 @@ TEST(UniformSource, TheSameSeedAndClockSequenceGiveTheSameDraws) {
   }
 }
 
+// A process given no seed starts from the clock and its process id: two
+// starts of the machine's clock, or two readings a tick apart, draw apart
+// from the first draw on; none starts where a seeded source does.
+TEST(UniformSource, AnUnseededStartComesFromTheClock) {
+  SystemClock c1, c2;
+  const uint64_t a = UniformSource::unseededStart(c1), b = UniformSource::unseededStart(c2);
+  FixedClock t1(1), t2(2);
+  const uint64_t x = UniformSource::unseededStart(t1), y = UniformSource::unseededStart(t2);
+  for (uint64_t start : {a, b, x, y}) EXPECT_NE(start, UniformSource::kStartState);
+  EXPECT_NE(a, b);
+  EXPECT_NE(x, y);
+  UniformSource first(c1, a), second(c2, b);
+  for (int i = 0; i < 10; ++i) EXPECT_NE(first.draw(), second.draw()) << i;
+}
+
 TEST(UniformSource, DrawsLookUniform) {
   FixedClock clock;
   UniformSource source(clock);

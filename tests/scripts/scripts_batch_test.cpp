@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/batch_process.h"
 #include "support/fakes.h"
@@ -44,6 +45,51 @@ TEST(ScriptsBatch, OutputFieldsSetBeforehandStandForAnEarlierCommand) {
   EXPECT_NE(readFile(dir / "FuncioIteracio.vbs")
                 .find("ElseIf k = 4 Then\r\n     VarPrinc = (8.34 + b0) + (3 + 7.25 + b1 )"),
             std::string::npos);
+}
+
+// Texts too long to live inside the string object itself: a slope of 1/3, a
+// seven-digit integer, values with an exponent, a long Mu and a txtParTrat
+// element kept from an earlier command. Every one is printed as the window
+// holds it, under either separator.
+TEST(ScriptsBatch, LongOutputTextsArePrintedExactly) {
+  struct Case {
+    std::string decimal;
+    std::vector<std::string> assignments;
+    std::string out;
+  } cases[] = {
+      {",",
+       {"txtVisita(1)=3", "txtEffectSize(1)=1"},
+       "txtAlfa=18\ntxtFijaVisita=1\ntxtParTrat(1)=0\ntxtParTrat(2)=0,3333333\n"
+       "txtParTrat(3)=0\ntxtParTrat(4)=0\ntxtParTrat(5)=0\n"},
+      {",",
+       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701",
+        "txtEffectSize(2)=37037034", "txtEffectSize(3)=0,000001", "txtNumGrupos=4",
+        "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1", "Mu=1234,56789012"},
+       "txtAlfa=1234,56789012\ntxtFijaVisita=-0,3333333\ntxtParTrat(1)=0,3333333\n"
+       "txtParTrat(2)=-1234567\ntxtParTrat(3)=1,234568E+07\ntxtParTrat(4)=3,333333E-07\n"
+       "txtParTrat(5)=7,250000\n"},
+      {".",
+       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701",
+        "txtEffectSize(2)=37037034", "txtEffectSize(3)=0,000001", "txtNumGrupos=4",
+        "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1"},
+       "txtAlfa=18\ntxtFijaVisita=-0.3333333\ntxtParTrat(1)=0.3333333\n"
+       "txtParTrat(2)=-1234567\ntxtParTrat(3)=1.234568E+07\ntxtParTrat(4)=3.333333E-07\n"
+       "txtParTrat(5)=7,250000\n"},
+      {".",
+       {"txtParTrat(3)=una pendiente anterior, bastante larga", "txtParTrat(4)=7,250000"},
+       "txtAlfa=18\ntxtFijaVisita=3\ntxtParTrat(1)=0\ntxtParTrat(2)=1\n"
+       "txtParTrat(3)=una pendiente anterior, bastante larga\ntxtParTrat(4)=7,250000\n"
+       "txtParTrat(5)=0\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"scripts", "--decimal", c.decimal};
+    args.insert(args.end(), c.assignments.begin(), c.assignments.end());
+    auto r = runLote(args, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out + "Se ha generado correctamente el proceso\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST(ScriptsBatch, AFolderWithoutItsFinalSeparatorPrefixesTheNames) {

@@ -249,7 +249,7 @@ TEST(Scripts, AFailureShowsOneMessageAndLeavesFieldsAndFilesAsFarAsItGot) {
        {"CurrentEntity.GetAttributeValue (\"visita\") < 40001\r\n", init, kOld, kOld}},
       {"disk full in the initialisation file",
        [](ScriptsCommand& c) { c.fx.files.failAfterBytes = 100; }, defaults,
-       {cond, init.substr(0, 100), kOld, kOld}},
+       {cond, testing::wholeLines(init.substr(0, 100)), kOld, kOld}},
   };
 
   for (const Case& k : cases) {

@@ -17,7 +17,8 @@ std::string slurp(const std::filesystem::path& p) {
 }
 }  // namespace
 
-LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {
+LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                      const char* stdoutTo) {
   std::filesystem::path outPath = folder / ".lote-stdout";
   std::filesystem::path errPath = folder / ".lote-stderr";
   std::fflush(stdout);
@@ -25,7 +26,7 @@ LoteProcess startLote(const std::vector<std::string>& args, const std::filesyste
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(126);
-    FILE* o = freopen(outPath.c_str(), "wb", stdout);
+    FILE* o = freopen(stdoutTo ? stdoutTo : outPath.c_str(), "wb", stdout);
     FILE* e = freopen(errPath.c_str(), "wb", stderr);
     if (!o || !e) _exit(126);
     std::vector<char*> argv;

@@ -22,7 +22,10 @@ struct LoteProcess {
   int pid = -1;
   std::filesystem::path folder;
 };
-LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder);
+// stdoutTo, when given, is where the process's stdout goes (a device such as
+// /dev/full) instead of being collected.
+LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder,
+                      const char* stdoutTo = nullptr);
 ProcessResult finishLote(const LoteProcess& process);
 
 }  // namespace simensayo::testing

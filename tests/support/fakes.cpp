@@ -55,6 +55,12 @@ class MemorySink final : public OutputSink {
     }
     file.append(data, size);
   }
+  uint64_t written() const override { return fs_.files[path_].size(); }
+  void truncate(uint64_t size) noexcept override {
+    std::string& file = fs_.files[path_];
+    if (size < file.size()) file.resize(static_cast<size_t>(size));
+    ++fs_.truncations;
+  }
   void close() override {
     if (open_) --fs_.openNow;
     open_ = false;
@@ -102,6 +108,11 @@ std::string readFile(const std::filesystem::path& path) {
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
+}
+
+std::string wholeLines(const std::string& bytes) {
+  const size_t end = bytes.rfind("\r\n");
+  return end == std::string::npos ? std::string() : bytes.substr(0, end + 2);
 }
 
 std::vector<std::string> crlfLines(const std::string& bytes) {

@@ -101,7 +101,8 @@ class FixedGenerator final : public GeneratorFactory {
 };
 
 // Files in memory: path -> bytes. An open can be refused, and writes can fail
-// once `failAfterBytes` bytes have gone to a file.
+// once `failAfterBytes` bytes have gone to a file (a disk that fills up: the
+// bytes up to there reach the file).
 class MemoryFileSystem final : public FileSystem {
  public:
   std::unique_ptr<OutputSink> openForOutput(TextView path) override;
@@ -110,6 +111,7 @@ class MemoryFileSystem final : public FileSystem {
   bool refuseOpen = false;
   int64_t failAfterBytes = -1;
   int failedWrites = 0;  // writes refused by failAfterBytes
+  int truncations = 0;
   int openNow = 0;
   int maxOpenAtOnce = 0;
 };
@@ -130,6 +132,8 @@ std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // Splits at CR LF; checks nothing else. A final piece without CR LF is kept.
 std::vector<std::string> crlfLines(const std::string& bytes);
+// The bytes up to the end of the last whole line (CR LF) among them.
+std::string wholeLines(const std::string& bytes);
 
 // A complete environment of fakes, regional settings with a decimal comma.
 struct FakeEnvironment {

@@ -22,6 +22,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/form_controls.h"
 #include "ui/program.h"
 
 using namespace simensayo;
@@ -461,6 +462,20 @@ class WindowsTest : public QObject {
     QCOMPARE(shown_.size(), 1);
     QCOMPARE(shown_[0].text, "Se ha producido un error");
     QCOMPARE(textOf(&f, "txtAlfa"), "18");
+  }
+
+  // The sink is given a view into the snapshot entry it rewrites.
+  void outputFieldKeepsATextThatPointsIntoItsSnapshot() {
+    QWidget form;
+    FormControls controls(form, form3Table());
+    QLineEdit* field = controls.text("txtParTrat(4)");
+    WindowState snapshot(form3Table());
+    const Text earlier = u"7,250000 de una orden anterior";
+    snapshot.setText(u"txtParTrat(4)", earlier);
+    WidgetOutputs outputs(controls, snapshot);
+    outputs.setText(u"txtParTrat(4)", snapshot.text(u"txtParTrat(4)"));
+    QVERIFY(snapshot.text(u"txtParTrat(4)") == earlier);
+    QCOMPARE(field->text(), QString::fromUtf16(earlier.data(), qsizetype(earlier.size())));
   }
 };
 

@@ -359,7 +359,10 @@ TEST(CargaViral, FileFailuresAreReported) {
   EXPECT_FALSE(simularCargaViral(defaults(), env2));
   ASSERT_EQ(full.screen.messages.size(), 1u);
   EXPECT_NE(full.screen.messages[0].find(u"Disco lleno"), Text::npos);
-  EXPECT_EQ(full.files.files[u"Simulacion.txt"].size(), 500u);
+  const std::string& file = full.files.files[u"Simulacion.txt"];
+  EXPECT_EQ(file, testing::wholeLines(file));
+  EXPECT_GT(file.size(), 450u);
+  EXPECT_LE(file.size(), 500u);
   EXPECT_EQ(full.files.openNow, 0);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Reads a general-model data file back into replicates, one at a time, so
+// that any file the program wrote can be fitted. The file holds the visit
+// number, not its time: the caller gives the times as the run knew them.
+
+#include <functional>
+#include <istream>
+#include <span>
+#include <stdexcept>
+
+#include "analysis/replicate_data.h"
+
+namespace simensayo {
+
+// A line that is not "REPLICA INDIVIDUO TRATAMIENTO VISITA VALOR"; what()
+// names the line and what is wrong with it (UTF-8).
+class DataFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Calls onReplicate(replicate number, its patients) for every replicate, in
+// the file's order, once its last line has been read. Two header lines are
+// skipped; fields are separated by blanks; a value takes a decimal comma or
+// point, "." is a dropout (the visit is left out). Visit v has time
+// visitTimes[v - 1]. Patients keep the order of their first line; lines of a
+// replicate must be consecutive. Throws DataFileError.
+void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
+                          const std::function<void(int, ReplicateData&&)>& onReplicate);
+
+}  // namespace simensayo

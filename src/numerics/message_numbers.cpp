@@ -1,0 +1,42 @@
+#include "numerics/message_numbers.h"
+
+#include <atomic>
+
+#include "numerics/number_text.h"
+
+namespace simensayo {
+namespace {
+
+constexpr uint32_t pack(const RegionalSettings& r) {
+  return static_cast<uint32_t>(r.decimal) | static_cast<uint32_t>(r.group) << 16;
+}
+
+std::atomic<uint32_t> current{pack(RegionalSettings{})};
+
+RegionalSettings settings() {
+  const uint32_t v = current.load(std::memory_order_relaxed);
+  return {static_cast<char16_t>(v & 0xFFFF), static_cast<char16_t>(v >> 16)};
+}
+
+}  // namespace
+
+MessageSeparators::MessageSeparators(const RegionalSettings& regional)
+    : previous_(current.exchange(pack(regional), std::memory_order_relaxed)) {}
+
+MessageSeparators::~MessageSeparators() { current.store(previous_, std::memory_order_relaxed); }
+
+Text messageWhole(int64_t value) {
+  const Text digits = regionalText(value);
+  const size_t first = digits.empty() || digits[0] != u'-' ? 0 : 1;
+  Text out = digits.substr(0, first);
+  const char16_t group = settings().group;
+  for (size_t i = first; i < digits.size(); ++i) {
+    if (i > first && (digits.size() - i) % 3 == 0) out.push_back(group);
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+Text messageNumber(double value) { return regionalText(value, settings()); }
+
+}  // namespace simensayo

@@ -1,0 +1,212 @@
+#include "analysis/mixed_model_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+#include <map>
+#include <sstream>
+
+#include "analysis/data_file_reader.h"
+#include "analysis/fixture_csv.h"
+
+namespace simensayo {
+namespace {
+
+using testing::number;
+
+std::vector<double> timesOf(const std::string& text) {
+  std::vector<double> times;
+  std::stringstream ss(text);
+  std::string t;
+  while (std::getline(ss, t, ';')) times.push_back(number(t));
+  return times;
+}
+
+std::map<int, ReplicateData> readFixtureData(const std::string& file, const std::vector<double>& times) {
+  std::ifstream in(testing::analysisFixture(file + ".txt"), std::ios::binary);
+  std::map<int, ReplicateData> replicates;
+  readGeneralModelData(in, times, [&](int r, ReplicateData&& d) { replicates[r] = std::move(d); });
+  return replicates;
+}
+
+// Six significant digits; an estimate near zero is measured against its
+// standard error, which is what its digits mean.
+void expectSixDigits(double got, double expected, double scale, const std::string& what) {
+  EXPECT_NEAR(got, expected, 1e-6 * std::max(std::fabs(expected), scale)) << what;
+}
+
+// A p-value's digits, or below 1e-10 (where a change of 1e-9 in t moves p by
+// 1e-5) its logarithm's.
+void expectSameP(double got, double expected, double relative, const std::string& what) {
+  if (expected > 1e-10) EXPECT_NEAR(got, expected, relative * expected) << what;
+  else EXPECT_NEAR(std::log(got), std::log(expected), relative * std::fabs(std::log(expected))) << what;
+}
+
+const Coefficient& coefficientNamed(const SlopesModelFit& fit, const std::string& name) {
+  const auto it = std::find_if(fit.fixed.begin(), fit.fixed.end(),
+                               [&](const Coefficient& k) { return k.name == name; });
+  if (it == fit.fixed.end()) throw std::out_of_range("no coefficient " + name);
+  return *it;
+}
+
+SlopesModelFit fitFixture(const std::map<std::string, std::string>& f) {
+  const auto data = readFixtureData(f.at("file"), timesOf(f.at("times")));
+  return fitSlopesModel(data.at(std::stoi(f.at("replica"))), std::stoi(f.at("groups")));
+}
+
+bool sameReplicate(const std::map<std::string, std::string>& a,
+                   const std::map<std::string, std::string>& b) {
+  return a.at("file") == b.at("file") && a.at("replica") == b.at("replica");
+}
+
+// Every fixture replicate (balanced, unbalanced, dropouts, 2 and 3 groups, a
+// boundary) against the REML optimum as lme4 finds it with a tight tolerance,
+// with nlme's degrees of freedom: six significant digits throughout.
+TEST(SlopesModelFit, ReachesTheOptimumToSixDigits) {
+  const auto fits = testing::readFixtureCsv("nlme_fits.csv");
+  const auto exact = testing::readFixtureCsv("exact_fits.csv");
+  const auto fixed = testing::readFixtureCsv("exact_fixed.csv");
+  ASSERT_EQ(fits.size(), 6u);
+  ASSERT_EQ(exact.size(), fits.size());
+  for (size_t i = 0; i < fits.size(); ++i) {
+    const auto& e = exact[i];
+    ASSERT_TRUE(sameReplicate(fits[i], e));
+    SCOPED_TRACE(e.at("file") + " replicate " + e.at("replica"));
+    const SlopesModelFit fit = fitFixture(fits[i]);
+    const bool boundary = e.at("singular") == "1";
+    EXPECT_EQ(fit.status, boundary ? FitStatus::Boundary : FitStatus::Converged);
+    const double logLik = number(e.at("loglik"));
+    EXPECT_GE(fit.logLikelihoodReml, logLik - 1e-9 * std::fabs(logLik));
+    expectSixDigits(fit.logLikelihoodReml, logLik, 0, "logLik");
+    if (!boundary) {
+      expectSixDigits(fit.sdIntercept, number(e.at("sd_intercept")), 0, "sd intercept");
+      expectSixDigits(fit.sdSlope, number(e.at("sd_slope")), 0, "sd slope");
+      expectSixDigits(fit.correlation, number(e.at("correlation")), 1, "correlation");
+    }
+    expectSixDigits(fit.sdResidual, number(e.at("sd_residual")), 0, "sd residual");
+    expectSixDigits(fit.slopesF, number(e.at("F")), 0, "F");
+    EXPECT_EQ(fit.slopesNumDf, number(e.at("num_df")));
+    EXPECT_EQ(fit.slopesDenDf, number(e.at("den_df")));
+    expectSameP(fit.slopesP, number(e.at("p_F")), 1e-6, "p of F");
+    size_t matched = 0;
+    for (const auto& c : fixed) {
+      if (!sameReplicate(c, e)) continue;
+      ++matched;
+      const Coefficient& k = coefficientNamed(fit, c.at("term"));
+      const double se = number(c.at("se"));
+      expectSixDigits(k.estimate, number(c.at("estimate")), se, k.name + " estimate");
+      expectSixDigits(k.standardError, se, 0, k.name + " se");
+      EXPECT_EQ(k.df, number(c.at("df"))) << k.name;
+      expectSixDigits(k.t, number(c.at("t")), 1, k.name + " t");
+      expectSameP(k.p, number(c.at("p")), 1e-6, k.name + " p");
+    }
+    EXPECT_EQ(matched, fit.fixed.size());
+    ASSERT_EQ(fit.slopeDifferences.size(), fit.fixed.size() / 2 - 1);
+    EXPECT_EQ(fit.slopeDifferences[0].name, "grupo2:tiempo");
+  }
+}
+
+// Against nlme::lme with its defaults: the same estimates and degrees of
+// freedom, an optimum never lower than nlme's, and standard errors, t, p and F
+// as close as nlme's own stopping point allows (it stops a few 1e-6 short).
+// On the boundary nlme does not converge; only its log-likelihood counts.
+TEST(SlopesModelFit, AgreesWithNlme) {
+  const auto fits = testing::readFixtureCsv("nlme_fits.csv");
+  const auto fixed = testing::readFixtureCsv("nlme_fixed.csv");
+  for (const auto& f : fits) {
+    SCOPED_TRACE(f.at("file") + " replicate " + f.at("replica"));
+    const SlopesModelFit fit = fitFixture(f);
+    const double nlmeLogLik = number(f.at("loglik"));
+    EXPECT_GE(fit.logLikelihoodReml, nlmeLogLik - 1e-12 * std::fabs(nlmeLogLik));
+    EXPECT_GE(fit.logLikelihoodReml, number(f.at("lme4_loglik")) - 1e-12 * std::fabs(nlmeLogLik));
+    if (f.at("nlme_converged") != "1") {
+      EXPECT_EQ(fit.status, FitStatus::Boundary);
+      continue;
+    }
+    EXPECT_NEAR(fit.logLikelihoodReml, nlmeLogLik, 1e-8 * std::fabs(nlmeLogLik));
+    EXPECT_EQ(fit.slopesDenDf, number(f.at("den_df")));
+    EXPECT_NEAR(fit.slopesF, number(f.at("F")), 1e-4 * number(f.at("F")));
+    for (const auto& c : fixed) {
+      if (!sameReplicate(c, f)) continue;
+      const Coefficient& k = coefficientNamed(fit, c.at("term"));
+      const double se = number(c.at("se"));
+      expectSixDigits(k.estimate, number(c.at("estimate")), se, k.name + " estimate");
+      EXPECT_EQ(k.df, number(c.at("df"))) << k.name;
+      EXPECT_NEAR(k.standardError, se, 1e-4 * se) << k.name;
+      expectSameP(k.p, number(c.at("p")), 1e-4, k.name + " p");
+    }
+  }
+}
+
+PatientSeries patient(int group, std::vector<Observation> visits) { return {group, std::move(visits)}; }
+
+// Cases the fit cannot make: each is reported, with no estimate.
+TEST(SlopesModelFit, ReportsWhatItCannotFit) {
+  const std::vector<PatientSeries> twoPatients = {
+      patient(1, {{0, 1}, {1, 2}, {2, 2.5}}), patient(1, {{0, 0.5}, {1, 1.8}, {2, 3.1}})};
+  struct Case {
+    const char* what;
+    std::vector<PatientSeries> data;
+    int groups;
+  };
+  std::vector<PatientSeries> oneTimeEach;
+  for (int i = 0; i < 6; ++i) oneTimeEach.push_back(patient(1 + i % 2, {{1, 1.0 + i}, {1, 2.0 * i}}));
+  std::vector<PatientSeries> exactLines;
+  for (int i = 0; i < 6; ++i)
+    exactLines.push_back(patient(1 + i % 2, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+  const Case cases[] = {
+      {"a group without data", twoPatients, 2},
+      {"fewer observations than fixed effects", {patient(1, {{0, 1}}), patient(2, {{1, 2}})}, 2},
+      {"no time variation: no slope", oneTimeEach, 2},
+      {"no residual variation", exactLines, 2},
+      {"no patients", {}, 2},
+      {"a group out of range", {patient(3, {{0, 1}, {1, 2}})}, 2},
+  };
+  for (const Case& c : cases) {
+    const SlopesModelFit fit = fitSlopesModel(c.data, c.groups);
+    EXPECT_EQ(fit.status, FitStatus::NotConverged) << c.what;
+    EXPECT_FALSE(fit.problem.empty()) << c.what;
+    EXPECT_TRUE(std::isnan(fit.logLikelihoodReml)) << c.what;
+    for (const Coefficient& d : fit.slopeDifferences) EXPECT_TRUE(std::isnan(d.p)) << c.what;
+    EXPECT_STREQ(statusWord(fit.status), "no");
+  }
+}
+
+// Data whose patients share one slope and one intercept plus noise: the random
+// effects' covariance is zero, the fit says so and still gives its estimates.
+TEST(SlopesModelFit, EndsOnTheBoundaryCleanly) {
+  std::vector<PatientSeries> data;
+  // The same deviations from the line at each visit for every patient: no
+  // patient differs from another of the group.
+  const double noise[] = {0.3, -0.5, 0.4, -0.2};
+  for (int i = 0; i < 12; ++i) {
+    PatientSeries p{1 + i % 2, {}};
+    for (int v = 0; v < 4; ++v) p.visits.push_back({double(v), 1.0 + 0.5 * v * (1 + i % 2) + noise[v]});
+    data.push_back(p);
+  }
+  const SlopesModelFit fit = fitSlopesModel(data, 2);
+  EXPECT_EQ(fit.status, FitStatus::Boundary);
+  EXPECT_STREQ(statusWord(fit.status), "frontera");
+  EXPECT_TRUE(std::isfinite(fit.logLikelihoodReml));
+  EXPECT_NEAR(fit.slopeDifferences[0].estimate, 0.5, 0.2);
+  EXPECT_TRUE(std::isfinite(fit.slopeDifferences[0].p));
+}
+
+// With two groups the F test of equal slopes is the t test squared; a patient
+// with no visits counts nowhere.
+TEST(SlopesModelFit, TwoGroupsFIsTSquared) {
+  const auto f = testing::readFixtureCsv("nlme_fits.csv").front();
+  auto data = readFixtureData(f.at("file"), timesOf(f.at("times"))).at(1);
+  data.push_back(PatientSeries{2, {}});
+  const SlopesModelFit fit = fitSlopesModel(data, 2);
+  const Coefficient& d = fit.slopeDifferences.at(0);
+  EXPECT_NEAR(fit.slopesF, d.t * d.t, 1e-9 * fit.slopesF);
+  EXPECT_NEAR(fit.slopesP, d.p, 1e-12);
+  EXPECT_EQ(fit.patients, 16);
+}
+
+}  // namespace
+}  // namespace simensayo
