@@ -90,8 +90,9 @@ class InputHold final : public QObject {
  protected:
   bool eventFilter(QObject* target, QEvent* event) override {
     if (!isUserInput(event->type())) return false;
+    // Input reaches a window first and its widgets after; the widgets decide.
     auto* widget = qobject_cast<QWidget*>(target);
-    if (!widget) return event->type() != QEvent::Close;
+    if (!widget) return false;
     QWidget* window = widget->window();
     if (progress_ && window == progress_.data()) return false;
     if (qobject_cast<QMessageBox*>(window)) return false;
@@ -185,6 +186,8 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
     progress->show();
     tick.start();
   });
+  // A click held back still moves the focus; it goes back when the run ends.
+  const QPointer<QWidget> focused = QApplication::focusWidget();
   worker->start();
   loop.exec();
   worker->wait();
@@ -192,6 +195,7 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   delete worker;
   tick.stop();
   if (progress) delete progress.data();
+  if (focused && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
   if (outcome.cancelled) requestInterruption(0);
   if (failure) std::rethrow_exception(failure);
   outcome.succeeded = succeeded;

@@ -3,6 +3,7 @@
 // wrote, the field a failure comes from, the tab order, the plot of the data.
 
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -135,12 +136,18 @@ void cancelWhenProgressShows(bool* pressedSecondRun = nullptr, QWidget* window =
     if (!progress || !progress->isVisible() || (ready && !ready())) return;
     poll->stop();
     poll->deleteLater();
+    // Clicks as the window system delivers them: to the window, at the button.
+    auto press = [](QWidget* button) {
+      QWidget* top = button->window();
+      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                        button->mapTo(top, button->rect().center()));
+    };
     if (pressedSecondRun) {
       // The window holds back input while its run works.
-      QTest::mouseClick(window->findChild<QAbstractButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+      press(window->findChild<QAbstractButton*>(QStringLiteral("Command2")));
       *pressedSecondRun = true;
     }
-    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    press(progress->findChild<QPushButton*>());
   });
   poll->start();
 }
@@ -517,13 +524,23 @@ class FeedbackTest : public QObject {
     QTemporaryDir dir;
     Form1 f;
     f.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* cases = child<QLineEdit>(&f, "txtNumCasos");
+    cases->setFocus();
     const QString path = dir.filePath("lento.txt");
-    setField(&f, "txtBaseDatos", path);
+    // What a second run would write; the run below writes its own file.
+    setField(&f, "txtBaseDatos", dir.filePath("otro.txt"));
     int runs = 0;
-    bool pressed = false;
-    setProgressDelay(20);
-    cancelWhenProgressShows(&pressed, &f);
+    bool tried = false;
+    setProgressDelay(60000);  // no progress box: the window alone
+    QTimer::singleShot(30, [&] {
+      // A click on the run button and typing, as the window system delivers them.
+      QTest::keyClick(f.windowHandle(), Qt::Key_9);
+      QPushButton* run = child<QPushButton>(&f, "Command2");
+      QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, run->mapTo(&f, run->rect().center()));
+      tried = true;
+      requestInterruption(SIGINT);  // ends the run below
+    });
     const bool ok = runWritingDataFile(
         f.controls(),
         [&](const WindowState&, RunEnvironment& env) {
@@ -535,18 +552,22 @@ class FeedbackTest : public QObject {
             for (int i = 0; i < 100000; ++i) {
               throwIfInterrupted();
               out.write("1 2 3\r\n");
-              out.flush();
               QThread::msleep(1);
             }
           });
         },
         DataFileKind::ViralLoad);
+    requestInterruption(0);
     setProgressDelay(500);
+    QVERIFY(tried);
     QVERIFY(!ok);
-    QVERIFY(pressed);
     QCOMPARE(runs, 1);
-    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Cancelado: " + path));
+    QVERIFY(!QFile::exists(dir.filePath("otro.txt")));
+    QCOMPARE(cases->text(), "40");
     QVERIFY(!QGuiApplication::overrideCursor());
+    // Afterwards the window takes input again.
+    QTest::keyClick(f.windowHandle(), Qt::Key_9);
+    QCOMPARE(cases->text(), "409");
   }
 
   void aRunCancelledBeforeItsFileLeavesTheFileAsItWas() {
