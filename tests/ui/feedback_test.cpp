@@ -35,35 +35,16 @@
 #include "ui/form3.h"
 #include "ui/plot_window.h"
 #include "ui/program.h"
+#include "window_driving.h"
 #include "ui/program_settings.h"
 #include "ui/reading_marks.h"
 #include "ui/window_status.h"
 
 using namespace simensayo;
 using namespace simensayo::ui;
+using namespace simensayo::ui::testing;
 
 namespace {
-
-QWidget* makeWindow(const QString& which) {
-  if (which == "Form1") return new Form1;
-  if (which == "Form2") return new Form2;
-  return new Form3;
-}
-
-template <class W>
-W* child(QWidget* form, const QString& name) {
-  W* w = form->findChild<W*>(name);
-  if (!w) qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
-  return w;
-}
-
-void setField(QWidget* form, const QString& name, const QString& text) {
-  child<QLineEdit>(form, name)->setText(text);
-}
-
-void click(QWidget* form, const QString& name) {
-  QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
-}
 
 // The width a line edit gives its text, inside its frame and inner margins.
 int textRoom(QLineEdit* box) {
@@ -105,21 +86,6 @@ QList<DataLine> dataLines(const QString& path, int headerLines) {
   return lines;
 }
 
-
-// Calls act on the message box once one is up: a run shows its box from
-// inside the run, later than the next turn of the event loop.
-void whenMessageBox(const std::function<void(QMessageBox*)>& act) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    poll->stop();
-    poll->deleteLater();
-    act(box);
-  });
-  poll->start();
-}
 
 
 // Presses "Cancelar" once the progress box is up (and ready() says so).

@@ -24,24 +24,13 @@
 #include "ui/form3.h"
 #include "ui/form_controls.h"
 #include "ui/program.h"
+#include "window_driving.h"
 
 using namespace simensayo;
 using namespace simensayo::ui;
+using namespace simensayo::ui::testing;
 
 namespace {
-
-QWidget* makeWindow(const QString& which) {
-  if (which == "Form1") return new Form1;
-  if (which == "Form2") return new Form2;
-  return new Form3;
-}
-
-template <class W>
-W* child(QWidget* form, const QString& name) {
-  W* w = form->findChild<W*>(name);
-  if (!w) qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
-  return w;
-}
 
 QString textOf(QWidget* form, const QString& name) {
   QWidget* w = child<QWidget>(form, name);
@@ -51,14 +40,6 @@ QString textOf(QWidget* form, const QString& name) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
   return QStringLiteral("<no text>");
-}
-
-void setField(QWidget* form, const QString& name, const QString& text) {
-  child<QLineEdit>(form, name)->setText(text);
-}
-
-void click(QWidget* form, const QString& name) {
-  QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
 }
 
 QByteArray readAll(const QString& path) {
@@ -86,21 +67,6 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
   QVERIFY(acted);
 }
 
-
-// Calls act on the message box once one is up: a run shows its box from
-// inside the run, later than the next turn of the event loop.
-void whenMessageBox(const std::function<void(QMessageBox*)>& act) {
-  auto* poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, act] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    poll->stop();
-    poll->deleteLater();
-    act(box);
-  });
-  poll->start();
-}
 
 }  // namespace
 
