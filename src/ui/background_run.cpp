@@ -1,7 +1,10 @@
 #include "ui/background_run.h"
 
+#include <atomic>
 #include <csignal>
 #include <exception>
+#include <future>
+#include <thread>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,13 +28,29 @@ int& progressDelay() {
 }
 
 // Calls f on the window thread and waits for it; at once when already there.
+// The handshake is ours rather than the toolkit's blocking call, so that what
+// orders the two threads is in view of the thread sanitizer: everything the
+// worker did before posting (the posted call included) comes before f, and f
+// before everything the worker does after.
 template <class F>
 void onWindowThread(F&& f) {
   if (QThread::currentThread() == qApp->thread()) {
     f();
     return;
   }
-  QMetaObject::invokeMethod(qApp, std::forward<F>(f), Qt::BlockingQueuedConnection);
+  std::atomic<bool> posted{false};
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        while (!posted.load(std::memory_order_acquire)) std::this_thread::yield();
+        f();
+        done.set_value();
+      },
+      Qt::QueuedConnection);
+  posted.store(true, std::memory_order_release);
+  finished.wait();
 }
 
 // The texts passed in are borrowed for the call only; the call waits until the
@@ -143,16 +162,17 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   WindowThreadOutputs threadOutputs(outputs);
   std::exception_ptr failure;
   bool succeeded = false;
-  QThread* worker = QThread::create([&] {
+  InputHold hold(progress);
+  QEventLoop loop;
+  auto work = [&] {
     try {
       succeeded = body(threadScreen, threadOutputs);
     } catch (...) {
       failure = std::current_exception();
     }
-  });
-  InputHold hold(progress);
-  QEventLoop loop;
-  QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    // The last word of the worker: the window thread's loop ends.
+    onWindowThread([&] { loop.quit(); });
+  };
 
   // The progress box: the time so far and, for a data file, its size, since
   // the runs tell no count of their lines.
@@ -188,11 +208,10 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   });
   // A click held back still moves the focus; it goes back when the run ends.
   const QPointer<QWidget> focused = QApplication::focusWidget();
-  worker->start();
+  std::thread worker(work);
   loop.exec();
-  worker->wait();
+  worker.join();
   running = false;
-  delete worker;
   tick.stop();
   if (progress) delete progress.data();
   if (focused && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
