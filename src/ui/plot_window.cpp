@@ -158,8 +158,9 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
     }
     ly += 4;
   }
-  QString note = QStringLiteral("Réplica 1: %1 pacientes, %2 líneas").arg(plot.patients.size()).arg(plot.linesRead);
-  if (plot.sampled) note += QStringLiteral(" (las primeras)");
+  QString note = QStringLiteral("Réplica 1: %1 pacientes, %2 líneas").arg(plot.patientsRead).arg(plot.linesRead);
+  if (plot.sampled)
+    note += QStringLiteral("; trayectorias de los %1 primeros pacientes").arg(plot.patients.size());
   p.setPen(Qt::darkGray);
   p.drawText(QRectF(area.left() + 8, area.bottom() - fm.height() - 4, area.width() - 16, fm.height()),
              Qt::AlignLeft, note);

@@ -2,8 +2,10 @@
 // The picture of a run's first replicate, read back from the data file it
 // wrote: each patient's trajectory over the visit times, broken where a visit
 // is a dropout, each group's observed mean per visit and the mean the model
-// expects. The file is read up to a bound, so that a run of millions of lines
-// plots a sample of its first replicate and never waits for the rest.
+// expects. Only the first replicate is read (at most 5 groups x 32,767
+// patients x 10 visits), so a run of millions of lines never makes the plot
+// wait for the rest; the means take every patient of the replicate, the
+// trajectories the first patients of each group only.
 
 #include <QList>
 #include <QPointF>
@@ -32,17 +34,21 @@ struct TrialPlot {
   QList<PatientTrajectory> patients;
   QList<GroupMeans> groups;  // by group number
   qint64 linesRead = 0;      // data lines of the first replicate read
-  bool sampled = false;      // the bound stopped the reading before the replicate ended
+  qint64 patientsRead = 0;   // patients of those lines, drawn or not
+  bool sampled = false;      // some patients are not drawn, or the line bound stopped the reading
   QString problem;           // why nothing could be read; empty when all went well
   char16_t decimal = u',';   // the separator of the axes' numbers, the file's
   QString valueName;         // the file's name for the value column
 };
 
-inline constexpr qint64 kPlotLineBound = 20000;
+// More than the largest replicate has lines.
+inline constexpr qint64 kPlotLineBound = 2'000'000;
+inline constexpr int kPlotPatientsPerGroup = 200;
 
 // window: the texts the run was bound from (the visit times and the model's
 // parameters); regional: the separators the run wrote the file with.
 TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowState& window,
-                        const RegionalSettings& regional, qint64 lineBound = kPlotLineBound);
+                        const RegionalSettings& regional, qint64 lineBound = kPlotLineBound,
+                        int patientsPerGroup = kPlotPatientsPerGroup);
 
 }  // namespace simensayo::ui

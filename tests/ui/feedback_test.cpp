@@ -669,10 +669,23 @@ class FeedbackTest : public QObject {
     setField(&f, "txtBaseDatos", path);
     click(&f, "Command2");
     WindowState window(form2Table());
-    const TrialPlot plot =
-        readTrialPlot(path, DataFileKind::GeneralModel, window, RegionalSettings::withDecimal(u','), 40);
-    QCOMPARE(plot.linesRead, 40);
-    QVERIFY(plot.sampled);
+    const RegionalSettings comma = RegionalSettings::withDecimal(u',');
+    const TrialPlot whole = readTrialPlot(path, DataFileKind::GeneralModel, window, comma);
+    QVERIFY(!whole.sampled);
+    QCOMPARE(whole.patients.size(), qsizetype(50));
+    // Three patients drawn per group; the means still take all ten.
+    const TrialPlot few = readTrialPlot(path, DataFileKind::GeneralModel, window, comma, kPlotLineBound, 3);
+    QVERIFY(few.sampled);
+    QCOMPARE(few.patients.size(), qsizetype(15));
+    QCOMPARE(few.patientsRead, 50);
+    QCOMPARE(few.linesRead, 150);
+    QCOMPARE(few.groups.size(), qsizetype(5));
+    for (qsizetype g = 0; g < 5; ++g)
+      for (qsizetype i = 0; i < whole.groups[g].observed.size(); ++i)
+        QCOMPARE(few.groups[g].observed[i], whole.groups[g].observed[i]);
+    const TrialPlot bounded = readTrialPlot(path, DataFileKind::GeneralModel, window, comma, 40);
+    QCOMPARE(bounded.linesRead, 40);
+    QVERIFY(bounded.sampled);
   }
 
   void anOpenPlotFollowsTheNextRun() {
