@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
           }
           if (!std::isfinite(v)) continue;  // no line holds one
           const size_t a = formatValue(fast, v, d);
-          const size_t b = formatPatternPlain(plain, v, 0, 3, d);
+          const size_t b = formatPattern(plain, v, 0, 3, d);
           if (a != b || std::memcmp(fast, plain, a) != 0) {
             if (mismatches++ < 10)
               std::printf("0x%08x (#.000): %.*s vs %.*s\n", bits, static_cast<int>(a), fast,

@@ -9,6 +9,7 @@
 #include "common/output_file.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
+#include "effects/generador_normals.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "numerics/module1.h"
@@ -63,11 +64,6 @@ void BM_ViralValueText(benchmark::State& state) {
   texts(state, [](char* out, float v) { return formatValue(out, v, ','); });
 }
 BENCHMARK(BM_ViralValueText);
-
-void BM_PatternTextPlain(benchmark::State& state) {
-  texts(state, [](char* out, float v) { return formatPatternPlain(out, v, 0, 3, ','); });
-}
-BENCHMARK(BM_PatternTextPlain);
 
 void BM_NormalDraw(benchmark::State& state) {
   SequenceClock clock(1);

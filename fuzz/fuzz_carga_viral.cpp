@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-#include "fuzz_support.h"
 #include "common/run_failure.h"
+#include "fuzz_support.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 using namespace simensayo;
 

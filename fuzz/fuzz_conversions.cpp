@@ -17,6 +17,7 @@
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 #include "viral_load/carga_viral.h"
 
 using namespace simensayo;

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "batch/orders.h"
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "fuzz_support.h"
 #include "scripts/parametros_scripts.h"
 #include "scripts/preparar_scripts.h"
+#include "scripts/scripts_binding.h"
 
 using namespace simensayo;
 

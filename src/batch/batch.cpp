@@ -5,8 +5,10 @@
 
 #include "batch/command_line.h"
 #include "batch/orders.h"
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
+#include "batch/recording_screen.h"
 #include "common/interruption.h"
+#include "effects/generador_normals.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {

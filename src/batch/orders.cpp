@@ -4,7 +4,9 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "scripts/preparar_scripts.h"
+#include "scripts/scripts_binding.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
 

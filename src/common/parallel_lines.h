@@ -17,28 +17,12 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "common/output_file.h"
-#include "numerics/random_source.h"
 
 namespace simensayo {
-
-// The draws that follow a reseed, as a helper makes them: the calling
-// thread kept the state the reseed left (it read the clock, in order); the
-// draws themselves (the costly mixing) are made here, so a reseed here
-// leaves the state as it is.
-class ReplaySource {
- public:
-  explicit ReplaySource(uint64_t afterReseed) : state_(afterReseed) {}
-  double draw() { return UniformSource::drawAfter(state_); }
-  void reseedFromClock() {}
-
- private:
-  uint64_t state_;
-};
 
 // The cores this process may run on (a taskset or a container may allow
 // fewer than the machine has).
@@ -74,10 +58,15 @@ inline unsigned parallelLineHelpers() {
 // together.
 //
 // The helpers start at the first full block (a run of one block stays on
-// the calling thread). With two helpers or more, a writer thread takes the
-// finished blocks to the file in order, so that the calling thread, which
-// alone makes the draws' order, does little else; with fewer, the calling
-// thread writes.
+// the calling thread, with the room of one block). Everything else the
+// lines need (every slot's room, the threads' places) is allocated at that
+// first full block, before anything is handed over: out of memory is then
+// thrown while no other thread can see a slot, and the lines added so far
+// still go out, once, through finishAfter.
+//
+// With two helpers or more, a writer thread takes the finished blocks to the
+// file in order, so that the calling thread, which alone makes the draws'
+// order, does little else; with fewer, the calling thread writes.
 template <class Record, class Prepare, class Format>
 class ParallelLines {
  public:
@@ -90,6 +79,7 @@ class ParallelLines {
         slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
     current_ = &slots_[0];
     allocate(*current_);
+    current_->state = State::Filling;  // no other thread yet
   }
   ~ParallelLines() { stopHelpers(); }
 
@@ -116,6 +106,17 @@ class ParallelLines {
   }
 
  private:
+  // Who owns a slot in each state (a slot moves only in this order, and
+  // every move is made under mutex_):
+  //   Free     nobody: waits to be filled (the calling thread takes it)
+  //   Filling  the calling thread, without the lock: add() writes records
+  //   Ready    nobody: prepared and handed over, waits for a formatter
+  //   Working  the one thread that claimed it (a helper, or the calling
+  //            thread in helpOut), without the lock: writes its text
+  //   Done     nobody: waits for whoever writes (the writer thread, or the
+  //            calling thread without one), which reads its text without
+  //            the lock and then frees it
+  // The counters below say which slot is next for each of them.
   enum class State { Free, Filling, Ready, Working, Done };
   struct Slot {
     std::vector<Record> records;
@@ -128,8 +129,9 @@ class ParallelLines {
     State state = State::Free;
   };
 
-  // A slot's room, when it is first filled: a run of one block (most runs
-  // from the windows) never pays for the others, nor for the threads.
+  // A slot's room. The first slot's is made at once; the others' at the
+  // first full block: a run of one block (most runs from the windows)
+  // never pays for them, nor for the threads.
   void allocate(Slot& s) {
     if (s.text) return;
     s.records.resize(blockRecords_);
@@ -138,18 +140,26 @@ class ParallelLines {
     s.text.reset(new char[blockRecords_ * maxRecordBytes_]);
   }
 
+  // At the first full block, before its records are prepared: the room of
+  // every slot and of the threads. It may throw (out of memory); nothing
+  // has been prepared or handed over then.
+  void allocateAll() {
+    for (Slot& s : slots_) allocate(s);
+    helpers_.reserve(wantedHelpers_ + 1);
+  }
+
   // At the first full block: the helpers, and the writer with two or more.
+  // A thread that cannot start (no thread or no memory left) leaves fewer
+  // helpers, or none: this thread then formats every block itself.
   void startHelpers() {
     started_ = true;
-    helpers_.reserve(wantedHelpers_ + 1);
     try {
       for (unsigned i = 0; i < wantedHelpers_; ++i) helpers_.emplace_back([this] { helperLoop(); });
       if (helpers_.size() >= 2) {
         helpers_.emplace_back([this] { writerLoop(); });
         writer_ = true;
       }
-    } catch (const std::system_error&) {
-      // Fewer helpers (or none: this thread formats every block itself).
+    } catch (...) {
     }
   }
 
@@ -268,7 +278,10 @@ class ParallelLines {
   }
 
   // The filled block goes to the helpers; the next slot becomes the one to fill.
+  // Only the throws of allocateAll (before anything is prepared) and of
+  // the lines' own failures (after finished_ is set) leave it.
   void handOver() {
+    if (!started_) allocateAll();
     prepare_(current_->records.data(), current_->states.get(), current_->count);
     if (!started_) startHelpers();  // before the lock: the threads take it
     std::unique_lock lock(mutex_);
@@ -282,8 +295,6 @@ class ParallelLines {
       if (!helpOut(lock)) waitForProgress(lock);
     }
     next.state = State::Filling;
-    lock.unlock();
-    allocate(next);
     current_ = &next;
   }
 

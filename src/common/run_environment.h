@@ -2,13 +2,17 @@
 // Everything outside a run that the run touches, passed in so that tests and
 // the batch command can stand in for the machine.
 
+#include "common/output_fields.h"
 #include "common/output_file.h"
+#include "common/regional_settings.h"
 #include "common/screen.h"
-#include "effects/generador_normals.h"
-#include "numerics/random_source.h"
-#include "numerics/regional_settings.h"
 
 namespace simensayo {
+
+// Named here, made above this layer: the uniform source (numerics) and the
+// correlated-normal generators (effects).
+class RandomSource;
+class GeneratorFactory;
 
 struct RunEnvironment {
   Screen& screen;

@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "common/screen.h"
+#include "common/output_fields.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -35,10 +35,6 @@ struct WindowTable {
   std::span<const ControlSpec> controls;
 };
 
-const WindowTable& form1Table();
-const WindowTable& form2Table();
-const WindowTable& form3Table();
-
 // The option group of a control name: "optTipusMatriu(2)" -> "optTipusMatriu".
 TextView optionGroup(TextView name);
 
@@ -59,10 +55,6 @@ class WindowState final : public OutputFields {
   void setText(TextView name, TextView text) override;
   // Selecting an option (1) clears the others of its group.
   void setState(TextView name, int state);
-
-  // The dispersion matrix's kind flag: -1 when "Covarianzas"
-  // (optTipusMatriu(1)) is selected, 0 otherwise.
-  int16_t kindFlag() const { return state(u"optTipusMatriu(1)") == 1 ? -1 : 0; }
 
  private:
   struct Value {

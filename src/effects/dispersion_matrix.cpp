@@ -1,8 +1,8 @@
 #include "effects/dispersion_matrix.h"
 
 #include "common/run_error.h"
-#include "numerics/leading_number.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 
 namespace simensayo {
 namespace {

@@ -14,6 +14,10 @@ namespace simensayo {
 // The kind flag: -1 when "Covarianzas" is selected, 0 for "Correlaciones".
 inline constexpr int16_t kCovarianceKind = -1;
 inline constexpr int16_t kCorrelationKind = 0;
+// The kind flag of the state of the option "Covarianzas" (optTipusMatriu(1)).
+inline constexpr int16_t dispersionKind(int covariancesOption) {
+  return covariancesOption == 1 ? kCovarianceKind : kCorrelationKind;
+}
 
 // Two effects (general-model windows): intercept and slope.
 Matrix twoEffectDispersion(int16_t kind, TextView correlation, TextView sdIntercept,

@@ -1,5 +1,7 @@
 #include "general_model/general_model_binding.h"
 
+#include "effects/dispersion_matrix.h"
+
 namespace simensayo {
 namespace {
 
@@ -19,7 +21,7 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
                                                    : GeneralModelWindow::Form2;
   p.sNumReplicas = w.text(u"txtNumReplicas");
   p.sNumCasos = w.text(u"txtNumCasos");
-  p.nTipusMatriu = w.kindFlag();
+  p.nTipusMatriu = dispersionKind(w.state(u"optTipusMatriu(1)"));
   fillArray(w, u"txtSdv", p.sSdv);
   fillArray(w, u"txtMedia", p.sMedia);
   p.sCovEfectos = w.text(u"txtCov(2)");

@@ -7,12 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "common/once.h"
 #include "common/parallel_lines.h"
+#include "common/reading.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
+#include "effects/generador_normals.h"
+#include "general_model/replay_source.h"
 #include "general_model/slopes.h"
+#include "general_model/text_line_format.h"
+#include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/message_numbers.h"
 #include "numerics/module1.h"
@@ -20,65 +24,122 @@
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 
 namespace simensayo {
 namespace {
-
-constexpr char16_t kHeader1[] = u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ";
-constexpr char kHeader2[] = "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ";
 
 constexpr int kVisits = 10;  // visit rows V0..V9
 
 enum class Formula { MixedWithPatients, MixedGeneric, NoMixedTerms };
 
-// Plain decimal digits of a positive loop counter.
-inline char* writeCounter(char* p, int value) {
-  char tmp[12];
-  int n = 0;
-  do {
-    tmp[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0) *p++ = tmp[--n];
-  return p;
-}
-
-// "m t g " of a patient's lines, made once for all of its visits.
-class LinePrefix {
- public:
-  static constexpr size_t kCopy = 24;  // 3 counters of at most 7 characters and their spaces
-
-  // The prefix of these counters; at least kCopy bytes can be copied from it.
-  std::string_view of(int m, int t, int g) {
-    if (m != m_ || t != t_ || g != g_) {
-      m_ = m, t_ = t, g_ = g;
-      char* p = writeCounter(text_, m);
-      *p++ = ' ';
-      p = writeCounter(p, t);
-      *p++ = ' ';
-      p = writeCounter(p, g);
-      *p++ = ' ';
-      size_ = static_cast<size_t>(p - text_);
-    }
-    return {text_, size_};
-  }
-
- private:
-  int m_ = -1, t_ = -1, g_ = -1;
-  char text_[kCopy + 12] = {};
-  size_t size_ = 0;
-};
+// The normal draws a line of each formula takes (value() below), two
+// uniforms each; value() checks it where it makes them.
+constexpr size_t normalsPerLine(Formula f) { return f == Formula::NoMixedTerms ? 3 : 1; }
 
 Text counterText(int value) {
   char buf[12];
-  char* end = writeCounter(buf, value);
-  return Text(buf, end);
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  Text t;
+  while (n > 0) t += static_cast<char16_t>(buf[--n]);
+  return t;
 }
+
+// Everything a line reads, read once before the first line: each field its
+// value or the failure that the first line using it raises. Immutable
+// afterwards, so the threads that make lines share it.
+struct LineInputs {
+  Formula formula;
+  int32_t cases;         // rows of the effects matrix
+  const Matrix* effects;  // row t: a(t) in column 1, b(t) in column 2
+  float h;                // the visit slope
+  float treatmentSlopes[kTreatmentRows + 1];
+  Reading<double> mu, mediaError, sdvError;
+  Reading<double> dropout;       // the percentage as mAbandona rounds it: half to even
+  Reading<float> replicateSdv;   // the generic draw's sd, read at each replicate
+  Reading<int16_t> groups, visits;
+  Reading<int16_t> patients[kTreatmentRows];  // of group g at g - 1
+  Reading<double> times[kVisits], correlations[kVisits], shifts[kTreatmentRows];
+
+  // Whether every field the lines of this formula read was read: then no
+  // line fails on a reading, and the lines may be made in any order.
+  bool lineFieldsRead() const {
+    bool ok = dropout.ok() && mu.ok();
+    if (formula != Formula::MixedGeneric) ok = ok && mediaError.ok() && sdvError.ok();
+    for (int v = 0; v < kVisits; ++v)
+      ok = ok && (formula == Formula::NoMixedTerms ? correlations[v] : times[v]).ok();
+    if (formula == Formula::NoMixedTerms)
+      for (int g = 0; g < groups.get(); ++g) ok = ok && shifts[g].ok();
+    return ok;
+  }
+
+  // The line's value: a pure function of the inputs, the counters and the
+  // line's normalsPerLine(formula) draws, which Normals gives one after
+  // another (DrawnNormals or NormalBatch::Draws).
+  template <class Normals>
+  float value(Normals& normals, float s, int g, int t, int v) const {
+    switch (formula) {
+      case Formula::MixedWithPatients: {
+        const float e = normals.normal32(mediaError.get(), sdvError.get());
+        if (t > cases)
+          fail(ErrorKind::SubscriptOutOfRange,
+               u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
+               u"más pacientes que el número de pacientes por grupo");
+        float y = narrow32(mu.get() + (*effects)(t, 1));
+        y = narrow32((static_cast<double>(h) + treatmentSlopes[g] + (*effects)(t, 2)) * times[v - 1].get() + y);
+        return narrow32(static_cast<double>(e) + y);
+      }
+      case Formula::MixedGeneric: {
+        const float y = normals.normal32(mu.get(), s);
+        return narrow32((static_cast<double>(h) + treatmentSlopes[g]) * times[v - 1].get() + y);
+      }
+      case Formula::NoMixedTerms: {
+        const float e = normals.normal32(mediaError.get(), sdvError.get());
+        float y = normals.normal32(mu.get(), s);
+        y = narrow32(shifts[g - 1].get() + y);
+        const double rho = correlations[v - 1].get();
+        if (rho < 0.0 || rho > 1.0)
+          fail(ErrorKind::InvalidArgument,
+               u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
+        const double q2 = std::sqrt(1.0 - rho);
+        // The standard normal z stays 64-bit until the sum is narrowed: the
+        // sum made with the fast z counts where it cannot change the float.
+        const NormalDraw w = normals.next();
+        if constexpr (Normals::kFast) {
+          const double zq = w.fast * q2;
+          const double sum = static_cast<double>(y) + zq + e;
+          float result;
+          if (approx::certainFloat(sum, approx::kSlack * (std::fabs(zq) + std::fabs(y) +
+                                                          std::fabs(e) + std::fabs(sum)),
+                                   result)) [[likely]]
+            return result;
+        }
+        const double z = checkedDouble(standardNormal(w.u) * 1.0 + 0.0);
+        return narrow32(static_cast<double>(y) + z * q2 + e);
+      }
+    }
+    return 0.0f;
+  }
+
+  // value() with its draws counted against normalsPerLine.
+  template <class Normals>
+  float checkedValue(Normals& normals, float s, int g, int t, int v) const {
+    CountedNormals<Normals> counted(normals);
+    const float y = value(counted, s, g, t, v);
+    if (counted.taken != normalsPerLine(formula)) [[unlikely]]
+      fail(ErrorKind::InvalidArgument, u"la línea no ha tomado las normales de su fórmula");
+    return y;
+  }
+};
 
 class GeneralModelRun {
  public:
   GeneralModelRun(const ParametrosModelGeneral& p, RunEnvironment& env)
-      : p_(p), env_(env), decimal_(toAnsiChar(env.regional.decimal)) {}
+      : p_(p), env_(env) {}
 
   void execute() {
     const double replicas = leadingNumber(p_.sNumReplicas);
@@ -86,19 +147,11 @@ class GeneralModelRun {
     computeSlopes();
 
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    file.writeLine(Text(kHeader1) + p_.sAbanonosGenerales);
-    file.writeLine(std::string_view(kHeader2));
+    const GeneralModelTextFormat format(toAnsiChar(env_.regional.decimal));
+    format.writeHeader(file, p_.sAbanonosGenerales);
     const int16_t replicates = round16(replicas);
-    // The program's source is the concrete UniformSource; holding it as such
-    // lets the compiler inline every draw of the loop.
-    const Formula formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
-                            : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
-                                                            : Formula::MixedGeneric;
-    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
-    if (uniform && convertLineFields(formula))
-      writeReplicatesInBlocks(file, replicates, formula, *uniform, parallelLineHelpers());
-    else
-      writeReplicates(file, replicates, formula, env_.random);
+    readLineInputs();
+    writeLines(file, replicates, format);
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -133,24 +186,56 @@ class GeneralModelRun {
     h_ = slopePerVisitOneTime(p_.sEfectoMedioVisita[1], p_.sVisita[1]);
     env_.outputs.setText(u"txtFijaVisita", regionalText(h_, env_.regional));
     const int16_t groups = groupCount(p_.sNumGrupos);
-    groups_ = groups;
     for (int g = 1; g <= groups; ++g) {
       checkTreatmentRow(g);
       treatmentSlopes_[g] = slopePerVisitOneTime(p_.sEffectSize[g - 1], p_.sVisita[1]);
     }
   }
 
-  // Walks replicates, groups, patients and visits, reading the counts where
-  // the run reads them, and hands every line's numbers to `line`.
+  void readLineInputs() {
+    in_.formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
+                  : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
+                                                  : Formula::MixedGeneric;
+    in_.cases = cases_;
+    in_.effects = &effects_;
+    in_.h = h_;
+    std::copy(std::begin(treatmentSlopes_), std::end(treatmentSlopes_), in_.treatmentSlopes);
+    auto tolerant = [](const Text& text) { return Reading<double>::of([&] { return mValorNumeric(text); }); };
+    in_.mu = tolerant(p_.sMu);
+    in_.mediaError = tolerant(p_.sMediaError);
+    in_.sdvError = tolerant(p_.sSdvError);
+    in_.dropout = Reading<double>::of([&] {
+      return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(p_.sAbanonosGenerales))));
+    });
+    in_.replicateSdv = Reading<float>::of([&] {
+      return ticked(p_.bModoCV) ? narrow32(mValorNumeric(p_.sCV) * in_.mu.get() / 100.0)
+                                : narrow32(mValorNumeric(p_.sSdvModel));
+    });
+    auto count = [](const Text& text) { return Reading<int16_t>::of([&] { return round16(leadingNumber(text)); }); };
+    in_.groups = count(p_.sNumGrupos);
+    in_.visits = count(p_.sNumVisitas);
+    for (int g = 1; g <= kTreatmentRows; ++g) {
+      in_.patients[g - 1] = count(ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]);
+      in_.shifts[g - 1] = Reading<double>::of([&] { return regionalReading(p_.sEffectSize[g - 1], env_.regional); });
+    }
+    for (int v = 1; v <= kVisits; ++v) {
+      in_.times[v - 1] = tolerant(p_.sVisita[v - 1]);
+      in_.correlations[v - 1] = tolerant(p_.sCorrelacion[v - 1]);
+    }
+  }
+
+  // The one walk over replicates, groups, patients and visits, raising a
+  // count's failure where the walk first needs it; hands every line's
+  // counters to `line`.
   template <class Line>
   void forEachLine(int16_t replicas, Line&& line) {
     for (int m = 1; m <= replicas; ++m) {
-      const float s = replicateSdv();
-      const int16_t groups = round16(leadingNumber(p_.sNumGrupos));
+      const float s = in_.replicateSdv.get();
+      const int16_t groups = in_.groups.get();
       for (int g = 1; g <= groups; ++g) {
-        const int16_t patients = groupPatients(g);
+        const int16_t patients = in_.patients[g - 1].get();
         for (int t = 1; t <= patients; ++t) {
-          const int16_t visits = visitCount();
+          const int16_t visits = in_.visits.get();
           for (int v = 1; v <= visits; ++v) {
             if (v > kVisits) failTooManyVisits();
             line(s, m, g, t, v);
@@ -160,96 +245,43 @@ class GeneralModelRun {
     }
   }
 
-  // Line by line, every conversion where the line first needs it.
-  void writeReplicates(TextFile& file, int16_t replicas, Formula formula, RandomSource& random) {
+  // The data lines in a line format (GeneralModelTextFormat and any other
+  // object with its members).
+  template <class Format>
+  void writeLines(TextFile& file, int16_t replicates, const Format& format) {
+    // The program's source is the concrete UniformSource; holding it as such
+    // lets the compiler inline every draw of the loop.
+    auto* uniform = dynamic_cast<UniformSource*>(&env_.random);
+    if (uniform && in_.lineFieldsRead())
+      writeReplicatesInBlocks(file, replicates, format, *uniform, parallelLineHelpers());
+    else
+      writeReplicates(file, replicates, format, env_.random);
+  }
+
+  // Line by line, with any random source: the draws, the value, the
+  // dropout decision and the text of each line in turn.
+  template <class Format>
+  void writeReplicates(TextFile& file, int16_t replicas, const Format& lineFormat,
+                       RandomSource& random) {
+    typename Format::Cursor cursor;
     forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
       DrawnNormals normals(random);
-      const float y = value(normals, formula, s, g, t, v);
-      const bool dropped = dropoutDecision(random, roundedDropout());
-      writeLine(file, m, t, g, v, dropped, y);
+      const float y = in_.checkedValue(normals, s, g, t, v);
+      const bool dropped = dropoutDecision(random, in_.dropout.get());
+      char* const start = file.reserve(Format::kLineMax);
+      file.commit(static_cast<size_t>(lineFormat.line(start, cursor, {m, t, g, v, dropped, y}) - start));
     });
   }
 
-  // The line's value; Normals gives its normal draws one after another
-  // (DrawnNormals or NormalBatch::Draws).
-  template <class Normals>
-  float value(Normals& normals, Formula formula, float s, int g, int t, int v) {
-    switch (formula) {
-      case Formula::MixedWithPatients: {
-        const float e = normals.normal32(mediaError(), sdvError());
-        if (t > cases_)
-          fail(ErrorKind::SubscriptOutOfRange,
-               u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
-               u"más pacientes que el número de pacientes por grupo");
-        float y = narrow32(mu() + effects_(t, 1));
-        y = narrow32((static_cast<double>(h_) + treatmentSlopes_[g] + effects_(t, 2)) * time(v) + y);
-        return narrow32(static_cast<double>(e) + y);
-      }
-      case Formula::MixedGeneric: {
-        const float y = normals.normal32(mu(), s);
-        return narrow32((static_cast<double>(h_) + treatmentSlopes_[g]) * time(v) + y);
-      }
-      case Formula::NoMixedTerms: {
-        const float e = normals.normal32(mediaError(), sdvError());
-        float y = normals.normal32(mu(), s);
-        y = narrow32(shift(g) + y);
-        const double rho = correlation(v);
-        if (rho < 0.0 || rho > 1.0)
-          fail(ErrorKind::InvalidArgument,
-               u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
-        const double q2 = std::sqrt(1.0 - rho);
-        // The standard normal z stays 64-bit until the sum is narrowed: the
-        // sum made with the fast z counts where it cannot change the float.
-        const NormalDraw w = normals.next();
-        if constexpr (Normals::kFast) {
-          const double zq = w.fast * q2;
-          const double sum = static_cast<double>(y) + zq + e;
-          float result;
-          if (approx::certainFloat(sum, approx::kSlack * (std::fabs(zq) + std::fabs(y) +
-                                                          std::fabs(e) + std::fabs(sum)),
-                                   result)) [[likely]]
-            return result;
-        }
-        const double z = checkedDouble(standardNormal(w.u) * 1.0 + 0.0);
-        return narrow32(static_cast<double>(y) + z * q2 + e);
-      }
-    }
-    return 0.0f;
-  }
-
-  void writeLine(TextFile& file, int m, int t, int g, int v, bool dropped, float y) {
-    char* const start = file.reserve(kLineMax);
-    file.commit(static_cast<size_t>(lineText(start, prefix_, m, t, g, v, dropped, y) - start));
-  }
-
-  // The line's text at p; returns its end. At most kLineMax bytes.
-  char* lineText(char* p, LinePrefix& prefix, int m, int t, int g, int v, bool dropped,
-                 float y) const {
-    const std::string_view counters = prefix.of(m, t, g);
-    std::memcpy(p, counters.data(), LinePrefix::kCopy);
-    p += counters.size();
-    // The visit, 1 to 10, and its space.
-    static constexpr char kVisitText[kVisits + 1][4] = {"", "1 ", "2 ", "3 ", "4 ", "5 ",
-                                                        "6 ", "7 ", "8 ", "9 ", "10 "};
-    std::memcpy(p, kVisitText[v], 4);
-    p += v < 10 ? 2 : 3;
-    if (dropped) *p++ = '.';
-    else p += formatSingle(p, y, decimal_);
-    appendCrLf(p);
-    return p + 2;
-  }
-
-  static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
-
-  // The two-step form of writeReplicates (see ParallelLines): this thread
-  // walks the same loops with the same reads, a record per patient, and,
-  // block by block, moves the source past the draws of every line in order
-  // and reseeds it where mAbandona does, keeping the states the lines'
-  // draws start from; the helpers (or this thread, without them) make a
-  // block's normal draws together, then each value and its text. The
-  // fields that every line converts were converted beforehand
-  // (convertLineFields), so the helpers only read them.
-  void writeReplicatesInBlocks(TextFile& file, int16_t replicas, Formula formula,
+  // The same lines in two steps (see ParallelLines), with the program's
+  // own source: this thread walks the same loops, a record per patient,
+  // and, block by block, moves the source past the draws of every line in
+  // order and reseeds it where mAbandona does, keeping the states the
+  // lines' draws start from; the helpers (or this thread, without them)
+  // make a block's normal draws together, then each value and its text,
+  // reading only the immutable inputs.
+  template <class Format>
+  void writeReplicatesInBlocks(TextFile& file, int16_t replicas, const Format& lineFormat,
                                UniformSource& random, unsigned helpers) {
     // One record per patient, small, as this thread writes them: every count
     // is a 16-bit loop bound, and a patient has at most 10 visits.
@@ -262,9 +294,10 @@ class GeneralModelRun {
     // visit the state its reseed leaves; the visit's dropout draw follows
     // it, then the next visit's draws.
     constexpr size_t kStates = 1 + kVisits;
-    const size_t normalsPerLine = formula == Formula::NoMixedTerms ? 3 : 1;
-    const double rounded = roundedDropout();
-    const uint64_t valueDraws = 2 * normalsPerLine * UniformSource::kGamma;
+    const LineInputs& in = in_;
+    const size_t normals = normalsPerLine(in.formula);
+    const double rounded = in.dropout.get();
+    const uint64_t valueDraws = 2 * normals * UniformSource::kGamma;
     const uint64_t dropoutDraws = rounded != 0.0 ? UniformSource::kGamma : 0;
 
     auto prepare = [&](const Patient* patients, uint64_t* states, size_t count) {
@@ -286,11 +319,11 @@ class GeneralModelRun {
     auto format = [&](const Patient* patients, const uint64_t* states, size_t count, char*& out) {
       constexpr size_t kMost = NormalBatch::kCapacity;
       NormalBatch batch;
-      LinePrefix prefix;
+      typename Format::Cursor cursor;
       uint64_t starts[kMost];
       float values[kMost];
       bool dropped[kMost];
-      const size_t chunkLines = kMost / normalsPerLine;
+      const size_t chunkLines = kMost / normals;
       for (size_t first = 0; first < count;) {
         // Whole patients, as many as the batch holds, and where each of
         // their lines' draws begin.
@@ -300,7 +333,7 @@ class GeneralModelRun {
           starts[n++] = s[0];
           for (int v = 2; v <= patients[end].visits; ++v) starts[n++] = s[v - 1] + dropoutDraws;
         }
-        batch.make(starts, n, normalsPerLine);
+        batch.make(starts, n, normals);
         // The values, the dropout decisions, then the texts: short loops
         // whose lines overlap. A value that fails ends the chunk there,
         // after the texts of the lines before it.
@@ -310,8 +343,8 @@ class GeneralModelRun {
           for (size_t i = first; i < end; ++i) {
             const Patient& p = patients[i];
             for (int v = 1; v <= p.visits; ++v, ++made) {
-              NormalBatch::Draws normals = batch.of(made);
-              values[made] = value(normals, formula, p.s, p.g, p.t, v);
+              NormalBatch::Draws draws = batch.of(made);
+              values[made] = in.checkedValue(draws, p.s, p.g, p.t, v);
             }
           }
         } catch (...) {
@@ -327,7 +360,7 @@ class GeneralModelRun {
         for (size_t i = first, j = 0; j < made; ++i) {
           const Patient& p = patients[i];
           for (int v = 1; v <= p.visits && j < made; ++v, ++j)
-            out = lineText(out, prefix, p.m, p.t, p.g, v, dropped[j], values[j]);
+            out = lineFormat.line(out, cursor, {p.m, p.t, p.g, v, dropped[j], values[j]});
         }
         if (failure) std::rethrow_exception(failure);
         first = end;
@@ -335,7 +368,7 @@ class GeneralModelRun {
     };
 
     ParallelLines<Patient, decltype(prepare), decltype(format)> lines(
-        file, prepare, format, kStates, kVisits * kLineMax, 1024, helpers);
+        file, prepare, format, kStates, kVisits * Format::kLineMax, 1024, helpers);
     try {
       forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
         if (v == 1)
@@ -349,79 +382,18 @@ class GeneralModelRun {
     lines.finish();
   }
 
-  // Converts now every field that the lines of this formula read, as the
-  // lines would (the first line that needs a field converts it otherwise).
-  // False when one of them fails: the one-thread loop then stops at the line
-  // where it is first read, as it must.
-  bool convertLineFields(Formula formula) {
-    try {
-      roundedDropout();
-      mu();
-      if (formula != Formula::MixedGeneric) {
-        mediaError();
-        sdvError();
-      }
-      for (int v = 1; v <= kVisits; ++v) {
-        if (formula == Formula::NoMixedTerms) correlation(v);
-        else time(v);
-      }
-      if (formula == Formula::NoMixedTerms)
-        for (int g = 1; g <= groups_; ++g) shift(g);
-      return true;
-    } catch (...) {
-      return false;
-    }
-  }
-
-  float replicateSdv() {
-    return ticked(p_.bModoCV) ? narrow32(mValorNumeric(p_.sCV) * mu() / 100.0)
-                              : narrow32(mValorNumeric(p_.sSdvModel));
-  }
-  int16_t groupPatients(int g) {
-    return round16(
-        leadingNumber(ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]));
-  }
-  int16_t visitCount() {
-    return visitCount_.get([&] { return round16(leadingNumber(p_.sNumVisitas)); });
-  }
   [[noreturn]] static void failTooManyVisits() {
     fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
   }
 
-  double mu() { return mu_.get([&] { return mValorNumeric(p_.sMu); }); }
-  double mediaError() { return mediaError_.get([&] { return mValorNumeric(p_.sMediaError); }); }
-  double sdvError() { return sdvError_.get([&] { return mValorNumeric(p_.sSdvError); }); }
-  // The percentage as mAbandona rounds it: half to even.
-  double roundedDropout() {
-    return dropout_.get([&] {
-      return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(p_.sAbanonosGenerales))));
-    });
-  }
-  double time(int v) {
-    return times_[v - 1].get([&] { return mValorNumeric(p_.sVisita[v - 1]); });
-  }
-  double correlation(int v) {
-    return correlations_[v - 1].get([&] { return mValorNumeric(p_.sCorrelacion[v - 1]); });
-  }
-  double shift(int g) {
-    return shifts_[g - 1].get([&] { return regionalReading(p_.sEffectSize[g - 1], env_.regional); });
-  }
-
   const ParametrosModelGeneral& p_;
   RunEnvironment& env_;
-  const char decimal_;
 
-  LinePrefix prefix_;  // of the one-thread lines
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
   float h_ = 0;
-  int groups_ = 0;  // as read before the file is opened
   float treatmentSlopes_[kTreatmentRows + 1] = {};
-
-  Once<double> mu_, mediaError_, sdvError_;
-  Once<double> dropout_;
-  Once<int16_t> visitCount_;
-  Once<double> times_[kVisits], correlations_[kVisits], shifts_[kTreatmentRows];
+  LineInputs in_;  // read once, before the first line
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/run_error.h"
 #include "numerics/leading_number.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 
 namespace simensayo {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo {
 

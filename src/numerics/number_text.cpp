@@ -233,7 +233,7 @@ size_t formatWhole(char* out, int64_t value) {
   return static_cast<size_t>(res.ptr - out);
 }
 
-size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal) {
+size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   // No run writes a value that is not finite; "inf" has no digits to lay out.
@@ -270,31 +270,6 @@ size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, c
 // The value times 10^decimals, rounded to the nearest integer, holds every
 // digit of the text. Below 2^40 the product is off by less than 4e-16 of
 // itself; values that close to a half (and larger ones) go the exact way.
-size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
-  const bool negative = value < 0;
-  const double scaled = (negative ? -value : value) * kPow10[decimals - kPow10Min];
-  if (!(scaled < 0x1p40) || decimals > 12 ||
-      std::fabs(scaled - std::floor(scaled) - 0.5) <= scaled * 1e-15)
-    return formatPatternPlain(out, value, minWhole, decimals, decimal);
-  const uint64_t r = static_cast<uint64_t>(scaled + 0.5);
-  uint64_t unit = 1;
-  for (int i = 0; i < decimals; ++i) unit *= 10;
-  uint64_t whole = r / unit;
-  int wholeCount = 0;
-  for (uint64_t w = whole; w > 0; w /= 10) ++wholeCount;
-  char* p = out;
-  if (negative && r != 0) *p++ = '-';
-  for (int i = wholeCount; i < minWhole; ++i) *p++ = '0';
-  writeDigits(p, whole, wholeCount);
-  p += wholeCount;
-  if (decimals > 0) {
-    *p++ = decimal;
-    writeDigits(p, r % unit, decimals);
-    p += decimals;
-  }
-  return static_cast<size_t>(p - out);
-}
-
 namespace {
 Text widen(const char* s, size_t n, const RegionalSettings& regional) {
   Text t(n, u'\0');

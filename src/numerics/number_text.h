@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo {
 
@@ -36,8 +36,6 @@ size_t formatWhole(char* out, int64_t value);
 // ",500"); a value that rounds to zero carries no sign.
 // REQUIRES: 0 <= decimals <= kPatternDecimalsMax, minWhole <= 8.
 size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal);
-// The same by way of std::to_chars, what formatPattern must always equal.
-size_t formatPatternPlain(char* out, double value, int minWhole, int decimals, char decimal);
 
 // The eight decimal digits of n < 10^8, one per byte (values 0 to 9), the
 // most significant in the lowest byte, as they lie in memory: both halves of

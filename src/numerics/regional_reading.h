@@ -3,7 +3,7 @@
 // regional settings. Rejects what is not such a number.
 
 #include "common/text.h"
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo {
 

@@ -34,7 +34,4 @@ struct ParametrosScripts {
 inline constexpr const char16_t* kParTratControls[kScriptGroups] = {
     u"txtParTrat(1)", u"txtParTrat(2)", u"txtParTrat(3)", u"txtParTrat(4)", u"txtParTrat(5)"};
 
-// Reads the record out of a Form3 state.
-ParametrosScripts bindScripts(const WindowState& window);
-
 }  // namespace simensayo

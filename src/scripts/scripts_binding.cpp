@@ -1,3 +1,5 @@
+#include "scripts/scripts_binding.h"
+
 #include "scripts/parametros_scripts.h"
 
 namespace simensayo {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "common/output_fields.h"
 #include "common/screen.h"
 
 class QWidget;

@@ -21,6 +21,7 @@
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 
 namespace simensayo::ui {

@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "general_model/general_model_binding.h"
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "scripts/preparar_scripts.h"
+#include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"

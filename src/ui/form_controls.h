@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "common/output_fields.h"
 #include "common/window_state.h"
 
 class QAbstractButton;

@@ -8,7 +8,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
-#include "batch/system_environment.h"
+#include "common/output_fields.h"
+#include "common/regional_settings.h"
 #include "ui/background_run.h"
 #include "ui/field_captions.h"
 #include "ui/program_settings.h"

@@ -7,7 +7,10 @@
 #include <functional>
 #include <memory>
 
+#include "common/output_fields.h"
 #include "common/run_environment.h"
+#include "effects/generador_normals.h"
+#include "numerics/random_source.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
 #include "ui/trial_plot.h"

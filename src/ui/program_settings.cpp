@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "batch/system_environment.h"
+#include "common/regional_settings.h"
 
 namespace simensayo::ui {
 

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo::ui {
 

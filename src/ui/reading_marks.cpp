@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPalette>
 
-#include "numerics/leading_number.h"
+#include "numerics/tolerant_reading.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "ui/form_controls.h"

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 
 #include <QFile>
 
-#include "numerics/leading_number.h"
+#include "numerics/tolerant_reading.h"
 #include "numerics/regional_reading.h"
 
 namespace simensayo::ui {

@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "common/window_state.h"
-#include "numerics/regional_settings.h"
+#include "common/regional_settings.h"
 
 namespace simensayo::ui {
 

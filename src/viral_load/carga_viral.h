@@ -7,14 +7,11 @@
 #include <cstdint>
 
 #include "common/run_environment.h"
-#include "common/window_state.h"
 #include "effects/matrix.h"
 #include "viral_load/parametros_carga_viral.h"
+#include "viral_load/text_line_format.h"
 
 namespace simensayo {
-
-// Reads the record out of a state of the main window (Form1).
-ParametrosCargaViral bindCargaViral(const WindowState& window);
 
 // The button "Simular normales multivariantes y escribir fichero": the case
 // count, mSimularNormals, mExportarFitxer. Every failure, before the file is
@@ -33,11 +30,5 @@ void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix&
 // whether the file was written completely.
 bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
                      const Matrix& nMatrixNormal, int nVariables, int16_t nCasos);
-
-// The value of a data line as pattern text "#.000" (what formatPattern gives
-// for three decimals and no whole digit required), written without a detour
-// through general formatting. Returns the bytes written (at most 48); it
-// stores whole words, but nothing past out + 48.
-size_t formatValue(char* out, float value, char decimal);
 
 }  // namespace simensayo

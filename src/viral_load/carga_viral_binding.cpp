@@ -1,3 +1,7 @@
+#include "viral_load/carga_viral_binding.h"
+
+#include "effects/dispersion_matrix.h"
+
 #include "viral_load/carga_viral.h"
 
 namespace simensayo {
@@ -18,7 +22,7 @@ ParametrosCargaViral bindCargaViral(const WindowState& w) {
   p.sCov2 = w.text(u"txtCov(2)");
   p.sCov3 = w.text(u"txtCov(3)");
   p.sCov5 = w.text(u"txtCov(5)");
-  p.nTipusMatriu = w.kindFlag();
+  p.nTipusMatriu = dispersionKind(w.state(u"optTipusMatriu(1)"));
   return p;
 }
 

@@ -1,6 +1,6 @@
-// Every way the viral-load example can fail, driven through simensayo-lote
-// in a folder that already holds a data file: the exit status, the message,
-// and what the data file holds afterwards.
+// The viral-load example's failures as the command reports them, driven
+// through simensayo-lote in a folder that already holds a data file: the exit
+// status, the message, and what the data file holds afterwards.
 
 #include <gtest/gtest.h>
 
@@ -34,39 +34,19 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
+// The run's own failures are catalogued in process (viral_load/); here, what
+// only the command and the machine show: the exit status, stdout and stderr
+// of a failure before the file and of one while it is written, and the real
+// file system's refusals.
 const Row kRows[] = {
-    // Before the data file is opened.
-    {"CaseCountBeyond16Bits", {"txtNumCasos=40000"}, 1, "no cabe en un entero de 16 bits",
-     kUntouched},
-    {"NegativeCaseCount", {"txtNumCasos=-4"}, 1, "no puede ser negativo", kUntouched},
-    {"FewerThanThreeEffects", {"txtNumVariables=2"}, 1, "al menos 3 variables", kUntouched},
-    {"EffectCountBeyond32Bits", {"txtNumVariables=3e9"}, 1, "Desbordamiento", kUntouched},
-    {"EffectsTooLargeForMemory", {"txtNumVariables=100000"}, 1, "Memoria insuficiente",
-     kUntouched},
-    {"CasesTimesEffectsTooLargeForMemory", {"txtNumCasos=32767", "txtNumVariables=3000"}, 1,
-     "Memoria insuficiente", kUntouched},
-    {"GeneratorFails", {"txtCov(2)=2", "txtSdv(1)=1", "txtSdv(2)=1"}, 1, "no es una matriz de covarianzas", kUntouched},
-    {"DispersionTextBeyondTheRange", {"txtCov(3)=1e400"}, 1, "Desbordamiento", kUntouched},
-    // The writer's own.
+    {"FailureBeforeTheFile", {"txtNumVariables=2"}, 1, "al menos 3 variables", kUntouched},
+    {"FailureWhileWriting", {"txtFijaVisita=2E38"}, 1, "Desbordamiento", 2},
+    {"SuccessPrintsNothing", {"txtNumCasos=1", "txtSdv(0)=abc"}, 0, "", 2 * 10},
     {"EmptyPath", {"txtBaseDatos="}, 1, "Nombre de archivo incorrecto", kUntouched},
     {"PathInAMissingFolder", {"txtBaseDatos=no/existe/cv.txt"}, 1,
      "No se ha encontrado la ruta de acceso", kUntouched},
     {"PathIsAFolder", {"txtBaseDatos=."}, 1, "es una carpeta", kUntouched},
     {"DiskFull", {"txtBaseDatos=/dev/full"}, 1, "Disco lleno", kUntouched},
-    {"ReplicateCountBeyond16Bits", {"txtNumReplicas=40000"}, 1, "Desbordamiento", 0},
-    {"EffectSdNoNumber", {"txtSdv(1)="}, 1, "No coinciden los tipos", 0},
-    {"EffectMeanNoNumber", {"txtMedia(3)=abc"}, 1, "No coinciden los tipos", 0},
-    {"ErrorSdNoNumberForTheFirstGroup", {"txtSdv(0)=abc"}, 1, "No coinciden los tipos", 0},
-    // One case is all in the second group, which reads the error tolerantly.
-    {"ErrorSdNoNumberWithoutAFirstGroup", {"txtNumCasos=1", "txtSdv(0)=abc"}, 0, "", 2 * 10},
-    {"InterceptPartBeyondSingle", {"txtFijaIntercept=1e39"}, 1, "Desbordamiento", 0},
-    {"TreatmentPartBeyondSingleInTheSecondGroup", {"txtFijaTratamiento=1e39"}, 1,
-     "Desbordamiento", 20 * 10},
-    {"VisitPartBeyondSingleAtTheThirdVisit", {"txtFijaVisita=2E38"}, 1, "Desbordamiento", 2},
-    {"NormalDrawBeyondTheRange", {"txtSdv(0)=1e308"}, 1, "Desbordamiento", 0},
-    // No data line reads the per-line fields, so they cannot fail.
-    {"NoReplicatesReadsNoLineField", {"txtNumReplicas=0", "txtSdv(1)="}, 0, "", 0},
-    {"ExactlyMaxReplicates", {"txtNumReplicas=32767", "txtNumCasos=1"}, 0, "", 32767 * 10},
 };
 
 class ViralLoadBatchFailure : public ::testing::TestWithParam<Row> {};

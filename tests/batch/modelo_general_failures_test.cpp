@@ -1,6 +1,6 @@
-// Every way the general-model run can fail, driven through simensayo-lote in
-// a folder that already holds a data file: the exit status, the message, and
-// what the data file holds afterwards.
+// The general-model run's failures as the command reports them, driven
+// through simensayo-lote in a folder that already holds a data file: the exit
+// status, the message, and what the data file holds afterwards.
 
 #include <gtest/gtest.h>
 
@@ -39,52 +39,22 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 // One replicate of one patient in one group, one visit: a line per loop pass.
 const std::vector<std::string> kOneLine = {"txtNumReplicas=1", "txtNumCasos=1", "txtNumGrupos=1",
                                            "txtNumVisitas=1"};
-std::vector<std::string> with(std::vector<std::string> base, std::vector<std::string> more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
-}
 
+// The run's own failures are catalogued in process (general_model/); here,
+// what only the command and the machine show: the exit status, stdout and
+// stderr of a failure before the file and of one while it is written, the
+// success message of the simulator-interface order, and the real file
+// system's refusals.
 const Row kRows[] = {
-    {"DispersionMatrixCannotBeBuilt", {"txtCov(2)=1e400"}, 1, "Desbordamiento", kUntouched},
-    {"NegativeCaseCount", {"txtNumCasos=-1"}, 1, "Subíndice fuera del intervalo", kUntouched},
-    {"EffectsMatrixTooLargeForMemory", {"txtNumCasos=2000000000"}, 1,
-     "Memoria insuficiente: una matriz de 45776 MiB", kUntouched},
-    {"CaseCountBeyond32Bits", {"txtNumCasos=3000000000"}, 1, "Desbordamiento", kUntouched},
-    {"GeneratorFails", {"txtCov(2)=2"}, 1, "no es una matriz de covarianzas", kUntouched},
-    {"VisitOneTimeIsZero", {"txtVisita(1)=0"}, 1, "División por cero", kUntouched},
-    {"VisitSlopeBeyondSingle", {"txtEfectoMedioVisita(1)=1e39"}, 1, "Desbordamiento", kUntouched},
-    {"TreatmentSlopeBeyondSingle", {"txtEffectSize(3)=1e39"}, 1, "Desbordamiento", kUntouched},
-    {"NoGroups", {"txtNumGrupos=0"}, 1, "Subíndice fuera del intervalo", kUntouched},
-    {"EmptyGroupCount", {"txtNumGrupos="}, 1, "Subíndice fuera del intervalo", kUntouched},
-    {"SixGroups", {"txtNumGrupos=6"}, 1, "como máximo 5 tratamientos", kUntouched},
-    {"GroupCountBeyond16Bits", {"txtNumGrupos=40000"}, 1, "Desbordamiento", kUntouched},
+    {"FailureBeforeTheFile", {"txtNumGrupos=6"}, 1, "como máximo 5 tratamientos", kUntouched},
+    {"FailureWhileWriting", {"txtNumVisitas=11"}, 1, "como máximo 10 visitas", 10, "modelo-general",
+     "1 1 1 10 "},
+    {"SuccessPrintsTheOutputFieldOnly", kOneLine, 0, "txtFijaVisita=3", 1, "modelo-general", "1 1 1 1 "},
     {"EmptyPath", {"txtBaseDatos="}, 1, "Nombre de archivo incorrecto", kUntouched},
     {"PathInAMissingFolder", {"txtBaseDatos=no/existe/datos.txt"}, 1,
      "No se ha encontrado la ruta de acceso", kUntouched},
     {"PathIsAFolder", {"txtBaseDatos=."}, 1, "es una carpeta", kUntouched},
-    {"ReplicateCountBeyond16Bits", {"txtNumReplicas=40000"}, 1, "Desbordamiento", 0},
-    {"PatientCountBeyond16Bits",
-     {"chkNumPac=0", "txtNumPacGrupo(0)=2", "txtNumPacGrupo(1)=40000", "txtNumReplicas=1"}, 1,
-     "Desbordamiento", 2 * 3},
-    {"BalancedPatientCountBeyond16Bits", {"txtNumCasos=40000"}, 1, "Desbordamiento", 0},
-    {"VisitCountBeyond16Bits", {"txtNumVisitas=-40000"}, 1, "Desbordamiento", 0},
-    {"ElevenVisits", {"txtNumVisitas=11"}, 1, "como máximo 10 visitas", 10},
-    {"GroupLargerThanTheCasesUnderFormula1",
-     {"chkNumPac=0", "txtNumCasos=2", "txtNumPacGrupo(0)=3"}, 1, "el paciente 3 no tiene", 2 * 3},
-    {"EffectSizeNoNumberUnderFormula3", {"chkModelMixte=0", "txtEffectSize(1)="}, 1,
-     "No coinciden los tipos", 10 * 3},
-    {"CorrelationAboveOneUnderFormula3", {"chkModelMixte=0", "txtCorrelacion(2)=1,5"}, 1,
-     "entre 0 y 1", 2},
-    {"CorrelationBelowZeroUnderFormula3", {"chkModelMixte=0", "txtCorrelacion(0)=-0,1"}, 1,
-     "entre 0 y 1", 0},
-    {"NormalDrawBeyondTheRange", {"txtSdvError=1e308"}, 1, "Desbordamiento", 0},
     {"DiskFull", {"txtBaseDatos=/dev/full"}, 1, "Disco lleno", kUntouched},
-    // A count of exactly 32,767 ends its loop normally: the run succeeds.
-    {"ExactlyMaxReplicates", with(kOneLine, {"txtNumReplicas=32767"}), 0, "", 32767,
-     "modelo-general", "32767 1 1 1 "},
-    {"ExactlyMaxPatientsInAGroup",
-     with(kOneLine, {"chkNumPac=0", "chkVariacionPaciente=0", "txtNumPacGrupo(0)=32767"}), 0, "",
-     32767, "modelo-general", "1 32767 1 1 "},
     {"SimulatorWindowShowsNoSuccessAfterAFailure", {"txtNumGrupos=6"}, 1,
      "como máximo 5 tratamientos", kUntouched, "simulacion"},
     {"SimulatorWindowSuccess", {}, 0, "Se ha generado correctamente la simulación", 1500,

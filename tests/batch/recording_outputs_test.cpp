@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "batch/system_environment.h"
+#include "batch/recording_outputs.h"
 #include "common/window_state.h"
+#include "scripts/form3_controls.h"
 
 namespace simensayo {
 namespace {

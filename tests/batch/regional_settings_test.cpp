@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/batch.h"
-#include "batch/system_environment.h"
+#include "common/regional_settings.h"
 
 namespace simensayo {
 namespace {

@@ -1,6 +1,7 @@
-// Every way the "Scripts" command can fail, driven through simensayo-lote in
-// a folder that already holds the four script files of an earlier run: the
-// exit status, the message, and what each file holds afterwards.
+// The "Scripts" command's failures as the batch command reports them, driven
+// through simensayo-lote in a folder that already holds the four script
+// files of an earlier run: the exit status, the message, and what each file
+// holds afterwards.
 
 #include <gtest/gtest.h>
 
@@ -35,25 +36,17 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
+// The command's own failures are catalogued in process (scripts/); here,
+// what only the batch command and the machine show: the exit status and the
+// bare message of a failure before the first file, while the first file is
+// written and between the files, and the real file system's refusals.
 const Row kRows[] = {
-    {"VisitOneTimeIsZero", {"txtVisita(1)=0"}, 1, "OOOO"},
-    {"VisitSlopeBeyondSingle", {"txtEfectoMedioVisita(1)=1e39"}, 1, "OOOO"},
-    {"NoGroups", {"txtNumGrupos=0"}, 1, "OOOO"},
-    {"EmptyGroupCount", {"txtNumGrupos="}, 1, "OOOO"},
-    {"NegativeGroupCount", {"txtNumGrupos=-2"}, 1, "OOOO"},
-    {"GroupCountBeyond16Bits", {"txtNumGrupos=40000"}, 1, "OOOO"},
-    {"SixGroups", {"txtNumGrupos=6"}, 1, "OOOO"},
-    {"TreatmentSlopeBeyondSingle", {"txtEffectSize(1)=1e39"}, 1, "OOOO"},
+    {"FailureBeforeTheFiles", {"txtVisita(1)=0"}, 1, "OOOO"},
+    {"FailureInTheFirstFile", {"txtNumVisitas="}, 1, "EOOO"},
+    {"FailureBetweenTheFiles", {"txtNumVisitas=10"}, 1, "NNOO"},
     {"PathInAMissingFolder", {"txtPath=falta/"}, 1, "OOOO"},
-    {"LineBreakInThePath", {"txtPath=a\nb/"}, 1, "OOOO"},
-    {"VisitCountEmpty", {"txtNumVisitas="}, 1, "EOOO"},
-    {"VisitCountLetters", {"txtNumVisitas=tres"}, 1, "EOOO"},
-    {"TenVisits", {"txtNumVisitas=10"}, 1, "NNOO"},
-    {"NegativeVisitRow", {"txtNumVisitas=-1"}, 1, "NNOO"},
-    {"VisitCountBeyond16Bits", {"txtNumVisitas=40000"}, 1, "NNOO"},
     {"IterationFileCannotBeOpened", {}, 1, "NNDO"},
     {"Success", {}, 0, "NNNN"},
-    {"FiveGroups", {"txtNumGrupos=5"}, 0, "NNNN"},
 };
 
 class ScriptsBatchFailure : public ::testing::TestWithParam<Row> {};

@@ -9,6 +9,7 @@
 
 #include "common/window_state.h"
 #include "general_model/general_model_binding.h"
+#include "scripts/scripts_binding.h"
 #include "support/fakes.h"
 
 namespace simensayo {
@@ -284,7 +285,10 @@ TEST(GeneralModelRun, LineCounts) {
       {u"2", u"5", u"10", u"3", 0, {u"0", u"0", u"0", u"0", u"0"}, 0},
       {u"1", u"3", u"5", u"2", 0, {u"1", u"2", u"3", u"9", u"9"}, 12},
       {u"1", u"2", u"3", u"10", 1, {}, 60},
+      // Counts of exactly 32,767 end their loops normally.
       {u"1", u"1", u"32767", u"1", 1, {}, 32767},
+      {u"32767", u"1", u"1", u"1", 1, {}, 32767},
+      {u"1", u"1", u"32767", u"1", 0, {u"32767"}, 32767},
   };
   for (const Case& c : cases) {
     FakeEnvironment f;
@@ -428,7 +432,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [](P&, F& f) {
                       f.random = testing::ScriptedRandom({0.1, 0.5, 0.1, 0.5, 0.1, 0.0});
                     },
-                    ErrorKind::InvalidArgument, 2 + 2, u"3"}),
+                    ErrorKind::InvalidArgument, 2 + 2, u"3"},
+        FailureCase{"normalDrawBeyondTheRange", [](P& p, F&) { p.sSdvError = u"1e308"; },
+                    ErrorKind::Overflow, 2, u"3"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(GeneralModelRun, AFullDiskIsAFailureAndKeepsTheWholeLinesTheDiskTook) {

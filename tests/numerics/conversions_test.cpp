@@ -11,6 +11,7 @@
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
 
 namespace simensayo {
 namespace {

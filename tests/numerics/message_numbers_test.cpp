@@ -6,8 +6,10 @@
 #include "effects/dispersion_matrix.h"
 #include "effects/generador_normals.h"
 #include "numerics/leading_number.h"
+#include "numerics/tolerant_reading.h"
 #include "support/fakes.h"
 #include "viral_load/carga_viral.h"
+#include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
 namespace {

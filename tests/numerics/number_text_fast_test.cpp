@@ -100,12 +100,6 @@ TEST(FastSingleText, EqualsPlainForExactHalves) {
   EXPECT_EQ(bad, 0);
 }
 
-std::string pattern(double v, int minWhole, int decimals, bool fastForm) {
-  char out[kPatternTextMax];
-  return std::string(out, fastForm ? formatPattern(out, v, minWhole, decimals, ',')
-                                   : formatPatternPlain(out, v, minWhole, decimals, ','));
-}
-
 // Every seven-digit number (the digits of every value text), and a stride
 // through the rest of the range.
 TEST(EightDigitBytes, HoldEveryDigitInOrder) {
@@ -123,31 +117,6 @@ TEST(EightDigitBytes, HoldEveryDigitInOrder) {
   for (uint32_t n = 1000000; n < 10000000; ++n) check(n);
   for (uint32_t n = 0; n < 100000000; n += 997) check(n);
   check(99999999);
-  EXPECT_EQ(bad, 0);
-}
-
-TEST(FastPatternText, EqualsPlain) {
-  std::mt19937 gen(3);
-  std::normal_distribution<double> data(0.0, 50.0);
-  std::uniform_real_distribution<double> exponent(-8.0, 16.0);
-  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 0.0005, -0.0005, 0.0625, 1.0625, 2.5, 3.5,
-                                -2.5, 0.9995, 9.9995, 999999.9995, 1e12, 1.0995e12, 1e15, 1e300,
-                                std::numeric_limits<double>::infinity()};
-  for (int i = 0; i < 200000; ++i) {
-    values.push_back(data(gen));
-    values.push_back(std::copysign(std::pow(10.0, exponent(gen)), data(gen)));
-    // Halves of the third decimal that a double holds exactly.
-    values.push_back(std::ldexp(static_cast<double>(static_cast<int>(data(gen) * 100) * 2 + 1), -4));
-  }
-  int bad = 0;
-  for (double v : values)
-    for (int decimals : {0, 2, 3, 4, 12, 20})
-      for (int minWhole : {0, 1, 2}) {
-        const std::string f = pattern(v, minWhole, decimals, true);
-        const std::string p = pattern(v, minWhole, decimals, false);
-        if (f != p && ++bad <= 5)
-          ADD_FAILURE() << std::hexfloat << v << " decimals " << decimals << ": " << f << " vs " << p;
-      }
   EXPECT_EQ(bad, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "common/window_state.h"
 #include "scripts/generar_scripts.h"
 #include "scripts/preparar_scripts.h"
+#include "scripts/scripts_binding.h"
 #include "support/fakes.h"
 
 namespace simensayo {

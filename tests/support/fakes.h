@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_fields.h"
 #include "common/output_file.h"
 #include "common/run_environment.h"
 #include "common/run_error.h"

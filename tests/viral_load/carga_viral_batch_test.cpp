@@ -50,47 +50,5 @@ TEST(CargaViralLote, AssignmentsAndThePointSetting) {
   EXPECT_EQ(lines[30], "1 3 2 24 .500");
 }
 
-TEST(CargaViralLote, FailuresExitWithOneAndTheMessage) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-    bool fileKept;  // the old file stays as it was
-    size_t lines;   // otherwise: the lines it holds afterwards
-  } cases[] = {
-      {{"txtNumVariables=2"}, "el ejemplo necesita al menos 3", true, 0},
-      {{"txtNumCasos=40000"}, "el número de pacientes no cabe en un entero de 16 bits", true, 0},
-      {{"txtNumCasos=-4"}, "el número de pacientes no puede ser negativo", true, 0},
-      {{"txtSdv(1)="}, "No coinciden los tipos", false, 1},
-      {{"txtFijaVisita=2E37"}, "Desbordamiento", false, 8},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0]);
-    TempDir dir;
-    writeFile(dir / "Simulacion.txt", "anterior\r\n");
-    std::vector<std::string> args = {"carga-viral", "--decimal", ","};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    testing::ProcessResult r = runLote(args, dir.path());
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("Se ha producido el error: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    const std::string file = readFile(dir / "Simulacion.txt");
-    if (c.fileKept) {
-      EXPECT_EQ(file, "anterior\r\n");
-    } else {
-      std::vector<std::string> lines = crlfLines(file);
-      EXPECT_EQ(lines.size(), c.lines);
-      EXPECT_EQ(lines.at(0).rfind("REPLICA, INDIVIDUO", 0), 0u);
-    }
-  }
-}
-
-TEST(CargaViralLote, AMissingFolderIsReported) {
-  TempDir dir;
-  testing::ProcessResult r =
-      runLote({"carga-viral", "txtBaseDatos=no/existe/cv.txt"}, dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.rfind("Se ha producido el error: ", 0), 0u) << r.err;
-}
-
 }  // namespace
 }  // namespace simensayo

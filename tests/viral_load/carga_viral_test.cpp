@@ -10,6 +10,7 @@
 
 #include "numerics/number_text.h"
 #include "support/fakes.h"
+#include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
 namespace {
@@ -148,6 +149,8 @@ TEST(CargaViral, LineValueAddsTheFourPartsPerVisitTime) {
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "1 1 1 0 9,244");   // visit time 0: b0 + b1 + e
   EXPECT_EQ(lines[2], "1 1 1 1 9,014");
+  EXPECT_EQ(lines[5], "1 1 1 9 7,170");   // the last time of one digit
+  EXPECT_EQ(lines[6], "1 1 1 12 6,478");  // the first of two
   EXPECT_EQ(lines[10], "1 1 1 24 3,712");
   EXPECT_EQ(lines[11], "1 2 2 0 9,374");  // the treatment's 0,13 in group 2
   EXPECT_EQ(lines[13], "1 2 2 3 8,683");
@@ -315,6 +318,15 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 8},
       {"replicate count beyond 16 bits", [](ParametrosCargaViral& p) { p.sNumReplicas = u"40000"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 1},
+      {"unreadable effect mean", [](ParametrosCargaViral& p) { p.sMedia[3] = u"abc"; },
+       u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 1},
+      {"intercept part beyond 32 bits", [](ParametrosCargaViral& p) { p.sFijaIntercept = u"1e39"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
+      {"treatment part beyond 32 bits in the second group",
+       [](ParametrosCargaViral& p) { p.sFijaTratamiento = u"1e39"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1 + 20 * 10},
+      {"normal draw beyond 32 bits", [](ParametrosCargaViral& p) { p.sSdv[0] = u"1e308"; },
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,6 +399,15 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
       {"dispersion matrix too large",
        [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"100000"; },
        u"Memoria insuficiente", 0},
+      {"effects matrix too large",
+       [](ParametrosCargaViral& p, FakeEnvironment&) {
+         p.sNumCasos = u"32767";
+         p.sNumVariables = u"3000";
+       },
+       u"Memoria insuficiente: una matriz de 750 MiB", 0},
+      {"dispersion text beyond 64 bits",
+       [](ParametrosCargaViral& p, FakeEnvironment&) { p.sCov3 = u"1e400"; },
+       u"Desbordamiento: el número no cabe en 64 bits", 0},
       {"generator fails",
        [](ParametrosCargaViral&, FakeEnvironment& fx) { fx.generators.failWith = true; },
        u"Llamada a procedimiento o argumento no válidos: generador de prueba", 1},

@@ -1,11 +1,10 @@
-#include "batch/system_environment.h"
+#include "common/regional_settings.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
 #include <string_view>
-#include <utility>
 
 #include "common/text.h"
 
@@ -36,18 +35,6 @@ RegionalSettings regionalSettingsFromLocale() {
   if (decimal.size() == 1) rs = RegionalSettings::withDecimal(decimal[0]);
   if (group.size() == 1 && group[0] != rs.decimal) rs.group = group[0];
   return rs;
-}
-
-void RecordingOutputs::setText(TextView control, TextView text) {
-  Text name(control), value(text);
-  window_.setText(name, value);
-  for (auto& [written, last] : written_) {
-    if (written == name) {
-      last = std::move(value);
-      return;
-    }
-  }
-  written_.emplace_back(std::move(name), std::move(value));
 }
 
 }  // namespace simensayo

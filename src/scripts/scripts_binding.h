@@ -1,0 +1,12 @@
+#pragma once
+// Reads the Scripts command's record out of a state of the simulator-interface window (Form3).
+
+#include "common/window_state.h"
+#include "scripts/form3_controls.h"
+#include "scripts/parametros_scripts.h"
+
+namespace simensayo {
+
+ParametrosScripts bindScripts(const WindowState& window);
+
+}  // namespace simensayo

@@ -1,0 +1,12 @@
+#pragma once
+// Reads the viral-load run's record out of a state of the main window (Form1).
+
+#include "common/window_state.h"
+#include "viral_load/form1_controls.h"
+#include "viral_load/parametros_carga_viral.h"
+
+namespace simensayo {
+
+ParametrosCargaViral bindCargaViral(const WindowState& window);
+
+}  // namespace simensayo
