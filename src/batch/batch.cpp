@@ -111,9 +111,14 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
       return kExitUsage;
     }
   }
+  const RegionalSettings regional =
+      cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
   if (cl.listControls) {
     for (const ControlSpec& c : window.table().controls)
       out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
+    // On stderr, so that stdout stays a list of CONTROL=TEXT lines.
+    err << "simensayo-lote: separador decimal '" << toUtf8(Text(1, regional.decimal)) << "' ("
+        << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
     return finishOutput(out, err);
   }
 
@@ -131,8 +136,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      random,
                      generators,
                      localFileSystem(),
-                     cl.decimal ? RegionalSettings::withDecimal(*cl.decimal)
-                                : regionalSettingsFromLocale()};
+                     regional};
 
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)
