@@ -15,7 +15,7 @@ namespace simensayo {
 namespace {
 
 void printHelp(std::ostream& out) {
-  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] "
+  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] [--sin-datos] "
          "[CONTROL=TEXTO ...] [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"

@@ -174,22 +174,13 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
       << controls.out;
 }
 
-bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes) {
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code ec;
-    if (std::filesystem::file_size(file, ec) >= bytes && !ec) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   TempDir dir;
   testing::LoteProcess p = testing::startLote(
       {"potencia", "--semilla", "1", "txtNumReplicas=32767", "txtNumGrupos=2", "txtNumCasos=100",
        "txtNumVisitas=6"},
       dir.path());
-  const bool started = waitForBytes(dir / "Potencia.csv", 64 << 10);
+  const bool started = testing::waitForBytes(dir / "Potencia.csv", 64 << 10);
   kill(p.pid, started ? SIGINT : SIGKILL);
   const testing::ProcessResult r = testing::finishLote(p);
   ASSERT_TRUE(started) << "no rows within 30 s";
