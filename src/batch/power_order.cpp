@@ -19,8 +19,6 @@
 namespace simensayo {
 namespace {
 
-constexpr char16_t kIndependentPatients[] = u"chkEfectosIndependientes";
-
 // The replicates fitted so far, on one line of a terminal's stderr that is
 // written over, a few times a second and once at the end.
 class TerminalProgress final : public PowerProgress {
@@ -72,10 +70,7 @@ const WindowTable& powerTable() {
 }
 
 bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& options) {
-  // A power study wants every patient of every group and replicate to be a
-  // new patient: this is the one place that says so, whatever was typed, once
-  // the window has the control.
-  if (window.find(kIndependentPatients)) window.setState(kIndependentPatients, 1);
+  forceIndependentPatients(window);
 
   double level = 0;
   if (!runTrapped(env.screen, [&] { level = significanceLevel(window.text(u"txtNivel")); })) return false;

@@ -384,6 +384,12 @@ bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& op
   return runTrapped(env.screen, [&] { study.end(true, outcome); });
 }
 
+void forceIndependentPatients(WindowState& window) {
+  // THE place where the power run forces independent patients.
+  constexpr char16_t kIndependentPatients[] = u"chkEfectosIndependientes";
+  if (window.has(kIndependentPatients)) window.setState(kIndependentPatients, 1);
+}
+
 double significanceLevel(TextView nivel) {
   const double level = mValorNumeric(nivel);
   if (!(level > 0.0 && level < 1.0))

@@ -14,6 +14,7 @@
 #include "analysis/power_results.h"
 #include "common/run_environment.h"
 #include "common/text.h"
+#include "common/window_state.h"
 #include "general_model/parametros_model_general.h"
 
 namespace simensayo {
@@ -48,6 +49,12 @@ struct PowerRunOutcome {
 // stopped from outside (see common/interruption.h), outcome holds them.
 bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
                       RunEnvironment& env, PowerRunOutcome& outcome);
+
+// A power study wants every patient of every group and replicate to be a new
+// patient: the power run's window state gets chkEfectosIndependientes ticked,
+// whatever was typed, once the window has that control. Call it on the state
+// the run is bound from, and nowhere else.
+void forceIndependentPatients(WindowState& window);
 
 // txtNivel: the significance level, tolerant reading; fails with
 // InvalidArgument outside (0, 1).
