@@ -243,7 +243,7 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   const std::vector<std::string> words = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=6",
                                           "txtNumGrupos=2"};
   const auto shard = runLote(with(words, {"--replicas", "3-4", "txtResultados=parte.csv"}), dir.path());
-  if (shard.status == 2 && shard.err.find("--replicas") != std::string::npos)
+  if (shard.status == 2 && shard.err.find("opción desconocida: --replicas") != std::string::npos)
     GTEST_SKIP() << "no --replicas yet";
   ASSERT_EQ(shard.status, 0) << shard.err;
   ASSERT_EQ(runLote(with(words, {"txtResultados=todo.csv"}), dir.path()).status, 0);
