@@ -10,11 +10,12 @@
 #include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
-namespace {
 
 bool runGeneralModel(WindowState& window, RunEnvironment& env) {
   return mSimularModelGeneral(bindGeneralModel(window), env);
 }
+
+namespace {
 
 bool runViralLoad(WindowState& window, RunEnvironment& env) {
   return simularCargaViral(bindCargaViral(window), env);

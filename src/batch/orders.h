@@ -33,6 +33,9 @@ struct Order {
 };
 
 std::span<const Order> orders();
+
+// The general-model run of modelo-general, which potencia runs too.
+bool runGeneralModel(WindowState& window, RunEnvironment& env);
 const Order* findOrder(std::string_view name);
 
 // A success's output fields as CONTROL=TEXT lines: what `order` prints of the

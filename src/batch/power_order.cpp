@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/power_summary.h"
+#include "batch/orders.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
 #include "general_model/form2_controls.h"
@@ -81,7 +82,9 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   run.writeDataFile = !options.withoutData;
   run.progress = isatty(STDERR_FILENO) ? &terminal : nullptr;
   PowerRunOutcome outcome;
-  const bool ok = mEstimarPotencia(bindGeneralModel(window), run, env, outcome);
+  // The study runs the very run of modelo-general on the same window state.
+  const bool ok = mEstimarPotencia(bindGeneralModel(window), run, env, outcome,
+                                   [&](RunEnvironment& e) { return runGeneralModel(window, e); });
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   const bool shown = runTrapped(env.screen, [&] {
     std::string text = summaryText(outcome, level, window);

@@ -368,11 +368,12 @@ class StudyFiles final : public FileSystem {
 }  // namespace
 
 bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
-                      RunEnvironment& env, PowerRunOutcome& outcome) {
+                      RunEnvironment& env, PowerRunOutcome& outcome,
+                      const std::function<bool(RunEnvironment&)>& simulate) {
   PowerStudy study(p, options);
   StudyFiles files(env.files, study, options.writeDataFile);
   RunEnvironment run{env.screen, env.outputs, env.random, env.generators, files, env.regional};
-  const bool ran = mSimularModelGeneral(p, run);
+  const bool ran = simulate(run);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.
     try {
@@ -388,6 +389,12 @@ void forceIndependentPatients(WindowState& window) {
   // THE place where the power run forces independent patients.
   constexpr char16_t kIndependentPatients[] = u"chkEfectosIndependientes";
   if (window.has(kIndependentPatients)) window.setState(kIndependentPatients, 1);
+}
+
+bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
+                      RunEnvironment& env, PowerRunOutcome& outcome) {
+  return mEstimarPotencia(p, options, env, outcome,
+                          [&](RunEnvironment& run) { return mSimularModelGeneral(p, run); });
 }
 
 double significanceLevel(TextView nivel) {

@@ -8,6 +8,7 @@
 // results file in replicate order. A replicate's lines stay in memory only
 // until it is fitted, and the queue between the run and the fits is bounded.
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -42,11 +43,16 @@ struct PowerRunOutcome {
   bool started = false;              // the run reached its data file (and the results file)
 };
 
-// Runs the study; true when the run and every fit ended and both files are
-// complete. A failure of the run shows the run's own message (a failure of a
+// Runs the study: simulate(env) is the general-model run of p, the one its
+// own order runs, given an environment whose files are the study's. True
+// when the run and every fit ended and both files are complete. A failure of the run shows the run's own message (a failure of a
 // fit or of the results file, the same way) and keeps in the results file
 // the rows of the replicates whose lines were whole: when the run was
 // stopped from outside (see common/interruption.h), outcome holds them.
+bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
+                      RunEnvironment& env, PowerRunOutcome& outcome,
+                      const std::function<bool(RunEnvironment&)>& simulate);
+// The same with mSimularModelGeneral(p) as the run.
 bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
                       RunEnvironment& env, PowerRunOutcome& outcome);
 
