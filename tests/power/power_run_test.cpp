@@ -10,14 +10,17 @@ namespace {
 TEST(PowerRun, IndependentPatientsAreTickedWhereTheWindowHasThem) {
   const ControlSpec with[] = {{u"txtNumCasos", ControlKind::Text, u"10"},
                               {u"chkEfectosIndependientes", ControlKind::CheckBox, nullptr, 0}};
-  WindowState ticked(WindowTable{u"Form2", with});
+  // A state keeps its table by reference.
+  const WindowTable withTable{u"Form2", with};
+  WindowState ticked(withTable);
   ticked.setState(u"chkEfectosIndependientes", 2);  // grey is not ticked
   forceIndependentPatients(ticked);
   EXPECT_EQ(ticked.state(u"chkEfectosIndependientes"), 1);
 
   // A window without the control is run as it stands.
   const ControlSpec without[] = {{u"txtNumCasos", ControlKind::Text, u"10"}};
-  WindowState plain(WindowTable{u"Form2", without});
+  const WindowTable withoutTable{u"Form2", without};
+  WindowState plain(withoutTable);
   forceIndependentPatients(plain);
   EXPECT_FALSE(plain.has(u"chkEfectosIndependientes"));
   EXPECT_EQ(plain.text(u"txtNumCasos"), u"10");
