@@ -38,18 +38,82 @@ long wholeField(std::string_view field, long line, const char* name) {
 }
 
 double valueField(std::string_view field, long line) {
-  std::string text(field);
-  for (char& c : text)
-    if (c == ',') c = '.';
+  // The program's value texts fit the buffer on the stack.
+  char shortText[64];
+  std::string longText;
+  char* text = shortText;
+  if (field.size() > sizeof shortText) {
+    longText.resize(field.size());
+    text = longText.data();
+  }
+  for (size_t i = 0; i < field.size(); ++i) text[i] = field[i] == ',' ? '.' : field[i];
+  const char* begin = text;
+  const char* end = text + field.size();
+  if (begin != end && *begin == '+') ++begin;
   double value = 0;
-  const char* begin = text.data();
-  if (!text.empty() && text[0] == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() ||
-      !std::isfinite(value))
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (field.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
     lineError(line, "el valor '" + std::string(field) + "' no es un número ni '.'");
   return value;
 }
+
+struct DataLine {
+  long replicate, individual, group, visit;
+  bool dropped;
+  double value;
+};
+
+// One data line's fields; false for a blank line.
+bool parseDataLine(std::string_view rest, long line, size_t visits, DataLine& out) {
+  const std::string_view f1 = nextField(rest);
+  if (f1.empty()) return false;
+  out.replicate = wholeField(f1, line, "réplica");
+  out.individual = wholeField(nextField(rest), line, "individuo");
+  out.group = wholeField(nextField(rest), line, "tratamiento");
+  out.visit = wholeField(nextField(rest), line, "visita");
+  const std::string_view valueText = nextField(rest);
+  if (valueText.empty()) lineError(line, "falta el valor");
+  if (!nextField(rest).empty()) lineError(line, "sobran campos después del valor");
+  if (out.group < 1 || out.group > 1000) lineError(line, "el tratamiento debe ser un grupo de 1 en adelante");
+  if (out.visit < 1 || out.visit > static_cast<long>(visits))
+    lineError(line, "la visita " + std::to_string(out.visit) + " no tiene tiempo (hay " +
+                        std::to_string(visits) + " visitas)");
+  out.dropped = valueText == ".";
+  out.value = out.dropped ? 0.0 : valueField(valueText, line);
+  return true;
+}
+
+// The patients of one replicate in the order of their first line. A
+// patient's lines usually follow one another, so the last one is tried
+// before the index.
+class ReplicateBuilder {
+ public:
+  void add(const DataLine& l, std::span<const double> visitTimes) {
+    if (l.dropped) return;
+    const std::pair<long, long> key{l.group, l.individual};
+    if (!hasLast_ || key != lastKey_) {
+      auto [it, inserted] = index_.try_emplace(key, data_.size());
+      if (inserted) data_.push_back(PatientSeries{static_cast<int>(l.group), {}});
+      last_ = it->second;
+      lastKey_ = key;
+      hasLast_ = true;
+    }
+    data_[last_].visits.push_back({visitTimes[l.visit - 1], l.value});
+  }
+
+  ReplicateData take() {
+    index_.clear();
+    hasLast_ = false;
+    return std::move(data_);
+  }
+
+ private:
+  ReplicateData data_;
+  std::map<std::pair<long, long>, size_t> index_;  // (group, individuo) -> patient
+  std::pair<long, long> lastKey_{};
+  size_t last_ = 0;
+  bool hasLast_ = false;
+};
 
 }  // namespace
 
@@ -61,49 +125,51 @@ void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
     if (!std::getline(in, text)) throw DataFileError("el fichero de datos no tiene las dos líneas de cabecera");
     ++line;
   }
-  ReplicateData current;
-  std::map<std::pair<long, long>, size_t> patientIndex;  // (group, individuo) -> patient
+  ReplicateBuilder current;
   std::set<long> finished;
   long replicate = 0;
   bool any = false;
   auto emit = [&] {
     if (!any) return;
-    onReplicate(static_cast<int>(replicate), std::move(current));
+    onReplicate(static_cast<int>(replicate), current.take());
     finished.insert(replicate);
-    current.clear();
-    patientIndex.clear();
   };
+  DataLine l{};
   while (std::getline(in, text)) {
     ++line;
-    std::string_view rest(text);
-    const std::string_view f1 = nextField(rest);
-    if (f1.empty()) continue;  // a blank line, at the end for instance
-    const long r = wholeField(f1, line, "réplica");
-    const long individual = wholeField(nextField(rest), line, "individuo");
-    const long group = wholeField(nextField(rest), line, "tratamiento");
-    const long visit = wholeField(nextField(rest), line, "visita");
-    const std::string_view valueText = nextField(rest);
-    if (valueText.empty()) lineError(line, "falta el valor");
-    if (!nextField(rest).empty()) lineError(line, "sobran campos después del valor");
-    if (group < 1 || group > 1000) lineError(line, "el tratamiento debe ser un grupo de 1 en adelante");
-    if (visit < 1 || visit > static_cast<long>(visitTimes.size()))
-      lineError(line, "la visita " + std::to_string(visit) + " no tiene tiempo (hay " +
-                          std::to_string(visitTimes.size()) + " visitas)");
-    if (!any || r != replicate) {
+    if (!parseDataLine(text, line, visitTimes.size(), l)) continue;  // a blank line, at the end for instance
+    if (!any || l.replicate != replicate) {
       emit();
-      if (finished.count(r))
-        lineError(line, "las líneas de la réplica " + std::to_string(r) + " no van seguidas");
-      replicate = r;
+      if (finished.count(l.replicate))
+        lineError(line, "las líneas de la réplica " + std::to_string(l.replicate) + " no van seguidas");
+      replicate = l.replicate;
       any = true;
     }
-    if (valueText == ".") continue;
-    const double value = valueField(valueText, line);
-    auto [it, inserted] = patientIndex.try_emplace({group, individual}, current.size());
-    if (inserted) current.push_back(PatientSeries{static_cast<int>(group), {}});
-    current[it->second].visits.push_back({visitTimes[visit - 1], value});
+    current.add(l, visitTimes);
   }
   if (in.bad()) throw DataFileError("no se ha podido leer el fichero de datos");
   emit();
+}
+
+ReplicateData readReplicateLines(std::string_view lines, long firstLine,
+                                 std::span<const double> visitTimes) {
+  ReplicateBuilder current;
+  long replicate = 0;
+  bool any = false;
+  DataLine l{};
+  for (long line = firstLine; !lines.empty(); ++line) {
+    const size_t end = lines.find('\n');
+    const std::string_view text = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (!parseDataLine(text, line, visitTimes.size(), l)) continue;
+    if (any && l.replicate != replicate)
+      lineError(line, "la línea es de la réplica " + std::to_string(l.replicate) + " y no de la " +
+                          std::to_string(replicate));
+    replicate = l.replicate;
+    any = true;
+    current.add(l, visitTimes);
+  }
+  return current.take();
 }
 
 }  // namespace simensayo

@@ -7,6 +7,7 @@
 #include <istream>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include "analysis/replicate_data.h"
 
@@ -27,5 +28,13 @@ class DataFileError : public std::runtime_error {
 // replicate must be consecutive. Throws DataFileError.
 void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
                           const std::function<void(int, ReplicateData&&)>& onReplicate);
+
+// The data lines of one replicate, read as the file reader reads them (the
+// same patients in the same order, the same values): `lines` holds whole
+// lines (CR LF or LF) of that replicate only, no header; firstLine is the
+// number of its first line in the file, for messages. Throws DataFileError,
+// also when a line belongs to another replicate.
+ReplicateData readReplicateLines(std::string_view lines, long firstLine,
+                                 std::span<const double> visitTimes);
 
 }  // namespace simensayo

@@ -15,7 +15,7 @@ namespace simensayo {
 namespace {
 
 void printHelp(std::ostream& out) {
-  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] "
+  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] [--sin-datos] "
          "[CONTROL=TEXTO ...] [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"
@@ -29,6 +29,7 @@ void printHelp(std::ostream& out) {
          "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
          "                    de la configuración regional del usuario\n"
          "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
+         "  --sin-datos       potencia: ajusta las réplicas sin escribir el fichero de datos\n"
          "  --help            esta ayuda\n\n"
          "Salida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
          "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas.\n";
@@ -93,6 +94,10 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << malformedAssignment(cl.files.front()) << "\n";
     return kExitUsage;
   }
+  if (cl.withoutData && !order->runWithOptions) {
+    err << "simensayo-lote: --sin-datos solo vale para la orden potencia\n";
+    return kExitUsage;
+  }
   if (order->runOnFiles && cl.files.empty() && !cl.listControls) {
     err << "simensayo-lote: " << order->name << " necesita uno o más ficheros\n";
     return kExitUsage;
@@ -133,8 +138,9 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      localFileSystem(),
                      regional};
 
-  const bool ok = order->runOnFiles ? order->runOnFiles(window, env, cl.files)
-                                    : order->run(window, env);
+  const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files)
+                  : order->runWithOptions ? order->runWithOptions(window, env, cl)
+                                          : order->run(window, env);
   if (ok) {
     printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";

@@ -1,6 +1,7 @@
 #pragma once
 // The batch command's words:
-//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [CONTROL=TEXT ...] [FILE ...]
+//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [--sin-datos]
+//                  [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,7 @@ struct CommandLine {
   std::string order;
   std::optional<uint64_t> seed;
   std::optional<char16_t> decimal;
+  bool withoutData = false;  // --sin-datos: the power run writes no data file
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };

@@ -1,5 +1,6 @@
 #include "batch/orders.h"
 
+#include "batch/power_order.h"
 #include "batch/power_summary_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
@@ -9,11 +10,12 @@
 #include "viral_load/carga_viral_binding.h"
 
 namespace simensayo {
-namespace {
 
 bool runGeneralModel(WindowState& window, RunEnvironment& env) {
   return mSimularModelGeneral(bindGeneralModel(window), env);
 }
+
+namespace {
 
 bool runViralLoad(WindowState& window, RunEnvironment& env) {
   return simularCargaViral(bindCargaViral(window), env);
@@ -34,6 +36,8 @@ constexpr Order kOrders[] = {
      &form3Table, &runScripts, true},
     {"resumen-potencia", "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
      &powerSummaryTable, nullptr, false, &runPowerSummary},
+    {"potencia", "la potencia del diseño: la simulación del modelo general con cada réplica ajustada",
+     &powerTable, nullptr, false, nullptr, &runPower},
 };
 
 }  // namespace

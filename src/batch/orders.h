@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "batch/command_line.h"
 #include "batch/recording_outputs.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
@@ -26,9 +27,15 @@ struct Order {
   // For an order that reads files named after it, in place of run.
   bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
                      std::span<const std::string> files) = nullptr;
+  // For an order that takes options of its own (potencia: --sin-datos), in
+  // place of run.
+  bool (*runWithOptions)(WindowState& window, RunEnvironment& env, const CommandLine& options) = nullptr;
 };
 
 std::span<const Order> orders();
+
+// The general-model run of modelo-general, which potencia runs too.
+bool runGeneralModel(WindowState& window, RunEnvironment& env);
 const Order* findOrder(std::string_view name);
 
 // A success's output fields as CONTROL=TEXT lines: what `order` prints of the

@@ -9,8 +9,7 @@
 #include "common/run_failure.h"
 #include "general_model/form2_controls.h"
 #include "general_model/slopes.h"
-#include "numerics/leading_number.h"
-#include "numerics/tolerant_reading.h"
+#include "power/power_run.h"
 
 namespace simensayo {
 
@@ -30,9 +29,7 @@ const WindowTable& powerSummaryTable() {
 
 bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const std::string> files) {
   return runTrapped(env.screen, [&] {
-    const double level = mValorNumeric(window.text(u"txtNivel"));
-    if (!(level > 0.0 && level < 1.0))
-      fail(ErrorKind::InvalidArgument, u"el nivel de significación (txtNivel) debe estar entre 0 y 1");
+    const double level = significanceLevel(window.text(u"txtNivel"));
     std::vector<PowerResultRow> rows;
     for (const std::string& name : files) {
       std::ifstream in(name, std::ios::binary);
@@ -45,16 +42,9 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     }
     int highest = 1;
     for (const PowerResultRow& r : rows) highest = std::max(highest, r.grupo);
-    // The model's slopes as the simulation derives them: 32-bit, per unit of
-    // the time of visit V1.
-    std::vector<double> truth;
-    const Text& timeV1 = window.text(u"txtVisita(1)");
-    const double reference = slopePerVisitOneTime(window.text(u"txtEffectSize(0)"), timeV1);
-    for (int g = 2; g <= highest; ++g) {
-      checkTreatmentRow(g);
-      truth.push_back(slopePerVisitOneTime(window.text(elementName(u"txtEffectSize", g - 1)), timeV1) -
-                      reference);
-    }
+    std::vector<Text> effects;
+    for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
+    const std::vector<double> truth = trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest);
     std::string table;
     try {
       table = formatPowerSummary(summarizePower(std::move(rows), level, truth));

@@ -28,15 +28,6 @@ const std::vector<std::string> kEndlessRun = {
     "modelo-general", "--semilla", "1", "--decimal", ",", "chkNumPac=0", "chkVariacionPaciente=0",
     "txtNumGrupos=1", "txtNumPacGrupo(0)=32767", "txtNumReplicas=32767", "txtNumVisitas=10"};
 
-bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes) {
-  for (int i = 0; i < 3000; ++i) {
-    std::error_code ec;
-    if (std::filesystem::file_size(file, ec) >= bytes && !ec) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 struct SignalCase {
   int signal;
   int status;
@@ -48,7 +39,7 @@ class Interruption : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(Interruption, ClosesTheFileWithWholeLinesAndExitsWith128PlusTheSignal) {
   TempDir dir;
   testing::LoteProcess p = testing::startLote(kEndlessRun, dir.path());
-  const bool started = waitForBytes(dir / "Simulacion.txt", 2 << 20);
+  const bool started = testing::waitForBytes(dir / "Simulacion.txt", 2 << 20);
   kill(p.pid, started ? GetParam().signal : SIGKILL);
   const testing::ProcessResult r = testing::finishLote(p);
   ASSERT_TRUE(started) << "the run wrote nothing within 30 s";

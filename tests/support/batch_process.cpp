@@ -3,9 +3,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace simensayo::testing {
 namespace {
@@ -53,6 +55,15 @@ ProcessResult finishLote(const LoteProcess& process) {
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return r;
+}
+
+bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes) {
+  for (int i = 0; i < 3000; ++i) {
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) >= bytes && !ec) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder) {

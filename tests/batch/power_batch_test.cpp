@@ -1,0 +1,256 @@
+// potencia end to end: the general-model run's data file, the results of
+// fitting it, the summary, and what a failure or an interruption leaves.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "analysis/data_file_reader.h"
+#include "analysis/mixed_model_fit.h"
+#include "analysis/power_results.h"
+#include "general_model/form2_controls.h"
+#include "support/batch_process.h"
+#include "support/fakes.h"
+
+namespace simensayo {
+namespace {
+
+using testing::readFile;
+using testing::runLote;
+using testing::TempDir;
+
+const std::vector<double> kTimes = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};  // Form2's visit times
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The words of modelo-general for the run that potencia makes of `words`:
+// independent patients, once the window has them.
+std::vector<std::string> generalModelWords(const std::vector<std::string>& words) {
+  std::vector<std::string> w = with({"modelo-general"}, words);
+  const auto& controls = form2Table().controls;
+  if (std::any_of(controls.begin(), controls.end(), [](const ControlSpec& c) {
+        return TextView(c.name) == u"chkEfectosIndependientes";
+      }))
+    w.push_back("chkEfectosIndependientes=1");
+  return w;
+}
+
+// The results file that fitting a data file with the analysis library gives.
+std::string fittedResults(const std::string& data, int groups, long upToReplicate = 1L << 30) {
+  std::istringstream in(data);
+  std::string out = powerResultsHeaderLine();
+  readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
+    if (r > upToReplicate) return;
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups))) out += powerResultLine(row);
+  });
+  return out;
+}
+
+struct Study {
+  const char* name;
+  int groups;
+  std::vector<std::string> words;
+};
+
+const Study kStudies[] = {
+    {"two_groups_with_dropouts", 2,
+     {"--semilla", "3", "--decimal", ",", "txtNumReplicas=40", "txtNumGrupos=2", "txtNumCasos=40",
+      "txtNumVisitas=6", "txtEffectSize(1)=0,5"}},
+    {"three_unbalanced_groups", 3,
+     {"--semilla", "11", "--decimal", ".", "chkNumPac=0", "txtNumGrupos=3", "txtNumCasos=30",
+      "txtNumPacGrupo(0)=20", "txtNumPacGrupo(1)=25", "txtNumPacGrupo(2)=30", "txtNumVisitas=5",
+      "txtNumReplicas=9", "txtAbanonosGenerales=25"}},
+    {"without_mixed_terms", 2,
+     {"--semilla", "5", "--decimal", ",", "chkModelMixte=0", "txtNumGrupos=2", "txtNumCasos=15",
+      "txtNumVisitas=4", "txtNumReplicas=6"}},
+    {"window_defaults", 5, {"--semilla", "1"}},
+};
+
+TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
+  for (const Study& s : kStudies) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    const auto general = runLote(with(generalModelWords(s.words), {"txtBaseDatos=modelo.txt"}), dir.path());
+    ASSERT_EQ(general.status, 0) << general.err;
+    const auto power = runLote(with({"potencia"}, s.words), dir.path());
+    ASSERT_EQ(power.status, 0) << power.err;
+    // Not a terminal: no progress, nothing at all on stderr.
+    EXPECT_EQ(power.err, "");
+
+    const std::string data = readFile(dir / "modelo.txt");
+    EXPECT_EQ(readFile(dir / "Simulacion.txt"), data);
+    const std::string results = readFile(dir / "Potencia.csv");
+    EXPECT_EQ(results, fittedResults(data, s.groups));
+    // The run's output fields, then the summary of every replicate.
+    ASSERT_TRUE(power.out.starts_with(general.out)) << power.out;
+    EXPECT_NE(power.out.find("Potencia del diseño: "), std::string::npos) << power.out;
+    const size_t rows = static_cast<size_t>(std::count(results.begin(), results.end(), '\n')) - 1;
+    const long replicates = static_cast<long>(rows / (s.groups - 1));
+    EXPECT_NE(power.out.find("Potencia del diseño: " + std::to_string(replicates) + " réplicas"),
+              std::string::npos);
+
+    // Without the data file: the same results and summary, and no file.
+    const auto bare = runLote(with({"potencia", "--sin-datos", "txtBaseDatos=nada.txt",
+                                    "txtResultados=sin-datos.csv"}, s.words), dir.path());
+    ASSERT_EQ(bare.status, 0) << bare.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "nada.txt"));
+    EXPECT_EQ(readFile(dir / "sin-datos.csv"), results);
+    EXPECT_EQ(bare.out, power.out);
+  }
+}
+
+TEST(PowerBatch, AFailingRunFailsTheOrderWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+  };
+  // Before the data file is opened, and halfway through the first replicate
+  // (a correlation above 1 at the third visit).
+  const Case cases[] = {
+      {"no_groups", {"--semilla", "2", "txtNumGrupos=0"}},
+      {"bad_correlation", {"--semilla", "2", "chkModelMixte=0", "txtCorrelacion(2)=2", "txtNumReplicas=3"}},
+      {"more_patients_than_effects", {"--semilla", "2", "chkNumPac=0", "txtNumGrupos=2", "txtNumCasos=4",
+                                      "txtNumPacGrupo(0)=4", "txtNumPacGrupo(1)=6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    testing::writeFile(dir / "Potencia.csv", "anterior\r\n");
+    const auto general = runLote(with(generalModelWords(c.words), {"txtBaseDatos=modelo.txt"}), dir.path());
+    ASSERT_EQ(general.status, 1);
+    const auto power = runLote(with({"potencia"}, c.words), dir.path());
+    EXPECT_EQ(power.status, 1);
+    EXPECT_EQ(power.err, general.err);
+    EXPECT_EQ(power.out, general.out);
+    EXPECT_EQ(std::filesystem::exists(dir / "Simulacion.txt"), std::filesystem::exists(dir / "modelo.txt"));
+    if (!std::filesystem::exists(dir / "modelo.txt")) {
+      EXPECT_EQ(readFile(dir / "Potencia.csv"), "anterior\r\n");
+      continue;
+    }
+    EXPECT_EQ(readFile(dir / "Simulacion.txt"), readFile(dir / "modelo.txt"));
+    // The only replicate begun was not whole: no rows.
+    EXPECT_EQ(readFile(dir / "Potencia.csv"), powerResultsHeaderLine());
+  }
+}
+
+TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"potencia", "txtNivel=0"}, 1, "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
+      {{"potencia", "txtNivel=1,5"}, 1, "txtNivel"},
+      {{"potencia", "txtResultados=no-existe/r.csv"}, 1, "'no-existe/r.csv'"},
+      {{"potencia", "txtResultados=Simulacion.txt"}, 1, "en uso por otra simulación"},
+      {{"modelo-general", "--sin-datos"}, 2, "--sin-datos solo vale para la orden potencia"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto r = runLote(c.words, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.words.back();
+    EXPECT_EQ(r.out, "") << c.words.back();
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "Potencia.csv")) << c.words.back();
+  }
+  TempDir dir;
+  const auto controls = runLote({"potencia", "--controles"}, dir.path());
+  EXPECT_EQ(controls.status, 0);
+  EXPECT_NE(controls.out.find("\ntxtNivel=0,05\ntxtResultados=Potencia.csv\n"), std::string::npos)
+      << controls.out;
+}
+
+TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
+  TempDir dir;
+  testing::LoteProcess p = testing::startLote(
+      {"potencia", "--semilla", "1", "txtNumReplicas=32767", "txtNumGrupos=2", "txtNumCasos=100",
+       "txtNumVisitas=6"},
+      dir.path());
+  const bool started = testing::waitForBytes(dir / "Potencia.csv", 64 << 10);
+  kill(p.pid, started ? SIGINT : SIGKILL);
+  const testing::ProcessResult r = testing::finishLote(p);
+  ASSERT_TRUE(started) << "no rows within 30 s";
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("Estudio interrumpido: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("de 32767 réplicas ajustadas"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("simensayo-lote: ejecución interrumpida (SIGINT)"), std::string::npos) << r.err;
+
+  // Every replicate whose lines are whole in the data file, and no other,
+  // has its rows, in order: those of fitting the file itself.
+  const std::string data = readFile(dir / "Simulacion.txt");
+  const std::string results = readFile(dir / "Potencia.csv");
+  ASSERT_TRUE(results.ends_with("\r\n"));
+  const std::vector<std::string> lines = testing::crlfLines(data);
+  ASSERT_GT(lines.size(), 3u);
+  const long last = std::stol(lines.back().substr(0, lines.back().find(' ')));
+  EXPECT_EQ(results, fittedResults(data, 2, last - 1));
+  const long rows = static_cast<long>(std::count(results.begin(), results.end(), '\n')) - 1;
+  EXPECT_EQ(rows, last - 1);
+  EXPECT_NE(r.err.find("Estudio interrumpido: " + std::to_string(rows) + " de 32767"), std::string::npos);
+}
+
+TEST(PowerBatch, ShowsProgressOnATerminal) {
+  TempDir dir;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // stderr stays on the terminal; stdout goes elsewhere.
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    std::string exe = SIMENSAYO_LOTE;
+    std::vector<std::string> args = {exe, "potencia", "--semilla", "4", "txtNumReplicas=40", "txtNumGrupos=2"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(exe.c_str(), argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the process has closed the terminal
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  EXPECT_NE(seen.find("Potencia: 40 de 40 réplicas ajustadas"), std::string::npos) << seen;
+}
+
+// Shards of a study: the rows of a range of replicates are those rows of the
+// whole study. The range option belongs to the independent patients' runs.
+TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
+  TempDir dir;
+  const std::vector<std::string> words = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=6",
+                                          "txtNumGrupos=2"};
+  const auto shard = runLote(with(words, {"--replicas", "3-4", "txtResultados=parte.csv"}), dir.path());
+  if (shard.status == 2 && shard.err.find("opción desconocida: --replicas") != std::string::npos)
+    GTEST_SKIP() << "no --replicas yet";
+  ASSERT_EQ(shard.status, 0) << shard.err;
+  ASSERT_EQ(runLote(with(words, {"txtResultados=todo.csv"}), dir.path()).status, 0);
+  const std::vector<std::string> whole = testing::crlfLines(readFile(dir / "todo.csv"));
+  ASSERT_EQ(whole.size(), 7u);
+  EXPECT_EQ(readFile(dir / "parte.csv"), powerResultsHeaderLine() + whole[3] + "\r\n" + whole[4] + "\r\n");
+}
+
+}  // namespace
+}  // namespace simensayo

@@ -1,0 +1,43 @@
+#include "power/power_run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/run_error.h"
+
+namespace simensayo {
+namespace {
+
+TEST(PowerRun, IndependentPatientsAreTickedWhereTheWindowHasThem) {
+  const ControlSpec with[] = {{u"txtNumCasos", ControlKind::Text, u"10"},
+                              {u"chkEfectosIndependientes", ControlKind::CheckBox, nullptr, 0}};
+  // A state keeps its table by reference.
+  const WindowTable withTable{u"Form2", with};
+  WindowState ticked(withTable);
+  ticked.setState(u"chkEfectosIndependientes", 2);  // grey is not ticked
+  forceIndependentPatients(ticked);
+  EXPECT_EQ(ticked.state(u"chkEfectosIndependientes"), 1);
+
+  // A window without the control is run as it stands.
+  const ControlSpec without[] = {{u"txtNumCasos", ControlKind::Text, u"10"}};
+  const WindowTable withoutTable{u"Form2", without};
+  WindowState plain(withoutTable);
+  forceIndependentPatients(plain);
+  EXPECT_FALSE(plain.has(u"chkEfectosIndependientes"));
+  EXPECT_EQ(plain.text(u"txtNumCasos"), u"10");
+}
+
+TEST(PowerRun, TheLevelAndTheTrueDifferencesAreReadAsTheRunReadsItsTexts) {
+  EXPECT_DOUBLE_EQ(significanceLevel(u"0,05"), 0.05);
+  for (const char16_t* bad : {u"0", u"1", u"1,5", u"-0,1", u""}) EXPECT_THROW(significanceLevel(bad), RunError);
+  const Text effects[] = {u"0,5", u"1", u"2", u"0", u"0"};
+  // 32-bit slopes per unit of the time of V1 (3): 1/3 - 0.5/3 and 2/3 - 0.5/3.
+  const std::vector<double> truth = trueSlopeDifferences(effects, u"3", 3);
+  ASSERT_EQ(truth.size(), 2u);
+  EXPECT_EQ(truth[0], static_cast<double>(1.0f / 3.0f) - static_cast<double>(0.5f / 3.0f));
+  EXPECT_EQ(truth[1], static_cast<double>(2.0f / 3.0f) - static_cast<double>(0.5f / 3.0f));
+  EXPECT_THROW(trueSlopeDifferences(effects, u"0", 2), RunError);  // division by zero
+  EXPECT_THROW(trueSlopeDifferences(effects, u"1", 6), RunError);  // five treatment rows
+}
+
+}  // namespace
+}  // namespace simensayo
