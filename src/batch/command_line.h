@@ -1,10 +1,12 @@
 #pragma once
 // The batch command's words:
-//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [CONTROL=TEXT ...] [FILE ...]
+//   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
+//                  [--controles] [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct CommandLine {
   bool listControls = false;
   std::string order;
   std::optional<uint64_t> seed;
+  // --replicas A-B: only replicates A to B of a seeded run of independent
+  // replicates (orders that walk replicates read it from here).
+  std::optional<std::pair<int, int>> replicas;
+  std::optional<bool> csv;  // --formato: csv (true) or texto (false)
   std::optional<char16_t> decimal;
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files

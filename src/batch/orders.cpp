@@ -25,11 +25,11 @@ bool runScripts(WindowState& window, RunEnvironment& env) {
 
 constexpr Order kOrders[] = {
     {"modelo-general", "la simulación del modelo general (ventana Form2) y su fichero de datos",
-     &form2Table, &runGeneralModel, false},
+     &form2Table, &runGeneralModel, false, nullptr, true},
     {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
-     &form3Table, &runGeneralModel, false},
+     &form3Table, &runGeneralModel, false, nullptr, true},
     {"carga-viral", "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
-     &form1Table, &runViralLoad, false},
+     &form1Table, &runViralLoad, false, nullptr, true},
     {"scripts", "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
      &form3Table, &runScripts, true},
     {"resumen-potencia", "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",

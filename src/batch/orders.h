@@ -26,6 +26,8 @@ struct Order {
   // For an order that reads files named after it, in place of run.
   bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
                      std::span<const std::string> files) = nullptr;
+  // Writes a data file of replicates: takes --formato and --replicas.
+  bool writesReplicates = false;
 };
 
 std::span<const Order> orders();

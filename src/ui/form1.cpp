@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -99,6 +100,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   counts->addSpacing(16);
   counts->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
   counts->addWidget(number(c.text("txtNumReplicas")));
+  counts->addWidget(c.check("chkEfectosIndependientes",
+                            "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   counts->addSpacing(16);
   counts->addWidget(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")));
   counts->addWidget(number(c.text("txtNumVariables")));
@@ -200,6 +203,8 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   QLineEdit* path = c.text("txtBaseDatos");
   path->setMinimumWidth(200);
   commands->addWidget(path);
+  commands->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
+  commands->addWidget(c.option("optFormato(2)", "CSV"));
   QPushButton* finish = c.button("Command3", "FINALIZAR");
   finish->setMinimumHeight(32);
   commands->addWidget(finish);

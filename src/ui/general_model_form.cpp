@@ -139,9 +139,12 @@ QHBoxLayout* runSettingsRow(FormControls& c) {
   row->addSpacing(12);
   row->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
   row->addWidget(number(c.text("txtNumReplicas")));
+  row->addWidget(c.check("chkEfectosIndependientes",
+                         "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   row->addSpacing(12);
   row->addWidget(desktop(c.label("Label18", "%Abandonos")));
   row->addWidget(number(c.text("txtAbanonosGenerales")));
+  row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
   row->addStretch();
   return row;
 }
@@ -316,6 +319,14 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   top->addLayout(band);
   top->addLayout(runSettingsRow(c));
   return top;
+}
+
+QHBoxLayout* fileFormatRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
+  row->addWidget(c.option("optFormato(2)", "CSV"));
+  row->addStretch();
+  return row;
 }
 
 QVBoxLayout* leftColumn(FormControls& c) {
