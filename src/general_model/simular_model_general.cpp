@@ -218,6 +218,20 @@ class GeneralModelRun {
     scaleEffects(groupEffects_, patients);
   }
 
+  // The patients of a replicate, through its groups, or -1 when a count
+  // cannot be read (the walk then fails where it first needs it).
+  int32_t replicatePatients() const {
+    if (!in_.groups.ok()) return -1;
+    int32_t all = 0;
+    for (int g = 1; g <= in_.groups.get(); ++g) {
+      if (g > kTreatmentRows || !in_.patients[g - 1].ok()) return -1;
+      all += std::max<int16_t>(in_.patients[g - 1].get(), 0);
+    }
+    return all;
+  }
+
+  // Row t of the shared effects, or row t of those drawn for the replicate
+  // or the group.
   PatientEffects effectsOf(int t) const {
     if (independent_) return {groupEffects_(t, 1), groupEffects_(t, 2), true};
     if (t > cases_) return {};
@@ -298,14 +312,19 @@ class GeneralModelRun {
         replicate(m);
       }
       const float s = in_.replicateSdv.get();
+      // Patients of their own: the whole replicate's effects at once where
+      // every count can be read (the same draws as group by group).
+      const int32_t all = independent_ ? replicatePatients() : -1;
+      if (all >= 0) drawGroupEffects(all);
       const int16_t groups = in_.groups.get();
       int patient = 0;  // through the groups of the replicate
       for (int g = 1; g <= groups; ++g) {
         const int16_t patients = in_.patients[g - 1].get();
-        if (independent_) drawGroupEffects(std::max<int32_t>(patients, 0));
+        if (independent_ && all < 0) drawGroupEffects(std::max<int32_t>(patients, 0));
+        const int32_t rowBase = all >= 0 ? patient : 0;
         for (int t = 1; t <= patients; ++t) {
           ++patient;
-          const PatientEffects fx = effectsOf(t);
+          const PatientEffects fx = effectsOf(rowBase + t);
           const int16_t visits = in_.visits.get();
           for (int v = 1; v <= visits; ++v) {
             if (v > kVisits) failTooManyVisits();
