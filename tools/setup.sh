@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev qt6-base-dev fonts-dejavu-core libbenchmark-dev clang
-          libclang-rt-14-dev libeigen3-dev)
+packages=(build-essential cmake libgtest-dev qt6-base-dev qt6-svg-dev fonts-dejavu-core libbenchmark-dev
+          clang libclang-rt-14-dev libeigen3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

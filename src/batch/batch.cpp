@@ -128,9 +128,14 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
            "así cada réplica depende únicamente de la semilla y de su número\n";
     return kExitUsage;
   }
+  const RegionalSettings regional =
+      cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
   if (cl.listControls) {
     for (const ControlSpec& c : window.table().controls)
       out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
+    // On stderr, so that stdout stays a list of CONTROL=TEXT lines.
+    err << "simensayo-lote: separador decimal '" << toUtf8(Text(1, regional.decimal)) << "' ("
+        << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
     return finishOutput(out, err);
   }
 
@@ -154,8 +159,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      random,
                      generators,
                      localFileSystem(),
-                     cl.decimal ? RegionalSettings::withDecimal(*cl.decimal)
-                                : regionalSettingsFromLocale(),
+                     regional,
                      streams ? &*streams : nullptr};
 
   const bool ok = order->runOnFiles ? order->runOnFiles(window, env, cl.files)

@@ -79,6 +79,7 @@ class ParallelLines {
         slots_(helpers == 0 ? 1 : 2 * (helpers + 1) + 2) {
     current_ = &slots_[0];
     allocate(*current_);
+    current_->state = State::Filling;  // no other thread yet
   }
   ~ParallelLines() { stopHelpers(); }
 

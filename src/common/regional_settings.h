@@ -15,9 +15,9 @@ struct RegionalSettings {
   }
 };
 
-// The decimal and group separators of the user's LC_NUMERIC locale; a point
-// and a comma when it names none. The windows and the batch command both
-// start from it.
+// The decimal and group separators of the user's LC_NUMERIC locale; a comma
+// and a point when it names none (C or POSIX) or cannot be loaded. The
+// windows and the batch command both start from it.
 RegionalSettings regionalSettingsFromLocale();
 
 }  // namespace simensayo

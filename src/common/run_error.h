@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "common/text.h"
 
@@ -38,10 +39,21 @@ class RunError : public std::exception {
   const Text& description() const { return description_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 
+  // The control whose text could not be read ("txtSdv(1)"), when the failure
+  // comes from reading one field; empty otherwise. The description and the
+  // message stay the same either way: a window uses it to name and focus the
+  // field.
+  const Text& control() const { return control_; }
+  RunError& inControl(Text control) {
+    control_ = std::move(control);
+    return *this;
+  }
+
  private:
   ErrorKind kind_;
   Text description_;
   std::string utf8_;
+  Text control_;
 };
 
 [[noreturn]] void fail(ErrorKind kind, Text detail = {});

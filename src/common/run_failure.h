@@ -24,7 +24,7 @@ bool runTrapped(Screen& screen, F&& body) {
     body();
     return true;
   } catch (const RunError& e) {
-    screen.showMessage(runFailedMessage(e.description()));
+    screen.showFailure(runFailedMessage(e.description()), e.control());
   } catch (const std::bad_alloc&) {
     screen.showMessage(runFailedMessage(describe(ErrorKind::OutOfMemory)));
   } catch (const std::exception& e) {

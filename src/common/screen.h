@@ -18,6 +18,13 @@ class Screen {
   // A message box with an OK button only and no title of its own; returns
   // when the user has dismissed it.
   virtual void showMessage(TextView text) = 0;
+  // A run's failure message; control names the field whose reading failed,
+  // empty when none did. A screen that cannot point at a field shows the
+  // message alone.
+  virtual void showFailure(TextView text, TextView control) {
+    (void)control;
+    showMessage(text);
+  }
 };
 
 // Shows the hourglass for its lifetime and then puts back the pointer that was

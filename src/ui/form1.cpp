@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -17,6 +18,9 @@
 #include "ui/form3.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
+#include "ui/reading_marks.h"
+#include "ui/window_frame.h"
+#include "ui/window_status.h"
 #include "viral_load/carga_viral.h"
 #include "viral_load/carga_viral_binding.h"
 
@@ -50,14 +54,17 @@ QLabel* centred(QLabel* l) {
 Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table()) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QString());
-  setWindowState(Qt::WindowMaximized);
   setWindowIcon(programIcon());
   FormControls& c = controls_;
 
   auto* body = new QWidget;
   onTooltipColour(body);
   body->setFont(baseFont());
-  setCentralWidget(body);
+  // The window scrolls where the screen is smaller than its regions.
+  QScrollArea* area = scrolled(body);
+  onTooltipColour(area);
+  setCentralWidget(area);
+  setStatusBar(new WindowStatus(this));
   auto* top = new QVBoxLayout(body);
   top->setContentsMargins(16, 12, 16, 12);
 
@@ -218,6 +225,18 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   top->addLayout(commands);
   top->addStretch();
   c.checkComplete();
+  markMisreadFields(c);
+  setReadingOrder(c, {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtFijaIntercept",
+                      "txtFijaTratamiento", "txtFijaVisita",
+                      "txtMedia(1)", "txtSdv(1)", "txtCov(1)", "txtCov(2)", "txtCov(3)",
+                      "txtMedia(2)", "txtSdv(2)", "txtCov(4)", "txtCov(5)",
+                      "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
+                      "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "optTipusMatriu(2)",
+                      "Command2", "txtBaseDatos", "Command3", "cmdMoeloGeneral", "cmdSimulador"});
+
+  // Where no window manager maximizes it, the window's own size fits the screen.
+  fitToScreen(*this, *body);
+  setWindowState(Qt::WindowMaximized);
 
   connect(run, &QPushButton::clicked, this, [this] { mSimularNormals(); });
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });
@@ -226,9 +245,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 }
 
 void Form1::mSimularNormals() {
-  runFromWindow(controls_, [](const WindowState& w, RunEnvironment& env) {
-    return simularCargaViral(bindCargaViral(w), env);
-  });
+  runWritingDataFile(
+      controls_,
+      [](const WindowState& w, RunEnvironment& env) {
+        return simularCargaViral(bindCargaViral(w), env);
+      },
+      DataFileKind::ViralLoad);
 }
 
 void Form1::mMostrarModelGeneral() {

@@ -35,6 +35,17 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) 
   left->addWidget(fin);
   addColumns(top, c, variant, left);
 
+  QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
+                       "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "Command2",
+                       "txtBaseDatos", "Command1", "txtNumGrupos"};
+  for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
+  order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)"
+        << "txtCov(4)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
+        << "txtSdvModel" << "txtCV" << "chkCV" << "txtNumVisitas";
+  for (int k = 0; k < 10; ++k)
+    order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
+  finishGeneralModelWindow(*this, c, order);
+
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });

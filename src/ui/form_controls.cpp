@@ -1,5 +1,6 @@
 #include "ui/form_controls.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QButtonGroup>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include "ui/appearance.h"
 #include "ui/texts.h"
@@ -35,6 +37,18 @@ Qt::CheckState toCheckState(int state) {
 }
 
 }  // namespace
+
+void widenForNumberTexts(QLineEdit* box) {
+  // The widest texts a run writes: seven digits with a sign, or the exponent form.
+  const QFontMetrics fm(box->font());
+  int text = 0;
+  for (const char* sample : {"-0,3333333", "-1,234568E+07", "18,123456"})
+    text = std::max(text, fm.horizontalAdvance(QString::fromLatin1(sample)));
+  const QMargins m = box->textMargins();
+  // The frame and the box's own inner margin on both sides.
+  const int frame = 2 * (box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box) + 2);
+  box->setMinimumWidth(text + m.left() + m.right() + frame + 2);
+}
 
 QString element(const QString& array, int index) {
   return array + u'(' + QString::number(index) + u')';
@@ -75,6 +89,12 @@ QLineEdit* FormControls::text(const QString& name) {
     QPalette p = w->palette();
     p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
     w->setPalette(p);
+    // A box too narrow for a long text shows its start, the sign included,
+    // and the whole text in its tooltip.
+    QObject::connect(w, &QLineEdit::textChanged, w, [w](const QString& text) {
+      w->setCursorPosition(0);
+      w->setToolTip(text);
+    });
   }
   place(w, c);
   return w;

@@ -25,6 +25,10 @@ class QWidget;
 
 namespace simensayo::ui {
 
+// Wide enough for any number text a run writes into an output field
+// ("-1,234568E+07") in the box's font.
+void widenForNumberTexts(QLineEdit* box);
+
 // "txtVisita", 1 -> "txtVisita(1)": the name of a control array's element.
 QString element(const QString& array, int index);
 
@@ -56,6 +60,7 @@ class FormControls {
   WindowState snapshot() const;
 
   const WindowTable& table() const { return *table_; }
+  QWidget* form() const { return form_; }
 
  private:
   const ControlSpec& controlInfo(const QString& name, bool textKind) const;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "general_model/general_model_binding.h"
@@ -14,6 +15,9 @@
 #include "ui/appearance.h"
 #include "ui/form_controls.h"
 #include "ui/program.h"
+#include "ui/reading_marks.h"
+#include "ui/window_frame.h"
+#include "ui/window_status.h"
 
 namespace simensayo::ui {
 namespace {
@@ -91,9 +95,10 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
   g->addWidget(alfaLabel, 2, 1);
   if (v.simulatorInterface) {
     // The alfa written by "Scripts" covers the word; the bracket stays in view.
-    QLineEdit* alfa = number(c.text("txtAlfa"));
-    alfa->setFixedWidth(56);
+    QLineEdit* alfa = c.text("txtAlfa");
     alfa->setFont(baseFont(kLargeSize));
+    widenForNumberTexts(alfa);
+    alfa->setMaximumWidth(alfa->minimumWidth());
     auto* over = new QHBoxLayout;
     over->setContentsMargins(0, 0, 0, 0);
     over->addSpacing(alfaLabel->fontMetrics().horizontalAdvance(u'('));
@@ -104,8 +109,9 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
   g->addWidget(large(c.label("Label51", "+  a0i")), 2, 2);
   g->addWidget(large(c.label("Label50", ") + [(")), 2, 3);
   QLineEdit* slope = c.text("txtFijaVisita");
-  slope->setFixedWidth(90);
   slope->setFont(baseFont(kLargeSize));
+  widenForNumberTexts(slope);
+  slope->setMaximumWidth(slope->minimumWidth());
   g->addWidget(slope, 2, 4);
   g->addWidget(large(c.label("Label49", "+   Btrat")), 2, 5);
   g->addWidget(large(c.label("Label44", ")+   b1i")), 2, 6);
@@ -191,8 +197,12 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
     g->addWidget(c.label(rowLabels[i][0], rowLabels[i][1]), i + 1, 0);
     g->addWidget(number(c.text(element("txtEffectSize", i))), i + 1, 1, Qt::AlignHCenter);
     g->addWidget(number(c.text(element("txtNumPacGrupo", i))), i + 1, 2, Qt::AlignHCenter);
-    if (v.simulatorInterface)
-      g->addWidget(number(c.text(element("txtParTrat", i + 1))), i + 1, 3, Qt::AlignHCenter);
+    if (v.simulatorInterface) {
+      QLineEdit* slope = c.text(element("txtParTrat", i + 1));
+      widenForNumberTexts(slope);
+      slope->setMaximumWidth(slope->minimumWidth());
+      g->addWidget(slope, i + 1, 3, Qt::AlignHCenter);
+    }
   }
   g->setColumnStretch(4, 1);
   outer->addLayout(g);
@@ -304,7 +314,16 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
       QStringLiteral("SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)"));
   window.setWindowIcon(programIcon());
   window.setFont(baseFont());
-  auto* top = new QVBoxLayout(&window);
+  // The regions scroll where the screen is too small for them; the status bar
+  // stays in view under them.
+  auto* outer = new QVBoxLayout(&window);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("content"));
+  outer->addWidget(scrolled(content), 1);
+  outer->addWidget(new WindowStatus(&window));
+  auto* top = new QVBoxLayout(content);
   QLabel* title = c.label("Label5", heading);
   title->setFont(baseFont(kMediumSize, true));
   inHighlightColour(title);
@@ -352,9 +371,18 @@ void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
 }
 
 void runGeneralModel(FormControls& c) {
-  runFromWindow(c, [](const WindowState& w, RunEnvironment& env) {
-    return mSimularModelGeneral(bindGeneralModel(w), env);
-  });
+  runWritingDataFile(
+      c,
+      [](const WindowState& w, RunEnvironment& env) {
+        return mSimularModelGeneral(bindGeneralModel(w), env);
+      },
+      DataFileKind::GeneralModel);
+}
+
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder) {
+  markMisreadFields(c);
+  setReadingOrder(c, readingOrder);
+  fitToScreen(window, *window.findChild<QWidget*>(QStringLiteral("content")));
 }
 
 void mirrorModelMixte(FormControls& c) {

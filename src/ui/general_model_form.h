@@ -5,6 +5,7 @@
 // frames. Each window puts them together with its own additions.
 
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QGroupBox;
@@ -43,6 +44,10 @@ QVBoxLayout* leftColumn(FormControls& c);
 // treatment and patient frames, then the visits.
 void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
                 QVBoxLayout* left);
+
+// The window's last touches once every control is made: the marks on misread
+// number fields, Tab in the reading order, a size that fits the screen.
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder);
 
 // The general-model run on the window's fields.
 void runGeneralModel(FormControls& c);

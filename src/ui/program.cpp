@@ -3,9 +3,17 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 
 #include "common/output_fields.h"
 #include "common/regional_settings.h"
+#include "ui/background_run.h"
+#include "ui/field_captions.h"
+#include "ui/program_settings.h"
+#include "ui/window_status.h"
 
 namespace simensayo::ui {
 namespace {
@@ -20,14 +28,18 @@ std::function<void()>& programExit() {
 Machine::Machine()
     : clock_(std::make_unique<SystemClock>()),
       random_(std::make_unique<UniformSource>(*clock_, UniformSource::unseededStart(*clock_))),
-      generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))),
-      regional_(regionalSettingsFromLocale()) {}
+      generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))) {}
 
 Machine::~Machine() = default;
 
-RunEnvironment Machine::environment(OutputFields& outputs) {
-  return RunEnvironment{screen_, outputs, *random_, *generators_, localFileSystem(), regional_};
+RunEnvironment Machine::environment(OutputFields& outputs) { return environment(screen_, outputs); }
+
+RunEnvironment Machine::environment(Screen& screen, OutputFields& outputs) {
+  return RunEnvironment{screen, outputs, *random_, *generators_, localFileSystem(),
+                        programSettings().regional()};
 }
+
+void Machine::setRegional(RegionalSettings regional) { programSettings().setSystemRegional(regional); }
 
 void Machine::reseed(uint64_t seed) {
   auto clock = std::make_unique<SequenceClock>(seed * UniformSource::kGamma);
@@ -41,11 +53,64 @@ Machine& machine() {
   return m;
 }
 
-bool runFromWindow(FormControls& controls, const WindowRun& run) {
+namespace {
+
+BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
-  RunEnvironment env = machine().environment(outputs);
-  return run(state, env);
+  QtScreen& screen = machine().screen();
+  const QString window = controls.form()->objectName();
+  screen.clearFailedControl();
+  screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
+  const BackgroundOutcome outcome = runInBackground(
+      controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
+        RunEnvironment env = machine().environment(s, o);
+        return run(state, env);
+      });
+  screen.setFieldCaptions({});
+  if (!outcome.succeeded && !screen.failedControl().isEmpty()) {
+    if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+bool runFromWindow(FormControls& controls, const WindowRun& run) {
+  return runWindow(controls, run, QString()).succeeded;
+}
+
+bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {
+  // The run takes a relative path from the current folder, as this does.
+  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
+  const QString path = box && !box->text().isEmpty()
+                           ? QDir::cleanPath(QDir::current().absoluteFilePath(box->text()))
+                           : QString();
+  WindowStatus* status = windowStatus(controls.form());
+  if (status) status->clearMessage();
+  const WindowState bound = controls.snapshot();
+  const RegionalSettings regional = programSettings().regional();
+  const QFileInfo before(path);
+  const bool existed = before.exists();
+  const QDateTime modified = existed ? before.lastModified() : QDateTime();
+  const qint64 size = existed ? before.size() : -1;
+  const BackgroundOutcome outcome = runWindow(controls, run, path);
+  if (status && !path.isEmpty()) {
+    if (outcome.succeeded) {
+      status->showWritten(path, countLines(path));
+      status->setPlottable(path, kind, bound, regional);
+    } else if (outcome.cancelled) {
+      // A run cancelled before it opened its file leaves the file as it was.
+      const QFileInfo after(path);
+      const bool untouched = after.exists() == existed &&
+                             (!existed || (after.lastModified() == modified && after.size() == size));
+      if (untouched)
+        status->showCancelledBeforeWriting(path, existed);
+      else
+        status->showCancelled(path, countLines(path));
+    }
+  }
+  return outcome.succeeded;
 }
 
 void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit); }

@@ -13,6 +13,7 @@
 #include "numerics/random_source.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
+#include "ui/trial_plot.h"
 
 namespace simensayo::ui {
 
@@ -24,29 +25,41 @@ class Machine {
   QtScreen& screen() { return screen_; }
   // The environment of one run whose output fields go to `outputs`.
   RunEnvironment environment(OutputFields& outputs);
+  RunEnvironment environment(Screen& screen, OutputFields& outputs);
 
   // From here on every run draws from a sequence fixed by the seed, so that
   // two runs after the same reseed write the same files (tests).
   void reseed(uint64_t seed);
-  // Separators for the runs in place of the locale's (tests).
-  void setRegional(RegionalSettings regional) { regional_ = regional; }
+  // Separators for the system's in place of the locale's (tests); the user's
+  // choice in the status bar still applies over them.
+  void setRegional(RegionalSettings regional);
 
  private:
   QtScreen screen_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<RandomSource> random_;
   std::unique_ptr<GeneratorFactory> generators_;
-  RegionalSettings regional_;
 };
 
 // The program's one machine.
 Machine& machine();
 
-// One synchronous run of a window: a snapshot of its widgets is bound and run
-// on the real screen, and the output fields the run writes appear in the
-// widgets at once. Returns whether the run succeeded.
+// One run of a window: a snapshot of its widgets is bound and run on the real
+// screen, and the output fields the run writes appear in the widgets at once.
+// The run works on another thread while the windows paint and hold back the
+// user's input; after a moment a progress box offers "Cancelar". Returns
+// whether the run succeeded.
 using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& env)>;
+// A failure that names the field it could not read names it by its caption,
+// and the field has the focus once the message is dismissed.
 bool runFromWindow(FormControls& controls, const WindowRun& run);
+
+// The same for a run that writes the data file named by txtBaseDatos: after a
+// success the window's status bar says what was written, with the full path
+// and the file's number of lines.
+// Its first replicate can then be plotted from the status bar. A cancelled run
+// says how many whole lines the file keeps.
+bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);
 
 // Ends the whole program at once: every window closes without a question, and
 // every event loop, a modal dialog's included, is left.

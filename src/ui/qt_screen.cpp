@@ -33,15 +33,34 @@ void QtScreen::setMousePointer(int pointer) {
   pointer_ = pointer;
 }
 
+bool isFailureMessage(const QString& text) {
+  return text.startsWith(QStringLiteral("Se ha producido"));
+}
+
+QString withFieldCaption(const QString& message, const QString& caption) {
+  return message + QStringLiteral("\n\nCampo: ") + caption;
+}
+
 void QtScreen::showMessage(TextView text) {
   const QString message = toQString(text);
+  show(message, isFailureMessage(message));
+}
+
+void QtScreen::showFailure(TextView text, TextView control) {
+  failedControl_ = toQString(control);
+  QString message = toQString(text);
+  if (!failedControl_.isEmpty() && captions_) message = withFieldCaption(message, captions_(failedControl_));
+  show(message, true);
+}
+
+void QtScreen::show(const QString& message, bool failure) {
   if (messageHandler()) {
     messageHandler()(message);
     return;
   }
   // The box's title is the program's own name, as for any box without a title.
-  QMessageBox box(QMessageBox::NoIcon, QString(), message, QMessageBox::Ok,
-                  QApplication::activeWindow());
+  QMessageBox box(failure ? QMessageBox::Critical : QMessageBox::Information, QString(), message,
+                  QMessageBox::Ok, QApplication::activeWindow());
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -4,6 +4,7 @@
 // only and no title of its own.
 
 #include <functional>
+#include <utility>
 
 #include <QString>
 
@@ -16,11 +17,34 @@ class QtScreen final : public Screen {
   ~QtScreen() override;
   int mousePointer() const override { return pointer_; }
   void setMousePointer(int pointer) override;
+  // Failures carry the critical icon, the windows' success messages the
+  // information icon.
   void showMessage(TextView text) override;
+  // Names the field by its caption under the message when the run says which
+  // field it could not read; the window focuses it after the run.
+  void showFailure(TextView text, TextView control) override;
+
+  // How the window of the current run names a control (empty: no naming).
+  void setFieldCaptions(std::function<QString(const QString& control)> captions) {
+    captions_ = std::move(captions);
+  }
+  // The control of the last failure shown, empty when it named none.
+  const QString& failedControl() const { return failedControl_; }
+  void clearFailedControl() { failedControl_.clear(); }
 
  private:
+  void show(const QString& message, bool failure);
+
   int pointer_ = kDefaultPointer;
+  std::function<QString(const QString&)> captions_;
+  QString failedControl_;
 };
+
+// Whether a message of the runs tells of a failure ("Se ha producido ...").
+bool isFailureMessage(const QString& text);
+
+// The text a failure shows when it names its field.
+QString withFieldCaption(const QString& message, const QString& caption);
 
 // Answers every message box in place of the user (tests): the handler gets
 // the text and returns as if OK had been pressed. An empty handler puts the

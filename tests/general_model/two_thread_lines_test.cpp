@@ -161,6 +161,15 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
        viralLoad({{u"txtNumCasos", u"600"}, {u"txtNumReplicas", u"9"}},
                  {{u"chkEfectosIndependientes", 1}, {u"optFormato(2)", 1}}),
        true, ReplicateRange{3, 9}},
+      // A reading that fails strikes the first line that uses it; one that
+      // no line uses never fails the run.
+      {"formula 1, a visit time beyond the range at V2",
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(2)", u"1e400"}}), false},
+      {"formula 1, a visit time beyond the range at V8, three visits",
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(8)", u"1e400"}}), true},
+      {"formula 3, an error mean beyond the range",
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtMediaError", u"1e400"}}, {{u"chkModelMixte", 0}}),
+       false},
       {"viral load, several blocks", viralLoad({{u"txtNumCasos", u"2001"}, {u"txtNumReplicas", u"7"}}), true},
       {"viral load, a value out of range inside a case",
        viralLoad({{u"txtNumCasos", u"5000"}, {u"txtNumReplicas", u"3"}, {u"txtMedia(0)", u"3e38"},

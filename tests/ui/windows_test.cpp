@@ -25,24 +25,13 @@
 #include "ui/form3.h"
 #include "ui/form_controls.h"
 #include "ui/program.h"
+#include "window_driving.h"
 
 using namespace simensayo;
 using namespace simensayo::ui;
+using namespace simensayo::ui::testing;
 
 namespace {
-
-QWidget* makeWindow(const QString& which) {
-  if (which == "Form1") return new Form1;
-  if (which == "Form2") return new Form2;
-  return new Form3;
-}
-
-template <class W>
-W* child(QWidget* form, const QString& name) {
-  W* w = form->findChild<W*>(name);
-  if (!w) qFatal("no control %s in %s", qPrintable(name), qPrintable(form->objectName()));
-  return w;
-}
 
 QString textOf(QWidget* form, const QString& name) {
   QWidget* w = child<QWidget>(form, name);
@@ -52,14 +41,6 @@ QString textOf(QWidget* form, const QString& name) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
   return QStringLiteral("<no text>");
-}
-
-void setField(QWidget* form, const QString& name, const QString& text) {
-  child<QLineEdit>(form, name)->setText(text);
-}
-
-void click(QWidget* form, const QString& name) {
-  QTest::mouseClick(child<QAbstractButton>(form, name), Qt::LeftButton);
 }
 
 QByteArray readAll(const QString& path) {
@@ -86,6 +67,7 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
   open();
   QVERIFY(acted);
 }
+
 
 }  // namespace
 
@@ -315,9 +297,7 @@ class WindowsTest : public QObject {
     f.show();
     setField(&f, "txtBaseDatos", dir.filePath("no/such/folder/datos.txt"));
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      QVERIFY(box);
+    whenMessageBox([&](QMessageBox* box) {
       seen = true;
       QCOMPARE(box->standardButtons(), QMessageBox::Ok);
       QVERIFY(box->windowTitle().isEmpty());

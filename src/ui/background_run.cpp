@@ -1,0 +1,224 @@
+#include "ui/background_run.h"
+
+#include <atomic>
+#include <csignal>
+#include <exception>
+#include <future>
+#include <thread>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+
+#include "common/interruption.h"
+
+namespace simensayo::ui {
+namespace {
+
+int& progressDelay() {
+  static int delay = 500;
+  return delay;
+}
+
+// Calls f on the window thread and waits for it; at once when already there.
+// The handshake is ours rather than the toolkit's blocking call, so that what
+// orders the two threads is in view of the thread sanitizer: everything the
+// worker did before posting (the posted call included) comes before f, and f
+// before everything the worker does after.
+template <class F>
+void onWindowThread(F&& f) {
+  if (QThread::currentThread() == qApp->thread()) {
+    f();
+    return;
+  }
+  std::atomic<bool> posted{false};
+  std::promise<void> done;
+  std::future<void> finished = done.get_future();
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        while (!posted.load(std::memory_order_acquire)) std::this_thread::yield();
+        f();
+        done.set_value();
+      },
+      Qt::QueuedConnection);
+  posted.store(true, std::memory_order_release);
+  finished.wait();
+}
+
+// The texts passed in are borrowed for the call only; the call waits until the
+// window thread is done with them.
+class WindowThreadScreen final : public Screen {
+ public:
+  WindowThreadScreen(Screen& screen, std::function<void()> beforeMessage)
+      : screen_(screen), beforeMessage_(std::move(beforeMessage)) {}
+  int mousePointer() const override {
+    int pointer = 0;
+    onWindowThread([&] { pointer = screen_.mousePointer(); });
+    return pointer;
+  }
+  void setMousePointer(int pointer) override {
+    onWindowThread([&] { screen_.setMousePointer(pointer); });
+  }
+  void showMessage(TextView text) override {
+    onWindowThread([&] {
+      beforeMessage_();
+      screen_.showMessage(text);
+    });
+  }
+  void showFailure(TextView text, TextView control) override {
+    onWindowThread([&] {
+      beforeMessage_();
+      screen_.showFailure(text, control);
+    });
+  }
+
+ private:
+  Screen& screen_;
+  std::function<void()> beforeMessage_;
+};
+
+class WindowThreadOutputs final : public OutputFields {
+ public:
+  explicit WindowThreadOutputs(OutputFields& outputs) : outputs_(outputs) {}
+  void setText(TextView control, TextView text) override {
+    onWindowThread([&] { outputs_.setText(control, text); });
+  }
+
+ private:
+  OutputFields& outputs_;
+};
+
+// Holds back the user's input to every window but the progress box and the
+// message boxes while a run works; the close box included.
+class InputHold final : public QObject {
+ public:
+  // progress: the box once it is shown, null before.
+  explicit InputHold(const QPointer<QProgressDialog>& progress) : progress_(progress) {
+    qApp->installEventFilter(this);
+  }
+  ~InputHold() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (!isUserInput(event->type())) return false;
+    // Input reaches a window first and its widgets after; the widgets decide.
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (!widget) return false;
+    QWidget* window = widget->window();
+    if (progress_ && window == progress_.data()) return false;
+    if (qobject_cast<QMessageBox*>(window)) return false;
+    if (event->type() == QEvent::Close) event->ignore();
+    return true;
+  }
+
+ private:
+  static bool isUserInput(QEvent::Type t) {
+    switch (t) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::ContextMenu:
+      case QEvent::Close:
+        return true;
+      default:
+        return false;
+    }
+  }
+  const QPointer<QProgressDialog>& progress_;
+};
+
+QString sizeText(qint64 bytes) {
+  if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(bytes / 1024);
+  return QStringLiteral("%1 MB").arg(QString::number(bytes / (1024.0 * 1024.0), 'f', 1).replace(u'.', u','));
+}
+
+}  // namespace
+
+void setProgressDelay(int milliseconds) { progressDelay() = milliseconds; }
+
+BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
+                                  OutputFields& outputs,
+                                  const std::function<bool(Screen&, OutputFields&)>& body) {
+  BackgroundOutcome outcome;
+  QPointer<QProgressDialog> progress;
+  bool running = true;
+  auto closeProgress = [&] {
+    if (progress) progress->hide();
+  };
+  WindowThreadScreen threadScreen(screen, closeProgress);
+  WindowThreadOutputs threadOutputs(outputs);
+  std::exception_ptr failure;
+  bool succeeded = false;
+  InputHold hold(progress);
+  QEventLoop loop;
+  auto work = [&] {
+    try {
+      succeeded = body(threadScreen, threadOutputs);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The last word of the worker: the window thread's loop ends.
+    onWindowThread([&] { loop.quit(); });
+  };
+
+  // The progress box: the time so far and, for a data file, its size, since
+  // the runs tell no count of their lines.
+  QElapsedTimer clock;
+  clock.start();
+  QTimer tick;
+  tick.setInterval(250);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!progress || !running) return;
+    QString text = QStringLiteral("Simulando… %1 s").arg(clock.elapsed() / 1000);
+    if (!watchedFile.isEmpty())
+      text += QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
+    progress->setLabelText(text);
+  });
+  QTimer::singleShot(progressDelay(), &loop, [&] {
+    // Not over a message box that is waiting for the user.
+    if (!running || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+    progress = new QProgressDialog(QStringLiteral("Simulando…"), QStringLiteral("Cancelar"), 0, 0,
+                                   window);
+    progress->setObjectName(QStringLiteral("dlgProgreso"));
+    progress->setWindowTitle(QStringLiteral("SimEnsayo"));
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setWindowModality(Qt::WindowModal);
+    QObject::connect(progress, &QProgressDialog::canceled, [&] {
+      outcome.cancelled = true;
+      requestInterruption(SIGINT);
+      if (progress) progress->setLabelText(QStringLiteral("Cancelando…"));
+    });
+    progress->show();
+    tick.start();
+  });
+  // A click held back still moves the focus; it goes back when the run ends.
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  std::thread worker(work);
+  loop.exec();
+  worker.join();
+  running = false;
+  tick.stop();
+  if (progress) delete progress.data();
+  if (focused && QApplication::focusWidget() != focused) focused->setFocus(Qt::OtherFocusReason);
+  if (outcome.cancelled) requestInterruption(0);
+  if (failure) std::rethrow_exception(failure);
+  outcome.succeeded = succeeded;
+  return outcome;
+}
+
+}  // namespace simensayo::ui

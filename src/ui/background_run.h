@@ -1,0 +1,35 @@
+#pragma once
+// A run on a worker thread while the windows keep painting. What the run asks
+// of the screen (the pointer, a message box) and of the output fields reaches
+// the widgets on the window thread, the run waiting meanwhile; user input to
+// the windows is held back until the run ends, so nothing typed changes under
+// it and no second run starts. A run that lasts longer than a moment shows a
+// progress box with "Cancelar", which asks the run to stop at its next line.
+
+#include <functional>
+
+#include <QString>
+
+#include "common/output_fields.h"
+#include "common/screen.h"
+
+class QWidget;
+
+namespace simensayo::ui {
+
+struct BackgroundOutcome {
+  bool succeeded = false;
+  bool cancelled = false;  // the user pressed "Cancelar" before the run ended
+};
+
+// body runs on the worker with screen and outputs that forward to the given
+// ones on the window thread. watchedFile, when given, is the data file whose
+// size the progress box shows.
+BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
+                                  OutputFields& outputs,
+                                  const std::function<bool(Screen&, OutputFields&)>& body);
+
+// How long a run goes before the progress box shows (tests shorten it).
+void setProgressDelay(int milliseconds);
+
+}  // namespace simensayo::ui

@@ -1,0 +1,13 @@
+#pragma once
+// The caption by which a window's field is named in a message: the words a
+// user reads beside it ("Sdv de b0i"), not its control name.
+
+#include <QString>
+
+namespace simensayo::ui {
+
+// window: "Form1", "Form2" or "Form3"; control: "txtSdv(1)". The control name
+// itself when the window has no such field.
+QString fieldCaption(const QString& window, const QString& control);
+
+}  // namespace simensayo::ui

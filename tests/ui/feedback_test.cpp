@@ -1,0 +1,727 @@
+// What the windows show around a run: whole output texts, the decimal
+// separator in use and the marks on fields it would misread, what a run
+// wrote, the field a failure comes from, the tab order, the plot of the data.
+
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <map>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QThread>
+#include <QPushButton>
+#include <QStyleOptionFrame>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "common/run_error.h"
+#include "general_model/form2_controls.h"
+#include "common/run_failure.h"
+#include "common/interruption.h"
+#include "ui/background_run.h"
+#include "ui/field_captions.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/plot_window.h"
+#include "ui/program.h"
+#include "window_driving.h"
+#include "ui/program_settings.h"
+#include "ui/reading_marks.h"
+#include "ui/window_status.h"
+
+using namespace simensayo;
+using namespace simensayo::ui;
+using namespace simensayo::ui::testing;
+
+namespace {
+
+// The width a line edit gives its text, inside its frame and inner margins.
+int textRoom(QLineEdit* box) {
+  QStyleOptionFrame option;
+  option.initFrom(box);
+  option.rect = box->rect();
+  option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+  const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+  const QMargins m = box->textMargins();
+  return contents.width() - m.left() - m.right() - 2 * 2;  // the box's own margin of 2 each side
+}
+
+struct DataLine {
+  int replicate, patient, group;
+  double x;
+  bool missing;
+  double value;
+};
+
+// The data lines of a file, read with the decimal comma.
+QList<DataLine> dataLines(const QString& path, int headerLines) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QList<DataLine> lines;
+  int n = 0;
+  while (!f.atEnd()) {
+    const QByteArray line = f.readLine().trimmed();
+    if (n++ < headerLines) continue;
+    const QList<QByteArray> p = line.split(' ');
+    DataLine d{};
+    d.replicate = p[0].toInt();
+    d.patient = p[1].toInt();
+    d.group = p[2].toInt();
+    d.x = QByteArray(p[3]).replace(',', '.').toDouble();
+    d.missing = p[4] == ".";
+    if (!d.missing) d.value = QByteArray(p[4]).replace(',', '.').toDouble();
+    lines.append(d);
+  }
+  return lines;
+}
+
+
+
+// Presses "Cancelar" once the progress box is up (and ready() says so).
+void cancelWhenProgressShows(bool* pressedSecondRun = nullptr, QWidget* window = nullptr,
+                             std::function<bool()> ready = {}) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    auto* progress = qApp->findChild<QProgressDialog*>();
+    if (!progress) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if ((progress = w->findChild<QProgressDialog*>(QStringLiteral("dlgProgreso")))) break;
+    }
+    if (!progress || !progress->isVisible() || (ready && !ready())) return;
+    poll->stop();
+    poll->deleteLater();
+    // Clicks as the window system delivers them: to the window, at the button.
+    auto press = [](QWidget* button) {
+      QWidget* top = button->window();
+      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                        button->mapTo(top, button->rect().center()));
+    };
+    if (pressedSecondRun) {
+      // The window holds back input while its run works.
+      press(window->findChild<QAbstractButton*>(QStringLiteral("Command2")));
+      *pressedSecondRun = true;
+    }
+    press(progress->findChild<QPushButton*>());
+  });
+  poll->start();
+}
+
+}  // namespace
+
+class FeedbackTest : public QObject {
+  Q_OBJECT
+
+  QStringList shown_;
+  QString startFolder_;
+
+ private slots:
+  void initTestCase() { startFolder_ = programSettings().workingFolder(); }
+
+  void init() {
+    shown_.clear();
+    programSettings().chooseSeparator(SeparatorChoice::System);
+    setMessageHandler([this](const QString& text) { shown_.append(text); });
+  }
+
+  void cleanup() {
+    setMessageHandler({});
+    programSettings().setWorkingFolder(startFolder_);
+  }
+
+  // --- The separator -------------------------------------------------------
+
+  void underTheCLocaleTheWindowsUseTheDecimalComma_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Form1") << "Form1";
+    QTest::newRow("Form2") << "Form2";
+    QTest::newRow("Form3") << "Form3";
+  }
+  void underTheCLocaleTheWindowsUseTheDecimalComma() {
+    QFETCH(QString, window);
+    QCOMPARE(programSettings().systemRegional().decimal, u',');
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    QCOMPARE(child<QPushButton>(w.get(), "cmdSeparador")->text(), "Separador decimal: ','");
+    // The default texts read as they are written.
+    for (QLineEdit* e : w->findChildren<QLineEdit*>())
+      QVERIFY2(!isMarkedMisread(e), qPrintable(e->objectName() + ": " + e->toolTip()));
+  }
+
+  void aPointMarksTheFieldsItWouldMisread() {
+    Form2 f;
+    auto* point = child<QPushButton>(&f, "cmdSeparador")->menu()->findChild<QAction*>("sepPunto");
+    QVERIFY(point);
+    point->trigger();
+    QCOMPARE(programSettings().regional().decimal, u'.');
+    QCOMPARE(child<QPushButton>(&f, "cmdSeparador")->text(), "Separador decimal: '.'");
+    auto* sd = child<QLineEdit>(&f, "txtSdvError");
+    QVERIFY(isMarkedMisread(sd));
+    QVERIFY2(sd->toolTip().startsWith("con el separador '.', 2,52 se lee como 252"), qPrintable(sd->toolTip()));
+    QVERIFY(isMarkedMisread(child<QLineEdit>(&f, "Mu")));
+    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "txtNumCasos")));
+    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "txtBaseDatos")));
+    // Typing mends the mark at once; a text that is no number is marked too.
+    sd->setText("3");
+    QVERIFY(!isMarkedMisread(sd));
+    QVERIFY(sd->toolTip().isEmpty());
+    setField(&f, "txtNumCasos", "diez");
+    QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->toolTip(),
+             "con el separador '.', 'diez' no se lee como número");
+    // Back to the system's comma: the marks follow at once.
+    programSettings().chooseSeparator(SeparatorChoice::System);
+    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "Mu")));
+    QVERIFY(isMarkedMisread(child<QLineEdit>(&f, "txtNumCasos")));
+  }
+
+  void theChosenSeparatorIsTheOneTheRunWrites() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtBaseDatos", dir.filePath("p.txt"));
+    programSettings().chooseSeparator(SeparatorChoice::Point);
+    click(&f, "Command2");
+    QVERIFY(shown_.isEmpty());
+    QFile file(dir.filePath("p.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QVERIFY(data.contains("1 1 1 1 "));
+    QVERIFY(!data.mid(data.indexOf("1 1 1 1 ")).split('\r').first().contains(','));
+  }
+
+  void readingNotes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QChar>("decimal");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("agree under comma") << "2,52" << QChar(',') << "";
+    QTest::newRow("group point under comma") << "1.234,5" << QChar(',') << "";
+    QTest::newRow("point under comma") << "0.5" << QChar(',') << "";  // both read 5
+    QTest::newRow("comma under point") << "2,52" << QChar('.')
+                                       << "con el separador '.', 2,52 se lee como 252\n"
+                                          "(la lectura tolerante da 2.52)";
+    QTest::newRow("point decimal under point") << "0.85" << QChar('.')
+                                               << "con el separador '.', 0.85 se lee como 0.85\n"
+                                                  "(la lectura tolerante da 85)";
+    QTest::newRow("empty") << "" << QChar(',') << "con el separador ',', '' no se lee como número";
+    QTest::newRow("words") << "8,34 mg" << QChar(',')
+                           << "con el separador ',', '8,34 mg' no se lee como número";
+  }
+  void readingNotes() {
+    QFETCH(QString, text);
+    QFETCH(QChar, decimal);
+    QFETCH(QString, note);
+    QCOMPARE(readingNote(text, RegionalSettings::withDecimal(decimal.unicode())), note);
+  }
+
+  // --- Output fields ------------------------------------------------------
+
+  void outputFieldsShowTheirWholeText_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("mu");
+    QTest::addColumn<QString>("effect");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("negative slope") << "cmdScripts" << "txtFijaVisita" << "18" << "-1" << "-0,3333333";
+    QTest::newRow("exponent form") << "cmdScripts" << "txtFijaVisita" << "18" << "37037034" << "1,234568E+07";
+    QTest::newRow("alfa") << "cmdScripts" << "txtAlfa" << "18,123456" << "3" << "18,123456";
+    QTest::newRow("treatment slope") << "cmdScripts" << "txtParTrat(2)" << "18" << "3" << "0,3333333";
+    QTest::newRow("run's slope") << "Command2" << "txtFijaVisita" << "18" << "-1" << "-0,3333333";
+  }
+  void outputFieldsShowTheirWholeText() {
+    QFETCH(QString, command);
+    QFETCH(QString, field);
+    QFETCH(QString, mu);
+    QFETCH(QString, effect);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    Form3 f;
+    f.show();
+    child<QPlainTextEdit>(&f, "txtPath")->setPlainText(dir.path() + "/");
+    setField(&f, "txtBaseDatos", dir.filePath("d.txt"));
+    setField(&f, "Mu", mu);
+    setField(&f, "txtVisita(1)", "3");
+    setField(&f, "txtEfectoMedioVisita(1)", effect);
+    click(&f, command);
+    auto* box = child<QLineEdit>(&f, field);
+    QCOMPARE(box->text(), expected);
+    QCOMPARE(box->cursorPosition(), 0);  // the start, sign included, in view
+    QCOMPARE(box->toolTip(), expected);
+    QVERIFY2(box->fontMetrics().horizontalAdvance(expected) <= textRoom(box),
+             qPrintable(QString("%1 px for %2 px").arg(textRoom(box)).arg(box->fontMetrics().horizontalAdvance(expected))));
+  }
+
+  // --- What a run wrote ---------------------------------------------------
+
+  void theStatusBarSaysWhatWasWritten_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Form1") << "Form1" << "datos.txt: 801 líneas";
+    QTest::newRow("Form2") << "Form2" << "datos.txt: 302 líneas";
+    QTest::newRow("Form3") << "Form3" << "datos.txt: 1502 líneas";
+  }
+  void theStatusBarSaysWhatWasWritten() {
+    QFETCH(QString, window);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    WindowStatus* status = windowStatus(w.get());
+    QVERIFY(status);
+    // A relative path lands in the working folder, which the status bar shows.
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    QVERIFY(child<QPushButton>(w.get(), "cmdCarpeta")->toolTip().contains(dir.path()));
+    setField(w.get(), "txtBaseDatos", "datos.txt");
+    QVERIFY(!child<QPushButton>(w.get(), "cmdGrafico")->isEnabled());
+    click(w.get(), "Command2");
+    QCOMPARE(status->currentMessage(), "Escrito " + dir.path() + "/" + expected);
+    QVERIFY(QFile::exists(dir.filePath("datos.txt")));
+    QVERIFY(child<QPushButton>(w.get(), "cmdGrafico")->isEnabled());
+    // The messages are the runs' own: none for the model windows, Form3's one.
+    QCOMPARE(shown_.size(), window == "Form3" ? 1 : 0);
+  }
+
+  void aFailedRunLeavesNoSuccessBehind() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtBaseDatos", dir.filePath("d.txt"));
+    click(&f, "Command2");
+    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Escrito"));
+    setField(&f, "txtBaseDatos", dir.filePath("no/such/d.txt"));
+    click(&f, "Command2");
+    QCOMPARE(shown_.size(), 1);
+    QVERIFY(windowStatus(&f)->currentMessage().isEmpty());
+  }
+
+  void theFolderButtonChangesTheWorkingFolder() {
+    QTemporaryDir dir;
+    Form1 f;
+    WindowStatus::setFolderChooser([&](QWidget*, const QString&) { return dir.path(); });
+    click(&f, "cmdCarpeta");
+    WindowStatus::setFolderChooser({});
+    QCOMPARE(programSettings().workingFolder(), QDir(dir.path()).absolutePath());
+    QVERIFY(child<QPushButton>(&f, "cmdCarpeta")->text().contains("Carpeta de trabajo"));
+  }
+
+  void scriptsSayWhereTheyWentInTheStatusBar() {
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    Form3 f;
+    child<QPlainTextEdit>(&f, "txtPath")->setPlainText("s_");
+    click(&f, "cmdScripts");
+    QCOMPARE(shown_, QStringList{"Se ha generado correctamente el proceso"});
+    QCOMPARE(windowStatus(&f)->currentMessage(),
+             "Escritos los ficheros de script " + dir.path() + "/s_Funcio*.vbs");
+    QVERIFY(QFile::exists(dir.filePath("s_FuncioIteracio.vbs")));
+  }
+
+  // --- Failures -----------------------------------------------------------
+
+  void aFailureNamesItsFieldAndFocusesIt() {
+    Form1 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    child<QLineEdit>(&f, "txtNumCasos")->setFocus();
+    const bool ok = runFromWindow(f.controls(), [](const WindowState&, RunEnvironment& env) {
+      return runTrapped(env.screen, [] {
+        throw RunError(ErrorKind::TypeMismatch, u"'' no es un número").inControl(u"txtSdv(1)");
+      });
+    });
+    QVERIFY(!ok);
+    QCOMPARE(shown_, QStringList{"Se ha producido el error: No coinciden los tipos: '' no es un número"
+                                 "\n\nCampo: Sdv de b0i"});
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&f, "txtSdv(1)"));
+
+    // Without a field the message is the run's own and the focus stays.
+    shown_.clear();
+    runFromWindow(f.controls(), [](const WindowState&, RunEnvironment& env) {
+      return runTrapped(env.screen, [] { fail(ErrorKind::DivisionByZero); });
+    });
+    QCOMPARE(shown_, QStringList{"Se ha producido el error: División por cero"});
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&f, "txtSdv(1)"));
+  }
+
+  void fieldCaptions_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("main b0i sd") << "Form1" << "txtSdv(1)" << "Sdv de b0i";
+    QTest::newRow("main error mean") << "Form1" << "txtMedia(0)" << "Media de eij";
+    QTest::newRow("main cell") << "Form1" << "txtCov(5)" << "Celda 2,3 de la matriz";
+    QTest::newRow("general slope sd") << "Form2" << "txtSdv(2)" << "Sdv de b1i";
+    QTest::newRow("simulator slope sd") << "Form3" << "txtSdv(1)" << "Sdv de b1i";
+    QTest::newRow("general diagonal") << "Form2" << "txtCov(4)" << "Celda 2,2 de la matriz";
+    QTest::newRow("visit time") << "Form2" << "txtVisita(3)" << "Tiempo de V3";
+    QTest::newRow("effect size") << "Form3" << "txtEffectSize(0)" << "Effect Size del Tratamiento 1";
+    QTest::newRow("error sd") << "Form2" << "txtSdvError" << "Sdv del error";
+    QTest::newRow("unknown") << "Form2" << "txtNoExiste" << "txtNoExiste";
+  }
+  void fieldCaptions() {
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, caption);
+    QCOMPARE(fieldCaption(window, control), caption);
+  }
+
+  void boxesCarryTheirIcon_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("failure") << "Command2" << "no/such/folder/d.txt" << int(QMessageBox::Critical);
+    QTest::newRow("success") << "Command2" << "d.txt" << int(QMessageBox::Information);
+    QTest::newRow("scripts failure") << "cmdScripts" << "" << int(QMessageBox::Critical);
+  }
+  void boxesCarryTheirIcon() {
+    QFETCH(QString, command);
+    QFETCH(QString, path);
+    QFETCH(int, icon);
+    setMessageHandler({});
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    Form3 f;
+    f.show();
+    setField(&f, "txtBaseDatos", path);
+    if (command == "cmdScripts") setField(&f, "txtVisita(1)", "0");
+    int seen = -1;
+    whenMessageBox([&](QMessageBox* box) {
+      seen = box->icon();
+      box->button(QMessageBox::Ok)->click();
+    });
+    click(&f, command);
+    QCOMPARE(seen, icon);
+  }
+
+  // --- Tab order ----------------------------------------------------------
+
+  // An option group is one stop, at its first option; the arrows move in it.
+  void tabFollowsTheReadingOrder_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QStringList>("order");
+    QStringList general = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
+                           "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError"};
+    QStringList middle = {"txtNumGrupos"};
+    for (int i = 0; i < 5; ++i)
+      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
+    QStringList form2 = general;
+    form2 << "Command2" << "txtBaseDatos" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
+          << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
+          << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
+          << "txtNumVisitas";
+    for (int k = 0; k < 10; ++k)
+      form2 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k)
+            << QString("txtCorrelacion(%1)").arg(k);
+    form2 << "cmdCarpeta" << "cmdSeparador";
+    QStringList form3 = general;
+    form3 << "txtBaseDatos" << "Command2" << "cmdScripts" << "txtPath" << "Command1" << middle
+          << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
+          << "txtCov(3)" << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV"
+          << "chkCV" << "txtNumVisitas" << "optTime(1)";
+    for (int k = 0; k < 10; ++k)
+      form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
+    form3 << "cmdCarpeta" << "cmdSeparador";
+    const QStringList form1 = {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtFijaIntercept",
+                               "txtFijaTratamiento", "txtFijaVisita", "txtMedia(1)", "txtSdv(1)",
+                               "txtCov(1)", "txtCov(2)", "txtCov(3)", "txtMedia(2)", "txtSdv(2)",
+                               "txtCov(4)", "txtCov(5)", "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
+                               "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "Command2",
+                               "txtBaseDatos", "Command3", "cmdMoeloGeneral", "cmdSimulador",
+                               "cmdCarpeta", "cmdSeparador"};
+    QTest::newRow("Form1") << "Form1" << form1;
+    QTest::newRow("Form2") << "Form2" << form2;
+    QTest::newRow("Form3") << "Form3" << form3;
+  }
+  void tabFollowsTheReadingOrder() {
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    child<QWidget>(w.get(), order.first())->setFocus();
+    QStringList met = {QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      met << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(met, order);
+  }
+
+  // --- Long runs ----------------------------------------------------------
+
+  void aCancelledRunKeepsItsWholeLinesAndSaysSo() {
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    const QString path = dir.filePath("largo.txt");
+    setField(&f, "txtBaseDatos", path);
+    setField(&f, "txtNumReplicas", "32000");
+    setField(&f, "txtNumCasos", "30000");
+    setField(&f, "txtNumVisitas", "10");
+    setProgressDelay(0);
+    cancelWhenProgressShows(nullptr, nullptr, [&] { return QFileInfo(path).size() > 100000; });
+    click(&f, "Command2");
+    setProgressDelay(500);
+    QCOMPARE(interruptionCause(), 0);
+    QCOMPARE(shown_.size(), 1);
+    QVERIFY2(shown_[0].startsWith("Se ha producido el error: Ejecución interrumpida"), qPrintable(shown_[0]));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray data = file.readAll();
+    QVERIFY(data.size() > 0);
+    QVERIFY(data.endsWith("\r\n"));
+    const qint64 lines = data.count('\n');
+    QCOMPARE(windowStatus(&f)->currentMessage(),
+             QString("Cancelado: %1 conserva %2 líneas enteras").arg(path).arg(lines));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The window answers again, and the next run is whole.
+    setField(&f, "txtNumReplicas", "1");
+    setField(&f, "txtNumCasos", "2");
+    click(&f, "Command2");
+    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Escrito "));
+  }
+
+  void theWindowHoldsBackInputWhileItsRunWorks() {
+    QTemporaryDir dir;
+    Form1 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* cases = child<QLineEdit>(&f, "txtNumCasos");
+    cases->setFocus();
+    const QString path = dir.filePath("lento.txt");
+    // What a second run would write; the run below writes its own file.
+    setField(&f, "txtBaseDatos", dir.filePath("otro.txt"));
+    int runs = 0;
+    bool tried = false;
+    setProgressDelay(60000);  // no progress box: the window alone
+    QTimer::singleShot(30, [&] {
+      // A click on the run button and typing, as the window system delivers them.
+      QTest::keyClick(f.windowHandle(), Qt::Key_9);
+      QPushButton* run = child<QPushButton>(&f, "Command2");
+      QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, run->mapTo(&f, run->rect().center()));
+      tried = true;
+      requestInterruption(SIGINT);  // ends the run below
+    });
+    const bool ok = runWritingDataFile(
+        f.controls(),
+        [&](const WindowState&, RunEnvironment& env) {
+          ++runs;
+          return runTrapped(env.screen, [&] {
+            BusyPointer busy(env.screen);
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly)) fail(ErrorKind::PathNotFound);
+            for (int i = 0; i < 100000; ++i) {
+              throwIfInterrupted();
+              out.write("1 2 3\r\n");
+              QThread::msleep(1);
+            }
+          });
+        },
+        DataFileKind::ViralLoad);
+    requestInterruption(0);
+    setProgressDelay(500);
+    QVERIFY(tried);
+    QVERIFY(!ok);
+    QCOMPARE(runs, 1);
+    QVERIFY(!QFile::exists(dir.filePath("otro.txt")));
+    QCOMPARE(cases->text(), "40");
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // Afterwards the window takes input again.
+    QTest::keyClick(f.windowHandle(), Qt::Key_9);
+    QCOMPARE(cases->text(), "409");
+  }
+
+  void aRunCancelledBeforeItsFileLeavesTheFileAsItWas() {
+    QTemporaryDir dir;
+    Form1 f;
+    const QString path = dir.filePath("previo.txt");
+    setField(&f, "txtBaseDatos", path);
+    auto waitForCancel = [](const WindowState&, RunEnvironment& env) {
+      return runTrapped(env.screen, [] {
+        for (;;) {
+          throwIfInterrupted();
+          QThread::msleep(1);
+        }
+      });
+    };
+    for (const bool existed : {false, true}) {
+      if (existed) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("antes\r\n");
+      }
+      setProgressDelay(0);
+      cancelWhenProgressShows();
+      QVERIFY(!runWritingDataFile(f.controls(), waitForCancel, DataFileKind::ViralLoad));
+      setProgressDelay(500);
+      QCOMPARE(windowStatus(&f)->currentMessage(),
+               existed ? "Cancelado: " + path + " sigue como estaba" : "Cancelado: no se ha escrito " + path);
+    }
+  }
+
+  // --- The plot -----------------------------------------------------------
+
+  void thePlotShowsTheFirstReplicate_data() {
+    QTest::addColumn<QString>("dropout");
+    QTest::newRow("no dropout") << "0";
+    QTest::newRow("half dropout") << "50";
+  }
+  void thePlotShowsTheFirstReplicate() {
+    QFETCH(QString, dropout);
+    QTemporaryDir dir;
+    Form2 f;
+    const QString path = dir.filePath("d.txt");
+    setField(&f, "txtBaseDatos", path);
+    setField(&f, "txtNumCasos", "3");
+    setField(&f, "txtNumGrupos", "2");
+    setField(&f, "txtAbanonosGenerales", dropout);
+    machine().reseed(7);
+    click(&f, "Command2");
+    PlotWindow* window = windowStatus(&f)->showPlot();
+    QVERIFY(window);
+    const TrialPlot& plot = window->plot();
+    QVERIFY2(plot.problem.isEmpty(), qPrintable(plot.problem));
+    QCOMPARE(plot.linesRead, 2 * 3 * 3);
+    QVERIFY(!plot.sampled);
+
+    // The file itself, replicate 1: per patient the runs of visits with a value.
+    std::map<std::pair<int, int>, QList<QList<QPointF>>> pieces;
+    std::map<std::pair<int, int>, bool> gap;
+    std::map<std::pair<int, double>, QList<double>> values;
+    const double times[] = {0, 1, 3};
+    int visit = 0;
+    for (const DataLine& d : dataLines(path, 2)) {
+      if (d.replicate != 1) break;
+      const double t = times[visit++ % 3];
+      auto& p = pieces[{d.group, d.patient}];
+      if (d.missing) {
+        gap[{d.group, d.patient}] = true;
+        continue;
+      }
+      if (p.isEmpty() || gap[{d.group, d.patient}]) p.append(QList<QPointF>());
+      gap[{d.group, d.patient}] = false;
+      p.last().append(QPointF(t, d.value));
+      values[{d.group, t}].append(d.value);
+    }
+    QCOMPARE(plot.patients.size(), qsizetype(6));
+    for (const PatientTrajectory& t : plot.patients) {
+      const auto& expected = pieces[{t.group, t.patient}];
+      QCOMPARE(t.pieces.size(), expected.size());
+      for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(t.pieces[i].size(), expected[i].size());
+        for (qsizetype j = 0; j < expected[i].size(); ++j) {
+          QCOMPARE(t.pieces[i][j].x(), expected[i][j].x());
+          QVERIFY(std::abs(t.pieces[i][j].y() - expected[i][j].y()) < 1e-5);
+        }
+      }
+    }
+    QCOMPARE(plot.groups.size(), qsizetype(2));
+    for (const GroupMeans& g : plot.groups) {
+      for (const QPointF& m : g.observed) {
+        const QList<double>& v = values[{g.group, m.x()}];
+        double sum = 0;
+        for (double x : v) sum += x;
+        QVERIFY(std::abs(m.y() - sum / v.size()) < 1e-5);
+      }
+      // Formula 1: alfa + (visit slope + treatment slope) x time, the slopes
+      // 3 and 0 or 1 per unit of time.
+      QVERIFY(!g.expected.isEmpty());
+      for (const QPointF& e : g.expected)
+        QVERIFY(std::abs(e.y() - (8.34 + (3 + (g.group - 1)) * e.x())) < 1e-9);
+    }
+  }
+
+  void theViralLoadPlotHasBothGroupsAtTheTenVisits() {
+    QTemporaryDir dir;
+    Form1 f;
+    const QString path = dir.filePath("cv.txt");
+    setField(&f, "txtBaseDatos", path);
+    setField(&f, "txtNumCasos", "5");
+    setField(&f, "txtMedia(2)", "1");
+    click(&f, "Command2");
+    const TrialPlot plot = windowStatus(&f)->showPlot()->plot();
+    QCOMPARE(plot.patients.size(), qsizetype(5));
+    QCOMPARE(plot.linesRead, 50);
+    QCOMPARE(plot.groups.size(), qsizetype(2));
+    for (const PatientTrajectory& t : plot.patients) {
+      QCOMPARE(t.group, t.patient <= 2 ? 1 : 2);
+      QCOMPARE(t.pieces.size(), qsizetype(1));
+      QCOMPARE(t.pieces[0].size(), qsizetype(10));
+      QCOMPARE(t.pieces[0].last().x(), 24.0);
+    }
+    // intercept 8,34 + treatment (k-1) x 0,13 + its mean 1 + visit -0,24 x t.
+    for (const GroupMeans& g : plot.groups) {
+      QCOMPARE(g.expected.size(), qsizetype(10));
+      for (const QPointF& e : g.expected)
+        QVERIFY(std::abs(e.y() - (8.34 + (g.group - 1) * 0.13 + 1 - 0.24 * e.x())) < 1e-6);
+    }
+  }
+
+  void aLongFileIsPlottedFromABoundedSample() {
+    QTemporaryDir dir;
+    Form2 f;
+    const QString path = dir.filePath("d.txt");
+    setField(&f, "txtBaseDatos", path);
+    click(&f, "Command2");
+    WindowState window(form2Table());
+    const RegionalSettings comma = RegionalSettings::withDecimal(u',');
+    const TrialPlot whole = readTrialPlot(path, DataFileKind::GeneralModel, window, comma);
+    QVERIFY(!whole.sampled);
+    QCOMPARE(whole.patients.size(), qsizetype(50));
+    // Three patients drawn per group; the means still take all ten.
+    const TrialPlot few = readTrialPlot(path, DataFileKind::GeneralModel, window, comma, kPlotLineBound, 3);
+    QVERIFY(few.sampled);
+    QCOMPARE(few.patients.size(), qsizetype(15));
+    QCOMPARE(few.patientsRead, 50);
+    QCOMPARE(few.linesRead, 150);
+    QCOMPARE(few.groups.size(), qsizetype(5));
+    for (qsizetype g = 0; g < 5; ++g)
+      for (qsizetype i = 0; i < whole.groups[g].observed.size(); ++i)
+        QCOMPARE(few.groups[g].observed[i], whole.groups[g].observed[i]);
+    const TrialPlot bounded = readTrialPlot(path, DataFileKind::GeneralModel, window, comma, 40);
+    QCOMPARE(bounded.linesRead, 40);
+    QVERIFY(bounded.sampled);
+  }
+
+  void anOpenPlotFollowsTheNextRun() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtBaseDatos", dir.filePath("d.txt"));
+    click(&f, "Command2");
+    PlotWindow* window = windowStatus(&f)->showPlot();
+    QCOMPARE(window->plot().patients.size(), qsizetype(50));
+    setField(&f, "txtNumGrupos", "1");
+    click(&f, "Command2");
+    QCOMPARE(window->plot().patients.size(), qsizetype(10));
+  }
+
+  void thePlotSavesAsPngAndSvg() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtBaseDatos", dir.filePath("d.txt"));
+    click(&f, "Command2");
+    PlotWindow* window = windowStatus(&f)->showPlot();
+    PlotWindow::setSavePathChooser([&](QWidget*, const QString& filter) {
+      return dir.filePath(filter.startsWith("SVG") ? "plot" : "plot.png");
+    });
+    click(window, "cmdGuardarPng");
+    click(window, "cmdGuardarSvg");
+    PlotWindow::setSavePathChooser({});
+    QImage png(dir.filePath("plot.png"));
+    QCOMPARE(png.size(), QSize(1200, 800));
+    QFile svg(dir.filePath("plot.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains("<svg"));
+    QVERIFY(child<QLabel>(window, "lblGuardado")->text().startsWith("Guardado "));
+    QVERIFY(!savePlotPng(window->plot(), "x", dir.filePath("no/such/plot.png")));
+  }
+};
+
+QTEST_MAIN(FeedbackTest)
+#include "feedback_test.moc"
