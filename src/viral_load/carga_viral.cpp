@@ -136,7 +136,9 @@ class ViralLoadFile {
   // replicates share the run's effects.
   std::array<double, 3> ownRow(int i) const {
     if (!own_) return {};
-    return {replicateEffects_(i, 1), replicateEffects_(i, 2), replicateEffects_(i, 3)};
+    // Fewer than three effects leave the others at 0.
+    auto cell = [&](int c) { return c <= own_->count ? replicateEffects_(i, c) : 0.0; };
+    return {cell(1), cell(2), cell(3)};
   }
 
   // The ten lines of case i. The intercept and treatment parts and the slope
