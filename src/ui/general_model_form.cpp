@@ -145,11 +145,19 @@ QHBoxLayout* runSettingsRow(FormControls& c) {
   row->addSpacing(12);
   row->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
   row->addWidget(number(c.text("txtNumReplicas")));
-  row->addWidget(c.check("chkEfectosIndependientes",
-                         "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   row->addSpacing(12);
   row->addWidget(desktop(c.label("Label18", "%Abandonos")));
   row->addWidget(number(c.text("txtAbanonosGenerales")));
+  row->addStretch();
+  return row;
+}
+
+// Under the run settings, as the replicates' and the dropout's own choices.
+QHBoxLayout* studyRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(c.check("chkEfectosIndependientes",
+                         "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
+  row->addSpacing(12);
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
   row->addStretch();
   return row;
@@ -337,6 +345,7 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   band->addStretch();
   top->addLayout(band);
   top->addLayout(runSettingsRow(c));
+  top->addLayout(studyRow(c));
   return top;
 }
 

@@ -25,6 +25,7 @@ struct GeneralModelVariant {
 
 QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v);
 QHBoxLayout* runSettingsRow(FormControls& c);
+QHBoxLayout* studyRow(FormControls& c);
 QGroupBox* interceptFrame(FormControls& c);
 QGroupBox* errorFrame(FormControls& c);
 QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v);
