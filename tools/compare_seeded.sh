@@ -97,6 +97,15 @@ scenarios=(
   "cv overflow mid-file|all|$V --decimal , txtSdv(0)=2E38 txtNumCasos=500"
   "cv bad intercept|all|$V --decimal , txtFijaIntercept=1E400"
   "cv one case|all|$V --decimal , txtNumCasos=1 txtNumReplicas=1"
+  # The study options (only builds that have them)
+  "study own patients|all|$G --decimal , chkEfectosIndependientes=1 txtNumReplicas=6 txtNumCasos=300"
+  "study own patients one core|one|$G --decimal , chkEfectosIndependientes=1 txtNumReplicas=6 txtNumCasos=300"
+  "study shard|all|$G --decimal , chkEfectosIndependientes=1 txtNumReplicas=6 txtNumCasos=300 --replicas 3-5"
+  "study monotone dropout|all|$G --decimal , chkAbandonoDefinitivo=1 txtAbanonosGenerales=25 txtNumVisitas=10 txtNumCasos=300"
+  "study csv|all|$G --decimal , --formato csv chkEfectosIndependientes=1 chkAbandonoDefinitivo=1 txtNumCasos=300"
+  "study form3 own csv|all|simulacion --semilla 7 --decimal , --formato csv chkEfectosIndependientes=1"
+  "study cv own shard|all|$V --decimal , chkEfectosIndependientes=1 txtNumReplicas=9 --replicas 2-7"
+  "study cv csv|all|$V --decimal . --formato csv txtNumCasos=301"
   # Wrong words
   "usage|all|modelo-general --semilla x"
   "controls|all|modelo-general --controles txtNumCasos=3"

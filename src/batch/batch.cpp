@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <csignal>
+#include <optional>
 
 #include "batch/command_line.h"
 #include "batch/orders.h"
@@ -9,14 +10,17 @@
 #include "batch/recording_screen.h"
 #include "common/interruption.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
+#include "power/power_run.h"
 
 namespace simensayo {
 namespace {
 
 void printHelp(std::ostream& out) {
-  out << "Uso: simensayo-lote ORDEN [--semilla N] [--decimal ,|.] [--controles] [--sin-datos] "
-         "[CONTROL=TEXTO ...] [FICHERO ...]\n\n"
+  out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato texto|csv]\n"
+         "                      [--decimal ,|.] [--controles] [--sin-datos] [CONTROL=TEXTO ...]\n"
+         "                      [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"
          "Órdenes:\n";
@@ -26,6 +30,9 @@ void printHelp(std::ostream& out) {
          "                    matriz como NOMBRE(i): 'txtVisita(1)=2'. Casillas: 0, 1 o 2;\n"
          "                    'optTipusMatriu(1)=1' elige \"Covarianzas\".\n"
          "  --semilla N       mismos N y textos, mismos ficheros byte a byte\n"
+         "  --replicas A-B    solo las réplicas A a B (con --semilla y\n"
+         "                    chkEfectosIndependientes=1): los trozos de un estudio\n"
+         "  --formato F       fichero de datos en texto (por omisión) o csv\n"
          "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
          "                    de la configuración regional del usuario\n"
          "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
@@ -111,6 +118,24 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
       return kExitUsage;
     }
   }
+  if ((cl.csv || cl.replicas) && !order->writesReplicates) {
+    err << "simensayo-lote: la orden " << order->name
+        << " no escribe un fichero de datos: no admite --formato ni --replicas\n";
+    return kExitUsage;
+  }
+  if (cl.csv) {
+    window.setState(*cl.csv ? u"optFormato(2)" : u"optFormato(1)", 1);
+  }
+  if (order->independentPatients) forceIndependentPatients(window);
+  // Replicates of their own, each from (seed, replicate): any range of them
+  // can then be written apart.
+  const bool independent =
+      window.has(u"chkEfectosIndependientes") && window.state(u"chkEfectosIndependientes") == 1;
+  if (cl.replicas && (!cl.seed || !independent)) {
+    err << "simensayo-lote: --replicas necesita --semilla y chkEfectosIndependientes=1: solo "
+           "así cada réplica depende únicamente de la semilla y de su número\n";
+    return kExitUsage;
+  }
   const RegionalSettings regional =
       cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
   if (cl.listControls) {
@@ -129,6 +154,12 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                                       : UniformSource::unseededStart(systemClock));
   JacobiGeneratorFactory generators(cl.seed ? UniformSource::mix(*cl.seed ^ 0xC0FFEE)
                                             : UniformSource::mix(systemClock.ticks()));
+  std::optional<ReplicateStreams> streams;
+  if (cl.seed && independent) {
+    ReplicateRange range;
+    if (cl.replicas) range = {cl.replicas->first, cl.replicas->second};
+    streams.emplace(*cl.seed, random, sequenceClock, range);
+  }
   RecordingScreen screen;
   RecordingOutputs outputs(window);
   RunEnvironment env{screen,
@@ -136,7 +167,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      random,
                      generators,
                      localFileSystem(),
-                     regional};
+                     regional,
+                     streams ? &*streams : nullptr};
 
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)

@@ -47,6 +47,25 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
         return "--semilla necesita un número entero entre 0 y 18446744073709551615, no '" +
                value + "'";
       cl.seed = seed;
+    } else if (isOption(w, "--replicas")) {
+      if (!optionValue(words, i, "--replicas", value)) return "--replicas necesita un valor";
+      int first = 0, last = 0;
+      const char* const end = value.data() + value.size();
+      auto [dash, ec1] = std::from_chars(value.data(), end, first);
+      bool ok = ec1 == std::errc() && dash != end && *dash == '-';
+      if (ok) {
+        auto [ptr, ec2] = std::from_chars(dash + 1, end, last);
+        ok = ec2 == std::errc() && ptr == end && dash + 1 != end;
+      }
+      if (!ok || first < 1 || last < first || last > 32767)
+        return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 32767, no '" +
+               value + "'";
+      cl.replicas = std::pair{first, last};
+    } else if (isOption(w, "--formato")) {
+      if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
+      if (value != "csv" && value != "texto")
+        return "--formato admite 'texto' o 'csv', no '" + value + "'";
+      cl.csv = value == "csv";
     } else if (isOption(w, "--decimal")) {
       if (!optionValue(words, i, "--decimal", value)) return "--decimal necesita un valor";
       if (value != "," && value != ".") return "--decimal admite ',' o '.', no '" + value + "'";

@@ -1,11 +1,12 @@
 #pragma once
 // The batch command's words:
-//   simensayo-lote ORDER [--semilla N] [--decimal ,|.] [--controles] [--sin-datos]
-//                  [CONTROL=TEXT ...] [FILE ...]
+//   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
+//                  [--controles] [--sin-datos] [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct CommandLine {
   bool listControls = false;
   std::string order;
   std::optional<uint64_t> seed;
+  // --replicas A-B: only replicates A to B of a seeded run of independent
+  // replicates (orders that walk replicates read it from here).
+  std::optional<std::pair<int, int>> replicas;
+  std::optional<bool> csv;  // --formato: csv (true) or texto (false)
   std::optional<char16_t> decimal;
   bool withoutData = false;  // --sin-datos: the power run writes no data file
   std::vector<Assignment> assignments;

@@ -26,20 +26,30 @@ bool runScripts(WindowState& window, RunEnvironment& env) {
 }
 
 constexpr Order kOrders[] = {
-    {"modelo-general", "la simulación del modelo general (ventana Form2) y su fichero de datos",
-     &form2Table, &runGeneralModel, false},
-    {"simulacion", "la simulación del modelo general desde la ventana del simulador (Form3)",
-     &form3Table, &runGeneralModel, false},
-    {"carga-viral", "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
-     &form1Table, &runViralLoad, false},
-    {"scripts", "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
-     &form3Table, &runScripts, true},
-    {"resumen-potencia", "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
-     &powerSummaryTable, nullptr, false, &runPowerSummary},
-    {"potencia", "la potencia del diseño: la simulación del modelo general con cada réplica ajustada",
-     &powerTable, nullptr, false, nullptr, &runPower},
+    {.name = "modelo-general",
+     .summary = "la simulación del modelo general (ventana Form2) y su fichero de datos",
+     .table = &form2Table, .run = &runGeneralModel, .printsOutputControls = false,
+     .writesReplicates = true},
+    {.name = "simulacion",
+     .summary = "la simulación del modelo general desde la ventana del simulador (Form3)",
+     .table = &form3Table, .run = &runGeneralModel, .printsOutputControls = false,
+     .writesReplicates = true},
+    {.name = "carga-viral",
+     .summary = "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
+     .table = &form1Table, .run = &runViralLoad, .printsOutputControls = false,
+     .writesReplicates = true},
+    {.name = "scripts",
+     .summary = "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
+     .table = &form3Table, .run = &runScripts, .printsOutputControls = true},
+    {.name = "resumen-potencia",
+     .summary = "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
+     .table = &powerSummaryTable, .run = nullptr, .printsOutputControls = false,
+     .runOnFiles = &runPowerSummary},
+    {.name = "potencia",
+     .summary = "la potencia del diseño: la simulación del modelo general con cada réplica ajustada",
+     .table = &powerTable, .run = nullptr, .printsOutputControls = false,
+     .runWithOptions = &runPower, .writesReplicates = true, .independentPatients = true},
 };
-
 }  // namespace
 
 std::span<const Order> orders() { return kOrders; }

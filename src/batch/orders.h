@@ -30,6 +30,11 @@ struct Order {
   // For an order that takes options of its own (potencia: --sin-datos), in
   // place of run.
   bool (*runWithOptions)(WindowState& window, RunEnvironment& env, const CommandLine& options) = nullptr;
+  // Writes a data file of replicates: takes --formato and --replicas.
+  bool writesReplicates = false;
+  // Simulates independent patients whatever the window says (potencia): the
+  // box is ticked before the run's random streams are chosen.
+  bool independentPatients = false;
 };
 
 std::span<const Order> orders();

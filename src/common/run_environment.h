@@ -13,6 +13,7 @@ namespace simensayo {
 // correlated-normal generators (effects).
 class RandomSource;
 class GeneratorFactory;
+class ReplicateStreams;
 
 struct RunEnvironment {
   Screen& screen;
@@ -21,6 +22,10 @@ struct RunEnvironment {
   GeneratorFactory& generators;
   FileSystem& files;
   RegionalSettings regional;
+  // Set for a seeded run whose replicates are trials of their own: each
+  // replicate starts its streams from (seed, replicate), and the run writes
+  // only the replicates of its range (effects/replicate_streams.h).
+  ReplicateStreams* replicates = nullptr;
 };
 
 }  // namespace simensayo

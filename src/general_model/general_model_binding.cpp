@@ -13,6 +13,9 @@ void fillArray(const WindowState& w, TextView name, std::array<Text, N>& out) {
   }
 }
 
+// A control that a window may lack: unticked there.
+int stateOrZero(const WindowState& w, TextView name) { return w.has(name) ? w.state(name) : 0; }
+
 }  // namespace
 
 ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
@@ -43,6 +46,9 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
   p.sMediaError = w.text(u"txtMediaError");
   p.sSdvError = w.text(u"txtSdvError");
   fillArray(w, u"txtCorrelacion", p.sCorrelacion);
+  p.bEfectosIndependientes = stateOrZero(w, u"chkEfectosIndependientes");
+  p.bAbandonoDefinitivo = stateOrZero(w, u"chkAbandonoDefinitivo");
+  p.bCsv = stateOrZero(w, u"optFormato(2)") == 1;
   return p;
 }
 

@@ -42,6 +42,11 @@ struct ParametrosModelGeneral {
   Text sMediaError;
   Text sSdvError;
   std::array<Text, 10> sCorrelacion;
+  // Ticked: every patient of every group and replicate has effects of its own.
+  int bEfectosIndependientes = 0;
+  // Ticked: a patient who leaves does not come back (the first visit stays).
+  int bAbandonoDefinitivo = 0;
+  bool bCsv = false;  // the data file as CSV instead of plain text
 
   // The element of txtSdv / txtMedia that holds the random slope's row.
   size_t slopeRow() const { return ventana == GeneralModelWindow::Form2 ? 2 : 1; }

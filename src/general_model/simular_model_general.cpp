@@ -13,6 +13,8 @@
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
+#include "general_model/csv_line_format.h"
 #include "general_model/replay_source.h"
 #include "general_model/slopes.h"
 #include "general_model/text_line_format.h"
@@ -49,13 +51,19 @@ Text counterText(int value) {
   return t;
 }
 
+// The random effects of one patient: present unless the patient has no row
+// of the run's effects matrix.
+struct PatientEffects {
+  double a = 0, b = 0;  // intercept and slope
+  bool present = false;
+};
+
 // Everything a line reads, read once before the first line: each field its
 // value or the failure that the first line using it raises. Immutable
 // afterwards, so the threads that make lines share it.
 struct LineInputs {
   Formula formula;
-  int32_t cases;         // rows of the effects matrix
-  const Matrix* effects;  // row t: a(t) in column 1, b(t) in column 2
+  bool monotone;          // a dropout ends the patient's visits
   float h;                // the visit slope
   float treatmentSlopes[kTreatmentRows + 1];
   Reading<double> mu, mediaError, sdvError;
@@ -81,16 +89,16 @@ struct LineInputs {
   // line's normalsPerLine(formula) draws, which Normals gives one after
   // another (DrawnNormals or NormalBatch::Draws).
   template <class Normals>
-  float value(Normals& normals, float s, int g, int t, int v) const {
+  float value(Normals& normals, const PatientEffects& fx, float s, int g, int t, int v) const {
     switch (formula) {
       case Formula::MixedWithPatients: {
         const float e = normals.normal32(mediaError.get(), sdvError.get());
-        if (t > cases)
+        if (!fx.present)
           fail(ErrorKind::SubscriptOutOfRange,
                u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
                u"más pacientes que el número de pacientes por grupo");
-        float y = narrow32(mu.get() + (*effects)(t, 1));
-        y = narrow32((static_cast<double>(h) + treatmentSlopes[g] + (*effects)(t, 2)) * times[v - 1].get() + y);
+        float y = narrow32(mu.get() + fx.a);
+        y = narrow32((static_cast<double>(h) + treatmentSlopes[g] + fx.b) * times[v - 1].get() + y);
         return narrow32(static_cast<double>(e) + y);
       }
       case Formula::MixedGeneric: {
@@ -127,9 +135,9 @@ struct LineInputs {
 
   // value() with its draws counted against normalsPerLine.
   template <class Normals>
-  float checkedValue(Normals& normals, float s, int g, int t, int v) const {
+  float checkedValue(Normals& normals, const PatientEffects& fx, float s, int g, int t, int v) const {
     CountedNormals<Normals> counted(normals);
-    const float y = value(counted, s, g, t, v);
+    const float y = value(counted, fx, s, g, t, v);
     if (counted.taken != normalsPerLine(formula)) [[unlikely]]
       fail(ErrorKind::InvalidArgument, u"la línea no ha tomado las normales de su fórmula");
     return y;
@@ -139,7 +147,8 @@ struct LineInputs {
 class GeneralModelRun {
  public:
   GeneralModelRun(const ParametrosModelGeneral& p, RunEnvironment& env)
-      : p_(p), env_(env) {}
+      : p_(p), env_(env), independent_(ticked(p.bEfectosIndependientes)),
+        streams_(independent_ ? env.replicates : nullptr) {}
 
   void execute() {
     const double replicas = leadingNumber(p_.sNumReplicas);
@@ -147,11 +156,21 @@ class GeneralModelRun {
     computeSlopes();
 
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    const GeneralModelTextFormat format(toAnsiChar(env_.regional.decimal));
-    format.writeHeader(file, p_.sAbanonosGenerales);
-    const int16_t replicates = round16(replicas);
-    readLineInputs();
-    writeLines(file, replicates, format);
+    // The header lines, then the lines in one of the file's formats.
+    auto write = [&](const auto& format) {
+      const int16_t replicates = round16(replicas);
+      readLineInputs();
+      writeLines(file, replicates, format);
+    };
+    if (p_.bCsv) {
+      const GeneralModelCsvFormat format(visitTimeTexts());
+      format.writeHeader(file);
+      write(format);
+    } else {
+      const GeneralModelTextFormat format(toAnsiChar(env_.regional.decimal));
+      format.writeHeader(file, p_.sAbanonosGenerales);
+      write(format);
+    }
     file.close();
 
     if (p_.ventana == GeneralModelWindow::Form3) env_.screen.showMessage(kSimulationDoneText);
@@ -165,21 +184,71 @@ class GeneralModelRun {
     cases_ = round32(leadingNumber(p_.sNumCasos));
     if (cases_ < 0)
       fail(ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
-    effects_ = Matrix(cases_, 2);
-    {
-      std::unique_ptr<GeneradorNormals> generator = env_.generators.create();
-      int16_t kind = p_.nTipusMatriu;
-      generator->Generar(0, 2, cases_, dispersion, effects_, kind);
-    }
+    // Patients of their own: the matrix is checked here, as the shared
+    // effects would check it, and each group's effects are drawn where the
+    // walk meets the group.
+    const int32_t rows = independent_ ? 0 : cases_;
+    effects_ = Matrix(rows, 2);
+    generator_ = env_.generators.create();
+    int16_t kind = p_.nTipusMatriu;
+    generator_->Generar(0, 2, rows, dispersion, effects_, kind);
+    if (independent_) dispersion_ = std::move(dispersion);
+    else generator_.reset();
     // The window's mean and Sdv of each effect move and scale it.
-    const float meanA = narrow32(mValorNumeric(p_.sMedia[0]));
-    const float sdA = narrow32(mValorNumeric(p_.sSdv[0]));
-    const float meanB = narrow32(mValorNumeric(p_.sMedia[slope]));
-    const float sdB = narrow32(mValorNumeric(p_.sSdv[slope]));
-    for (int32_t t = 1; t <= cases_; ++t) {
-      effects_(t, 1) = mEscalar(effects_(t, 1), meanA, sdA);
-      effects_(t, 2) = mEscalar(effects_(t, 2), meanB, sdB);
+    meanA_ = narrow32(mValorNumeric(p_.sMedia[0]));
+    sdA_ = narrow32(mValorNumeric(p_.sSdv[0]));
+    meanB_ = narrow32(mValorNumeric(p_.sMedia[slope]));
+    sdB_ = narrow32(mValorNumeric(p_.sSdv[slope]));
+    scaleEffects(effects_, rows);
+  }
+
+  void scaleEffects(Matrix& effects, int32_t rows) const {
+    for (int32_t t = 1; t <= rows; ++t) {
+      effects(t, 1) = mEscalar(effects(t, 1), meanA_, sdA_);
+      effects(t, 2) = mEscalar(effects(t, 2), meanB_, sdB_);
     }
+  }
+
+  // The effects of a group's patients, each its own draw (patients of
+  // their own).
+  void drawGroupEffects(int32_t patients) {
+    groupEffects_ = Matrix(patients, 2);
+    int16_t kind = p_.nTipusMatriu;
+    generator_->Generar(0, 2, patients, dispersion_, groupEffects_, kind);
+    scaleEffects(groupEffects_, patients);
+  }
+
+  // The patients of a replicate, through its groups, or -1 when a count
+  // cannot be read (the walk then fails where it first needs it).
+  int32_t replicatePatients() const {
+    if (!in_.groups.ok()) return -1;
+    int32_t all = 0;
+    for (int g = 1; g <= in_.groups.get(); ++g) {
+      if (g > kTreatmentRows || !in_.patients[g - 1].ok()) return -1;
+      all += std::max<int16_t>(in_.patients[g - 1].get(), 0);
+    }
+    return all;
+  }
+
+  // Row t of the shared effects, or row t of those drawn for the replicate
+  // or the group.
+  PatientEffects effectsOf(int t) const {
+    if (independent_) return {groupEffects_(t, 1), groupEffects_(t, 2), true};
+    if (t > cases_) return {};
+    return {effects_(t, 1), effects_(t, 2), true};
+  }
+
+  // Each visit's time as the CSV file writes it: shortest decimal text with
+  // a point; empty where the time cannot be read.
+  std::array<std::string, kVisits> visitTimeTexts() const {
+    std::array<std::string, kVisits> texts;
+    for (int v = 0; v < kVisits; ++v) {
+      try {
+        texts[v] = csvNumber(mValorNumeric(p_.sVisita[v]));
+      } catch (const RunError&) {
+      }
+    }
+    return texts;
   }
 
   void computeSlopes() {
@@ -196,8 +265,7 @@ class GeneralModelRun {
     in_.formula = !ticked(p_.bModelMixte)          ? Formula::NoMixedTerms
                   : ticked(p_.bVariacionPaciente) ? Formula::MixedWithPatients
                                                   : Formula::MixedGeneric;
-    in_.cases = cases_;
-    in_.effects = &effects_;
+    in_.monotone = ticked(p_.bAbandonoDefinitivo);
     in_.h = h_;
     std::copy(std::begin(treatmentSlopes_), std::end(treatmentSlopes_), in_.treatmentSlopes);
     auto tolerant = [](const Text& text) { return Reading<double>::of([&] { return mValorNumeric(text); }); };
@@ -227,18 +295,40 @@ class GeneralModelRun {
   // The one walk over replicates, groups, patients and visits, raising a
   // count's failure where the walk first needs it; hands every line's
   // counters to `line`.
-  template <class Line>
-  void forEachLine(int16_t replicas, Line&& line) {
-    for (int m = 1; m <= replicas; ++m) {
+  // With patients of their own, each group's effects are drawn as the walk
+  // meets it; with the replicates' own streams, `replicate` is called as
+  // each replicate starts (before its effects), and the walk covers only
+  // the replicates of the streams' range.
+  template <class Replicate, class Line>
+  void forEachLine(int16_t replicas, Replicate&& replicate, Line&& line) {
+    int first = 1, last = replicas;
+    if (streams_) {
+      first = streams_->range().first;
+      last = std::min<int>(replicas, streams_->range().last);
+    }
+    for (int m = first; m <= last; ++m) {
+      if (streams_) {
+        generator_ = streams_->generator(m);
+        replicate(m);
+      }
       const float s = in_.replicateSdv.get();
+      // Patients of their own: the whole replicate's effects at once where
+      // every count can be read (the same draws as group by group).
+      const int32_t all = independent_ ? replicatePatients() : -1;
+      if (all >= 0) drawGroupEffects(all);
       const int16_t groups = in_.groups.get();
+      int patient = 0;  // through the groups of the replicate
       for (int g = 1; g <= groups; ++g) {
         const int16_t patients = in_.patients[g - 1].get();
+        if (independent_ && all < 0) drawGroupEffects(std::max<int32_t>(patients, 0));
+        const int32_t rowBase = all >= 0 ? patient : 0;
         for (int t = 1; t <= patients; ++t) {
+          ++patient;
+          const PatientEffects fx = effectsOf(rowBase + t);
           const int16_t visits = in_.visits.get();
           for (int v = 1; v <= visits; ++v) {
             if (v > kVisits) failTooManyVisits();
-            line(s, m, g, t, v);
+            line(fx, s, m, g, t, v, patient);
           }
         }
       }
@@ -264,13 +354,21 @@ class GeneralModelRun {
   void writeReplicates(TextFile& file, int16_t replicas, const Format& lineFormat,
                        RandomSource& random) {
     typename Format::Cursor cursor;
-    forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
-      DrawnNormals normals(random);
-      const float y = in_.checkedValue(normals, s, g, t, v);
-      const bool dropped = dropoutDecision(random, in_.dropout.get());
-      char* const start = file.reserve(Format::kLineMax);
-      file.commit(static_cast<size_t>(lineFormat.line(start, cursor, {m, t, g, v, dropped, y}) - start));
-    });
+    bool gone = false;  // the patient has left for good
+    forEachLine(
+        replicas, [&](int m) { streams_->start(m); },
+        [&](const PatientEffects& fx, float s, int m, int g, int t, int v, int patient) {
+          DrawnNormals normals(random);
+          const float y = in_.checkedValue(normals, fx, s, g, t, v);
+          bool dropped = dropoutDecision(random, in_.dropout.get());
+          if (in_.monotone) {
+            if (v == 1) gone = false;
+            dropped = gone = v > 1 && (gone || dropped);
+          }
+          char* const start = file.reserve(Format::kLineMax);
+          file.commit(static_cast<size_t>(
+              lineFormat.line(start, cursor, {m, t, g, v, dropped, y, patient}) - start));
+        });
   }
 
   // The same lines in two steps (see ParallelLines), with the program's
@@ -286,9 +384,12 @@ class GeneralModelRun {
     // One record per patient, small, as this thread writes them: every count
     // is a 16-bit loop bound, and a patient has at most 10 visits.
     struct Patient {
+      PatientEffects fx;
       float s;
+      int32_t patient;  // within the replicate, through its groups
       uint16_t m, t, g;
       uint8_t visits;
+      bool restart;  // the first of its replicate, which starts its own streams
     };
     // A patient's states: where its first visit's draws begin, then for each
     // visit the state its reseed leaves; the visit's dropout draw follows
@@ -304,6 +405,7 @@ class GeneralModelRun {
       withConcreteClock(random.clock(), [&](auto& clock) {
         uint64_t state = random.state();
         for (size_t i = 0; i < count; ++i) {
+          if (patients[i].restart) state = streams_->restart(patients[i].m);
           uint64_t* s = states + i * kStates;
           s[0] = state;
           for (int v = 1; v <= patients[i].visits; ++v) {
@@ -344,7 +446,7 @@ class GeneralModelRun {
             const Patient& p = patients[i];
             for (int v = 1; v <= p.visits; ++v, ++made) {
               NormalBatch::Draws draws = batch.of(made);
-              values[made] = in.checkedValue(draws, p.s, p.g, p.t, v);
+              values[made] = in.checkedValue(draws, p.fx, p.s, p.g, p.t, v);
             }
           }
         } catch (...) {
@@ -355,12 +457,13 @@ class GeneralModelRun {
           for (int v = 1; v <= patients[i].visits && j < made; ++v, ++j) {
             ReplaySource after(s[v]);
             dropped[j] = dropoutDecision(after, rounded);
+            if (in.monotone) dropped[j] = v > 1 && (dropped[j - 1] || dropped[j]);
           }
         }
         for (size_t i = first, j = 0; j < made; ++i) {
           const Patient& p = patients[i];
           for (int v = 1; v <= p.visits && j < made; ++v, ++j)
-            out = lineFormat.line(out, cursor, {p.m, p.t, p.g, v, dropped[j], values[j]});
+            out = lineFormat.line(out, cursor, {p.m, p.t, p.g, v, dropped[j], values[j], p.patient});
         }
         if (failure) std::rethrow_exception(failure);
         first = end;
@@ -370,12 +473,17 @@ class GeneralModelRun {
     ParallelLines<Patient, decltype(prepare), decltype(format)> lines(
         file, prepare, format, kStates, kVisits * Format::kLineMax, 1024, helpers);
     try {
-      forEachLine(replicas, [&](float s, int m, int g, int t, int v) {
-        if (v == 1)
-          lines.add(Patient{s, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
-                            static_cast<uint16_t>(g), 0});
-        ++lines.last().visits;
-      });
+      bool restart = false;
+      forEachLine(
+          replicas, [&](int) { restart = true; },
+          [&](const PatientEffects& fx, float s, int m, int g, int t, int v, int patient) {
+            if (v == 1) {
+              lines.add(Patient{fx, s, patient, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
+                                static_cast<uint16_t>(g), 0, restart});
+              restart = false;
+            }
+            ++lines.last().visits;
+          });
     } catch (...) {
       lines.finishAfter(std::current_exception());
     }
@@ -389,8 +497,15 @@ class GeneralModelRun {
   const ParametrosModelGeneral& p_;
   RunEnvironment& env_;
 
+  const bool independent_;           // patients of their own
+  ReplicateStreams* const streams_;  // the replicates' own streams, or none
   int32_t cases_ = 0;
   Matrix effects_;  // row t: a(t) in column 1, b(t) in column 2
+  // Patients of their own: the dispersion matrix, the generator and the
+  // effects of the group the walk is in.
+  Matrix dispersion_, groupEffects_;
+  std::unique_ptr<GeneradorNormals> generator_;
+  float meanA_ = 0, sdA_ = 0, meanB_ = 0, sdB_ = 0;
   float h_ = 0;
   float treatmentSlopes_[kTreatmentRows + 1] = {};
   LineInputs in_;  // read once, before the first line

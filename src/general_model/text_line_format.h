@@ -20,6 +20,7 @@ struct GeneralModelLine {
   int m, t, g, v;  // replicate, patient within its group, group, visit (1 is V0)
   bool dropped;
   float value;
+  int patient;  // within the replicate, through all its groups
 };
 
 class GeneralModelTextFormat {

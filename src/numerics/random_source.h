@@ -31,6 +31,8 @@ class SequenceClock final : public Clock {
  public:
   explicit SequenceClock(uint64_t seed) : next_(seed) {}
   uint64_t ticks() override { return next_++; }
+  // The sequence goes on from `next` (a replicate's own start).
+  void restart(uint64_t next) { next_ = next; }
 
  private:
   uint64_t next_;

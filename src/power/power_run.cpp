@@ -370,9 +370,17 @@ class StudyFiles final : public FileSystem {
 bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
                       RunEnvironment& env, PowerRunOutcome& outcome,
                       const std::function<bool(RunEnvironment&)>& simulate) {
+  // The replicates are cut out of the text form of the data file.
+  if (p.bCsv)
+    return runTrapped(env.screen, [] {
+      fail(ErrorKind::InvalidArgument,
+           u"el estudio de potencia escribe su fichero de datos en texto: elija el formato "
+           u"\"Texto (SAS)\"");
+    }) && false;
   PowerStudy study(p, options);
   StudyFiles files(env.files, study, options.writeDataFile);
-  RunEnvironment run{env.screen, env.outputs, env.random, env.generators, files, env.regional};
+  RunEnvironment run{env.screen, env.outputs, env.random, env.generators, files, env.regional,
+                     env.replicates};
   const bool ran = simulate(run);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.

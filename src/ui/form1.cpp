@@ -1,5 +1,6 @@
 #include "ui/form1.h"
 
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -111,6 +112,11 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   counts->addWidget(number(c.text("txtNumVariables")));
   counts->addStretch();
   content->addLayout(counts);
+  auto* study = new QHBoxLayout;
+  study->addWidget(c.check("chkEfectosIndependientes",
+                           "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
+  study->addStretch();
+  content->addLayout(study);
 
   // The model's formula with its column headers.
   auto* formula = new QGridLayout;
@@ -206,7 +212,15 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   commands->addWidget(run);
   QLineEdit* path = c.text("txtBaseDatos");
   path->setMinimumWidth(200);
-  commands->addWidget(path);
+  // The file's name over its format.
+  auto* file = new QVBoxLayout;
+  file->addWidget(path);
+  auto* format = new QHBoxLayout;
+  format->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
+  format->addWidget(c.option("optFormato(2)", "CSV"));
+  format->addStretch();
+  file->addLayout(format);
+  commands->addLayout(file);
   QPushButton* finish = c.button("Command3", "FINALIZAR");
   finish->setMinimumHeight(32);
   commands->addWidget(finish);

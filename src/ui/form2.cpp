@@ -29,6 +29,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) 
   run->setMinimumHeight(48);
   left->addWidget(run);
   left->addWidget(c.text("txtBaseDatos"));
+  left->addLayout(fileFormatRow(c));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   left->addWidget(fin);

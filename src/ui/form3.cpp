@@ -29,6 +29,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
 
   QVBoxLayout* left = leftColumn(c);
   left->addWidget(c.text("txtBaseDatos"));
+  left->addLayout(fileFormatRow(c));
   QPushButton* run = c.button("Command2", "Simular matriz SAS modelo mixto (Fichero)");
   run->setMinimumHeight(36);
   left->addWidget(run);

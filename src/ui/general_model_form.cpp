@@ -152,6 +152,17 @@ QHBoxLayout* runSettingsRow(FormControls& c) {
   return row;
 }
 
+// Under the run settings, as the replicates' and the dropout's own choices.
+QHBoxLayout* studyRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(c.check("chkEfectosIndependientes",
+                         "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
+  row->addSpacing(12);
+  row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
+  row->addStretch();
+  return row;
+}
+
 QGroupBox* interceptFrame(FormControls& c) {
   QGroupBox* f = frame("Frame1", "PARTE DEL INTERCEPT");
   auto* l = new QHBoxLayout(f);
@@ -334,7 +345,16 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   band->addStretch();
   top->addLayout(band);
   top->addLayout(runSettingsRow(c));
+  top->addLayout(studyRow(c));
   return top;
+}
+
+QHBoxLayout* fileFormatRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
+  row->addWidget(c.option("optFormato(2)", "CSV"));
+  row->addStretch();
+  return row;
 }
 
 QVBoxLayout* leftColumn(FormControls& c) {

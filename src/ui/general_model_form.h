@@ -25,6 +25,7 @@ struct GeneralModelVariant {
 
 QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v);
 QHBoxLayout* runSettingsRow(FormControls& c);
+QHBoxLayout* studyRow(FormControls& c);
 QGroupBox* interceptFrame(FormControls& c);
 QGroupBox* errorFrame(FormControls& c);
 QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v);
@@ -37,6 +38,8 @@ QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v);
 QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
                                 const QString& heading, QCheckBox*& mixed);
 // The left column's first two frames: the intercept and the error.
+// The data file's format: "Texto (SAS)" or "CSV".
+QHBoxLayout* fileFormatRow(FormControls& c);
 QVBoxLayout* leftColumn(FormControls& c);
 // The three columns under them: the window's own left column, then the
 // treatment and patient frames, then the visits.

@@ -113,8 +113,12 @@ TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowStat
       }
     }
   }
-  const char decimal = static_cast<char>(rs.decimal);
-  for (int header = general ? 2 : 1; header > 0; --header) file.readLine();
+  // A CSV file: one header row, commas, a decimal point, a dropout as an
+  // empty field.
+  const bool csv = window.has(u"optFormato(2)") && window.state(u"optFormato(2)") == 1;
+  if (csv) plot.decimal = u'.';
+  const char decimal = csv ? '.' : static_cast<char>(rs.decimal);
+  for (int header = general && !csv ? 2 : 1; header > 0; --header) file.readLine();
 
   struct Patient {
     qsizetype drawn = -1;  // index in plot.patients; -1 when counted but not drawn
@@ -131,14 +135,34 @@ TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowStat
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) return true;
     std::string_view f[5];
-    int n = 0;
-    for (size_t start = 0; start <= line.size();) {
-      const size_t blank = std::min(line.find(' ', start), line.size());
-      if (n == 5) return false;
-      f[n++] = line.substr(start, blank - start);
-      start = blank + 1;
+    if (csv) {
+      // The row's fields in the text line's order.
+      std::string_view c[7];
+      const int want = general ? 7 : 5;
+      int n = 0;
+      for (size_t start = 0; start <= line.size();) {
+        const size_t comma = std::min(line.find(',', start), line.size());
+        if (n == want) return false;
+        c[n++] = line.substr(start, comma - start);
+        start = comma + 1;
+      }
+      if (n != want) return false;
+      if (general) {
+        f[0] = c[0], f[1] = c[2], f[2] = c[3], f[3] = c[4];
+        f[4] = c[6].empty() ? std::string_view(".") : c[6];
+      } else {
+        for (int i = 0; i < 5; ++i) f[i] = c[i];
+      }
+    } else {
+      int n = 0;
+      for (size_t start = 0; start <= line.size();) {
+        const size_t blank = std::min(line.find(' ', start), line.size());
+        if (n == 5) return false;
+        f[n++] = line.substr(start, blank - start);
+        start = blank + 1;
+      }
+      if (n != 5) return false;
     }
-    if (n != 5) return false;
     const std::optional<long> replicate = whole(f[0]);
     if (!replicate || *replicate != 1) return false;  // the first replicate only
     if (plot.linesRead == lineBound) {

@@ -1,6 +1,7 @@
 #include "viral_load/carga_viral.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "common/run_failure.h"
 #include "effects/dispersion_matrix.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/message_numbers.h"
@@ -21,6 +23,7 @@
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
+#include "viral_load/csv_line_format.h"
 #include "viral_load/text_line_format.h"
 
 namespace simensayo {
@@ -46,20 +49,38 @@ int16_t caseCount(const ParametrosCargaViral& p) {
 
 namespace {
 
+// New effects for every replicate: what they are drawn from.
+struct OwnEffects {
+  Matrix dispersion;
+  int32_t count;  // effects per case
+};
+
 class ViralLoadFile {
  public:
-  ViralLoadFile(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& effects)
-      : p_(p), env_(env), effects_(effects) {}
+  // own: with new effects for every replicate, the dispersion matrix and
+  // the number of effects they are drawn from (effects is then unused).
+  ViralLoadFile(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& effects,
+                const OwnEffects* own = nullptr)
+      : p_(p), env_(env), effects_(effects), own_(own),
+        streams_(own ? env.replicates : nullptr) {}
 
   void write(int16_t nCasos) {
     const double nNumReplicas = leadingNumber(p_.sNumReplicas);
     TextFile file(env_.files.openForOutput(p_.sBaseDatos));
-    const ViralLoadTextFormat format(toAnsiChar(env_.regional.decimal));
-    format.writeHeader(file);
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
-    const int replicas = round16(nNumReplicas);
-    readCaseFields();
-    writeLines(file, replicas, nCasos, format);
+    if (p_.bCsv) {
+      const ViralLoadCsvFormat format;
+      format.writeHeader(file);
+      const int replicas = round16(nNumReplicas);
+      readCaseFields();
+      writeLines(file, replicas, nCasos, format);
+    } else {
+      const ViralLoadTextFormat format(toAnsiChar(env_.regional.decimal));
+      format.writeHeader(file);
+      const int replicas = round16(nNumReplicas);
+      readCaseFields();
+      writeLines(file, replicas, nCasos, format);
+    }
     file.close();
   }
 
@@ -72,29 +93,65 @@ class ViralLoadFile {
     if (uniform && caseFieldsRead()) {
       writeInBlocks(file, replicas, nCasos, format, *uniform, parallelLineHelpers());
     } else {
-      forEachCase(replicas, nCasos, [&](int r, int i, int k) { writeCase(file, format, r, i, k); });
+      forEachCase(
+          replicas, nCasos, [&](int r) { streams_->start(r); },
+          [&](int r, int i, int k) { writeCase(file, format, r, i, k, ownRow(i)); });
     }
   }
 
   // The one walk over replicates and cases; the first half of the cases
   // (1 to floor(n / 2)) form group 1, the rest group 2.
-  template <class Case>
-  static void forEachCase(int replicas, int nCasos, Case&& oneCase) {
+  // With new effects for every replicate, they are drawn as the walk meets
+  // the replicate; with the replicates' own streams, `replicate` is called
+  // first, and the walk covers only the replicates of the streams' range.
+  template <class Replicate, class Case>
+  void forEachCase(int replicas, int nCasos, Replicate&& replicate, Case&& oneCase) {
     const int firstGroupEnd = nCasos / 2;  // a non-negative count: floor
-    for (int r = 1; r <= replicas; ++r)
+    int first = 1, last = replicas;
+    if (streams_) {
+      first = streams_->range().first;
+      last = std::min(replicas, streams_->range().last);
+    }
+    for (int r = first; r <= last; ++r) {
+      if (own_) {
+        if (streams_) {
+          generator_ = streams_->generator(r);
+          replicate(r);
+        }
+        drawReplicateEffects(nCasos);
+      }
       for (int i = 1; i <= nCasos; ++i) oneCase(r, i, i <= firstGroupEnd ? 1 : 2);
+    }
+  }
+
+  void drawReplicateEffects(int nCasos) {
+    if (!generator_) generator_ = env_.generators.create();
+    replicateEffects_ = Matrix(std::max(nCasos, 0), own_->count);
+    Matrix dispersion = own_->dispersion;
+    int16_t kind = p_.nTipusMatriu;
+    generator_->Generar(0, own_->count, std::max(nCasos, 0), dispersion, replicateEffects_, kind);
+  }
+
+  // Case i's effects of the replicate being walked, or none when the
+  // replicates share the run's effects.
+  std::array<double, 3> ownRow(int i) const {
+    if (!own_) return {};
+    // Fewer than three effects leave the others at 0.
+    auto cell = [&](int c) { return c <= own_->count ? replicateEffects_(i, c) : 0.0; };
+    return {cell(1), cell(2), cell(3)};
   }
 
   // The ten lines of case i. The intercept and treatment parts and the slope
   // do not depend on the visit; they are formed before the first line, where
   // the line order would form them too, so a failure strikes the same line.
   template <class Format>
-  void writeCase(TextFile& file, const Format& format, int r, int i, int k) {
+  void writeCase(TextFile& file, const Format& format, int r, int i, int k,
+                 const std::array<double, 3>& fx) {
     char* const start = file.reserve(kVisits * Format::kLineMax);
     char* out = start;
     try {
       DrawnNormals normals(env_.random);
-      caseLines(normals, format, r, i, k, out);
+      caseLines(normals, format, r, i, k, fx, out);
     } catch (...) {
       file.commit(static_cast<size_t>(out - start));
       throw;
@@ -111,6 +168,8 @@ class ViralLoadFile {
                      UniformSource& random, unsigned helpers) {
     struct Case {
       int r, i, k;
+      bool restart;  // the first of its replicate, which starts its own stream
+      std::array<double, 3> fx;  // with new effects for every replicate
     };
     auto format = [&](const Case* cases, const uint64_t* states, size_t count, char*& out) {
       NormalBatch batch;
@@ -121,21 +180,29 @@ class ViralLoadFile {
         for (size_t j = 0; j < n; ++j) {
           const Case& c = cases[begin + j];
           NormalBatch::Draws normals = batch.of(j);
-          caseLines(normals, lineFormat, c.r, c.i, c.k, out);
+          caseLines(normals, lineFormat, c.r, c.i, c.k, c.fx, out);
         }
       }
     };
     // Each case's twenty draws follow the last case's.
-    auto prepare = [&](const Case*, uint64_t* states, size_t count) {
+    auto prepare = [&](const Case* cases, uint64_t* states, size_t count) {
       uint64_t state = random.state();
-      for (size_t i = 0; i < count; ++i, state += 2 * kNormalsPerCase * UniformSource::kGamma)
+      for (size_t i = 0; i < count; ++i, state += 2 * kNormalsPerCase * UniformSource::kGamma) {
+        if (cases[i].restart) state = streams_->restart(cases[i].r);
         states[i] = state;
+      }
       random.setState(state);
     };
     ParallelLines<Case, decltype(prepare), decltype(format)> cases(
         file, prepare, format, 1, kVisits * Format::kLineMax, 1024, helpers);
     try {
-      forEachCase(replicas, nCasos, [&](int r, int i, int k) { cases.add(Case{r, i, k}); });
+      bool restart = false;
+      forEachCase(
+          replicas, nCasos, [&](int) { restart = true; },
+          [&](int r, int i, int k) {
+            cases.add(Case{r, i, k, restart, ownRow(i)});
+            restart = false;
+          });
     } catch (...) {
       cases.finishAfter(std::current_exception());
     }
@@ -155,10 +222,12 @@ class ViralLoadFile {
   // Normals gives the case's normal draws one after another (DrawnNormals
   // or NormalBatch::Draws).
   template <class Normals, class Format>
-  void caseLines(Normals& normals, const Format& format, int r, int i, int k, char*& out) const {
-    const float b0 = narrow32(fijaIntercept() + mEscalar(effects_(i, 1), media(1), sdv(1)));
-    const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effects_(i, 2), media(2), sdv(2)));
-    const double slope = fijaVisita() + mEscalar(effects_(i, 3), media(3), sdv(3));
+  void caseLines(Normals& normals, const Format& format, int r, int i, int k,
+                 const std::array<double, 3>& own, char*& out) const {
+    auto effect = [&](int c) { return own_ ? own[c - 1] : effects_(i, c); };
+    const float b0 = narrow32(fijaIntercept() + mEscalar(effect(1), media(1), sdv(1)));
+    const float b1 = narrow32((k - 1) * fijaTratamiento() + mEscalar(effect(2), media(2), sdv(2)));
+    const double slope = fijaVisita() + mEscalar(effect(3), media(3), sdv(3));
     const double b01 = static_cast<double>(b0) + b1;
 
     typename Format::Cursor cursor;
@@ -204,6 +273,10 @@ class ViralLoadFile {
   const ParametrosCargaViral& p_;
   RunEnvironment& env_;
   const Matrix& effects_;
+  const OwnEffects* const own_;
+  ReplicateStreams* const streams_;
+  std::unique_ptr<GeneradorNormals> generator_;
+  Matrix replicateEffects_;  // new effects: the replicate's, row i for case i
 
   // Read once, before the first line; immutable afterwards.
   Reading<double> fijaIntercept_, fijaTratamiento_, fijaVisita_;
@@ -238,12 +311,27 @@ bool simularCargaViral(const ParametrosCargaViral& p, RunEnvironment& env) {
   int16_t nCasos = 0;
   Matrix nMatrixNormal;
   MessageSeparators separators(env.regional);
+  if (p.bEfectosIndependientes != 1) {
+    if (!runTrapped(env.screen, [&] {
+          nCasos = caseCount(p);
+          mSimularNormals(p, env, nMatrixNormal);
+        }))
+      return false;
+    return mExportarFitxer(p, env, nMatrixNormal, 3, nCasos);
+  }
+  // New effects for every replicate: the matrix is checked here, as the
+  // shared effects would check it, and each replicate draws its own.
+  OwnEffects own;
   if (!runTrapped(env.screen, [&] {
         nCasos = caseCount(p);
         mSimularNormals(p, env, nMatrixNormal);
+        own.count = round32(leadingNumber(p.sNumVariables));
+        own.dispersion = threeEffectDispersion(
+            own.count, p.nTipusMatriu, {p.sCov2, p.sCov3, p.sCov5, p.sSdv[1], p.sSdv[2], p.sSdv[3]});
       }))
     return false;
-  return mExportarFitxer(p, env, nMatrixNormal, 3, nCasos);
+  BusyPointer busy(env.screen);
+  return runTrapped(env.screen, [&] { ViralLoadFile(p, env, nMatrixNormal, &own).write(nCasos); });
 }
 
 }  // namespace simensayo

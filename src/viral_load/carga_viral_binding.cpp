@@ -23,6 +23,8 @@ ParametrosCargaViral bindCargaViral(const WindowState& w) {
   p.sCov3 = w.text(u"txtCov(3)");
   p.sCov5 = w.text(u"txtCov(5)");
   p.nTipusMatriu = dispersionKind(w.state(u"optTipusMatriu(1)"));
+  if (w.has(u"chkEfectosIndependientes")) p.bEfectosIndependientes = w.state(u"chkEfectosIndependientes");
+  if (w.has(u"optFormato(2)")) p.bCsv = w.state(u"optFormato(2)") == 1;
   return p;
 }
 

@@ -11,6 +11,7 @@ using K = ControlKind;
 constexpr ControlSpec kForm1[] = {
     {u"txtNumCasos", K::Text, u"40"},
     {u"txtNumReplicas", K::Text, u"2"},
+    {u"chkEfectosIndependientes", K::CheckBox, nullptr, 0},
     {u"txtNumVariables", K::Text, u"3"},
     {u"txtFijaIntercept", K::Text, u"8,34"},
     {u"txtFijaTratamiento", K::Text, u"0,13"},
@@ -32,6 +33,8 @@ constexpr ControlSpec kForm1[] = {
     {u"optTipusMatriu(1)", K::Option, nullptr, 1},
     {u"optTipusMatriu(2)", K::Option, nullptr, 0},
     {u"txtBaseDatos", K::Text, u"Simulacion.txt"},
+    {u"optFormato(1)", K::Option, nullptr, 1},
+    {u"optFormato(2)", K::Option, nullptr, 0},
 };
 
 constexpr WindowTable kTable{u"Form1", kForm1};

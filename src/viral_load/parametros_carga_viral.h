@@ -29,6 +29,9 @@ struct ParametrosCargaViral {
   Text sCov3;  // (1,3)
   Text sCov5;  // (2,3)
   int16_t nTipusMatriu = -1;  // -1 "Covarianzas", 0 "Correlaciones"
+  // Ticked: new effects for every replicate, which is then a trial of its own.
+  int bEfectosIndependientes = 0;
+  bool bCsv = false;  // the data file as CSV instead of plain text
 };
 
 }  // namespace simensayo

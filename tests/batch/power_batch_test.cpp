@@ -122,8 +122,7 @@ TEST(PowerBatch, AFailingRunFailsTheOrderWithItsMessage) {
   const Case cases[] = {
       {"no_groups", {"--semilla", "2", "txtNumGrupos=0"}},
       {"bad_correlation", {"--semilla", "2", "chkModelMixte=0", "txtCorrelacion(2)=2", "txtNumReplicas=3"}},
-      {"more_patients_than_effects", {"--semilla", "2", "chkNumPac=0", "txtNumGrupos=2", "txtNumCasos=4",
-                                      "txtNumPacGrupo(0)=4", "txtNumPacGrupo(1)=6"}},
+      {"eleven_visits", {"--semilla", "2", "txtNumVisitas=11", "txtNumReplicas=3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

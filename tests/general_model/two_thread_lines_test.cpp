@@ -8,11 +8,13 @@
 #include <sched.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/parallel_lines.h"
 #include "common/window_state.h"
+#include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "support/fakes.h"
@@ -46,7 +48,9 @@ struct Outcome {
 
 using LineRun = std::function<bool(RunEnvironment&)>;
 
-Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1) {
+// streams: the replicates' own streams, with that range.
+Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1,
+                std::optional<ReplicateRange> streams = std::nullopt) {
   SequenceClock clock(99);
   UniformSource uniform(clock, 12345);
   Forwarding forwarding(uniform);
@@ -57,6 +61,8 @@ Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1
   files.failAfterBytes = failAfterBytes;
   RunEnvironment env{screen,     outputs, twoThreads ? static_cast<RandomSource&>(uniform) : forwarding,
                      generators, files,   RegionalSettings::withDecimal(u',')};
+  std::optional<ReplicateStreams> own;
+  if (streams) env.replicates = &own.emplace(31, uniform, clock, *streams);
   const bool ok = run(env);
   return {ok, files.files[u"datos.txt"], screen.messages, uniform.state()};
 }
@@ -71,11 +77,12 @@ LineRun generalModel(std::vector<std::pair<Text, Text>> fields, std::vector<std:
   };
 }
 
-LineRun viralLoad(std::vector<std::pair<Text, Text>> fields) {
+LineRun viralLoad(std::vector<std::pair<Text, Text>> fields, std::vector<std::pair<Text, int>> boxes = {}) {
   return [=](RunEnvironment& env) {
     WindowState w(form1Table());
     w.setText(u"txtBaseDatos", u"datos.txt");
     for (const auto& [name, text] : fields) w.setText(name, text);
+    for (const auto& [name, state] : boxes) w.setState(name, state);
     return simularCargaViral(bindCargaViral(w), env);
   };
 }
@@ -106,6 +113,7 @@ struct Case {
   const char* name;
   LineRun run;
   bool ok;
+  std::optional<ReplicateRange> streams = std::nullopt;
 };
 
 TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
@@ -135,6 +143,24 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
                     {{u"chkNumPac", 0}}),
        false},
       {"eleven visits", generalModel({{u"txtNumVisitas", u"11"}}), false},
+      {"own patients, monotone dropout, CSV",
+       generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"700"}, {u"txtNumVisitas", u"10"},
+                     {u"txtAbanonosGenerales", u"15"}},
+                    {{u"chkEfectosIndependientes", 1}, {u"chkAbandonoDefinitivo", 1}, {u"optFormato(2)", 1}}),
+       true},
+      {"own patients and streams, replicates 2 to 5 of 6",
+       generalModel({{u"txtNumReplicas", u"6"}, {u"txtNumCasos", u"300"}, {u"txtNumVisitas", u"7"}},
+                    {{u"chkEfectosIndependientes", 1}}),
+       true, ReplicateRange{2, 5}},
+      {"own patients, a group's count failing where the walk reaches it",
+       generalModel({{u"txtNumReplicas", u"2"}, {u"txtNumCasos", u"900"}, {u"txtNumPacGrupo(0)", u"900"},
+                     {u"txtNumPacGrupo(1)", u"1E400"}},
+                    {{u"chkEfectosIndependientes", 1}, {u"chkNumPac", 0}}),
+       false, ReplicateRange{}},
+      {"viral load, own patients and streams, CSV",
+       viralLoad({{u"txtNumCasos", u"600"}, {u"txtNumReplicas", u"9"}},
+                 {{u"chkEfectosIndependientes", 1}, {u"optFormato(2)", 1}}),
+       true, ReplicateRange{3, 9}},
       // A reading that fails strikes the first line that uses it; one that
       // no line uses never fails the run.
       {"formula 1, a visit time beyond the range at V2",
@@ -151,13 +177,13 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
        false},
   };
   std::vector<Outcome> oneThread;
-  for (const Case& c : cases) oneThread.push_back(runWith(c.run, false));
+  for (const Case& c : cases) oneThread.push_back(runWith(c.run, false, -1, c.streams));
   onCoreCounts([&] {
     for (size_t i = 0; i < cases.size(); ++i) {
       const Case& c = cases[i];
       SCOPED_TRACE(c.name);
       const Outcome& one = oneThread[i];
-      const Outcome blocks = runWith(c.run, true);
+      const Outcome blocks = runWith(c.run, true, -1, c.streams);
       EXPECT_EQ(one.ok, c.ok);
       EXPECT_EQ(blocks.ok, one.ok);
       EXPECT_EQ(blocks.messages, one.messages);

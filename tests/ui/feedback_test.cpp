@@ -689,6 +689,36 @@ class FeedbackTest : public QObject {
     QVERIFY(bounded.sampled);
   }
 
+  // The windows' study controls reach the run: "CSV" writes the CSV file,
+  // which the plot reads to the same picture as the text file of the run.
+  void theCsvChoiceWritesACsvFileThatPlotsLikeTheText() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtAbanonosGenerales", "30");
+    child<QAbstractButton>(&f, "chkAbandonoDefinitivo")->click();
+    child<QAbstractButton>(&f, "chkEfectosIndependientes")->click();
+    const QString text = dir.filePath("d.txt"), csv = dir.filePath("d.csv");
+    setField(&f, "txtBaseDatos", text);
+    click(&f, "Command2");
+    child<QAbstractButton>(&f, "optFormato(2)")->click();
+    setField(&f, "txtBaseDatos", csv);
+    click(&f, "Command2");
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readLine(), QByteArray("replica,paciente,individuo,grupo,visita,tiempo,valor\r\n"));
+    WindowState textWindow(form2Table()), csvWindow(form2Table());
+    csvWindow.setState(u"optFormato(2)", 1);
+    const RegionalSettings comma = RegionalSettings::withDecimal(u',');
+    const TrialPlot fromText = readTrialPlot(text, DataFileKind::GeneralModel, textWindow, comma);
+    const TrialPlot fromCsv = readTrialPlot(csv, DataFileKind::GeneralModel, csvWindow, comma);
+    QVERIFY(fromCsv.problem.isEmpty());
+    QCOMPARE(fromCsv.linesRead, fromText.linesRead);
+    QCOMPARE(fromCsv.patients.size(), fromText.patients.size());
+    QCOMPARE(fromCsv.groups.size(), fromText.groups.size());
+    for (qsizetype g = 0; g < fromText.groups.size(); ++g)
+      QCOMPARE(fromCsv.groups[g].observed.size(), fromText.groups[g].observed.size());
+  }
+
   void anOpenPlotFollowsTheNextRun() {
     QTemporaryDir dir;
     Form2 f;
