@@ -55,7 +55,8 @@ Machine& machine() {
 
 namespace {
 
-BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile) {
+BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile,
+                            const RunCount* count = nullptr) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
   QtScreen& screen = machine().screen();
@@ -66,7 +67,8 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
       controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
         RunEnvironment env = machine().environment(s, o);
         return run(state, env);
-      });
+      },
+      count);
   screen.setFieldCaptions({});
   if (!outcome.succeeded && !screen.failedControl().isEmpty()) {
     if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
@@ -78,6 +80,11 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
 
 bool runFromWindow(FormControls& controls, const WindowRun& run) {
   return runWindow(controls, run, QString()).succeeded;
+}
+
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
+                                        const RunCount& count) {
+  return runWindow(controls, run, QString(), &count);
 }
 
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {

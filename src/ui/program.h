@@ -11,6 +11,7 @@
 #include "common/run_environment.h"
 #include "effects/generador_normals.h"
 #include "numerics/random_source.h"
+#include "ui/background_run.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
 #include "ui/trial_plot.h"
@@ -53,6 +54,10 @@ using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& 
 // A failure that names the field it could not read names it by its caption,
 // and the field has the focus once the message is dismissed.
 bool runFromWindow(FormControls& controls, const WindowRun& run);
+// The same for a run that keeps a count of its work: the progress box shows
+// it as a bar. The outcome says whether the user cancelled.
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
+                                        const RunCount& count);
 
 // The same for a run that writes the data file named by txtBaseDatos: after a
 // success the window's status bar says what was written, with the full path
