@@ -96,6 +96,9 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
       controls,
       [&](const WindowState& bound, RunEnvironment& env) {
         WindowState window = bound;
+        // Seeded (tests), the study draws as the batch command's seeded study.
+        const std::unique_ptr<ReplicateStreams> streams = machine().replicateStreams();
+        if (streams) env.replicates = streams.get();
         PowerStudyOptions options;
         options.progress = &progress;
         options.showSummary = false;  // shown in its own window below

@@ -43,9 +43,18 @@ void Machine::setRegional(RegionalSettings regional) { programSettings().setSyst
 
 void Machine::reseed(uint64_t seed) {
   auto clock = std::make_unique<SequenceClock>(seed * UniformSource::kGamma);
-  random_ = std::make_unique<UniformSource>(*clock, UniformSource::mix(seed));
+  auto random = std::make_unique<UniformSource>(*clock, UniformSource::mix(seed));
+  seed_ = seed;
+  seededClock_ = clock.get();
+  seededRandom_ = random.get();
+  random_ = std::move(random);
   clock_ = std::move(clock);
   generators_ = std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(seed ^ 0xC0FFEE));
+}
+
+std::unique_ptr<ReplicateStreams> Machine::replicateStreams() {
+  if (!seed_) return nullptr;
+  return std::make_unique<ReplicateStreams>(*seed_, *seededRandom_, *seededClock_, ReplicateRange{});
 }
 
 Machine& machine() {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/output_fields.h"
 #include "common/run_environment.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
 #include "ui/background_run.h"
 #include "ui/form_controls.h"
@@ -31,6 +33,10 @@ class Machine {
   // From here on every run draws from a sequence fixed by the seed, so that
   // two runs after the same reseed write the same files (tests).
   void reseed(uint64_t seed);
+  // After a reseed, the streams that a run of independent patients takes
+  // replicate by replicate, as the batch command's seeded runs do, so that the
+  // same seed and texts give the same files; null before any reseed.
+  std::unique_ptr<ReplicateStreams> replicateStreams();
   // Separators for the system's in place of the locale's (tests); the user's
   // choice in the status bar still applies over them.
   void setRegional(RegionalSettings regional);
@@ -40,6 +46,9 @@ class Machine {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<RandomSource> random_;
   std::unique_ptr<GeneratorFactory> generators_;
+  std::optional<uint64_t> seed_;
+  SequenceClock* seededClock_ = nullptr;   // clock_ after a reseed
+  UniformSource* seededRandom_ = nullptr;  // random_ after a reseed
 };
 
 // The program's one machine.
