@@ -29,7 +29,8 @@ double tickStep(double span, int count) {
 QString number(double v, int digits = 6) { return QString::number(v, 'g', digits).replace(u'.', u','); }
 
 QString comparisonLabel(int grupo) {
-  return grupo == 0 ? QStringLiteral("F global") : QStringLiteral("Grupo %1 - Grupo 1").arg(grupo);
+  // As the summary table heads its columns.
+  return grupo == 0 ? QStringLiteral("F pendientes") : QStringLiteral("grupo %1 - 1").arg(grupo);
 }
 
 void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
@@ -48,13 +49,16 @@ void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
     p.drawText(QRectF(area.left(), at - fm.height() / 2, frame.left() - area.left() - 6, fm.height()),
                Qt::AlignRight | Qt::AlignVCenter, number(v, 2));
   }
-  // The level: what the power is with no effect.
-  p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
-  p.drawLine(QPointF(frame.left(), y(plot.level)), QPointF(frame.right(), y(plot.level)));
-  p.drawText(QRectF(frame.left() + 4, y(plot.level) - fm.height() - 1, frame.width() - 8, fm.height()),
-             Qt::AlignRight, QStringLiteral("nivel %1").arg(number(plot.level)));
   const qsizetype n = plot.bars.size();
-  if (n == 0) return;
+  // The level, over the bars: what the power is with no effect.
+  auto level = [&] {
+    p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    p.drawLine(QPointF(frame.left(), y(plot.level)), QPointF(frame.right(), y(plot.level)));
+    p.setPen(Qt::black);
+    p.drawText(QRectF(frame.left() + 4, y(plot.level) - fm.height() - 1, frame.width() - 8, fm.height()),
+               Qt::AlignLeft, QStringLiteral("nivel %1").arg(number(plot.level)));
+  };
+  if (n == 0) return level();
   const double slot = frame.width() / n, width = std::min(slot * 0.55, 80.0);
   for (qsizetype i = 0; i < n; ++i) {
     const PowerBar& b = plot.bars[i];
@@ -69,13 +73,14 @@ void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
                number(b.power, 3));
     p.drawText(QRectF(cx - slot / 2, frame.bottom() + 4, slot, fm.height()), Qt::AlignHCenter, b.label);
   }
+  level();
 }
 
 void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h) {
   const QFontMetricsF fm(p.font());
   p.setPen(Qt::black);
   p.drawText(QRectF(area.left(), area.top(), area.width(), fm.height()), Qt::AlignHCenter,
-             QStringLiteral("Estimaciones de la pendiente: %1").arg(h.label));
+             QStringLiteral("Estimaciones de la diferencia de pendientes, %1").arg(h.label));
   const double left = fm.horizontalAdvance(QStringLiteral("00000")) + 10;
   const QRectF frame(area.left() + left, area.top() + fm.height() + 6, area.width() - left - 10,
                      area.height() - fm.height() * 3 - 12);

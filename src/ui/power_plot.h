@@ -19,7 +19,7 @@ namespace simensayo::ui {
 
 struct PowerBar {
   int grupo = 0;  // 0: the F test of equal slopes
-  QString label;  // "Grupo 2 - Grupo 1", "F global"
+  QString label;  // "grupo 2 - 1", "F pendientes", as the summary table heads them
   double power = 0, low = 0, high = 0;
   long tested = 0;
 };

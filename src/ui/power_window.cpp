@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -58,10 +60,16 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   plotView_->setWindowFlags(Qt::Widget);
   plotView_->setWindowTitle(QString());
   split->addWidget(plotView_);
-  split->setStretchFactor(0, 1);
-  split->setStretchFactor(1, 3);
+  // The whole table in view: its heading, its rows and a note above them.
+  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 17 + 2 * summary_->frameWidth() + 8);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
   layout->addWidget(split);
-  resize(900, 680);
+  QSize size(960, 740);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 28));
+  resize(size);
 }
 
 void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath) {

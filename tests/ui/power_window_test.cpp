@@ -138,7 +138,7 @@ class PowerWindowTest : public QObject {
       QVERIFY(b.low <= b.power && b.power <= b.high);
       QVERIFY(0 <= b.low && b.high <= 1);
     }
-    QCOMPARE(plot.bars[2].label, QString("F global"));
+    QCOMPARE(plot.bars[2].label, QString("F pendientes"));
     for (int i = 0; i < 2; ++i) {
       const EstimateHistogram& h = plot.histograms[i];
       QCOMPARE(h.grupo, i + 2);
