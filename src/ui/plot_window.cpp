@@ -30,7 +30,12 @@ QColor groupColour(int group) {
   return colours[(std::max(group, 1) - 1) % 6];
 }
 
-// Round steps (1, 2 or 5 times a power of ten) for about `count` ticks.
+QString tickText(double v, char16_t decimal) {
+  return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
+}
+
+}  // namespace
+
 double tickStep(double span, int count) {
   if (!(span > 0)) return 1;
   const double raw = span / count;
@@ -39,12 +44,6 @@ double tickStep(double span, int count) {
     if (raw <= m * power) return m * power;
   return 10 * power;
 }
-
-QString tickText(double v, char16_t decimal) {
-  return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
-}
-
-}  // namespace
 
 void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, const QString& title) {
   p.save();

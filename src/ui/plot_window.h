@@ -14,6 +14,10 @@ class QPainter;
 
 namespace simensayo::ui {
 
+// Round steps between an axis' ticks (1, 2 or 5 times a power of ten), for
+// about `count` ticks over the span.
+double tickStep(double span, int count);
+
 // Draws the plot into the rectangle: axes, trajectories, means and legend.
 void paintTrialPlot(QPainter& painter, const QRectF& area, const TrialPlot& plot, const QString& title);
 

@@ -9,21 +9,13 @@
 #include <QPainter>
 
 #include "ui/appearance.h"
+#include "ui/plot_window.h"
 
 namespace simensayo::ui {
 namespace {
 
 const QColor kBar(0x1f, 0x77, 0xb4);
 const QColor kTrue(0xd6, 0x27, 0x28);
-
-double tickStep(double span, int count) {
-  if (!(span > 0)) return 1;
-  const double raw = span / count;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0, 10.0})
-    if (raw <= m * power) return m * power;
-  return 10 * power;
-}
 
 // The windows' numbers: the decimal comma.
 QString number(double v, int digits = 6) { return QString::number(v, 'g', digits).replace(u'.', u','); }
