@@ -109,6 +109,20 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     EXPECT_FALSE(std::filesystem::exists(dir / "nada.txt"));
     EXPECT_EQ(readFile(dir / "sin-datos.csv"), results);
     EXPECT_EQ(bare.out, power.out);
+
+    // The CSV form of the data file: modelo-general's CSV file byte for
+    // byte, and the results and the summary of the text form.
+    const auto generalCsv = runLote(with(generalModelWords(s.words), {"--formato", "csv", "txtBaseDatos=modelo.csv"}),
+                                    dir.path());
+    ASSERT_EQ(generalCsv.status, 0) << generalCsv.err;
+    const auto powerCsv = runLote(with({"potencia", "--formato", "csv", "txtBaseDatos=datos.csv",
+                                        "txtResultados=con-csv.csv"}, s.words), dir.path());
+    ASSERT_EQ(powerCsv.status, 0) << powerCsv.err;
+    EXPECT_EQ(powerCsv.err, "");
+    EXPECT_TRUE(readFile(dir / "modelo.csv").starts_with("replica,paciente,"));
+    EXPECT_EQ(readFile(dir / "datos.csv"), readFile(dir / "modelo.csv"));
+    EXPECT_EQ(readFile(dir / "con-csv.csv"), results);
+    EXPECT_EQ(powerCsv.out, power.out);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "analysis/mixed_model_fit.h"
 #include "common/window_state.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
 #include "numerics/random_source.h"
 #include "support/fakes.h"
@@ -107,6 +108,54 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   EXPECT_LE(results.size(), 1000u);
   EXPECT_TRUE(results.ends_with("\r\n"));
   EXPECT_TRUE(results.starts_with(powerResultsHeaderLine() + "1,2,"));
+}
+
+// A range of the replicates of their own, from the data file's text form
+// and from its CSV form: the progress and the outcome count the range's
+// replicates, and both forms give the same rows, those of the same
+// replicates of the whole study.
+TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
+  auto rows = [](bool csv, ReplicateRange range, RecordingProgress& progress, PowerRunOutcome& outcome) {
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    ReplicateStreams streams(17, seeded.random, seeded.clock, range);
+    RunEnvironment env = seeded.env(files);
+    env.replicates = &streams;
+    ParametrosModelGeneral p = study("d.txt", 8);
+    p.bEfectosIndependientes = 1;
+    p.bCsv = csv;
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.progress = &progress;
+    options.fittingThreads = 3;
+    EXPECT_TRUE(mEstimarPotencia(p, options, env, outcome))
+        << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
+    EXPECT_TRUE(files.files[u"d.txt"].starts_with(csv ? "replica," : "SIMULACION"));
+    return files.files[u"r.csv"];
+  };
+  RecordingProgress wholeProgress;
+  PowerRunOutcome whole;
+  const std::vector<std::string> all = testing::crlfLines(rows(false, {}, wholeProgress, whole));
+  ASSERT_EQ(all.size(), 9u);
+  EXPECT_EQ(whole.replicatesExpected, 8);
+
+  for (bool csv : {false, true}) {
+    SCOPED_TRACE(csv ? "csv" : "text");
+    RecordingProgress progress;
+    PowerRunOutcome outcome;
+    const std::string part = rows(csv, {3, 5}, progress, outcome);
+    EXPECT_EQ(part, powerResultsHeaderLine() + all[3] + "\r\n" + all[4] + "\r\n" + all[5] + "\r\n");
+    EXPECT_EQ(progress.calls, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(progress.lastExpected, 3);
+    EXPECT_EQ(outcome.replicatesFitted, 3);
+    EXPECT_EQ(outcome.replicatesExpected, 3);
+  }
+  // A range past the run's replicates: the run writes those it has.
+  RecordingProgress progress;
+  PowerRunOutcome outcome;
+  rows(true, {7, 20}, progress, outcome);
+  EXPECT_EQ(outcome.replicatesExpected, 2);
+  EXPECT_EQ(progress.calls, (std::vector<long>{1, 2}));
 }
 
 }  // namespace
