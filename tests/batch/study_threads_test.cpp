@@ -142,8 +142,15 @@ TEST(Studies, MonotoneDropoutKeepsTheFirstVisitAndNeverReturnsAPatient) {
   const Words run = {"modelo-general", "--semilla", "9", "chkAbandonoDefinitivo=1",
                      "txtAbanonosGenerales=20", "txtNumVisitas=10", "txtNumCasos=400",
                      "txtNumReplicas=5"};
+  const std::vector<std::string> intermittent = crlfLines(runFile(Words{"modelo-general", "--semilla", "9",
+      "txtAbanonosGenerales=20", "txtNumReplicas=1"}));
   for (const Words& mode : {Words{}, Words{"chkEfectosIndependientes=1"}}) {
-    const auto rows = dataLines(runFile(run + mode), 2);
+    const std::string file = runFile(run + mode);
+    // The header lines keep their form, the percentage as typed.
+    const std::vector<std::string> lines = crlfLines(file.substr(0, 400));
+    EXPECT_EQ(lines[0], intermittent[0]);
+    EXPECT_EQ(lines[1], intermittent[1]);
+    const auto rows = dataLines(file, 2);
     ASSERT_EQ(rows.size(), 5u * 5 * 400 * 10);
     int missing[11] = {};
     bool gone = false;
