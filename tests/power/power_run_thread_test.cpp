@@ -166,7 +166,9 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
 // variance (sd_b1^2 + sd_e^2 / Sxx) / n, so the power of the t test of the
 // slope difference has a closed form; with no difference the test rejects
 // at the level; and the 95 % intervals cover as often as they say. Shared
-// patients would fail all three.
+// patients would fail all three. Thirty patients a group: with eight, the
+// slope test's within-patient degrees of freedom make it reject a true null
+// in about 6.5 % of the replicates at the 5 % level.
 TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
   struct Case {
     const char16_t* effect;  // group 2's slope minus group 1's, visit V1 at time 1
