@@ -228,7 +228,9 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
     const double ncp = k.difference / se;
     // The t statistic shifted by the difference over its standard error.
     const double expected = upperTail(c - ncp) + 1 - upperTail(-c - ncp);
-    if (k.difference == 0) EXPECT_NEAR(expected, level, 1e-9);
+    if (k.difference == 0) {
+      EXPECT_NEAR(expected, level, 1e-9);
+    }
     EXPECT_NEAR(s.power, expected, 3 * std::sqrt(expected * (1 - expected) / replicates))
         << "closed form " << expected;
     EXPECT_NEAR(s.coverage, 0.95, 3 * std::sqrt(0.95 * 0.05 / replicates));
