@@ -83,6 +83,35 @@ bool parseDataLine(std::string_view rest, long line, size_t visits, DataLine& ou
   return true;
 }
 
+// One CSV data line's fields (replica,paciente,individuo,grupo,visita,
+// tiempo,valor); false for an empty line.
+bool parseCsvDataLine(std::string_view text, long line, size_t visits, DataLine& out) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (text.empty()) return false;
+  std::string_view fields[7];
+  size_t count = 0;
+  for (;;) {
+    const size_t comma = text.find(',');
+    if (count == 7) lineError(line, "sobran campos después del valor");
+    fields[count++] = text.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  if (count < 7) lineError(line, "se esperaban 7 campos separados por comas y hay " + std::to_string(count));
+  out.replicate = wholeField(fields[0], line, "réplica");
+  (void)wholeField(fields[1], line, "paciente");
+  out.individual = wholeField(fields[2], line, "individuo");
+  out.group = wholeField(fields[3], line, "grupo");
+  out.visit = wholeField(fields[4], line, "visita");
+  if (out.group < 1 || out.group > 1000) lineError(line, "el grupo debe ser de 1 en adelante");
+  if (out.visit < 1 || out.visit > static_cast<long>(visits))
+    lineError(line, "la visita " + std::to_string(out.visit) + " no tiene tiempo (hay " +
+                        std::to_string(visits) + " visitas)");
+  out.dropped = fields[6].empty();
+  out.value = out.dropped ? 0.0 : valueField(fields[6], line);
+  return true;
+}
+
 // The patients of one replicate in the order of their first line. A
 // patient's lines usually follow one another, so the last one is tried
 // before the index.
@@ -151,8 +180,11 @@ void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
   emit();
 }
 
-ReplicateData readReplicateLines(std::string_view lines, long firstLine,
-                                 std::span<const double> visitTimes) {
+namespace {
+
+template <class Parse>
+ReplicateData readLinesOfOneReplicate(std::string_view lines, long firstLine,
+                                      std::span<const double> visitTimes, Parse parse) {
   ReplicateBuilder current;
   long replicate = 0;
   bool any = false;
@@ -161,7 +193,7 @@ ReplicateData readReplicateLines(std::string_view lines, long firstLine,
     const size_t end = lines.find('\n');
     const std::string_view text = lines.substr(0, end);
     lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-    if (!parseDataLine(text, line, visitTimes.size(), l)) continue;
+    if (!parse(text, line, visitTimes.size(), l)) continue;
     if (any && l.replicate != replicate)
       lineError(line, "la línea es de la réplica " + std::to_string(l.replicate) + " y no de la " +
                           std::to_string(replicate));
@@ -170,6 +202,18 @@ ReplicateData readReplicateLines(std::string_view lines, long firstLine,
     current.add(l, visitTimes);
   }
   return current.take();
+}
+
+}  // namespace
+
+ReplicateData readReplicateLines(std::string_view lines, long firstLine,
+                                 std::span<const double> visitTimes) {
+  return readLinesOfOneReplicate(lines, firstLine, visitTimes, parseDataLine);
+}
+
+ReplicateData readReplicateCsvLines(std::string_view lines, long firstLine,
+                                    std::span<const double> visitTimes) {
+  return readLinesOfOneReplicate(lines, firstLine, visitTimes, parseCsvDataLine);
 }
 
 }  // namespace simensayo

@@ -37,4 +37,12 @@ void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
 ReplicateData readReplicateLines(std::string_view lines, long firstLine,
                                  std::span<const double> visitTimes);
 
+// The same for the data lines of the CSV form of the file
+// (replica,paciente,individuo,grupo,visita,tiempo,valor; an empty valor is a
+// dropout): the same patients in the same order and the same values as the
+// text form's lines of the same run. Visit v has time visitTimes[v - 1], as
+// in the text form, whatever the tiempo field says.
+ReplicateData readReplicateCsvLines(std::string_view lines, long firstLine,
+                                    std::span<const double> visitTimes);
+
 }  // namespace simensayo

@@ -7,12 +7,11 @@
 #include "batch/command_line.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
+#include "power/power_study.h"
 
 namespace simensayo {
 
-// Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
-// where Form2 has none.
-const WindowTable& powerTable();
+// Its table is powerTable() (power/power_study.h).
 
 // Shows the summary as its message. Stopped from outside (Ctrl-C), it keeps
 // the rows of the replicates finished and shows their summary, which says

@@ -24,6 +24,7 @@
 #include "numerics/leading_number.h"
 #include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
+#include "effects/replicate_streams.h"
 #include "power/replicate_cutter.h"
 
 namespace simensayo {
@@ -102,9 +103,9 @@ class ResultsWriter {
 // replicates came.
 class FittingPool {
  public:
-  FittingPool(std::span<const Reading<double>> times, int groups, unsigned threads,
+  FittingPool(std::span<const Reading<double>> times, int groups, bool csv, unsigned threads,
               ResultsWriter& results, PowerProgress* progress, long expected)
-      : times_(times.begin(), times.end()), groups_(groups), results_(results),
+      : times_(times.begin(), times.end()), groups_(groups), csv_(csv), results_(results),
         progress_(progress), expected_(expected), maxJobs_(kJobsPerThread * threads) {
     // A visit whose time cannot be read has none; its lines fail in the fit.
     for (size_t v = 0; v < times_.size(); ++v)
@@ -178,7 +179,8 @@ class FittingPool {
   std::vector<PowerResultRow> fit(const ReplicateLines& replicate) const {
     ReplicateData data;
     try {
-      data = readReplicateLines(replicate.lines, replicate.firstLine, timeValues_);
+      data = csv_ ? readReplicateCsvLines(replicate.lines, replicate.firstLine, timeValues_)
+                  : readReplicateLines(replicate.lines, replicate.firstLine, timeValues_);
     } catch (const DataFileError& e) {
       fail(ErrorKind::TypeMismatch, fromUtf8(e.what()));
     }
@@ -223,6 +225,7 @@ class FittingPool {
   const std::vector<Reading<double>> times_;
   std::vector<double> timeValues_;
   const int groups_;
+  const bool csv_;  // the data file's CSV form
   ResultsWriter& results_;
   PowerProgress* const progress_;
   const long expected_;
@@ -251,8 +254,10 @@ class FittingPool {
 // The study behind the run's data file: made when the run opens it.
 class PowerStudy {
  public:
-  PowerStudy(const ParametrosModelGeneral& p, const PowerRunOptions& options)
-      : p_(p), options_(options), cutter_([this](ReplicateLines&& r) { pool_->add(std::move(r)); }) {
+  PowerStudy(const ParametrosModelGeneral& p, const PowerRunOptions& options,
+             const ReplicateStreams* replicates)
+      : p_(p), options_(options), replicates_(replicates),
+        cutter_([this](ReplicateLines&& r) { pool_->add(std::move(r)); }, p.bCsv ? 1 : 2) {
     for (int v = 0; v < kVisitRows; ++v)
       times_.push_back(Reading<double>::of(elementName(u"txtVisita", static_cast<size_t>(v)),
                                            [&] { return mValorNumeric(p.sVisita[v]); }));
@@ -271,8 +276,11 @@ class PowerStudy {
     // The run rounds the count after writing the header and fails there
     // when it cannot; the study then expects none.
     const Reading<long> count = Reading<long>::of([&] { return long{round16(leadingNumber(p_.sNumReplicas))}; });
-    const long expected = count.ok() ? count.get() : 0;
-    pool_ = std::make_unique<FittingPool>(times_, groupCount(p_.sNumGrupos), threads, *results_,
+    long expected = count.ok() ? count.get() : 0;
+    // A run of a range of replicates writes only those.
+    if (replicates_)
+      expected = std::max(0L, std::min<long>(expected, replicates_->range().last) - replicates_->range().first + 1);
+    pool_ = std::make_unique<FittingPool>(times_, groupCount(p_.sNumGrupos), p_.bCsv, threads, *results_,
                                           options_.progress, expected);
     expected_ = expected;
   }
@@ -314,6 +322,7 @@ class PowerStudy {
  private:
   const ParametrosModelGeneral& p_;
   const PowerRunOptions& options_;
+  const ReplicateStreams* replicates_;  // set when the run writes a range of replicates
   std::vector<Reading<double>> times_;
   ReplicateCutter cutter_;
   std::unique_ptr<ResultsWriter> results_;
@@ -371,14 +380,7 @@ class StudyFiles final : public FileSystem {
 bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& options,
                       RunEnvironment& env, PowerRunOutcome& outcome,
                       const std::function<bool(RunEnvironment&)>& simulate) {
-  // The replicates are cut out of the text form of the data file.
-  if (p.bCsv)
-    return runTrapped(env.screen, [] {
-      fail(ErrorKind::InvalidArgument,
-           u"el estudio de potencia escribe su fichero de datos en texto: elija el formato "
-           u"\"Texto (SAS)\"");
-    }) && false;
-  PowerStudy study(p, options);
+  PowerStudy study(p, options, env.replicates);
   StudyFiles files(env.files, study, options.writeDataFile);
   RunEnvironment run{env.screen, env.outputs, env.random, env.generators, files, env.regional,
                      env.replicates};

@@ -25,7 +25,8 @@ namespace simensayo {
 class PowerProgress {
  public:
   virtual ~PowerProgress() = default;
-  // fitted replicates so far of the run's `expected` (its txtNumReplicas).
+  // fitted replicates so far of the run's `expected`: its txtNumReplicas,
+  // or the replicates of its range when it writes a range of them.
   virtual void fitted(long fitted, long expected) = 0;
 };
 
@@ -39,7 +40,7 @@ struct PowerRunOptions {
 struct PowerRunOutcome {
   std::vector<PowerResultRow> rows;  // in replicate order, as in the results file
   long replicatesFitted = 0;
-  long replicatesExpected = 0;       // txtNumReplicas as the run rounds it
+  long replicatesExpected = 0;       // txtNumReplicas as the run rounds it, or its range's share
   bool started = false;              // the run reached its data file (and the results file)
 };
 

@@ -5,10 +5,9 @@
 namespace simensayo {
 namespace {
 
-constexpr long kHeaderLines = 2;
-
 // The number at the start of a line; -1 when it does not start with a digit
 // (the line then opens a replicate of its own, which its reader rejects).
+// A CSV line's replicate ends at its comma as a text line's at its blank.
 long leadingReplicate(const char* text, size_t size) {
   long value = 0;
   size_t i = 0;
@@ -20,7 +19,7 @@ long leadingReplicate(const char* text, size_t size) {
 
 void ReplicateCutter::line(const char* text, size_t size) {
   ++lineNumber_;
-  if (lineNumber_ <= kHeaderLines) return;
+  if (lineNumber_ <= headerLines_) return;
   const long number = leadingReplicate(text, size);
   if (!open_ || number != current_.number) {
     if (open_) onReplicate_(std::move(current_));

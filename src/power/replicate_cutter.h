@@ -1,8 +1,9 @@
 #pragma once
 // Cuts the bytes of a general-model data file, as they arrive in blocks of
 // any size (a line may be split between two blocks), into whole replicates:
-// the two header lines are skipped, and a replicate is whole once the first
-// line of the next one arrives, or at the end of the file.
+// the header lines are skipped (two in the text form, one in the CSV form),
+// and a replicate is whole once the first line of the next one arrives, or
+// at the end of the file. Both forms start a data line with its replicate.
 
 #include <cstddef>
 #include <functional>
@@ -18,8 +19,8 @@ struct ReplicateLines {
 
 class ReplicateCutter {
  public:
-  explicit ReplicateCutter(std::function<void(ReplicateLines&&)> onReplicate)
-      : onReplicate_(std::move(onReplicate)) {}
+  explicit ReplicateCutter(std::function<void(ReplicateLines&&)> onReplicate, long headerLines = 2)
+      : onReplicate_(std::move(onReplicate)), headerLines_(headerLines) {}
 
   // The next bytes of the file. onReplicate runs here, on the caller's
   // thread, for every replicate these bytes complete.
@@ -33,6 +34,7 @@ class ReplicateCutter {
   void line(const char* text, size_t size);
 
   std::function<void(ReplicateLines&&)> onReplicate_;
+  long headerLines_;
   std::string partial_;  // the start of a line whose end has not arrived
   long lineNumber_ = 0;
   bool open_ = false;

@@ -1,6 +1,8 @@
 #include "ui/background_run.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <exception>
 #include <future>
@@ -151,7 +153,8 @@ void setProgressDelay(int milliseconds) { progressDelay() = milliseconds; }
 
 BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
                                   OutputFields& outputs,
-                                  const std::function<bool(Screen&, OutputFields&)>& body) {
+                                  const std::function<bool(Screen&, OutputFields&)>& body,
+                                  const RunCount* count) {
   BackgroundOutcome outcome;
   QPointer<QProgressDialog> progress;
   bool running = true;
@@ -180,8 +183,23 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   clock.start();
   QTimer tick;
   tick.setInterval(250);
+  auto showCount = [&] {
+    const long total = count->total.load(std::memory_order_relaxed);
+    const long done = std::min(count->done.load(std::memory_order_relaxed), total);
+    if (total <= 0) return false;
+    if (progress->maximum() != total) progress->setRange(0, int(std::min<long>(total, INT_MAX)));
+    progress->setValue(int(std::min<long>(done, INT_MAX)));
+    progress->setLabelText(QStringLiteral("%1: %2 de %3 %4\n%5 s")
+                               .arg(count->heading)
+                               .arg(done)
+                               .arg(total)
+                               .arg(count->unit)
+                               .arg(clock.elapsed() / 1000));
+    return true;
+  };
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (!progress || !running) return;
+    if (!progress || !running || outcome.cancelled) return;
+    if (count && showCount()) return;
     QString text = QStringLiteral("Simulando… %1 s").arg(clock.elapsed() / 1000);
     if (!watchedFile.isEmpty())
       text += QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
@@ -204,6 +222,7 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
       if (progress) progress->setLabelText(QStringLiteral("Cancelando…"));
     });
     progress->show();
+    if (count) showCount();
     tick.start();
   });
   // A click held back still moves the focus; it goes back when the run ends.

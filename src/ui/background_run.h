@@ -6,6 +6,7 @@
 // it and no second run starts. A run that lasts longer than a moment shows a
 // progress box with "Cancelar", which asks the run to stop at its next line.
 
+#include <atomic>
 #include <functional>
 
 #include <QString>
@@ -22,12 +23,23 @@ struct BackgroundOutcome {
   bool cancelled = false;  // the user pressed "Cancelar" before the run ended
 };
 
+// A count of its work that a run keeps as it goes (replicates fitted of the
+// study's total, say), for the progress box to show a few times a second.
+// The run only stores into it; nothing reaches the window thread per step.
+struct RunCount {
+  std::atomic<long> done{0};
+  std::atomic<long> total{0};  // 0 while unknown: the box shows the time only
+  QString unit;                // what is counted: "réplicas ajustadas"
+  QString heading;             // the box's first words: "Potencia"
+};
+
 // body runs on the worker with screen and outputs that forward to the given
 // ones on the window thread. watchedFile, when given, is the data file whose
 // size the progress box shows.
 BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
                                   OutputFields& outputs,
-                                  const std::function<bool(Screen&, OutputFields&)>& body);
+                                  const std::function<bool(Screen&, OutputFields&)>& body,
+                                  const RunCount* count = nullptr);
 
 // How long a run goes before the progress box shows (tests shorten it).
 void setProgressDelay(int milliseconds);

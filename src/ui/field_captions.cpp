@@ -51,6 +51,8 @@ QString generalModelCaption(bool simulator, const QString& array, int i) {
       {"txtCV", "%CV (0-100)"},
       {"txtBaseDatos", "Fichero de datos"},
       {"txtPath", "Carpeta de los ficheros de script"},
+      {"txtNivel", "Nivel de significación"},
+      {"txtResultados", "Fichero de resultados"},
   };
   if (auto it = plain.find(array); it != plain.end() && i < 0) return it->second;
   if (i >= 0 && i <= 4) {

@@ -1,19 +1,50 @@
 #include "ui/form2.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "general_model/general_model_binding.h"
+#include "power/power_study.h"
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 
 namespace simensayo::ui {
+namespace {
 
-Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) {
+// The power study of the design, under the data file it also writes.
+QGroupBox* powerFrame(FormControls& c) {
+  QGroupBox* f = frame("fraPotencia", "POTENCIA DEL DISEÑO");
+  auto* g = new QGridLayout(f);
+  g->addWidget(c.label("lblNivel", "Nivel de significación"), 0, 0);
+  QLineEdit* level = c.text("txtNivel");
+  level->setFixedWidth(64);
+  g->addWidget(level, 0, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0);
+  g->addWidget(c.text("txtResultados"), 1, 1);
+  QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
+  power->setFont(baseFont(kBaseSize, true));
+  power->setAutoDefault(false);
+  g->addWidget(power, 2, 0, 1, 2);
+  QLabel* note = c.label("lblPotenciaIndependientes",
+                         "El estudio de potencia usa siempre pacientes independientes "
+                         "(efectos nuevos en cada grupo y réplica).");
+  note->setWordWrap(true);
+  note->setFont(baseFont(7.5));
+  g->addWidget(note, 3, 0, 1, 2);
+  g->setColumnStretch(1, 1);
+  return f;
+}
+
+}  // namespace
+
+Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) {
   setObjectName(QStringLiteral("Form2"));
   FormControls& c = controls_;
   const GeneralModelVariant variant{false, 2, 4};
@@ -30,6 +61,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) 
   left->addWidget(run);
   left->addWidget(c.text("txtBaseDatos"));
   left->addLayout(fileFormatRow(c));
+  left->addWidget(powerFrame(c));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
   left->addWidget(fin);
@@ -37,7 +69,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) 
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
                        "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "Command2",
-                       "txtBaseDatos", "Command1", "txtNumGrupos"};
+                       "txtBaseDatos", "txtNivel", "txtResultados", "cmdPotencia", "Command1",
+                       "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
   order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)"
         << "txtCov(4)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
@@ -48,11 +81,14 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, form2Table()) 
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
 }
 
 void Form2::mReflejarModelMixte() { mirrorModelMixte(controls_); }
 
 void Form2::mSimularModelGeneral() { runGeneralModel(controls_); }
+
+void Form2::mEstimarPotencia() { estimatePower(controls_, powerWindow_); }
 
 }  // namespace simensayo::ui

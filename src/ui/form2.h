@@ -1,10 +1,13 @@
 #pragma once
 // The general-model window: the model's parameters, the run that writes the
-// general-model data file, and "FIN". Every opening starts from the defaults.
+// general-model data file, the power study of the design, and "FIN". Every
+// opening starts from the defaults.
 
 #include <QDialog>
+#include <QPointer>
 
 #include "ui/form_controls.h"
+#include "ui/power_window.h"
 
 namespace simensayo::ui {
 
@@ -16,9 +19,13 @@ class Form2 final : public QDialog {
 
   void mSimularModelGeneral();
   void mReflejarModelMixte();
+  void mEstimarPotencia();
+  // The result of the last power study; null before one.
+  PowerWindow* powerWindow() const { return powerWindow_; }
 
  private:
   FormControls controls_;
+  QPointer<PowerWindow> powerWindow_;
 };
 
 }  // namespace simensayo::ui

@@ -30,7 +30,12 @@ QColor groupColour(int group) {
   return colours[(std::max(group, 1) - 1) % 6];
 }
 
-// Round steps (1, 2 or 5 times a power of ten) for about `count` ticks.
+QString tickText(double v, char16_t decimal) {
+  return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
+}
+
+}  // namespace
+
 double tickStep(double span, int count) {
   if (!(span > 0)) return 1;
   const double raw = span / count;
@@ -39,12 +44,6 @@ double tickStep(double span, int count) {
     if (raw <= m * power) return m * power;
   return 10 * power;
 }
-
-QString tickText(double v, char16_t decimal) {
-  return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
-}
-
-}  // namespace
 
 void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, const QString& title) {
   p.save();
@@ -167,17 +166,17 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
   p.restore();
 }
 
-bool savePlotPng(const TrialPlot& plot, const QString& title, const QString& path) {
+bool savePaintingPng(const Painting& painting, const QString& path) {
   QImage image(1200, 800, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {
     QPainter p(&image);
-    paintTrialPlot(p, QRectF(0, 0, image.width(), image.height()), plot, title);
+    painting(p, QRectF(0, 0, image.width(), image.height()));
   }
   return image.save(path, "PNG");
 }
 
-bool savePlotSvg(const TrialPlot& plot, const QString& title, const QString& path) {
+bool savePaintingSvg(const Painting& painting, const QString& title, const QString& path) {
   QSvgGenerator svg;
   svg.setFileName(path);
   svg.setSize(QSize(1200, 800));
@@ -185,8 +184,17 @@ bool savePlotSvg(const TrialPlot& plot, const QString& title, const QString& pat
   svg.setTitle(title);
   QPainter p;
   if (!p.begin(&svg)) return false;
-  paintTrialPlot(p, QRectF(0, 0, 1200, 800), plot, title);
+  painting(p, QRectF(0, 0, 1200, 800));
   return p.end();
+}
+
+bool savePlotPng(const TrialPlot& plot, const QString& title, const QString& path) {
+  return savePaintingPng([&](QPainter& p, const QRectF& a) { paintTrialPlot(p, a, plot, title); }, path);
+}
+
+bool savePlotSvg(const TrialPlot& plot, const QString& title, const QString& path) {
+  return savePaintingSvg([&](QPainter& p, const QRectF& a) { paintTrialPlot(p, a, plot, title); }, title,
+                         path);
 }
 
 class PlotWindow::Canvas final : public QWidget {
@@ -196,7 +204,7 @@ class PlotWindow::Canvas final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    paintTrialPlot(p, rect(), owner_.plot_, owner_.title_);
+    owner_.paint(p, rect());
   }
 
  private:
@@ -227,7 +235,21 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(900, 600);
 }
 
+void PlotWindow::paint(QPainter& p, const QRectF& area) const {
+  if (painting_)
+    painting_(p, area);
+  else
+    paintTrialPlot(p, area, plot_, title_);
+}
+
+void PlotWindow::showPainting(Painting painting, const QString& title) {
+  painting_ = std::move(painting);
+  title_ = title;
+  canvas_->update();
+}
+
 void PlotWindow::showPlot(TrialPlot plot, const QString& title) {
+  painting_ = nullptr;
   plot_ = std::move(plot);
   title_ = title;
   canvas_->update();
@@ -243,7 +265,8 @@ void PlotWindow::save(bool svg) {
   if (path.isEmpty()) return;
   const QString suffix = svg ? QStringLiteral(".svg") : QStringLiteral(".png");
   if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
-  const bool ok = svg ? savePlotSvg(plot_, title_, path) : savePlotPng(plot_, title_, path);
+  const Painting painting = [this](QPainter& p, const QRectF& a) { paint(p, a); };
+  const bool ok = svg ? savePaintingSvg(painting, title_, path) : savePaintingPng(painting, path);
   saved_->setText(ok ? QStringLiteral("Guardado %1").arg(path)
                      : QStringLiteral("No se ha podido guardar %1").arg(path));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The window that shows a TrialPlot, drawn with the toolkit's painter, and
-// saves it as PNG or SVG.
+// The window that shows a TrialPlot, or any other picture drawn with the
+// toolkit's painter, and saves it as PNG or SVG.
 
 #include <functional>
 
@@ -14,10 +14,19 @@ class QPainter;
 
 namespace simensayo::ui {
 
+// Round steps between an axis' ticks (1, 2 or 5 times a power of ten), for
+// about `count` ticks over the span.
+double tickStep(double span, int count);
+
 // Draws the plot into the rectangle: axes, trajectories, means and legend.
 void paintTrialPlot(QPainter& painter, const QRectF& area, const TrialPlot& plot, const QString& title);
 
-// Both return false when the file cannot be written.
+// A picture drawn into the rectangle it is given.
+using Painting = std::function<void(QPainter& painter, const QRectF& area)>;
+
+// All four return false when the file cannot be written (1200 x 800).
+bool savePaintingPng(const Painting& painting, const QString& path);
+bool savePaintingSvg(const Painting& painting, const QString& title, const QString& path);
 bool savePlotPng(const TrialPlot& plot, const QString& title, const QString& path);
 bool savePlotSvg(const TrialPlot& plot, const QString& title, const QString& path);
 
@@ -26,6 +35,8 @@ class PlotWindow final : public QWidget {
   explicit PlotWindow(QWidget* parent = nullptr);
 
   void showPlot(TrialPlot plot, const QString& title);
+  // Any other picture in place of a data plot; saved as it is shown.
+  void showPainting(Painting painting, const QString& title);
   const TrialPlot& plot() const { return plot_; }
 
   // What the save buttons ask for; the file dialog unless a test answers.
@@ -39,7 +50,9 @@ class PlotWindow final : public QWidget {
   Canvas* canvas_;
   QLabel* saved_;
   TrialPlot plot_;
+  Painting painting_;  // empty: plot_ is drawn
   QString title_;
+  void paint(QPainter& p, const QRectF& area) const;
 };
 
 }  // namespace simensayo::ui

@@ -43,9 +43,18 @@ void Machine::setRegional(RegionalSettings regional) { programSettings().setSyst
 
 void Machine::reseed(uint64_t seed) {
   auto clock = std::make_unique<SequenceClock>(seed * UniformSource::kGamma);
-  random_ = std::make_unique<UniformSource>(*clock, UniformSource::mix(seed));
+  auto random = std::make_unique<UniformSource>(*clock, UniformSource::mix(seed));
+  seed_ = seed;
+  seededClock_ = clock.get();
+  seededRandom_ = random.get();
+  random_ = std::move(random);
   clock_ = std::move(clock);
   generators_ = std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(seed ^ 0xC0FFEE));
+}
+
+std::unique_ptr<ReplicateStreams> Machine::replicateStreams() {
+  if (!seed_) return nullptr;
+  return std::make_unique<ReplicateStreams>(*seed_, *seededRandom_, *seededClock_, ReplicateRange{});
 }
 
 Machine& machine() {
@@ -55,7 +64,8 @@ Machine& machine() {
 
 namespace {
 
-BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile) {
+BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile,
+                            const RunCount* count = nullptr) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
   QtScreen& screen = machine().screen();
@@ -66,7 +76,8 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
       controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
         RunEnvironment env = machine().environment(s, o);
         return run(state, env);
-      });
+      },
+      count);
   screen.setFieldCaptions({});
   if (!outcome.succeeded && !screen.failedControl().isEmpty()) {
     if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
@@ -78,6 +89,11 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
 
 bool runFromWindow(FormControls& controls, const WindowRun& run) {
   return runWindow(controls, run, QString()).succeeded;
+}
+
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
+                                        const RunCount& count) {
+  return runWindow(controls, run, QString(), &count);
 }
 
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {

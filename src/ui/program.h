@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/output_fields.h"
 #include "common/run_environment.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
+#include "ui/background_run.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
 #include "ui/trial_plot.h"
@@ -30,6 +33,10 @@ class Machine {
   // From here on every run draws from a sequence fixed by the seed, so that
   // two runs after the same reseed write the same files (tests).
   void reseed(uint64_t seed);
+  // After a reseed, the streams that a run of independent patients takes
+  // replicate by replicate, as the batch command's seeded runs do, so that the
+  // same seed and texts give the same files; null before any reseed.
+  std::unique_ptr<ReplicateStreams> replicateStreams();
   // Separators for the system's in place of the locale's (tests); the user's
   // choice in the status bar still applies over them.
   void setRegional(RegionalSettings regional);
@@ -39,6 +46,9 @@ class Machine {
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<RandomSource> random_;
   std::unique_ptr<GeneratorFactory> generators_;
+  std::optional<uint64_t> seed_;
+  SequenceClock* seededClock_ = nullptr;   // clock_ after a reseed
+  UniformSource* seededRandom_ = nullptr;  // random_ after a reseed
 };
 
 // The program's one machine.
@@ -53,6 +63,10 @@ using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& 
 // A failure that names the field it could not read names it by its caption,
 // and the field has the focus once the message is dismissed.
 bool runFromWindow(FormControls& controls, const WindowRun& run);
+// The same for a run that keeps a count of its work: the progress box shows
+// it as a bar. The outcome says whether the user cancelled.
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
+                                        const RunCount& count);
 
 // The same for a run that writes the data file named by txtBaseDatos: after a
 // success the window's status bar says what was written, with the full path

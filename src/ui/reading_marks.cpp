@@ -23,7 +23,7 @@ const char kMarked[] = "simensayoMisread";
 bool isNumberField(const ControlSpec& c) {
   if (c.kind != ControlKind::Text) return false;
   const Text name(c.name);
-  return name != u"txtBaseDatos" && name != u"txtPath";
+  return name != u"txtBaseDatos" && name != u"txtPath" && name != u"txtResultados";
 }
 
 std::optional<double> regionalValue(TextView text, const RegionalSettings& regional) {

@@ -109,6 +109,20 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     EXPECT_FALSE(std::filesystem::exists(dir / "nada.txt"));
     EXPECT_EQ(readFile(dir / "sin-datos.csv"), results);
     EXPECT_EQ(bare.out, power.out);
+
+    // The CSV form of the data file: modelo-general's CSV file byte for
+    // byte, and the results and the summary of the text form.
+    const auto generalCsv = runLote(with(generalModelWords(s.words), {"--formato", "csv", "txtBaseDatos=modelo.csv"}),
+                                    dir.path());
+    ASSERT_EQ(generalCsv.status, 0) << generalCsv.err;
+    const auto powerCsv = runLote(with({"potencia", "--formato", "csv", "txtBaseDatos=datos.csv",
+                                        "txtResultados=con-csv.csv"}, s.words), dir.path());
+    ASSERT_EQ(powerCsv.status, 0) << powerCsv.err;
+    EXPECT_EQ(powerCsv.err, "");
+    EXPECT_TRUE(readFile(dir / "modelo.csv").starts_with("replica,paciente,"));
+    EXPECT_EQ(readFile(dir / "datos.csv"), readFile(dir / "modelo.csv"));
+    EXPECT_EQ(readFile(dir / "con-csv.csv"), results);
+    EXPECT_EQ(powerCsv.out, power.out);
   }
 }
 
@@ -249,6 +263,16 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   const std::vector<std::string> whole = testing::crlfLines(readFile(dir / "todo.csv"));
   ASSERT_EQ(whole.size(), 7u);
   EXPECT_EQ(readFile(dir / "parte.csv"), powerResultsHeaderLine() + whole[3] + "\r\n" + whole[4] + "\r\n");
+
+  // The shards of the whole study, uneven, summarised together: the whole
+  // study's summary, as potencia printed it.
+  ASSERT_EQ(runLote(with(words, {"--replicas", "1-2", "txtResultados=a.csv"}), dir.path()).status, 0);
+  ASSERT_EQ(runLote(with(words, {"--replicas", "3-6", "txtResultados=b.csv"}), dir.path()).status, 0);
+  const auto wholeRun = runLote(with(words, {"txtResultados=todo.csv"}), dir.path());
+  const auto summary = runLote({"resumen-potencia", "b.csv", "a.csv"}, dir.path());
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  EXPECT_NE(summary.out.find("Potencia del diseño: 6 réplicas"), std::string::npos) << summary.out;
+  EXPECT_TRUE(wholeRun.out.ends_with(summary.out)) << wholeRun.out << "\n" << summary.out;
 }
 
 }  // namespace

@@ -138,12 +138,50 @@ TEST(Studies, IndependentViralLoadDrawsNewEffectsForEveryReplicate) {
   for (size_t i = 0; i < own[1].size(); ++i) EXPECT_NE(own[1][i], own[2][i]) << i;
 }
 
+// Without error and fixed effects, a case's value at time 0 is the sum of its
+// first two effects and its value at time 1 less that is its third: their
+// sample covariance over 10,000 cases of their own is the matrix's.
+TEST(Studies, IndependentViralLoadEffectsAreDrawnFromTheMatrix) {
+  const std::string file = runFile({"carga-viral", "--semilla", "6", "--decimal", ",",
+                                    "chkEfectosIndependientes=1", "txtNumReplicas=100", "txtNumCasos=100",
+                                    "txtSdv(0)=0", "txtFijaIntercept=0", "txtFijaTratamiento=0",
+                                    "txtFijaVisita=0", "txtSdv(1)=1", "txtSdv(2)=1", "txtSdv(3)=1"});
+  std::map<std::pair<int, int>, std::pair<double, double>> atTimes;  // (replicate, case) -> times 0 and 1
+  for (const auto& f : dataLines(file, 1)) {
+    auto& v = atTimes[{std::stoi(f[0]), std::stoi(f[1])}];
+    if (f[3] == "0") v.first = number(f[4]);
+    if (f[3] == "1") v.second = number(f[4]);
+  }
+  ASSERT_EQ(atTimes.size(), 100u * 100);
+  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (const auto& [key, v] : atTimes) {
+    const double x = v.first, y = v.second - v.first;
+    sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+  }
+  const double n = static_cast<double>(atTimes.size());
+  // The default correlations: 0.143 between effects 1 and 2, -0.261 and
+  // -0.488 between each of them and effect 3; each moment within about
+  // four standard errors.
+  EXPECT_NEAR(sxx / n - (sx / n) * (sx / n), 2 + 2 * 0.143, 0.13);
+  EXPECT_NEAR(syy / n - (sy / n) * (sy / n), 1.0, 0.06);
+  EXPECT_NEAR(sxy / n - (sx / n) * (sy / n), -0.261 - 0.488, 0.07);
+  EXPECT_NEAR(sx / n, 0.0, 0.06);
+  EXPECT_NEAR(sy / n, 0.0, 0.04);
+}
+
 TEST(Studies, MonotoneDropoutKeepsTheFirstVisitAndNeverReturnsAPatient) {
   const Words run = {"modelo-general", "--semilla", "9", "chkAbandonoDefinitivo=1",
                      "txtAbanonosGenerales=20", "txtNumVisitas=10", "txtNumCasos=400",
                      "txtNumReplicas=5"};
+  const std::vector<std::string> intermittent = crlfLines(runFile(Words{"modelo-general", "--semilla", "9",
+      "txtAbanonosGenerales=20", "txtNumReplicas=1"}));
   for (const Words& mode : {Words{}, Words{"chkEfectosIndependientes=1"}}) {
-    const auto rows = dataLines(runFile(run + mode), 2);
+    const std::string file = runFile(run + mode);
+    // The header lines keep their form, the percentage as typed.
+    const std::vector<std::string> lines = crlfLines(file.substr(0, 400));
+    EXPECT_EQ(lines[0], intermittent[0]);
+    EXPECT_EQ(lines[1], intermittent[1]);
+    const auto rows = dataLines(file, 2);
     ASSERT_EQ(rows.size(), 5u * 5 * 400 * 10);
     int missing[11] = {};
     bool gone = false;

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "analysis/data_file_reader.h"
+#include "analysis/distributions.h"
 #include "analysis/mixed_model_fit.h"
+#include "analysis/power_summary.h"
 #include "common/window_state.h"
 #include "effects/generador_normals.h"
+#include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
 #include "numerics/random_source.h"
 #include "support/fakes.h"
@@ -133,6 +137,131 @@ TEST(PowerRunThreads, AFileThatCannotBeOpenedNamesItsField) {
     ASSERT_EQ(seeded.screen.messages.size(), 1u);
     EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("No se ha encontrado la ruta"), std::string::npos);
     EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text(c.control)});
+  }
+}
+
+// A range of the replicates of their own, from the data file's text form
+// and from its CSV form: the progress and the outcome count the range's
+// replicates, and both forms give the same rows, those of the same
+// replicates of the whole study.
+TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
+  auto rows = [](bool csv, ReplicateRange range, RecordingProgress& progress, PowerRunOutcome& outcome) {
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    ReplicateStreams streams(17, seeded.random, seeded.clock, range);
+    RunEnvironment env = seeded.env(files);
+    env.replicates = &streams;
+    ParametrosModelGeneral p = study("d.txt", 8);
+    p.bEfectosIndependientes = 1;
+    p.bCsv = csv;
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.progress = &progress;
+    options.fittingThreads = 3;
+    EXPECT_TRUE(mEstimarPotencia(p, options, env, outcome))
+        << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
+    EXPECT_TRUE(files.files[u"d.txt"].starts_with(csv ? "replica," : "SIMULACION"));
+    return files.files[u"r.csv"];
+  };
+  RecordingProgress wholeProgress;
+  PowerRunOutcome whole;
+  const std::vector<std::string> all = testing::crlfLines(rows(false, {}, wholeProgress, whole));
+  ASSERT_EQ(all.size(), 9u);
+  EXPECT_EQ(whole.replicatesExpected, 8);
+
+  for (bool csv : {false, true}) {
+    SCOPED_TRACE(csv ? "csv" : "text");
+    RecordingProgress progress;
+    PowerRunOutcome outcome;
+    const std::string part = rows(csv, {3, 5}, progress, outcome);
+    EXPECT_EQ(part, powerResultsHeaderLine() + all[3] + "\r\n" + all[4] + "\r\n" + all[5] + "\r\n");
+    EXPECT_EQ(progress.calls, (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(progress.lastExpected, 3);
+    EXPECT_EQ(outcome.replicatesFitted, 3);
+    EXPECT_EQ(outcome.replicatesExpected, 3);
+  }
+  // A range past the run's replicates: the run writes those it has.
+  RecordingProgress progress;
+  PowerRunOutcome outcome;
+  rows(true, {7, 20}, progress, outcome);
+  EXPECT_EQ(outcome.replicatesExpected, 2);
+  EXPECT_EQ(progress.calls, (std::vector<long>{1, 2}));
+}
+
+// The whole study through the program's own simulation, with patients of
+// their own, in a balanced complete design: each group's slope estimate has
+// variance (sd_b1^2 + sd_e^2 / Sxx) / n, so the power of the t test of the
+// slope difference has a closed form; with no difference the test rejects
+// at the level; and the 95 % intervals cover as often as they say. Shared
+// patients would fail all three. Thirty patients a group: with eight, the
+// slope test's within-patient degrees of freedom make it reject a true null
+// in about 6.5 % of the replicates at the 5 % level.
+TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
+  struct Case {
+    const char16_t* effect;  // group 2's slope minus group 1's, visit V1 at time 1
+    double difference;
+    uint64_t seed;
+  };
+  const Case cases[] = {{u"0,3", 0.3, 41}, {u"0", 0.0, 43}};
+  const int n = 30, replicates = 2000;
+  const std::vector<double> times = {0, 1, 2, 3, 4};
+  const double sdSlope = 0.4, sdError = 1.0, level = 0.05;
+  double mean = 0, sxx = 0;
+  for (double t : times) mean += t / times.size();
+  for (double t : times) sxx += (t - mean) * (t - mean);
+  const double se = std::sqrt(2.0 * (sdSlope * sdSlope + sdError * sdError / sxx) / n);
+  const double df = 2.0 * n * times.size() - 2 * n - 2;  // N - m - G
+  double lo = 0, hi = 100;  // the two-sided t quantile at the level
+  for (int i = 0; i < 200; ++i) (studentTwoSidedP(0.5 * (lo + hi), df) > level ? lo : hi) = 0.5 * (lo + hi);
+  const double c = 0.5 * (lo + hi);
+  // P(T > x) for Student's t at the fit's degrees of freedom.
+  auto upperTail = [&](double x) {
+    const double half = 0.5 * studentTwoSidedP(std::abs(x), df);
+    return x >= 0 ? half : 1 - half;
+  };
+
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.difference);
+    WindowState w(form2Table());
+    for (auto [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
+             {u"txtNumReplicas", u"2000"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"30"},
+             {u"txtNumVisitas", u"5"}, {u"txtVisita(1)", u"1"}, {u"txtVisita(2)", u"2"},
+             {u"txtVisita(3)", u"3"}, {u"txtVisita(4)", u"4"}, {u"txtAbanonosGenerales", u"0"},
+             {u"Mu", u"10"}, {u"txtSdv(0)", u"1"}, {u"txtSdv(2)", u"0,4"}, {u"txtCov(2)", u"0"},
+             {u"txtSdvError", u"1"}, {u"txtEffectSize(0)", u"0"}, {u"txtEffectSize(1)", k.effect}})
+      w.setText(name, text);
+    forceIndependentPatients(w);
+    SequenceClock clock{k.seed * 0x9E3779B97F4A7C15ULL};
+    UniformSource random{clock, UniformSource::mix(k.seed)};
+    JacobiGeneratorFactory generators{UniformSource::mix(k.seed ^ 0xC0FFEE)};
+    FakeScreen screen;
+    FakeOutputs outputs;
+    testing::MemoryFileSystem files;
+    RunEnvironment env{screen, outputs, random, generators, files, RegionalSettings::withDecimal(u',')};
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.writeDataFile = false;
+    PowerRunOutcome outcome;
+    ASSERT_TRUE(mEstimarPotencia(bindGeneralModel(w), options, env, outcome))
+        << (screen.messages.empty() ? "" : toUtf8(screen.messages[0]));
+    ASSERT_EQ(outcome.replicatesFitted, replicates);
+
+    const double truth[] = {k.difference};
+    const PowerSummary summary = summarizePower(outcome.rows, level, truth);
+    ASSERT_EQ(summary.comparisons.size(), 1u);
+    const ComparisonSummary& s = summary.comparisons[0];
+    EXPECT_EQ(s.notConverged, 0);
+    ASSERT_EQ(s.tested, replicates);
+    const double ncp = k.difference / se;
+    // The t statistic shifted by the difference over its standard error.
+    const double expected = upperTail(c - ncp) + 1 - upperTail(-c - ncp);
+    if (k.difference == 0) {
+      EXPECT_NEAR(expected, level, 1e-9);
+    }
+    EXPECT_NEAR(s.power, expected, 3 * std::sqrt(expected * (1 - expected) / replicates))
+        << "closed form " << expected;
+    EXPECT_NEAR(s.coverage, 0.95, 3 * std::sqrt(0.95 * 0.05 / replicates));
+    EXPECT_NEAR(s.sdEstimates, se, 3 * se / std::sqrt(2.0 * replicates));
   }
 }
 

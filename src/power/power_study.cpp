@@ -1,0 +1,75 @@
+#include "power/power_study.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/interruption.h"
+#include "common/run_failure.h"
+#include "general_model/form2_controls.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/slopes.h"
+
+namespace simensayo {
+namespace {
+
+PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const WindowState& window) {
+  int highest = 1;
+  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.grupo);
+  std::vector<Text> effects;
+  for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
+  return summarizePower(outcome.rows, level,
+                        trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest));
+}
+
+}  // namespace
+
+const WindowTable& powerTable() {
+  static const std::vector<ControlSpec> controls = [] {
+    const WindowTable& form2 = form2Table();
+    std::vector<ControlSpec> c(form2.controls.begin(), form2.controls.end());
+    auto add = [&](const char16_t* name, const char16_t* text) {
+      const bool has = std::any_of(c.begin(), c.end(), [&](const ControlSpec& s) { return TextView(s.name) == name; });
+      if (!has) c.push_back({name, ControlKind::Text, text});
+    };
+    add(u"txtNivel", u"0,05");
+    add(u"txtResultados", u"Potencia.csv");
+    return c;
+  }();
+  static const WindowTable table{u"Form2", controls};
+  return table;
+}
+
+std::string interruptedStudyNote(long fitted, long expected) {
+  return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
+         " réplicas ajustadas; el fichero de resultados conserva sus filas";
+}
+
+bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOptions& options,
+                   const std::function<bool(RunEnvironment&)>& simulate, PowerStudyResult& result) {
+  forceIndependentPatients(window);
+
+  double level = 0;
+  if (!runTrapped(env.screen, [&] { level = significanceLevel(window.text(u"txtNivel")); })) return false;
+  result.level = level;
+
+  PowerRunOptions run;
+  run.resultsPath = window.text(u"txtResultados");
+  run.writeDataFile = options.writeDataFile;
+  run.progress = options.progress;
+  PowerRunOutcome& outcome = result.outcome;
+  const bool ok = mEstimarPotencia(bindGeneralModel(window), run, env, outcome, simulate);
+  if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
+  result.interrupted = !ok;
+  const bool shown = runTrapped(env.screen, [&] {
+    result.summary = summaryOf(outcome, level, window);
+    result.summarized = true;
+    std::string text = formatPowerSummary(result.summary);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!ok) text = interruptedStudyNote(outcome.replicatesFitted, outcome.replicatesExpected) + "\n" + text;
+    result.message = text;
+    if (options.showSummary) env.screen.showMessage(fromUtf8(text));
+  });
+  return ok && shown;
+}
+
+}  // namespace simensayo

@@ -1,0 +1,49 @@
+#pragma once
+// A power study from a window's texts: the general-model run of Form2's
+// controls plus txtNivel (the significance level) and txtResultados (the
+// results file), always with independent patients, every replicate fitted,
+// and the summary of the fits shown as the run's message. The batch order
+// potencia and the general-model window's "Estimar potencia" both run it.
+
+#include <functional>
+#include <string>
+
+#include "analysis/power_summary.h"
+#include "common/run_environment.h"
+#include "common/window_state.h"
+#include "power/power_run.h"
+
+namespace simensayo {
+
+// Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
+// where Form2 has none.
+const WindowTable& powerTable();
+
+struct PowerStudyOptions {
+  bool writeDataFile = true;          // false: no data file (--sin-datos)
+  PowerProgress* progress = nullptr;  // told of the replicates fitted
+  bool showSummary = true;            // false: the summary is in the result only
+};
+
+struct PowerStudyResult {
+  PowerRunOutcome outcome;
+  double level = 0.05;
+  bool summarized = false;   // summary holds the rows of outcome
+  bool interrupted = false;  // stopped from outside; the rows of the finished replicates kept
+  PowerSummary summary;
+  std::string message;       // what was shown: the summary table, after the interruption's note
+};
+
+// Ticks chkEfectosIndependientes on window, reads txtNivel, runs the study
+// with simulate(env) as its general-model run, and shows the summary as its
+// message. Stopped from outside (see common/interruption.h) after the run
+// reached its files, it keeps the rows of the replicates finished and shows
+// their summary, which says the study was cut short, after the run's
+// message. True when the whole study ended and its summary was shown.
+bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOptions& options,
+                   const std::function<bool(RunEnvironment&)>& simulate, PowerStudyResult& result);
+
+// The first line of the message of a study cut short.
+std::string interruptedStudyNote(long fitted, long expected);
+
+}  // namespace simensayo

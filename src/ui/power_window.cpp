@@ -1,0 +1,142 @@
+#include "ui/power_window.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "general_model/general_model_binding.h"
+#include "general_model/simular_model_general.h"
+#include "ui/appearance.h"
+#include "ui/background_run.h"
+#include "ui/form_controls.h"
+#include "ui/plot_window.h"
+#include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/texts.h"
+#include "ui/window_status.h"
+
+namespace simensayo::ui {
+namespace {
+
+// The replicates fitted, stored for the progress box to read.
+class CountingProgress final : public PowerProgress {
+ public:
+  explicit CountingProgress(RunCount& count) : count_(count) {}
+  void fitted(long fitted, long expected) override {
+    count_.total.store(expected, std::memory_order_relaxed);
+    count_.done.store(fitted, std::memory_order_relaxed);
+  }
+
+ private:
+  RunCount& count_;
+};
+
+QString absolute(const QString& path) {
+  return path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+}  // namespace
+
+PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmPotencia"));
+  setWindowTitle(QStringLiteral("Potencia del diseño"));
+  setWindowIcon(programIcon());
+  setFont(baseFont());
+  auto* layout = new QVBoxLayout(this);
+  auto* split = new QSplitter(Qt::Vertical);
+  summary_ = new QPlainTextEdit;
+  summary_->setObjectName(QStringLiteral("txtResumenPotencia"));
+  summary_->setReadOnly(true);
+  summary_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  split->addWidget(summary_);
+  plotView_ = new PlotWindow;
+  plotView_->setWindowFlags(Qt::Widget);
+  plotView_->setWindowTitle(QString());
+  split->addWidget(plotView_);
+  // The whole table in view: its heading, its rows and a note above them.
+  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 17 + 2 * summary_->frameWidth() + 8);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
+  layout->addWidget(split);
+  QSize size(960, 740);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 28));
+  resize(size);
+}
+
+void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath) {
+  summary_->setPlainText(QString::fromStdString(result.message));
+  plot_ = powerPlotOf(result.summary, result.outcome.rows);
+  const QString title =
+      result.interrupted
+          ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
+                .arg(result.outcome.replicatesFitted)
+                .arg(result.outcome.replicatesExpected)
+                .arg(resultsPath)
+          : QStringLiteral("Potencia: %1").arg(resultsPath);
+  const PowerPlot plot = plot_;
+  plotView_->showPainting(
+      [plot, title](QPainter& p, const QRectF& area) { paintPowerPlot(p, area, plot, title); }, title);
+}
+
+QString PowerWindow::summaryText() const { return summary_->toPlainText(); }
+
+bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
+  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtResultados")));
+  const QString results = absolute(box ? box->text() : QString());
+  WindowStatus* status = windowStatus(controls.form());
+  if (status) status->clearMessage();
+
+  RunCount count;
+  count.heading = QStringLiteral("Potencia");
+  count.unit = QStringLiteral("réplicas ajustadas");
+  CountingProgress progress(count);
+  PowerStudyResult result;
+  const BackgroundOutcome outcome = runCountingFromWindow(
+      controls,
+      [&](const WindowState& bound, RunEnvironment& env) {
+        WindowState window = bound;
+        // Seeded (tests), the study draws as the batch command's seeded study.
+        const std::unique_ptr<ReplicateStreams> streams = machine().replicateStreams();
+        if (streams) env.replicates = streams.get();
+        PowerStudyOptions options;
+        options.progress = &progress;
+        options.showSummary = false;  // shown in its own window below
+        // The study runs the window's own general-model run.
+        return runPowerStudy(window, env, options,
+                             [&](RunEnvironment& e) { return mSimularModelGeneral(bindGeneralModel(window), e); },
+                             result);
+      },
+      count);
+  if (!result.summarized) return outcome.succeeded;
+
+  if (status) {
+    const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
+    status->showMessage(
+        result.interrupted
+            ? QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
+                  .arg(fitted)
+                  .arg(expected)
+                  .arg(results)
+            : QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(fitted).arg(results));
+  }
+  if (!shown) {
+    // A child of the window, so that a modal window's result answers too.
+    shown = new PowerWindow(controls.form());
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  shown->showStudy(result, results);
+  shown->show();
+  shown->raise();
+  return outcome.succeeded;
+}
+
+}  // namespace simensayo::ui
