@@ -377,6 +377,15 @@ class FeedbackTest : public QObject {
         << "Form3" << "Command2" << "txtNumGrupos" << "6"
         << "Se ha producido el error: Subíndice fuera del intervalo: hay como máximo 5 tratamientos (grupos)"
         << "Nº de Tratamientos (Grupos)";
+    QTest::newRow("power study, its level")
+        << "Form2" << "cmdPotencia" << "txtNivel" << "2"
+        << "Se ha producido el error: Llamada a procedimiento o argumento no válidos: el nivel de significación "
+           "(txtNivel) debe estar entre 0 y 1"
+        << "Nivel de significación";
+    QTest::newRow("power study, its results file")
+        << "Form2" << "cmdPotencia" << "txtResultados" << "no/existe/r.csv"
+        << "Se ha producido el error: No se ha encontrado la ruta de acceso: 'no/existe/r.csv'"
+        << "Fichero de resultados";
     QTest::newRow("scripts") << "Form3" << "cmdScripts" << "txtNumVisitas" << "tres"
                              << "Se ha producido un error" << "Nº de visitas";
   }
