@@ -24,6 +24,8 @@ struct FieldText {
 
 // read(), where a RunError it raises names control unless it names a field
 // already (a reading inside the reading). control is copied on failure only.
+// It changes the failure in flight, so read() must not rethrow a failure that
+// other threads share (a Reading's get() of no field).
 template <class F>
 decltype(auto) readingField(TextView control, F&& read) {
   try {
