@@ -63,7 +63,13 @@ void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
     p.setPen(Qt::black);
     p.drawText(QRectF(cx - slot / 2, y(b.high) - fm.height() - 2, slot, fm.height()), Qt::AlignHCenter,
                number(b.power, 3));
-    p.drawText(QRectF(cx - slot / 2, frame.bottom() + 4, slot, fm.height()), Qt::AlignHCenter, b.label);
+    // A label wider than its slot wraps rather than running into its neighbours'.
+    // A label wider than its slot takes two lines ("grupo" over "2 - 1")
+    // rather than running into its neighbours'.
+    QString label = b.label;
+    if (fm.horizontalAdvance(label) > slot) label.replace(label.indexOf(u' '), 1, u'\n');
+    p.drawText(QRectF(cx - slot / 2, frame.bottom() + 4, slot, 2 * fm.height()), Qt::AlignHCenter,
+               label);
   }
   level();
 }
