@@ -145,6 +145,24 @@ FileSystem& localFileSystem() {
   return fs;
 }
 
+std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control) {
+  try {
+    return files.openForOutput(path);
+  } catch (RunError& e) {
+    switch (e.kind()) {
+      case ErrorKind::BadFileName:
+      case ErrorKind::PathNotFound:
+      case ErrorKind::PathFileAccess:
+      case ErrorKind::PermissionDenied:
+        if (e.control().empty()) e.inControl(Text(control));
+        break;
+      default:
+        break;
+    }
+    throw;
+  }
+}
+
 TextFile::TextFile(std::unique_ptr<OutputSink> sink)
     : sink_(std::move(sink)), buffer_(kBufferSize) {}
 

@@ -43,6 +43,12 @@ class FileSystem {
 // The machine's own files. A relative path is taken from the current folder.
 FileSystem& localFileSystem();
 
+// files.openForOutput(path) for a path typed in control: a failure that
+// another name would mend (a bad name, a missing folder, a folder, no
+// permission or a file in use) names control; a full disk or a device error
+// names none.
+std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control);
+
 class TextFile {
  public:
   static constexpr size_t kBufferSize = 1 << 20;

@@ -3,11 +3,44 @@
 // failure to raise where a line first uses it. A run that forms no line
 // using a field never fails on it. Immutable once made, so the threads
 // that make lines may share it.
+// A failure of reading one field names the field's control (RunError's
+// control()), so that a window can point at it; the description stays.
 
 #include <exception>
 #include <utility>
 
+#include "common/run_error.h"
+#include "common/text.h"
+
 namespace simensayo {
+
+// A text of the run and the control it was typed in ("txtSdv(1)"; empty: a
+// text of no field). Borrows both for the call it is passed to.
+struct FieldText {
+  FieldText(TextView text, TextView control = {}) : text(text), control(control) {}
+  FieldText(const char16_t* text) : text(text) {}
+  TextView text, control;
+};
+
+// read(), where a RunError it raises names control unless it names a field
+// already (a reading inside the reading). control is copied on failure only.
+// It changes the failure in flight, so read() must not rethrow a failure that
+// other threads share (a Reading's get() of no field).
+template <class F>
+decltype(auto) readingField(TextView control, F&& read) {
+  try {
+    return std::forward<F>(read)();
+  } catch (RunError& e) {
+    if (e.control().empty()) e.inControl(Text(control));
+    throw;
+  }
+}
+
+// Fails as fail() does, naming control: a field whose value the run cannot
+// take.
+[[noreturn]] inline void failInField(TextView control, ErrorKind kind, Text detail = {}) {
+  throw RunError(kind, std::move(detail)).inControl(Text(control));
+}
 
 template <class T>
 class Reading {
@@ -24,6 +57,12 @@ class Reading {
       r.error_ = std::current_exception();
     }
     return r;
+  }
+
+  // The same for the text of control: its failure names control.
+  template <class F>
+  static Reading of(TextView control, F&& convert) {
+    return of([&]() -> T { return readingField(control, convert); });
   }
 
   bool ok() const { return !error_; }

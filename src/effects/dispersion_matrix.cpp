@@ -7,16 +7,21 @@
 namespace simensayo {
 namespace {
 
-double offDiagonal(int16_t kind, TextView correlation, TextView sdRow, TextView sdColumn) {
-  double r = mValorNumeric(correlation);
+double tolerant(FieldText f) {
+  return readingField(f.control, [&] { return mValorNumeric(f.text); });
+}
+
+double offDiagonal(int16_t kind, FieldText correlation, FieldText sdRow, FieldText sdColumn) {
+  double r = tolerant(correlation);
   if (kind != kCovarianceKind) return r;
-  return checkedDouble(checkedDouble(r * mValorNumeric(sdRow)) * mValorNumeric(sdColumn));
+  // A product beyond the range comes from two fields: it names neither.
+  return checkedDouble(checkedDouble(r * tolerant(sdRow)) * tolerant(sdColumn));
 }
 
 }  // namespace
 
-Matrix twoEffectDispersion(int16_t kind, TextView correlation, TextView sdIntercept,
-                           TextView sdSlope) {
+Matrix twoEffectDispersion(int16_t kind, FieldText correlation, FieldText sdIntercept,
+                           FieldText sdSlope) {
   Matrix m(2, 2);
   m(1, 1) = 1.0;
   m(2, 2) = 1.0;
@@ -26,8 +31,8 @@ Matrix twoEffectDispersion(int16_t kind, TextView correlation, TextView sdInterc
 
 Matrix threeEffectDispersion(int32_t effects, int16_t kind, const ThreeEffectInputs& in) {
   if (effects < 3)
-    fail(ErrorKind::SubscriptOutOfRange,
-         u"el ejemplo necesita al menos 3 variables (términos aleatorios)");
+    failInField(in.effectsControl, ErrorKind::SubscriptOutOfRange,
+                u"el ejemplo necesita al menos 3 variables (términos aleatorios)");
   Matrix m(effects, effects);
   m(1, 1) = 1.0;
   m(2, 2) = 1.0;

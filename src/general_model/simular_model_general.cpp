@@ -11,6 +11,7 @@
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "common/window_state.h"
 #include "effects/dispersion_matrix.h"
 #include "effects/generador_normals.h"
 #include "effects/replicate_streams.h"
@@ -111,8 +112,9 @@ struct LineInputs {
         y = narrow32(shifts[g - 1].get() + y);
         const double rho = correlations[v - 1].get();
         if (rho < 0.0 || rho > 1.0)
-          fail(ErrorKind::InvalidArgument,
-               u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
+          failInField(elementName(u"txtCorrelacion", static_cast<size_t>(v - 1)),
+                      ErrorKind::InvalidArgument,
+                      u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
         const double q2 = std::sqrt(1.0 - rho);
         // The standard normal z stays 64-bit until the sum is narrowed: the
         // sum made with the fast z counts where it cannot change the float.
@@ -151,14 +153,14 @@ class GeneralModelRun {
         streams_(independent_ ? env.replicates : nullptr) {}
 
   void execute() {
-    const double replicas = leadingNumber(p_.sNumReplicas);
+    const double replicas = readingField(u"txtNumReplicas", [&] { return leadingNumber(p_.sNumReplicas); });
     drawPatientEffects();
     computeSlopes();
 
-    TextFile file(env_.files.openForOutput(p_.sBaseDatos));
+    TextFile file(openTypedPath(env_.files, p_.sBaseDatos, u"txtBaseDatos"));
     // The header lines, then the lines in one of the file's formats.
     auto write = [&](const auto& format) {
-      const int16_t replicates = round16(replicas);
+      const int16_t replicates = readingField(u"txtNumReplicas", [&] { return round16(replicas); });
       readLineInputs();
       writeLines(file, replicates, format);
     };
@@ -179,11 +181,13 @@ class GeneralModelRun {
  private:
   void drawPatientEffects() {
     const size_t slope = p_.slopeRow();
-    Matrix dispersion = twoEffectDispersion(p_.nTipusMatriu, p_.sCovEfectos, p_.sSdv[0],
-                                            p_.sSdv[slope]);
-    cases_ = round32(leadingNumber(p_.sNumCasos));
+    const Text sdSlope = elementName(u"txtSdv", slope);
+    Matrix dispersion = twoEffectDispersion(p_.nTipusMatriu, {p_.sCovEfectos, u"txtCov(2)"},
+                                            {p_.sSdv[0], u"txtSdv(0)"}, {p_.sSdv[slope], sdSlope});
+    cases_ = readingField(u"txtNumCasos", [&] { return round32(leadingNumber(p_.sNumCasos)); });
     if (cases_ < 0)
-      fail(ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
+      failInField(u"txtNumCasos", ErrorKind::SubscriptOutOfRange,
+                  u"el número de pacientes no puede ser negativo");
     // Patients of their own: the matrix is checked here, as the shared
     // effects would check it, and each group's effects are drawn where the
     // walk meets the group.
@@ -195,10 +199,13 @@ class GeneralModelRun {
     if (independent_) dispersion_ = std::move(dispersion);
     else generator_.reset();
     // The window's mean and Sdv of each effect move and scale it.
-    meanA_ = narrow32(mValorNumeric(p_.sMedia[0]));
-    sdA_ = narrow32(mValorNumeric(p_.sSdv[0]));
-    meanB_ = narrow32(mValorNumeric(p_.sMedia[slope]));
-    sdB_ = narrow32(mValorNumeric(p_.sSdv[slope]));
+    auto single = [](const Text& text, TextView control) {
+      return readingField(control, [&] { return narrow32(mValorNumeric(text)); });
+    };
+    meanA_ = single(p_.sMedia[0], u"txtMedia(0)");
+    sdA_ = single(p_.sSdv[0], u"txtSdv(0)");
+    meanB_ = single(p_.sMedia[slope], elementName(u"txtMedia", slope));
+    sdB_ = single(p_.sSdv[slope], sdSlope);
     scaleEffects(effects_, rows);
   }
 
@@ -252,12 +259,14 @@ class GeneralModelRun {
   }
 
   void computeSlopes() {
-    h_ = slopePerVisitOneTime(p_.sEfectoMedioVisita[1], p_.sVisita[1]);
+    const FieldText timeV1{p_.sVisita[1], u"txtVisita(1)"};
+    h_ = slopePerVisitOneTime({p_.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1);
     env_.outputs.setText(u"txtFijaVisita", regionalText(h_, env_.regional));
     const int16_t groups = groupCount(p_.sNumGrupos);
     for (int g = 1; g <= groups; ++g) {
       checkTreatmentRow(g);
-      treatmentSlopes_[g] = slopePerVisitOneTime(p_.sEffectSize[g - 1], p_.sVisita[1]);
+      treatmentSlopes_[g] = slopePerVisitOneTime(
+          {p_.sEffectSize[g - 1], elementName(u"txtEffectSize", static_cast<size_t>(g - 1))}, timeV1);
     }
   }
 
@@ -268,27 +277,41 @@ class GeneralModelRun {
     in_.monotone = ticked(p_.bAbandonoDefinitivo);
     in_.h = h_;
     std::copy(std::begin(treatmentSlopes_), std::end(treatmentSlopes_), in_.treatmentSlopes);
-    auto tolerant = [](const Text& text) { return Reading<double>::of([&] { return mValorNumeric(text); }); };
-    in_.mu = tolerant(p_.sMu);
-    in_.mediaError = tolerant(p_.sMediaError);
-    in_.sdvError = tolerant(p_.sSdvError);
-    in_.dropout = Reading<double>::of([&] {
+    // Each reading's failure names its field.
+    auto tolerant = [](const Text& text, TextView control) {
+      return Reading<double>::of(control, [&] { return mValorNumeric(text); });
+    };
+    in_.mu = tolerant(p_.sMu, u"Mu");
+    in_.mediaError = tolerant(p_.sMediaError, u"txtMediaError");
+    in_.sdvError = tolerant(p_.sSdvError, u"txtSdvError");
+    in_.dropout = Reading<double>::of(u"txtAbanonosGenerales", [&] {
       return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(p_.sAbanonosGenerales))));
     });
-    in_.replicateSdv = Reading<float>::of([&] {
-      return ticked(p_.bModoCV) ? narrow32(mValorNumeric(p_.sCV) * in_.mu.get() / 100.0)
-                                : narrow32(mValorNumeric(p_.sSdvModel));
-    });
-    auto count = [](const Text& text) { return Reading<int16_t>::of([&] { return round16(leadingNumber(text)); }); };
-    in_.groups = count(p_.sNumGrupos);
-    in_.visits = count(p_.sNumVisitas);
+    // As a %CV of alfa, the sd comes from two fields: only the reading of
+    // each names it.
+    if (ticked(p_.bModoCV))
+      in_.replicateSdv = Reading<float>::of([&] {
+        return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p_.sCV); }) * in_.mu.get() / 100.0);
+      });
+    else
+      in_.replicateSdv = Reading<float>::of(u"txtSdvModel", [&] { return narrow32(mValorNumeric(p_.sSdvModel)); });
+    auto count = [](const Text& text, TextView control) {
+      return Reading<int16_t>::of(control, [&] { return round16(leadingNumber(text)); });
+    };
+    in_.groups = count(p_.sNumGrupos, u"txtNumGrupos");
+    in_.visits = count(p_.sNumVisitas, u"txtNumVisitas");
     for (int g = 1; g <= kTreatmentRows; ++g) {
-      in_.patients[g - 1] = count(ticked(p_.bNumPacBalanceado) ? p_.sNumCasos : p_.sNumPacGrupo[g - 1]);
-      in_.shifts[g - 1] = Reading<double>::of([&] { return regionalReading(p_.sEffectSize[g - 1], env_.regional); });
+      const size_t row = static_cast<size_t>(g - 1);
+      in_.patients[row] = ticked(p_.bNumPacBalanceado)
+                              ? count(p_.sNumCasos, u"txtNumCasos")
+                              : count(p_.sNumPacGrupo[row], elementName(u"txtNumPacGrupo", row));
+      in_.shifts[row] = Reading<double>::of(elementName(u"txtEffectSize", row),
+                                            [&] { return regionalReading(p_.sEffectSize[row], env_.regional); });
     }
     for (int v = 1; v <= kVisits; ++v) {
-      in_.times[v - 1] = tolerant(p_.sVisita[v - 1]);
-      in_.correlations[v - 1] = tolerant(p_.sCorrelacion[v - 1]);
+      const size_t row = static_cast<size_t>(v - 1);
+      in_.times[row] = tolerant(p_.sVisita[row], elementName(u"txtVisita", row));
+      in_.correlations[row] = tolerant(p_.sCorrelacion[row], elementName(u"txtCorrelacion", row));
     }
   }
 
@@ -491,7 +514,7 @@ class GeneralModelRun {
   }
 
   [[noreturn]] static void failTooManyVisits() {
-    fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
+    failInField(u"txtNumVisitas", ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
   }
 
   const ParametrosModelGeneral& p_;

@@ -1,9 +1,11 @@
 #pragma once
 // The model's fixed slopes as the general-model run and the Scripts command
-// derive them: an effect per unit of the time of visit row V1.
+// derive them: an effect per unit of the time of visit row V1. A failure of
+// one field names its control.
 
 #include <cstdint>
 
+#include "common/reading.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -11,14 +13,16 @@ namespace simensayo {
 inline constexpr int kTreatmentRows = 5;
 
 // f32(tolerant(effect) / tolerant(timeV1)); a time of 0 fails with
-// DivisionByZero, a quotient beyond the 32-bit range with Overflow.
-float slopePerVisitOneTime(TextView effect, TextView timeV1);
+// DivisionByZero (naming timeV1's control), a quotient beyond the 32-bit
+// range with Overflow (naming no field: it comes from both).
+float slopePerVisitOneTime(FieldText effect, FieldText timeV1);
 
-// The number of groups (leading-number reading, 16-bit rounding); fewer than
-// one fails with SubscriptOutOfRange.
+// The number of groups, txtNumGrupos (leading-number reading, 16-bit
+// rounding); fewer than one fails with SubscriptOutOfRange.
 int16_t groupCount(TextView numGrupos);
 
-// Fails with SubscriptOutOfRange for a group beyond the window's five rows.
+// Fails with SubscriptOutOfRange for a group beyond the window's five rows
+// (a txtNumGrupos too large).
 void checkTreatmentRow(int group);
 
 }  // namespace simensayo

@@ -259,7 +259,8 @@ class PowerStudy {
       : p_(p), options_(options), replicates_(replicates),
         cutter_([this](ReplicateLines&& r) { pool_->add(std::move(r)); }, p.bCsv ? 1 : 2) {
     for (int v = 0; v < kVisitRows; ++v)
-      times_.push_back(Reading<double>::of([&] { return mValorNumeric(p.sVisita[v]); }));
+      times_.push_back(Reading<double>::of(elementName(u"txtVisita", static_cast<size_t>(v)),
+                                           [&] { return mValorNumeric(p.sVisita[v]); }));
   }
 
   bool started() const { return pool_ != nullptr; }
@@ -268,7 +269,7 @@ class PowerStudy {
   // file is opened, and the fitting threads start.
   void start(FileSystem& files) {
     if (pool_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
-    auto results = std::make_unique<ResultsWriter>(files.openForOutput(options_.resultsPath));
+    auto results = std::make_unique<ResultsWriter>(openTypedPath(files, options_.resultsPath, u"txtResultados"));
     results->add(powerResultsHeaderLine());
     results_ = std::move(results);
     const unsigned threads = options_.fittingThreads ? options_.fittingThreads : usableCores();
@@ -408,19 +409,24 @@ bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& op
 }
 
 double significanceLevel(TextView nivel) {
-  const double level = mValorNumeric(nivel);
+  constexpr char16_t kNivel[] = u"txtNivel";
+  const double level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
   if (!(level > 0.0 && level < 1.0))
-    fail(ErrorKind::InvalidArgument, u"el nivel de significación (txtNivel) debe estar entre 0 y 1");
+    failInField(kNivel, ErrorKind::InvalidArgument, u"el nivel de significación (txtNivel) debe estar entre 0 y 1");
   return level;
 }
 
 std::vector<double> trueSlopeDifferences(std::span<const Text> effectSizes, TextView timeV1,
                                          int highestGroup) {
   std::vector<double> truth;
-  const double reference = slopePerVisitOneTime(effectSizes[0], timeV1);
+  const FieldText time{timeV1, u"txtVisita(1)"};
+  auto effect = [&](int g) {
+    return slopePerVisitOneTime({effectSizes[g - 1], elementName(u"txtEffectSize", static_cast<size_t>(g - 1))}, time);
+  };
+  const double reference = effect(1);
   for (int g = 2; g <= highestGroup; ++g) {
     checkTreatmentRow(g);
-    truth.push_back(slopePerVisitOneTime(effectSizes[g - 1], timeV1) - reference);
+    truth.push_back(effect(g) - reference);
   }
   return truth;
 }

@@ -1,5 +1,6 @@
 #include "scripts/generar_scripts.h"
 
+#include "common/reading.h"
 #include "common/run_error.h"
 #include "numerics/leading_number.h"
 #include "numerics/number_text.h"
@@ -18,22 +19,25 @@ Text digits(int value) { return regionalText(static_cast<int64_t>(value)); }
 
 // The path is glued as typed. A line break cannot be part of a file name on
 // the systems the scripts are made for, so such a prefix fails at the open.
+// A name the system refuses names the folder field, txtPath.
 TextFile openScript(RunEnvironment& env, const Text& prefix, TextView name) {
+  constexpr char16_t kPath[] = u"txtPath";
   if (prefix.find_first_of(u"\r\n") != Text::npos)
-    fail(ErrorKind::BadFileName, u"la carpeta contiene un salto de línea");
-  return TextFile(env.files.openForOutput(prefix + Text(name)));
+    failInField(kPath, ErrorKind::BadFileName, u"la carpeta contiene un salto de línea");
+  return TextFile(openTypedPath(env.files, prefix + Text(name), kPath));
 }
 
 void writeCondicio(TextFile& f, const ParametrosScripts& p, const RegionalSettings& regional) {
-  const double visits = regionalReading(p.sNumVisitas, regional);
-  f.writeLine(Text(u"CurrentEntity.GetAttributeValue (") + kQ + u"visita" + kQ + u") < " +
-              regionalText(checkedDouble(visits + 1), regional));
+  const Text bound = readingField(u"txtNumVisitas", [&] {
+    return regionalText(checkedDouble(regionalReading(p.sNumVisitas, regional) + 1), regional);
+  });
+  f.writeLine(Text(u"CurrentEntity.GetAttributeValue (") + kQ + u"visita" + kQ + u") < " + bound);
 }
 
 void writeInicialitzacio(TextFile& f, const ParametrosScripts& p,
                          const RegionalSettings& regional) {
-  const double g = leadingNumber(p.sNumGrupos);
-  const int16_t n = round16(g);
+  const double g = readingField(u"txtNumGrupos", [&] { return leadingNumber(p.sNumGrupos); });
+  const int16_t n = readingField(u"txtNumGrupos", [&] { return round16(g); });
   f.writeLine(TextView(u"Dim b"));
   f.writeLine(TextView(u"Dim j"));
   f.writeLine(TextView(u"b = Simulator.GetUniform(0, 1)"));
@@ -58,9 +62,10 @@ void writeInicialitzacio(TextFile& f, const ParametrosScripts& p,
 
 // The iteration file only refers to visit rows the window has.
 void checkVisitRow(const ParametrosScripts& p) {
-  const int16_t v = round16(leadingNumber(p.sNumVisitas));
+  constexpr char16_t kVisits[] = u"txtNumVisitas";
+  const int16_t v = readingField(kVisits, [&] { return round16(leadingNumber(p.sNumVisitas)); });
   if (v < 0 || v >= kVisitRows)
-    fail(ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
+    failInField(kVisits, ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
 }
 
 void writeIteracio(TextFile& f, const ParametrosScripts& p) {

@@ -11,6 +11,7 @@
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "common/window_state.h"
 #include "effects/dispersion_matrix.h"
 #include "effects/generador_normals.h"
 #include "effects/replicate_streams.h"
@@ -36,13 +37,27 @@ constexpr int16_t kVisitTimes[kVisits] = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};
 constexpr size_t kNormalsPerCase = kVisits;
 
 int16_t caseCount(const ParametrosCargaViral& p) {
-  const double n = leadingNumber(p.sNumCasos);
+  const double n = readingField(u"txtNumCasos", [&] { return leadingNumber(p.sNumCasos); });
   try {
     return round16(n);
   } catch (const RunError&) {
-    fail(ErrorKind::Overflow, u"el número de pacientes no cabe en un entero de 16 bits (de " +
-                                  messageWhole(-32768) + u" a " + messageWhole(32767) + u")");
+    failInField(u"txtNumCasos", ErrorKind::Overflow,
+                u"el número de pacientes no cabe en un entero de 16 bits (de " + messageWhole(-32768) +
+                    u" a " + messageWhole(32767) + u")");
   }
+}
+
+// The random-effects count, txtNumVariables.
+int32_t effectCount(const ParametrosCargaViral& p) {
+  return readingField(u"txtNumVariables", [&] { return round32(leadingNumber(p.sNumVariables)); });
+}
+
+// The dispersion matrix of q effects from the main window's grid.
+Matrix dispersionOf(const ParametrosCargaViral& p, int32_t q) {
+  return threeEffectDispersion(
+      q, p.nTipusMatriu,
+      {{p.sCov2, u"txtCov(2)"}, {p.sCov3, u"txtCov(3)"}, {p.sCov5, u"txtCov(5)"},
+       {p.sSdv[1], u"txtSdv(1)"}, {p.sSdv[2], u"txtSdv(2)"}, {p.sSdv[3], u"txtSdv(3)"}, u"txtNumVariables"});
 }
 
 }  // namespace
@@ -65,19 +80,20 @@ class ViralLoadFile {
         streams_(own ? env.replicates : nullptr) {}
 
   void write(int16_t nCasos) {
-    const double nNumReplicas = leadingNumber(p_.sNumReplicas);
-    TextFile file(env_.files.openForOutput(p_.sBaseDatos));
+    const double nNumReplicas = readingField(u"txtNumReplicas", [&] { return leadingNumber(p_.sNumReplicas); });
+    TextFile file(openTypedPath(env_.files, p_.sBaseDatos, u"txtBaseDatos"));
+    auto replicateCount = [&] { return readingField(u"txtNumReplicas", [&] { return int{round16(nNumReplicas)}; }); };
     // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
     if (p_.bCsv) {
       const ViralLoadCsvFormat format;
       format.writeHeader(file);
-      const int replicas = round16(nNumReplicas);
+      const int replicas = replicateCount();
       readCaseFields();
       writeLines(file, replicas, nCasos, format);
     } else {
       const ViralLoadTextFormat format(toAnsiChar(env_.regional.decimal));
       format.writeHeader(file);
-      const int replicas = round16(nNumReplicas);
+      const int replicas = replicateCount();
       readCaseFields();
       writeLines(file, replicas, nCasos, format);
     }
@@ -254,20 +270,25 @@ class ViralLoadFile {
   // Every field the lines read, read once before the first line: its value
   // or the failure the first line using it raises.
   void readCaseFields() {
-    auto tolerant = [](const Text& text) { return Reading<double>::of([&] { return mValorNumeric(text); }); };
-    fijaIntercept_ = tolerant(p_.sFijaIntercept);
-    fijaTratamiento_ = tolerant(p_.sFijaTratamiento);
-    fijaVisita_ = tolerant(p_.sFijaVisita);
-    for (int v = 1; v <= 3; ++v) {
-      media_[v] = Reading<float>::of([&] { return regionalReadingSingle(p_.sMedia[v], env_.regional); });
-      sdv_[v] = Reading<float>::of([&] { return regionalReadingSingle(p_.sSdv[v], env_.regional); });
+    // Each reading's failure names its field.
+    auto tolerant = [](const Text& text, TextView control) {
+      return Reading<double>::of(control, [&] { return mValorNumeric(text); });
+    };
+    fijaIntercept_ = tolerant(p_.sFijaIntercept, u"txtFijaIntercept");
+    fijaTratamiento_ = tolerant(p_.sFijaTratamiento, u"txtFijaTratamiento");
+    fijaVisita_ = tolerant(p_.sFijaVisita, u"txtFijaVisita");
+    for (size_t v = 1; v <= 3; ++v) {
+      media_[v] = Reading<float>::of(elementName(u"txtMedia", v),
+                                     [&] { return regionalReadingSingle(p_.sMedia[v], env_.regional); });
+      sdv_[v] = Reading<float>::of(elementName(u"txtSdv", v),
+                                   [&] { return regionalReadingSingle(p_.sSdv[v], env_.regional); });
     }
     // The first group reads the error's fields by regional reading, the
     // second by tolerant reading; they differ under a decimal point setting.
-    mediaError_[0] = Reading<double>::of([&] { return regionalReading(p_.sMedia[0], env_.regional); });
-    sdvError_[0] = Reading<double>::of([&] { return regionalReading(p_.sSdv[0], env_.regional); });
-    mediaError_[1] = tolerant(p_.sMedia[0]);
-    sdvError_[1] = tolerant(p_.sSdv[0]);
+    mediaError_[0] = Reading<double>::of(u"txtMedia(0)", [&] { return regionalReading(p_.sMedia[0], env_.regional); });
+    sdvError_[0] = Reading<double>::of(u"txtSdv(0)", [&] { return regionalReading(p_.sSdv[0], env_.regional); });
+    mediaError_[1] = tolerant(p_.sMedia[0], u"txtMedia(0)");
+    sdvError_[1] = tolerant(p_.sSdv[0], u"txtSdv(0)");
   }
 
   const ParametrosCargaViral& p_;
@@ -287,11 +308,11 @@ class ViralLoadFile {
 }  // namespace
 
 void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix& nMatrixNormal) {
-  const int32_t q = round32(leadingNumber(p.sNumVariables));
-  Matrix dispersion = threeEffectDispersion(
-      q, p.nTipusMatriu, {p.sCov2, p.sCov3, p.sCov5, p.sSdv[1], p.sSdv[2], p.sSdv[3]});
-  const int32_t n = round32(leadingNumber(p.sNumCasos));
-  if (n < 0) fail(ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
+  const int32_t q = effectCount(p);
+  Matrix dispersion = dispersionOf(p, q);
+  const int32_t n = readingField(u"txtNumCasos", [&] { return round32(leadingNumber(p.sNumCasos)); });
+  if (n < 0)
+    failInField(u"txtNumCasos", ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
   nMatrixNormal = Matrix(n, q);
   std::unique_ptr<GeneradorNormals> generator = env.generators.create();
   int16_t kind = p.nTipusMatriu;
@@ -325,9 +346,8 @@ bool simularCargaViral(const ParametrosCargaViral& p, RunEnvironment& env) {
   if (!runTrapped(env.screen, [&] {
         nCasos = caseCount(p);
         mSimularNormals(p, env, nMatrixNormal);
-        own.count = round32(leadingNumber(p.sNumVariables));
-        own.dispersion = threeEffectDispersion(
-            own.count, p.nTipusMatriu, {p.sCov2, p.sCov3, p.sCov5, p.sSdv[1], p.sSdv[2], p.sSdv[3]});
+        own.count = effectCount(p);
+        own.dispersion = dispersionOf(p, own.count);
       }))
     return false;
   BusyPointer busy(env.screen);

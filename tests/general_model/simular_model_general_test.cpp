@@ -437,6 +437,102 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorKind::Overflow, 2, u"3"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A failure that comes from one field names its control, whichever point of
+// the run reads it: before the file, at the first line, or where the walk of
+// a replicate first uses it. Failures of two fields or of none name none.
+struct FieldFailure {
+  const char* name;
+  const WindowTable& (*window)();
+  std::vector<std::pair<Text, Text>> texts;
+  std::vector<std::pair<Text, int>> boxes;
+  const char16_t* control;  // u"": none
+  int linesAfter;           // header lines included; -1: the file was never opened
+  void (*machine)(FakeEnvironment&) = nullptr;
+};
+
+void PrintTo(const FieldFailure& c, std::ostream* os) { *os << c.name; }
+
+class GeneralModelFieldFailure : public ::testing::TestWithParam<FieldFailure> {};
+
+TEST_P(GeneralModelFieldFailure, NamesTheFieldItComesFrom) {
+  const FieldFailure& c = GetParam();
+  WindowState w(c.window());
+  for (const auto& [name, text] : c.texts) w.setText(name, text);
+  for (const auto& [name, state] : c.boxes) w.setState(name, state);
+  const ParametrosModelGeneral p = bindGeneralModel(w);
+  FakeEnvironment f;
+  if (c.machine) c.machine(f);
+  RunEnvironment env = f.env();
+  EXPECT_FALSE(mSimularModelGeneral(p, env));
+  ASSERT_EQ(f.screen.messages.size(), 1u);
+  EXPECT_EQ(f.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(f.screen.messages[0]);
+  if (c.linesAfter < 0)
+    EXPECT_TRUE(f.files.opened.empty());
+  else
+    EXPECT_EQ(static_cast<int>(lines(f, p).size()), c.linesAfter);
+}
+
+using Texts = std::vector<std::pair<Text, Text>>;
+using Boxes = std::vector<std::pair<Text, int>>;
+const Boxes kCovariances = {{u"optTipusMatriu(1)", 1}, {u"optTipusMatriu(2)", 0}};
+const Boxes kFormula2 = {{u"chkVariacionPaciente", 0}};
+const Boxes kFormula3 = {{u"chkModelMixte", 0}};
+
+// Form2's defaults: 2 replicates of 5 groups of 10 patients, 3 visits.
+INSTANTIATE_TEST_SUITE_P(
+    EveryReadingPoint, GeneralModelFieldFailure,
+    ::testing::Values(
+        // Before the file.
+        FieldFailure{"replicatesBeyond64Bits", form2Table, {{u"txtNumReplicas", u"1e400"}}, {}, u"txtNumReplicas", -1},
+        FieldFailure{"correlationBeyond64Bits", form2Table, {{u"txtCov(2)", u"1e400"}}, {}, u"txtCov(2)", -1},
+        FieldFailure{"slopeSdvOfACovariance", form2Table, {{u"txtSdv(2)", u"1e400"}}, kCovariances, u"txtSdv(2)", -1},
+        FieldFailure{"slopeSdvOfACovarianceRowOne", form3Table, {{u"txtSdv(1)", u"1e400"}}, kCovariances, u"txtSdv(1)", -1},
+        FieldFailure{"covarianceBeyondTheRange", form2Table, {{u"txtCov(2)", u"1e300"}, {u"txtSdv(0)", u"1e300"}},
+                     kCovariances, u"", -1},
+        FieldFailure{"negativeCases", form2Table, {{u"txtNumCasos", u"-1"}}, {}, u"txtNumCasos", -1},
+        FieldFailure{"interceptMeanBeyond32Bits", form2Table, {{u"txtMedia(0)", u"1e39"}}, {}, u"txtMedia(0)", -1},
+        FieldFailure{"slopeMeanBeyond32Bits", form3Table, {{u"txtMedia(1)", u"1e39"}}, {}, u"txtMedia(1)", -1},
+        FieldFailure{"generator", form2Table, {}, {}, u"", -1, [](FakeEnvironment& f) { f.generators.failWith = true; }},
+        FieldFailure{"visitOneAtTimeZero", form2Table, {{u"txtVisita(1)", u"0"}}, {}, u"txtVisita(1)", -1},
+        FieldFailure{"visitEffectBeyond64Bits", form3Table, {{u"txtEfectoMedioVisita(1)", u"1e400"}}, {},
+                     u"txtEfectoMedioVisita(1)", -1},
+        FieldFailure{"slopeOfTwoFieldsBeyond32Bits", form2Table, {{u"txtEffectSize(2)", u"1e39"}}, {}, u"", -1},
+        FieldFailure{"sixGroups", form2Table, {{u"txtNumGrupos", u"6"}}, {}, u"txtNumGrupos", -1},
+        FieldFailure{"noGroups", form3Table, {{u"txtNumGrupos", u"0"}}, {}, u"txtNumGrupos", -1},
+        FieldFailure{"fileRefused", form2Table, {}, {}, u"txtBaseDatos", -1,
+                     [](FakeEnvironment& f) { f.files.refuseOpen = true; }},
+        // At the first line.
+        FieldFailure{"replicatesBeyond16Bits", form2Table, {{u"txtNumReplicas", u"40000"}}, {}, u"txtNumReplicas", 2},
+        FieldFailure{"alfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {}, u"Mu", 2},
+        FieldFailure{"errorSdvBeyond64Bits", form3Table, {{u"txtSdvError", u"1e400"}}, {}, u"txtSdvError", 2},
+        FieldFailure{"dropoutBeyond32Bits", form2Table, {{u"txtAbanonosGenerales", u"1e39"}}, {},
+                     u"txtAbanonosGenerales", 2},
+        FieldFailure{"visitsBeyond16Bits", form2Table, {{u"txtNumVisitas", u"40000"}}, {}, u"txtNumVisitas", 2},
+        FieldFailure{"groupSizeBeyond16Bits", form2Table, {{u"txtNumPacGrupo(0)", u"40000"}}, {{u"chkNumPac", 0}},
+                     u"txtNumPacGrupo(0)", 2},
+        FieldFailure{"genericSdvBeyond32Bits", form2Table, {{u"txtSdvModel", u"1e39"}}, kFormula2, u"txtSdvModel", 2},
+        FieldFailure{"cvBeyond64Bits", form2Table, {{u"txtCV", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+                     u"txtCV", 2},
+        FieldFailure{"cvOfAlfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+                     u"Mu", 2},
+        FieldFailure{"cvTimesAlfaBeyond32Bits", form2Table, {{u"Mu", u"1e30"}, {u"txtCV", u"1e30"}},
+                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}}, u"", 2},
+        // Where the walk of a replicate first uses it.
+        FieldFailure{"visitTimeOfV2AtTheThirdVisit", form2Table, {{u"txtVisita(2)", u"1e400"}}, {}, u"txtVisita(2)",
+                     2 + 2},
+        FieldFailure{"elevenVisits", form2Table, {{u"txtNumVisitas", u"11"}}, {}, u"txtNumVisitas", 2 + 10},
+        FieldFailure{"formula3EmptyEffectSizeOfGroup2", form2Table, {{u"txtEffectSize(1)", u""}}, kFormula3,
+                     u"txtEffectSize(1)", 2 + 10 * 3},
+        FieldFailure{"formula3NegativeCorrelation", form2Table, {{u"txtCorrelacion(2)", u"-0,1"}}, kFormula3,
+                     u"txtCorrelacion(2)", 2 + 2},
+        FieldFailure{"ownPatientsSecondGroupSize", form2Table,
+                     {{u"txtNumPacGrupo(0)", u"4"}, {u"txtNumPacGrupo(1)", u"1E400"}},
+                     {{u"chkNumPac", 0}, {u"chkEfectosIndependientes", 1}}, u"txtNumPacGrupo(1)", 2 + 4 * 3},
+        FieldFailure{"groupLargerThanTheCases", form2Table,
+                     {{u"txtNumCasos", u"2"}, {u"txtNumPacGrupo(0)", u"3"}}, {{u"chkNumPac", 0}}, u"", 2 + 2 * 3},
+        FieldFailure{"diskFull", form2Table, {}, {}, u"", 0, [](FakeEnvironment& f) { f.files.failAfterBytes = 0; }}),
+    [](const ::testing::TestParamInfo<FieldFailure>& info) { return info.param.name; });
+
 TEST(GeneralModelRun, AFullDiskIsAFailureAndKeepsTheWholeLinesTheDiskTook) {
   const ParametrosModelGeneral p = form3Defaults();
   FakeEnvironment whole;

@@ -43,6 +43,7 @@ struct Outcome {
   bool ok;
   std::string file;
   std::vector<Text> messages;
+  std::vector<Text> failedControls;
   uint64_t sourceState;
 };
 
@@ -64,7 +65,7 @@ Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1
   std::optional<ReplicateStreams> own;
   if (streams) env.replicates = &own.emplace(31, uniform, clock, *streams);
   const bool ok = run(env);
-  return {ok, files.files[u"datos.txt"], screen.messages, uniform.state()};
+  return {ok, files.files[u"datos.txt"], screen.messages, screen.failedControls, uniform.state()};
 }
 
 LineRun generalModel(std::vector<std::pair<Text, Text>> fields, std::vector<std::pair<Text, int>> boxes = {}) {
@@ -187,6 +188,8 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       EXPECT_EQ(one.ok, c.ok);
       EXPECT_EQ(blocks.ok, one.ok);
       EXPECT_EQ(blocks.messages, one.messages);
+      EXPECT_EQ(one.failedControls.size(), c.ok ? 0u : 1u);
+      EXPECT_EQ(blocks.failedControls, one.failedControls);
       EXPECT_GT(one.file.size(), 100u);
       EXPECT_TRUE(blocks.file == one.file)
           << "sizes " << blocks.file.size() << " and " << one.file.size();

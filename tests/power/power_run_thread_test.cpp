@@ -106,11 +106,38 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   EXPECT_FALSE(mEstimarPotencia(study("d.txt", 40), options, env, outcome));
   ASSERT_EQ(seeded.screen.messages.size(), 1u);
   EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
+  EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text()});  // no field to mend
   EXPECT_EQ(files.files.count(u"d.txt"), 0u);  // no data file
   const std::string results = files.files[u"r.csv"];
   EXPECT_LE(results.size(), 1000u);
   EXPECT_TRUE(results.ends_with("\r\n"));
   EXPECT_TRUE(results.starts_with(powerResultsHeaderLine() + "1,2,"));
+}
+
+// A file the study cannot open names the field of its name.
+TEST(PowerRunThreads, AFileThatCannotBeOpenedNamesItsField) {
+  TempDir dir;
+  const std::string missing = (dir / "no" / "such").string();
+  struct Case {
+    std::string data, results;
+    const char16_t* control;
+  } cases[] = {
+      {(dir / "d.txt").string(), missing + "/r.csv", u"txtResultados"},
+      {missing + "/d.txt", (dir / "r.csv").string(), u"txtBaseDatos"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.control));
+    SeededRun seeded;
+    RunEnvironment env = seeded.env(localFileSystem());
+    PowerRunOptions options;
+    options.resultsPath = fromUtf8(c.results);
+    options.fittingThreads = 2;
+    PowerRunOutcome outcome;
+    EXPECT_FALSE(mEstimarPotencia(study(c.data, 4), options, env, outcome));
+    ASSERT_EQ(seeded.screen.messages.size(), 1u);
+    EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("No se ha encontrado la ruta"), std::string::npos);
+    EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text(c.control)});
+  }
 }
 
 // A range of the replicates of their own, from the data file's text form

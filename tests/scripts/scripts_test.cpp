@@ -210,47 +210,48 @@ TEST(Scripts, AFailureShowsOneMessageAndLeavesFieldsAndFilesAsFarAsItGot) {
     std::function<void(ScriptsCommand&)> setUp;
     std::map<Text, Text> fields;
     std::vector<std::string> files;  // condition, initialisation, iteration, jump time
+    const char16_t* control;         // the field the failure names; u"": none
   } cases[] = {
       {"visit V1 at time 0", [](ScriptsCommand& c) { c.window.setText(u"txtVisita(1)", u"0"); },
-       alfa, {kOld, kOld, kOld, kOld}},
+       alfa, {kOld, kOld, kOld, kOld}, u"txtVisita(1)"},
       {"visit slope beyond 32 bits",
        [](ScriptsCommand& c) { c.window.setText(u"txtEfectoMedioVisita(1)", u"1E+39"); }, alfa,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u""},
       {"no groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u""); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
       {"0 groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"0"); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
       {"negative groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"-2"); },
-       alfaVisit, {kOld, kOld, kOld, kOld}},
+       alfaVisit, {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
       {"groups beyond 16 bits",
        [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"40000"); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
       {"6 groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"6"); }, five,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
       {"slope of group 2 beyond 32 bits",
        [](ScriptsCommand& c) { c.window.setText(u"txtEffectSize(1)", u"1E+39"); },
        {{u"txtAlfa", u"18"}, {u"txtFijaVisita", u"3"}, {u"txtParTrat(1)", u"0"}},
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u""},
       {"folder that cannot be opened", [](ScriptsCommand& c) { c.fx.files.refuseOpen = true; },
-       defaults, {kOld, kOld, kOld, kOld}},
+       defaults, {kOld, kOld, kOld, kOld}, u"txtPath"},
       {"line break in the folder",
        [](ScriptsCommand& c) { c.window.setText(u"txtPath", u"datos\r\n"); }, defaults,
-       {kOld, kOld, kOld, kOld}},
+       {kOld, kOld, kOld, kOld}, u"txtPath"},
       {"empty visit count", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u""); },
-       defaults, {"", kOld, kOld, kOld}},
+       defaults, {"", kOld, kOld, kOld}, u"txtNumVisitas"},
       {"letters for the visit count",
        [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"tres"); }, defaults,
-       {"", kOld, kOld, kOld}},
+       {"", kOld, kOld, kOld}, u"txtNumVisitas"},
       {"10 visits", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"10"); }, defaults,
-       {"CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n", init, kOld, kOld}},
+       {"CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n", init, kOld, kOld}, u"txtNumVisitas"},
       {"negative visits", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"-1"); },
-       defaults, {"CurrentEntity.GetAttributeValue (\"visita\") < 0\r\n", init, kOld, kOld}},
+       defaults, {"CurrentEntity.GetAttributeValue (\"visita\") < 0\r\n", init, kOld, kOld}, u"txtNumVisitas"},
       {"visits beyond 16 bits",
        [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"40000"); }, defaults,
-       {"CurrentEntity.GetAttributeValue (\"visita\") < 40001\r\n", init, kOld, kOld}},
+       {"CurrentEntity.GetAttributeValue (\"visita\") < 40001\r\n", init, kOld, kOld}, u"txtNumVisitas"},
       {"disk full in the initialisation file",
        [](ScriptsCommand& c) { c.fx.files.failAfterBytes = 100; }, defaults,
-       {cond, testing::wholeLines(init.substr(0, 100)), kOld, kOld}},
+       {cond, testing::wholeLines(init.substr(0, 100)), kOld, kOld}, u""},
   };
 
   for (const Case& k : cases) {
@@ -262,6 +263,7 @@ TEST(Scripts, AFailureShowsOneMessageAndLeavesFieldsAndFilesAsFarAsItGot) {
 
     EXPECT_FALSE(c.run());
     EXPECT_EQ(c.fx.screen.messages, std::vector<Text>{kScriptsFailedText});
+    EXPECT_EQ(c.fx.screen.failedControls, std::vector<Text>{Text(k.control)});
     EXPECT_EQ(c.fx.screen.pointerHistory, (std::vector<int>{kHourglass, 0}));
     EXPECT_EQ(c.fx.outputs.fields, k.fields);
     for (size_t i = 0; i < 4; ++i) {

@@ -66,10 +66,15 @@ class FakeScreen final : public Screen {
     pointerAtMessage.push_back(pointer);
     if (onMessage) onMessage(text);
   }
+  void showFailure(TextView text, TextView control) override {
+    failedControls.emplace_back(control);
+    showMessage(text);
+  }
   int pointer = 0;
   std::vector<int> pointerHistory;
   std::vector<Text> messages;
   std::vector<int> pointerAtMessage;
+  std::vector<Text> failedControls;  // of each failure shown; empty: it named no field
   std::function<void(TextView)> onMessage;
 };
 

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -347,6 +348,65 @@ class FeedbackTest : public QObject {
     });
     QCOMPARE(shown_, QStringList{"Se ha producido el error: División por cero"});
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&f, "txtSdv(1)"));
+  }
+
+  // Each window's runs: the field whose text could not be read is named by
+  // its caption under the run's own message, and has the focus afterwards.
+  void eachRunNamesAndFocusesTheFieldItCouldNotRead_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("viral load, first line") << "Form1" << "Command2" << "txtSdv(1)" << ""
+                                            << "Se ha producido el error: No coinciden los tipos: '' no es un número"
+                                            << "Sdv de b0i";
+    QTest::newRow("viral load, before the file")
+        << "Form1" << "Command2" << "txtNumVariables" << "2"
+        << "Se ha producido el error: Subíndice fuera del intervalo: el ejemplo necesita al menos 3 variables "
+           "(términos aleatorios)"
+        << "Nº de Variables a Simular";
+    QTest::newRow("general model, first line")
+        << "Form2" << "Command2" << "Mu" << "1e400"
+        << "Se ha producido el error: Desbordamiento: el número no cabe en 64 bits" << "Media general (alfa)";
+    QTest::newRow("general model, before the file")
+        << "Form2" << "Command2" << "txtVisita(1)" << "0"
+        << "Se ha producido el error: División por cero: el tiempo de la visita V1 es 0" << "Tiempo de V1";
+    QTest::newRow("simulator interface, before the file")
+        << "Form3" << "Command2" << "txtNumGrupos" << "6"
+        << "Se ha producido el error: Subíndice fuera del intervalo: hay como máximo 5 tratamientos (grupos)"
+        << "Nº de Tratamientos (Grupos)";
+    QTest::newRow("power study, its level")
+        << "Form2" << "cmdPotencia" << "txtNivel" << "2"
+        << "Se ha producido el error: Llamada a procedimiento o argumento no válidos: el nivel de significación "
+           "(txtNivel) debe estar entre 0 y 1"
+        << "Nivel de significación";
+    QTest::newRow("power study, its results file")
+        << "Form2" << "cmdPotencia" << "txtResultados" << "no/existe/r.csv"
+        << "Se ha producido el error: No se ha encontrado la ruta de acceso: 'no/existe/r.csv'"
+        << "Fichero de resultados";
+    QTest::newRow("scripts") << "Form3" << "cmdScripts" << "txtNumVisitas" << "tres"
+                             << "Se ha producido un error" << "Nº de visitas";
+  }
+  void eachRunNamesAndFocusesTheFieldItCouldNotRead() {
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, caption);
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    std::unique_ptr<QWidget> f(makeWindow(window));
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    if (command == "cmdScripts") child<QPlainTextEdit>(f.get(), "txtPath")->setPlainText(dir.path() + "/");
+    setField(f.get(), field, text);
+    child<QWidget>(f.get(), command)->setFocus();
+    click(f.get(), command);
+    QCOMPARE(shown_, QStringList{message + "\n\nCampo: " + caption});
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(f.get(), field));
   }
 
   void fieldCaptions_data() {

@@ -422,12 +422,13 @@ class WindowsTest : public QObject {
     QCOMPARE(textOf(&f, "txtParTrat(3)"), "0");
   }
 
+  // The short error, and under it the field it comes from.
   void scriptsFailureShowsTheShortError() {
     Form3 f;
     setField(&f, "txtVisita(1)", "0");
     click(&f, "cmdScripts");
     QCOMPARE(shown_.size(), 1);
-    QCOMPARE(shown_[0].text, "Se ha producido un error");
+    QCOMPARE(shown_[0].text, "Se ha producido un error\n\nCampo: Tiempo de V1");
     QCOMPARE(textOf(&f, "txtAlfa"), "18");
   }
 

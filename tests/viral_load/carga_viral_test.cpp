@@ -430,6 +430,52 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
   }
 }
 
+// A failure that comes from one field names its control, before the file
+// or at the first line that reads it; failures of two fields or of none name
+// none. The defaults: 2 replicates of 40 cases, covariances.
+TEST(CargaViral, AFailureOfOneFieldNamesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Text, Text>> texts;
+    const char16_t* control;  // u"": none
+    int lines;                // header included; -1: the file was never opened
+    void (*machine)(FakeEnvironment&) = nullptr;
+  } cases[] = {
+      {"cases beyond 16 bits", {{u"txtNumCasos", u"40000"}}, u"txtNumCasos", -1},
+      {"negative cases", {{u"txtNumCasos", u"-1"}}, u"txtNumCasos", -1},
+      {"fewer than 3 effects", {{u"txtNumVariables", u"2"}}, u"txtNumVariables", -1},
+      {"effects beyond 32 bits", {{u"txtNumVariables", u"3E10"}}, u"txtNumVariables", -1},
+      {"a cell beyond 64 bits", {{u"txtCov(3)", u"1e400"}}, u"txtCov(3)", -1},
+      {"an sd of a covariance", {{u"txtSdv(2)", u"1e400"}}, u"txtSdv(2)", -1},
+      {"a covariance beyond the range", {{u"txtCov(2)", u"1e300"}, {u"txtSdv(1)", u"1e300"}}, u"", -1},
+      {"generator fails", {}, u"", -1, [](FakeEnvironment& f) { f.generators.failWith = true; }},
+      {"file refused", {}, u"txtBaseDatos", -1, [](FakeEnvironment& f) { f.files.refuseOpen = true; }},
+      {"replicates beyond 16 bits", {{u"txtNumReplicas", u"40000"}}, u"txtNumReplicas", 1},
+      {"unreadable effect sd", {{u"txtSdv(1)", u""}}, u"txtSdv(1)", 1},
+      {"unreadable effect mean", {{u"txtMedia(3)", u"abc"}}, u"txtMedia(3)", 1},
+      {"unreadable error mean", {{u"txtMedia(0)", u"cero"}}, u"txtMedia(0)", 1},
+      {"intercept beyond 64 bits", {{u"txtFijaIntercept", u"1e400"}}, u"txtFijaIntercept", 1},
+      {"intercept part beyond 32 bits", {{u"txtFijaIntercept", u"1e39"}}, u"", 1},
+      {"visit part beyond 32 bits at time 18", {{u"txtFijaVisita", u"2E37"}}, u"", 8},
+      {"disk full", {}, u"", 0, [](FakeEnvironment& f) { f.files.failAfterBytes = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowState w(form1Table());
+    for (const auto& [name, text] : c.texts) w.setText(name, text);
+    FakeEnvironment fx;
+    if (c.machine) c.machine(fx);
+    RunEnvironment env = fx.env();
+    EXPECT_FALSE(simularCargaViral(bindCargaViral(w), env));
+    ASSERT_EQ(fx.screen.messages.size(), 1u);
+    EXPECT_EQ(fx.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(fx.screen.messages[0]);
+    if (c.lines < 0)
+      EXPECT_TRUE(fx.files.opened.empty());
+    else
+      EXPECT_EQ(static_cast<int>(crlfLines(fx.files.files[u"Simulacion.txt"]).size()), c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace simensayo
 
