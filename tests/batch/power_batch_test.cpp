@@ -37,14 +37,10 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 }
 
 // The words of modelo-general for the run that potencia makes of `words`:
-// independent patients, once the window has them.
+// the same, with independent patients.
 std::vector<std::string> generalModelWords(const std::vector<std::string>& words) {
   std::vector<std::string> w = with({"modelo-general"}, words);
-  const auto& controls = form2Table().controls;
-  if (std::any_of(controls.begin(), controls.end(), [](const ControlSpec& c) {
-        return TextView(c.name) == u"chkEfectosIndependientes";
-      }))
-    w.push_back("chkEfectosIndependientes=1");
+  w.push_back("chkEfectosIndependientes=1");
   return w;
 }
 
