@@ -127,7 +127,7 @@ class ReplicateBuilder {
       lastKey_ = key;
       hasLast_ = true;
     }
-    data_[last_].visits.push_back({visitTimes[l.visit - 1], l.value});
+    data_[last_].visits.push_back({visitTimes[l.visit - 1], l.value, static_cast<int>(l.visit)});
   }
 
   ReplicateData take() {

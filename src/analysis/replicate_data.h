@@ -1,6 +1,6 @@
 #pragma once
 // One replicate as the analysis sees it: its patients, each with a group and
-// the (time, value) pairs of the visits that were observed.
+// the visits that were observed (number, time and value).
 
 #include <vector>
 
@@ -9,6 +9,7 @@ namespace simensayo {
 struct Observation {
   double time;
   double value;
+  int visit = 0;  // 1 is the first visit (row V0); 0 where the source does not say
 };
 
 struct PatientSeries {

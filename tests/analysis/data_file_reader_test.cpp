@@ -35,6 +35,7 @@ TEST(DataFileReader, ReadsReplicatesPatientsAndDropouts) {
   EXPECT_EQ(r1[0].group, 1);
   ASSERT_EQ(r1[0].visits.size(), 2u);  // the dropout is left out
   EXPECT_EQ(r1[0].visits[1].time, 3);
+  EXPECT_EQ(r1[0].visits[1].visit, 3);
   EXPECT_EQ(r1[0].visits[1].value, 16.83683);
   EXPECT_EQ(r1[1].group, 2);
   EXPECT_EQ(r1[1].visits[0].value, -1.5e-05);
