@@ -35,22 +35,42 @@ constexpr OptionDoc kOptions[] = {
     {"--version", "", "la versión del programa"},
 };
 
-void printOption(const OptionDoc& o, std::ostream& out) {
-  std::string head = "  " + std::string(o.name) + (*o.argument ? " " + std::string(o.argument) : "");
-  std::string text = o.text;
-  size_t start = 0;
-  bool first = true;
-  while (start <= text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    std::string lead = first ? head : "";
-    if (lead.size() < 22) lead.resize(22, ' ');
-    else if (first) lead += "\n" + std::string(22, ' ');
-    out << lead << line << "\n";
-    first = false;
-    if (end == std::string::npos) break;
-    start = end + 1;
+// The words of text in lines of at most 80 columns, the first after `head`
+// and every one indented to `indent`; a head too long for the column gets
+// a line of its own.
+void printWrapped(std::string head, const std::string& text, size_t indent, std::ostream& out) {
+  constexpr size_t kWidth = 80;
+  auto columns = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  if (!head.empty() && columns(head) >= indent) {
+    out << head << "\n";
+    head.clear();
   }
+  std::string line = head + std::string(indent - columns(head), ' ');
+  bool empty = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(" \n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!empty && columns(line) + 1 + columns(word) > kWidth) {
+      out << line << "\n";
+      line = std::string(indent, ' ');
+      empty = true;
+    }
+    line += (empty ? "" : " ") + word;
+    empty = false;
+  }
+  out << line << "\n";
+}
+
+void printOption(const OptionDoc& o, std::ostream& out) {
+  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + std::string(o.argument) : ""), o.text, 22, out);
 }
 
 const char* kindWord(ControlKind k) {
@@ -91,9 +111,11 @@ void printGeneralHelp(std::ostream& out) {
 void printOrderHelp(const Order& order, std::ostream& out) {
   const WindowTable& table = order.table();
   out << "Uso: simensayo-lote " << order.name << " [OPCIONES] [CONTROL=TEXTO ...]"
-      << (order.runOnFiles ? " FICHERO ..." : "") << "\n\n"
-      << order.summary << ".\nParte de los textos iniciales de " << toUtf8(windowDescription(table.name))
-      << ", ventana " << toUtf8(table.name) << ".\n\nOpciones:\n";
+      << (order.runOnFiles ? " FICHERO ..." : "") << "\n\n";
+  printWrapped("", std::string(order.summary) + ". Parte de los textos iniciales de " +
+                       toUtf8(windowDescription(table.name)) + ", ventana " + toUtf8(table.name) + ".",
+               0, out);
+  out << "\nOpciones:\n";
   for (const OptionDoc& o : kOptions)
     if (takesOption(order, o)) printOption(o, out);
   out << "\nControles (CONTROL=TEXTO por omisión, y lo que la ventana muestra junto a él):\n";
