@@ -11,7 +11,7 @@ complete_words() {  # the words typed so far, the last one being completed
   COMP_CWORD=$#
   COMPREPLY=()
   _simensayo_lote 2>/dev/null
-  ((${#COMPREPLY[@]})) && printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "
+  if ((${#COMPREPLY[@]})); then printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "; fi
 }
 expect() {  # expected words -- typed words
   local want=$1
