@@ -15,9 +15,10 @@ if [ "${1:-}" = --tests ]; then
 fi
 
 # Building and running: the compiler, CMake, Qt with its SVG module and its
-# own Spanish texts, Eigen.
+# own Spanish texts, Eigen; `file`, which CPack's Debian package needs to find
+# the libraries the programs use.
 packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n libeigen3-dev
-          fonts-dejavu-core)
+          fonts-dejavu-core file)
 if ((tests)); then
   # The test suite and the benchmarks, the fuzz targets (clang's libFuzzer),
   # GNU parallel for the README's shard recipe, and a validator of the menu
