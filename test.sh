@@ -2,5 +2,5 @@
 # Sets up and builds SimEnsayo, then runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh
+tools/setup.sh --tests
 ctest --test-dir build --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"

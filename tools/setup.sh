@@ -1,12 +1,30 @@
 #!/usr/bin/env bash
 # Installs what SimEnsayo needs on Debian 12 (as root, with apt-get; any other
 # user is told the apt-get line to run), then configures and builds into
-# build/. Used by start.sh and test.sh.
+# build/. Used by start.sh (what building and running need) and, with
+# --tests, by test.sh (the test, benchmark and fuzz tools too, and the
+# programs the README's recipes call).
+#   tools/setup.sh [--tests] [CMAKE_ARGUMENT ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake libgtest-dev qt6-base-dev qt6-svg-dev fonts-dejavu-core libbenchmark-dev
-          clang libclang-rt-14-dev libeigen3-dev)
+tests=0
+if [ "${1:-}" = --tests ]; then
+  tests=1
+  shift
+fi
+
+# Building and running: the compiler, CMake, Qt with its SVG module and its
+# own Spanish texts, Eigen; `file`, which CPack's Debian package needs to find
+# the libraries the programs use.
+packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n libeigen3-dev
+          fonts-dejavu-core file)
+if ((tests)); then
+  # The test suite and the benchmarks, the fuzz targets (clang's libFuzzer),
+  # GNU parallel for the README's shard recipe, and a validator of the menu
+  # entry for the package's check.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +42,11 @@ if ((${#missing[@]})); then
   fi
 fi
 
+if ((tests)); then
+  options=(-DBUILD_TESTING=ON -DSIMENSAYO_BENCHMARKS=ON)
+else
+  options=(-DBUILD_TESTING=OFF -DSIMENSAYO_BENCHMARKS=OFF)
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@" >/dev/null
 cmake --build build -j "$jobs"

@@ -5,10 +5,16 @@
 #include <optional>
 
 #include "batch/command_line.h"
+#include "batch/designs.h"
+#include "batch/option_docs.h"
 #include "batch/orders.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "common/interruption.h"
+#include "common/run_failure.h"
+#include "design/control_assignment.h"
+#include "design/program_version.h"
+#include "design/run_options.h"
 #include "effects/generador_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
@@ -16,31 +22,6 @@
 
 namespace simensayo {
 namespace {
-
-void printHelp(std::ostream& out) {
-  out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato texto|csv]\n"
-         "                      [--decimal ,|.] [--controles] [--sin-datos] [CONTROL=TEXTO ...]\n"
-         "                      [FICHERO ...]\n\n"
-         "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
-         "iniciales de esa ventana.\n\n"
-         "Órdenes:\n";
-  for (const Order& o : orders()) out << "  " << o.name << "\t" << o.summary << "\n";
-  out << "\nOpciones:\n"
-         "  CONTROL=TEXTO     pone TEXTO en el control antes de ejecutar; elementos de\n"
-         "                    matriz como NOMBRE(i): 'txtVisita(1)=2'. Casillas: 0, 1 o 2;\n"
-         "                    'optTipusMatriu(1)=1' elige \"Covarianzas\".\n"
-         "  --semilla N       mismos N y textos, mismos ficheros byte a byte\n"
-         "  --replicas A-B    solo las réplicas A a B (con --semilla y\n"
-         "                    chkEfectosIndependientes=1): los trozos de un estudio\n"
-         "  --formato F       fichero de datos en texto (por omisión) o csv\n"
-         "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
-         "                    de la configuración regional del usuario\n"
-         "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
-         "  --sin-datos       potencia: ajusta las réplicas sin escribir el fichero de datos\n"
-         "  --help            esta ayuda\n\n"
-         "Salida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
-         "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas.\n";
-}
 
 std::string stateText(const WindowState& w, const ControlSpec& c) {
   if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option)
@@ -50,21 +31,45 @@ std::string stateText(const WindowState& w, const ControlSpec& c) {
 
 // Sets a control from an assignment; a message when it cannot be set.
 std::string apply(WindowState& w, const Assignment& a) {
-  const ControlSpec* info = w.find(a.control);
-  if (!info)
+  if (!w.find(a.control))
     return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" +
            toUtf8(a.control) + "' (véase --controles)";
-  if (info->kind == ControlKind::CheckBox || info->kind == ControlKind::Option) {
-    const int highest = info->kind == ControlKind::CheckBox ? 2 : 1;
-    if (a.text.size() != 1 || a.text[0] < u'0' || a.text[0] > u'0' + highest)
-      return toUtf8(a.control) + (info->kind == ControlKind::CheckBox
-                                      ? " es una casilla: admite 0, 1 o 2"
-                                      : " es una opción: admite 0 o 1");
-    w.setState(a.control, a.text[0] - u'0');
-    return {};
+  return assignControl(w, a.control, a.text);
+}
+
+// --diseno: the design's texts over the window's defaults, its options where
+// the words give none. False when the file cannot be taken (said on err).
+bool readDesignFile(const Order& order, WindowState& window, CommandLine& cl, std::ostream& err) {
+  try {
+    const Design design = loadDesign(*cl.design, designTable(order.table()));
+    takeDesign(design, order, window, cl);
+    return true;
+  } catch (const DesignError& e) {
+    err << "simensayo-lote: " << toUtf8(fromUtf8(*cl.design));
+    if (e.line() > 0) err << ":" << e.line();
+    err << ": " << e.what() << "\n";
+    return false;
   }
-  w.setText(a.control, a.text);
-  return {};
+}
+
+// --guardar-diseno, before the run touches any file of its own: a design that
+// cannot be written stops it.
+bool saveRunDesign(const Order& order, const WindowState& window, const CommandLine& cl,
+                   RegionalSettings regional, std::ostream& err) {
+  const Text path = fromUtf8(*cl.saveDesign);
+  for (const char16_t* own : {u"txtBaseDatos", u"txtResultados"}) {
+    if (window.has(own) && window.text(own) == path) {
+      err << "simensayo-lote: --guardar-diseno no puede escribir en el fichero de " << toUtf8(own) << "\n";
+      return false;
+    }
+  }
+  try {
+    saveDesign(localFileSystem(), path, window, runOptionsOf(cl, regional), designOrigin(order));
+    return true;
+  } catch (const RunError& e) {
+    err << toUtf8(runFailedMessage(e.description())) << "\n";
+    return false;
+  }
 }
 
 // A success whose output did not arrive (a closed pipe, a full disk) is not
@@ -84,9 +89,13 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << *message << "\n";
     return kExitUsage;
   }
-  const CommandLine& cl = std::get<CommandLine>(parsed);
-  if (cl.help) {
-    printHelp(out);
+  CommandLine& cl = std::get<CommandLine>(parsed);
+  if (cl.version) {
+    out << "simensayo-lote " << versionText() << "\n";
+    return finishOutput(out, err);
+  }
+  if (cl.help && cl.order.empty()) {
+    printGeneralHelp(out);
     return finishOutput(out, err);
   }
   const Order* order = findOrder(cl.order);
@@ -95,6 +104,10 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     for (const Order& o : orders()) err << " " << o.name;
     err << "\n";
     return kExitUsage;
+  }
+  if (cl.help) {
+    printOrderHelp(*order, out);
+    return finishOutput(out, err);
   }
 
   if (!order->runOnFiles && !cl.files.empty()) {
@@ -111,6 +124,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
 
   WindowState window(order->table());
+  if (cl.design && !readDesignFile(*order, window, cl, err)) return kExitUsage;
   for (const Assignment& a : cl.assignments) {
     std::string problem = apply(window, a);
     if (!problem.empty()) {
@@ -144,8 +158,17 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     // On stderr, so that stdout stays a list of CONTROL=TEXT lines.
     err << "simensayo-lote: separador decimal '" << toUtf8(Text(1, regional.decimal)) << "' ("
         << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
+    if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
     return finishOutput(out, err);
   }
+  if (!cl.seed && order->drawsSeed) {
+    // A study must be repeatable from its design: it draws the seed a run
+    // given none would not have, and runs exactly as with it.
+    cl.seed = drawSeed();
+    err << "simensayo-lote: semilla " << *cl.seed << " (elegida al azar; repítase con --semilla "
+        << *cl.seed << ")\n";
+  }
+  if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
 
   SystemClock systemClock;
   SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);

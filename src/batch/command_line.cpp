@@ -1,6 +1,6 @@
 #include "batch/command_line.h"
 
-#include <charconv>
+#include "design/run_options.h"
 
 namespace simensayo {
 namespace {
@@ -39,37 +39,35 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.listControls = true;
     } else if (w == "--sin-datos") {
       cl.withoutData = true;
+    } else if (w == "--version") {
+      cl.version = true;
     } else if (isOption(w, "--semilla")) {
       if (!optionValue(words, i, "--semilla", value)) return "--semilla necesita un valor";
-      uint64_t seed = 0;
-      auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
-      if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())
-        return "--semilla necesita un número entero entre 0 y 18446744073709551615, no '" +
-               value + "'";
-      cl.seed = seed;
+      auto seed = parseSeed(value);
+      if (auto* message = std::get_if<std::string>(&seed)) return *message;
+      cl.seed = std::get<uint64_t>(seed);
     } else if (isOption(w, "--replicas")) {
       if (!optionValue(words, i, "--replicas", value)) return "--replicas necesita un valor";
-      int first = 0, last = 0;
-      const char* const end = value.data() + value.size();
-      auto [dash, ec1] = std::from_chars(value.data(), end, first);
-      bool ok = ec1 == std::errc() && dash != end && *dash == '-';
-      if (ok) {
-        auto [ptr, ec2] = std::from_chars(dash + 1, end, last);
-        ok = ec2 == std::errc() && ptr == end && dash + 1 != end;
-      }
-      if (!ok || first < 1 || last < first || last > 32767)
-        return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 32767, no '" +
-               value + "'";
-      cl.replicas = std::pair{first, last};
+      auto range = parseReplicaRange(value);
+      if (auto* message = std::get_if<std::string>(&range)) return *message;
+      cl.replicas = std::get<std::pair<int, int>>(range);
     } else if (isOption(w, "--formato")) {
       if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
-      if (value != "csv" && value != "texto")
-        return "--formato admite 'texto' o 'csv', no '" + value + "'";
-      cl.csv = value == "csv";
+      auto csv = parseFormat(value);
+      if (auto* message = std::get_if<std::string>(&csv)) return *message;
+      cl.csv = std::get<bool>(csv);
     } else if (isOption(w, "--decimal")) {
       if (!optionValue(words, i, "--decimal", value)) return "--decimal necesita un valor";
-      if (value != "," && value != ".") return "--decimal admite ',' o '.', no '" + value + "'";
-      cl.decimal = value == "," ? u',' : u'.';
+      auto decimal = parseDecimal(value);
+      if (auto* message = std::get_if<std::string>(&decimal)) return *message;
+      cl.decimal = std::get<char16_t>(decimal);
+    } else if (isOption(w, "--diseno")) {
+      if (!optionValue(words, i, "--diseno", value) || value.empty()) return "--diseno necesita un fichero";
+      cl.design = value;
+    } else if (isOption(w, "--guardar-diseno")) {
+      if (!optionValue(words, i, "--guardar-diseno", value) || value.empty())
+        return "--guardar-diseno necesita un fichero";
+      cl.saveDesign = value;
     } else if (w.rfind("--", 0) == 0) {
       return "opción desconocida: " + w;
     } else if (cl.order.empty() && w.find('=') == std::string::npos) {
@@ -84,7 +82,7 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.assignments.push_back({fromUtf8(w.substr(0, eq)), fromUtf8(w.substr(eq + 1))});
     }
   }
-  if (!cl.help && cl.order.empty()) return "falta la orden (véase --help)";
+  if (!cl.help && !cl.version && cl.order.empty()) return "falta la orden (véase --help)";
   return cl;
 }
 

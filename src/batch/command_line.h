@@ -1,7 +1,8 @@
 #pragma once
 // The batch command's words:
 //   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
-//                  [--controles] [--sin-datos] [CONTROL=TEXT ...] [FILE ...]
+//                  [--controles] [--sin-datos] [--diseno FILE] [--guardar-diseno FILE]
+//                  [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@ struct Assignment {
 
 struct CommandLine {
   bool help = false;
+  bool version = false;  // --version
   bool listControls = false;
   std::string order;
   std::optional<uint64_t> seed;
@@ -30,6 +32,8 @@ struct CommandLine {
   std::optional<bool> csv;  // --formato: csv (true) or texto (false)
   std::optional<char16_t> decimal;
   bool withoutData = false;  // --sin-datos: the power run writes no data file
+  std::optional<std::string> design;      // --diseno: read before the assignments
+  std::optional<std::string> saveDesign;  // --guardar-diseno: the design the run uses
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };

@@ -48,7 +48,8 @@ constexpr Order kOrders[] = {
     {.name = "potencia",
      .summary = "la potencia del diseño: la simulación del modelo general con cada réplica ajustada",
      .table = &powerTable, .run = nullptr, .printsOutputControls = false,
-     .runWithOptions = &runPower, .writesReplicates = true, .independentPatients = true},
+     .runWithOptions = &runPower, .writesReplicates = true, .independentPatients = true,
+     .drawsSeed = true},
 };
 }  // namespace
 

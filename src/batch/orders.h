@@ -35,6 +35,9 @@ struct Order {
   // Simulates independent patients whatever the window says (potencia): the
   // box is ticked before the run's random streams are chosen.
   bool independentPatients = false;
+  // Draws a seed when given none, so that the design it leaves beside its
+  // results repeats it (potencia).
+  bool drawsSeed = false;
 };
 
 std::span<const Order> orders();

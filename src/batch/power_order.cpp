@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "batch/designs.h"
 #include "batch/orders.h"
 #include "power/power_study.h"
 
@@ -40,8 +41,12 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   study.writeDataFile = !options.withoutData;
   study.progress = isatty(STDERR_FILENO) ? &terminal : nullptr;
   PowerStudyResult result;
+  // The design goes beside the results file as the study opens it.
+  const RunOptions design = runOptionsOf(options, env.regional);
+  DesignBesideOutput files(env.files, window.text(u"txtResultados"), window, design, designOrigin(*findOrder("potencia")));
+  RunEnvironment studyEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates};
   // The study runs the very run of modelo-general on the same window state.
-  return runPowerStudy(window, env, study, [&](RunEnvironment& e) { return runGeneralModel(window, e); },
+  return runPowerStudy(window, studyEnv, study, [&](RunEnvironment& e) { return runGeneralModel(window, e); },
                        result);
 }
 

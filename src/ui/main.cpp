@@ -4,9 +4,14 @@
 
 #include "ui/appearance.h"
 #include "ui/form1.h"
+#include "ui/startup.h"
 
 int main(int argc, char** argv) {
+  if (const int answered = simensayo::ui::answerCommandLine(argc, argv); answered >= 0) return answered;
+  simensayo::ui::expectWindowSystem();
   QApplication app(argc, argv);
+  simensayo::ui::windowSystemReady();
+  simensayo::ui::loadQtSpanish(app);
   QApplication::setApplicationName(QStringLiteral("SimEnsayo"));
   QApplication::setWindowIcon(simensayo::ui::programIcon());
   simensayo::ui::Form1 window;

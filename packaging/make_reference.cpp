@@ -1,0 +1,242 @@
+// Writes the parts of the manual page and the shell completion that come
+// from the program's own tables (orders, options, each window's controls with
+// their captions and defaults), so that they say what the program does.
+//
+//   simensayo_reference man TEMPLATE OUTPUT   fills @VERSION@, @ORDENES@,
+//                                             @OPCIONES@ and @CONTROLES@
+//   simensayo_reference bash OUTPUT           the bash completion
+
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "batch/designs.h"
+#include "batch/option_docs.h"
+#include "batch/orders.h"
+#include "design/control_captions.h"
+#include "design/program_version.h"
+
+namespace simensayo {
+namespace {
+
+// Text as roff prints it: a backslash and a minus as themselves, no line
+// taken for a request.
+std::string roff(const std::string& text) {
+  std::string out;
+  bool lineStart = true;
+  for (char c : text) {
+    if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+    if (c == '\\') out += "\\e";
+    else if (c == '-') out += "\\-";
+    else out += c;
+    lineStart = c == '\n';
+  }
+  return out;
+}
+
+std::string joined(const char* text) {
+  std::string s = text;
+  for (char& c : s)
+    if (c == '\n') c = ' ';
+  return s;
+}
+
+std::string defaultOf(const ControlSpec& c) {
+  if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) return std::to_string(c.defaultState);
+  return toUtf8(c.defaultText);
+}
+
+// The windows, each with every control it has, in the order of the orders.
+std::vector<const WindowTable*> windows() {
+  std::vector<const WindowTable*> out;
+  for (const Order& o : orders()) {
+    const WindowTable* t = &designTable(o.table());
+    bool seen = false;
+    for (const WindowTable* w : out) seen = seen || TextView(w->name) == TextView(t->name);
+    if (!seen) out.push_back(t);
+  }
+  return out;
+}
+
+std::string ordersOf(const WindowTable& window) {
+  std::string s;
+  for (const Order& o : orders())
+    if (TextView(o.table().name) == TextView(window.name)) s += (s.empty() ? "" : ", ") + std::string(o.name);
+  return s;
+}
+
+std::string ordersSection() {
+  std::ostringstream out;
+  for (const Order& o : orders()) {
+    out << ".TP\n.B " << roff(o.name) << (o.runOnFiles ? " \\fIFICHERO\\fR ..." : "") << "\n"
+        << roff(std::string(o.summary) + ". Parte de " + toUtf8(windowDescription(o.table().name)) + ".")
+        << "\n";
+  }
+  return out.str();
+}
+
+std::string optionsSection() {
+  std::ostringstream out;
+  out << ".TP\n.I CONTROL\\fB=\\fITEXTO\n"
+      << roff("Pone TEXTO en el control de la ventana antes de ejecutar, después del diseño de "
+              "--diseno; los elementos de una matriz se nombran NOMBRE(i), y la palabra se "
+              "entrecomilla en la shell: 'txtVisita(1)=2'. Las casillas admiten 0, 1 o 2 (solo 1 "
+              "cuenta como marcada); las opciones 0 o 1.")
+      << "\n";
+  for (const OptionDoc& o : optionDocs()) {
+    out << ".TP\n.B " << roff(o.name);
+    if (*o.argument) out << " \\fI" << roff(o.argument) << "\\fR";
+    out << "\n" << roff(joined(o.text));
+    std::string only;
+    for (const Order& order : orders())
+      if (o.takenBy && takesOption(order, o)) only += (only.empty() ? "" : ", ") + std::string(order.name);
+    if (!only.empty()) out << roff(" (" + only + ")");
+    out << ".\n";
+  }
+  return out.str();
+}
+
+std::string controlsSection() {
+  std::ostringstream out;
+  for (const WindowTable* w : windows()) {
+    out << ".SS " << roff(toUtf8(w->name) + ": " + toUtf8(windowDescription(w->name))) << "\n"
+        << roff("Órdenes: " + ordersOf(*w) + ".") << "\n";
+    for (const ControlSpec& c : w->controls) {
+      std::string caption = toUtf8(controlCaption(w->name, c.name));
+      if (c.kind == ControlKind::CheckBox) caption += " (casilla)";
+      else if (c.kind == ControlKind::Option) caption += " (opción)";
+      else if (c.kind == ControlKind::Output) caption += " (campo de salida: lo escribe la orden)";
+      if (!c.visible) caption += "; la ventana no lo muestra";
+      out << ".TP\n.B " << roff(toUtf8(c.name) + "=" + defaultOf(c)) << "\n" << roff(caption) << "\n";
+    }
+  }
+  return out.str();
+}
+
+// Every mark replaced; the template must have at least one.
+std::string replaced(std::string text, const std::string& mark, const std::string& by) {
+  size_t at = text.find(mark);
+  if (at == std::string::npos) throw std::runtime_error("the template has no " + mark);
+  for (; at != std::string::npos; at = text.find(mark, at + by.size())) text.replace(at, mark.size(), by);
+  return text;
+}
+
+// Bash words, single-quoted.
+std::string quotedWords(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += (s.empty() ? "'" : " '") + w + "'";
+  return s;
+}
+
+std::string bashCompletion() {
+  std::ostringstream out;
+  std::vector<std::string> orderNames, options, valued;
+  for (const Order& o : orders()) orderNames.push_back(o.name);
+  for (const OptionDoc& o : optionDocs()) {
+    options.push_back(o.name);
+    if (*o.argument) valued.push_back(o.name);
+  }
+  out << "# bash completion for simensayo-lote: its orders, options and each window's\n"
+         "# controls, made by the build from the program's own tables.\n\n";
+  out << "_simensayo_lote_controls() {\n  case $1 in\n";
+  for (const Order& o : orders()) {
+    std::vector<std::string> names;
+    for (const ControlSpec& c : o.table().controls) names.push_back(toUtf8(c.name) + "=");
+    out << "    " << o.name << ") printf '%s\\n' " << quotedWords(names) << " ;;\n";
+  }
+  out << "  esac\n}\n\n";
+  out << "_simensayo_lote() {\n"
+         "  local cur prev words cword\n"
+         "  if declare -F _get_comp_words_by_ref >/dev/null; then\n"
+         "    _get_comp_words_by_ref -n '=:(' cur prev words cword\n"
+         "  else\n"
+         "    words=(\"${COMP_WORDS[@]}\") cword=$COMP_CWORD\n"
+         "    cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+         "  fi\n"
+         "  local orders=(" << quotedWords(orderNames) << ")\n"
+         "  local options=(" << quotedWords(options) << ")\n"
+         "  local order= i\n"
+         "  for ((i = 1; i < cword; i++)); do\n"
+         "    case ${words[i]} in\n"
+         "      " << [&] {
+           std::string s;
+           for (const std::string& v : valued) s += (s.empty() ? "" : "|") + v;
+           return s;
+         }() << ") ((i++)) ;;\n"
+         "      -*|*=*) ;;\n"
+         "      *) order=${words[i]}; break ;;\n"
+         "    esac\n"
+         "  done\n"
+         "  case $prev in\n"
+         "    --formato) COMPREPLY=($(compgen -W 'texto csv' -- \"$cur\")); return ;;\n"
+         "    --decimal) COMPREPLY=($(compgen -W ', .' -- \"$cur\")); return ;;\n"
+         "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
+         "    --semilla|--replicas) return ;;\n"
+         "  esac\n"
+         "  if [[ -z $order ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"${orders[*]} ${options[*]}\" -- \"$cur\"))\n"
+         "    return\n"
+         "  fi\n"
+         "  if [[ $cur == -* ]]; then\n"
+         "    COMPREPLY=($(compgen -W \"${options[*]}\" -- \"$cur\"))\n"
+         "    return\n"
+         "  fi\n"
+         "  # Control names; those of an array element carry brackets, which the\n"
+         "  # shell wants escaped or quoted.\n"
+         "  local typed=${cur#[\\'\\\"]} name\n"
+         "  typed=${typed//\\\\/}\n"
+         "  COMPREPLY=()\n"
+         "  while IFS= read -r name; do\n"
+         "    [[ $name == \"$typed\"* ]] || continue\n"
+         "    if [[ $cur == [\\'\\\"]* ]]; then COMPREPLY+=(\"$name\")\n"
+         "    else name=${name//(/\\\\(}; COMPREPLY+=(\"${name//)/\\\\)}\"); fi\n"
+         "  done < <(_simensayo_lote_controls \"$order\")\n"
+         "  if ((${#COMPREPLY[@]})); then\n"
+         "    compopt -o nospace 2>/dev/null\n"
+         "  elif [[ $order == resumen-potencia ]]; then\n"
+         "    COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null\n"
+         "  fi\n"
+         "}\n"
+         "complete -F _simensayo_lote simensayo-lote\n";
+  return out.str();
+}
+
+}  // namespace
+}  // namespace simensayo
+
+int main(int argc, char** argv) {
+  using namespace simensayo;
+  const std::string what = argc > 1 ? argv[1] : "";
+  try {
+    std::string text;
+    const char* output = nullptr;
+    if (what == "man" && argc == 4) {
+      std::ifstream in(argv[2], std::ios::binary);
+      if (!in) throw std::runtime_error(std::string("cannot read ") + argv[2]);
+      std::stringstream s;
+      s << in.rdbuf();
+      text = replaced(s.str(), "@VERSION@", programVersion());
+      text = replaced(text, "@ORDENES@\n", ordersSection());
+      text = replaced(text, "@OPCIONES@\n", optionsSection());
+      text = replaced(text, "@CONTROLES@\n", controlsSection());
+      output = argv[3];
+    } else if (what == "bash" && argc == 3) {
+      text = bashCompletion();
+      output = argv[2];
+    } else {
+      std::cerr << "usage: simensayo_reference man TEMPLATE OUTPUT | bash OUTPUT\n";
+      return 2;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error(std::string("cannot write ") + output);
+  } catch (const std::exception& e) {
+    std::cerr << "simensayo_reference: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,134 @@
+#include "batch/option_docs.h"
+
+#include <string>
+
+#include "common/window_state.h"
+#include "design/control_captions.h"
+
+namespace simensayo {
+namespace {
+
+bool writesReplicates(const Order& o) { return o.writesReplicates; }
+bool takesOptions(const Order& o) { return o.runWithOptions != nullptr; }
+
+constexpr OptionDoc kOptions[] = {
+    {"--semilla", "N",
+     "mismos N y textos, mismos ficheros byte a byte. Sin ella cada ejecución es\n"
+     "distinta; potencia elige entonces una semilla al azar, la dice en stderr y la\n"
+     "guarda en el diseño junto al fichero de resultados"},
+    {"--replicas", "A-B",
+     "solo las réplicas A a B (con --semilla y chkEfectosIndependientes=1): los\n"
+     "trozos de un estudio",
+     &writesReplicates},
+    {"--formato", "texto|csv", "fichero de datos en texto (por omisión) o csv", &writesReplicates},
+    {"--decimal", ",|.",
+     "separador decimal (el de miles es el otro); por omisión, el de la\n"
+     "configuración regional del usuario (LC_NUMERIC)"},
+    {"--sin-datos", "", "ajusta las réplicas sin escribir el fichero de datos", &takesOptions},
+    {"--diseno", "FICHERO",
+     "lee un diseño (controles, semilla y opciones) antes de las asignaciones\n"
+     "CONTROL=TEXTO y de las demás opciones, que mandan sobre él"},
+    {"--guardar-diseno", "FICHERO",
+     "escribe el diseño que usa la ejecución (con --controles, sin ejecutar)"},
+    {"--controles", "", "muestra los controles de la ventana con sus textos y no ejecuta"},
+    {"--help", "", "esta ayuda; tras una orden, la de esa orden y sus controles"},
+    {"--version", "", "la versión del programa"},
+};
+
+// The words of text in lines of at most 80 columns, the first after `head`
+// and every one indented to `indent`; a head too long for the column gets
+// a line of its own.
+void printWrapped(std::string head, const std::string& text, size_t indent, std::ostream& out) {
+  constexpr size_t kWidth = 80;
+  auto columns = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  if (!head.empty() && columns(head) >= indent) {
+    out << head << "\n";
+    head.clear();
+  }
+  std::string line = head + std::string(indent - columns(head), ' ');
+  bool empty = true;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of(" \n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    if (!empty && columns(line) + 1 + columns(word) > kWidth) {
+      out << line << "\n";
+      line = std::string(indent, ' ');
+      empty = true;
+    }
+    line += (empty ? "" : " ") + word;
+    empty = false;
+  }
+  out << line << "\n";
+}
+
+void printOption(const OptionDoc& o, std::ostream& out) {
+  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + std::string(o.argument) : ""), o.text, 22, out);
+}
+
+const char* kindWord(ControlKind k) {
+  switch (k) {
+    case ControlKind::CheckBox: return " (casilla)";
+    case ControlKind::Option: return " (opción)";
+    case ControlKind::Output: return " (campo de salida)";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+std::span<const OptionDoc> optionDocs() { return kOptions; }
+
+bool takesOption(const Order& order, const OptionDoc& option) {
+  return option.takenBy == nullptr || option.takenBy(order);
+}
+
+void printGeneralHelp(std::ostream& out) {
+  out << "Uso: simensayo-lote ORDEN [OPCIONES] [CONTROL=TEXTO ...] [FICHERO ...]\n"
+         "     simensayo-lote ORDEN --help\n\n"
+         "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
+         "iniciales de esa ventana.\n\n"
+         "Órdenes:\n";
+  for (const Order& o : orders()) out << "  " << o.name << "\t" << o.summary << "\n";
+  out << "\nOpciones:\n"
+         "  CONTROL=TEXTO       pone TEXTO en el control antes de ejecutar; elementos de\n"
+         "                      matriz como NOMBRE(i): 'txtVisita(1)=2'. Casillas: 0, 1 o 2;\n"
+         "                      'optTipusMatriu(1)=1' elige \"Covarianzas\".\n";
+  for (const OptionDoc& o : kOptions) printOption(o, out);
+  out << "\nSalida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
+         "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas; 130 o 143\n"
+         "si Ctrl-C o SIGTERM la interrumpen.\n\n"
+         "Los controles de cada orden: simensayo-lote ORDEN --help. Manual: man simensayo-lote\n";
+}
+
+void printOrderHelp(const Order& order, std::ostream& out) {
+  const WindowTable& table = order.table();
+  out << "Uso: simensayo-lote " << order.name << " [OPCIONES] [CONTROL=TEXTO ...]"
+      << (order.runOnFiles ? " FICHERO ..." : "") << "\n\n";
+  printWrapped("", std::string(order.summary) + ". Parte de los textos iniciales de " +
+                       toUtf8(windowDescription(table.name)) + ", ventana " + toUtf8(table.name) + ".",
+               0, out);
+  out << "\nOpciones:\n";
+  for (const OptionDoc& o : kOptions)
+    if (takesOption(order, o)) printOption(o, out);
+  out << "\nControles (CONTROL=TEXTO por omisión, y lo que la ventana muestra junto a él):\n";
+  for (const ControlSpec& c : table.controls) {
+    std::string word = toUtf8(c.name) + "=" +
+                       (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option
+                            ? std::to_string(c.defaultState)
+                            : toUtf8(c.defaultText));
+    const std::string caption = toUtf8(controlCaption(table.name, c.name)) + kindWord(c.kind);
+    if (word.size() < 32) word.resize(32, ' ');
+    else word += " ";
+    out << "  " << word << caption << "\n";
+  }
+}
+
+}  // namespace simensayo

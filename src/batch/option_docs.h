@@ -1,0 +1,30 @@
+#pragma once
+// The batch command's options as its users read about them: the one list
+// that --help, an order's --help, the manual page and the shell completion
+// are made from.
+
+#include <ostream>
+#include <span>
+
+#include "batch/orders.h"
+
+namespace simensayo {
+
+struct OptionDoc {
+  const char* name;      // "--semilla"
+  const char* argument;  // "N"; empty when the option takes none
+  const char* text;      // Spanish, lines separated by '\n'
+  // Whether the order takes it; null: every order.
+  bool (*takenBy)(const Order& order) = nullptr;
+};
+
+std::span<const OptionDoc> optionDocs();
+bool takesOption(const Order& order, const OptionDoc& option);
+
+// What `simensayo-lote --help` prints.
+void printGeneralHelp(std::ostream& out);
+// What `simensayo-lote ORDER --help` prints: the order, its options, the
+// controls of its window with their captions and defaults.
+void printOrderHelp(const Order& order, std::ostream& out);
+
+}  // namespace simensayo

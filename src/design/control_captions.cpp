@@ -1,0 +1,144 @@
+#include "design/control_captions.h"
+
+#include <string>
+
+namespace simensayo {
+namespace {
+
+struct Caption {
+  const char16_t* control;
+  const char16_t* caption;
+};
+
+// The array and element of a control name: "txtVisita(3)" -> ("txtVisita", 3);
+// -1 for a plain control.
+std::pair<TextView, int> split(TextView control) {
+  const size_t open = control.find(u'(');
+  if (open == TextView::npos || control.back() != u')' || open + 2 >= control.size()) return {control, -1};
+  int index = 0;
+  for (size_t i = open + 1; i + 1 < control.size(); ++i) {
+    if (control[i] < u'0' || control[i] > u'9' || index > 1000) return {control, -1};
+    index = index * 10 + (control[i] - u'0');
+  }
+  return {control.substr(0, open), index};
+}
+
+Text number(int n) {
+  const std::string s = std::to_string(n);
+  return Text(s.begin(), s.end());
+}
+
+Text find(const Caption* table, size_t size, TextView control) {
+  for (size_t i = 0; i < size; ++i)
+    if (control == table[i].control) return table[i].caption;
+  return {};
+}
+
+Text matrixCell(int row, int column) {
+  return u"Celda " + number(row) + u"," + number(column) + u" de la matriz";
+}
+
+// Controls of every window that carry the same words everywhere.
+constexpr Caption kShared[] = {
+    {u"txtNumReplicas", u"Nº de réplicas"},
+    {u"txtBaseDatos", u"Fichero de datos"},
+    {u"chkEfectosIndependientes", u"Pacientes independientes (efectos nuevos en cada grupo y réplica)"},
+    {u"optTipusMatriu(1)", u"Covarianzas"},
+    {u"optTipusMatriu(2)", u"Correlaciones"},
+    {u"optFormato(1)", u"Texto (SAS)"},
+    {u"optFormato(2)", u"CSV"},
+};
+
+constexpr Caption kMainWindow[] = {
+    {u"txtNumCasos", u"Nº de pacientes"},
+    {u"txtNumVariables", u"Nº de Variables a Simular"},
+    {u"txtFijaIntercept", u"INTERCEPT"},
+    {u"txtFijaTratamiento", u"TRATAMIENTO"},
+    {u"txtFijaVisita", u"VISITA"},
+};
+
+constexpr Caption kGeneralModel[] = {
+    {u"chkModelMixte", u"Modelo Lineal Mixto"},
+    {u"txtNumCasos", u"Nº de pacientes por grupo"},
+    {u"chkNumPac", u"Tamaño de pacientes por grupo balanceado"},
+    {u"txtAbanonosGenerales", u"%Abandonos"},
+    {u"chkAbandonoDefinitivo", u"Abandono definitivo"},
+    {u"Mu", u"Media general (alfa)"},
+    {u"txtMediaError", u"Media general del error"},
+    {u"txtSdvError", u"Sdv del error"},
+    {u"txtNumGrupos", u"Nº de Tratamientos (Grupos)"},
+    {u"chkVariacionPaciente", u"Incluir efecto aleatorio de pacientes (o variabilidad genérica)"},
+    {u"txtSdvModel", u"Sdv de la variabilidad genérica"},
+    {u"txtCV", u"%CV (0-100)"},
+    {u"chkCV", u"Variabilidad general en forma %CV"},
+    {u"txtNumVisitas", u"Nº de visitas"},
+    {u"chkEfectoMedio", u"Effect size"},
+    {u"txtPath", u"Carpeta de los ficheros de script"},
+    {u"txtNivel", u"Nivel de significación"},
+    {u"txtResultados", u"Fichero de resultados"},
+    {u"optTime(1)", u"Meses"},
+    {u"optTime(2)", u"Días"},
+    {u"optTime(3)", u"Horas"},
+    // Output fields, which show what a command derived.
+    {u"txtFijaVisita", u"Pendiente fija de la visita (VISITA)"},
+    {u"txtAlfa", u"alfa derivado (Scripts)"},
+};
+
+Text mainWindowCaption(TextView control) {
+  if (Text c = find(kMainWindow, std::size(kMainWindow), control); !c.empty()) return c;
+  const auto [array, i] = split(control);
+  static constexpr const char16_t* kTerms[] = {u"eij", u"b0i", u"b1i", u"b2i"};
+  if (i >= 0 && i <= 3 && array == u"txtMedia") return Text(u"Media de ") + kTerms[i];
+  if (i >= 0 && i <= 3 && array == u"txtSdv") return Text(u"Sdv de ") + kTerms[i];
+  static constexpr int kCells[][2] = {{1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}, {3, 3}};
+  if (i >= 1 && i <= 6 && array == u"txtCov") return matrixCell(kCells[i - 1][0], kCells[i - 1][1]);
+  return {};
+}
+
+// The simulator-interface window numbers the slope's row 1, the general-model
+// window 2.
+Text generalModelCaption(bool simulator, TextView control) {
+  if (Text c = find(kGeneralModel, std::size(kGeneralModel), control); !c.empty()) return c;
+  const auto [array, i] = split(control);
+  if (i >= 0 && i <= 4) {
+    const Text treatment = u" del Tratamiento " + number(i + 1);
+    if (array == u"txtEffectSize") return u"Effect Size" + treatment;
+    if (array == u"txtNumPacGrupo") return u"Tamaño por grupo" + treatment;
+  }
+  if (i >= 1 && i <= 5 && array == u"txtParTrat") return u"Btrat del Tratamiento " + number(i);
+  if (i >= 0 && i <= 9) {
+    const Text visit = u" de V" + number(i);
+    if (array == u"txtVisita") return u"Tiempo" + visit;
+    if (array == u"txtEfectoMedioVisita") return u"Efecto size" + visit;
+    if (array == u"txtCorrelacion") return u"Correlación" + visit;
+  }
+  const int slopeRow = simulator ? 1 : 2;
+  if (array == u"txtMedia" || array == u"txtSdv") {
+    const Text what = array == u"txtMedia" ? u"Media" : u"Sdv";
+    if (i == 0) return what + u" de aoi";
+    if (i == slopeRow) return what + u" de b1i";
+  }
+  if (array == u"txtCov") {
+    if (i == 1) return matrixCell(1, 1);
+    if (i == 2) return matrixCell(1, 2);
+    if (i == (simulator ? 3 : 4)) return matrixCell(2, 2);
+  }
+  return {};
+}
+
+}  // namespace
+
+Text windowDescription(TextView window) {
+  if (window == u"Form1") return u"la ventana principal (el ejemplo de carga viral)";
+  if (window == u"Form2") return u"la ventana del modelo general («Modelo General CT»)";
+  if (window == u"Form3") return u"la ventana del simulador («Interfaz con el simulador (scripts)»)";
+  return Text(window);
+}
+
+Text controlCaption(TextView window, TextView control) {
+  if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
+  if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
+  return window == u"Form1" ? mainWindowCaption(control) : generalModelCaption(window == u"Form3", control);
+}
+
+}  // namespace simensayo

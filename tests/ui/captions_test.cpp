@@ -1,0 +1,53 @@
+// The captions by which the manual page, --help and the design files name
+// each control are the words the windows show beside it.
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include "design/control_captions.h"
+#include "ui/field_captions.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/form3.h"
+
+using namespace simensayo;
+using namespace simensayo::ui;
+
+namespace {
+
+void checkCaptions(const QString& window, FormControls& controls) {
+  for (const ControlSpec& c : controls.table().controls) {
+    const QString name = QString::fromStdU16String(c.name);
+    const QString caption = QString::fromStdU16String(controlCaption(window.toStdU16String(), c.name));
+    if (c.kind != ControlKind::Output && caption.isEmpty()) QFAIL(qPrintable(window + " " + name + ": no caption"));
+    QWidget* widget = controls.find(name);
+    QVERIFY2(widget, qPrintable(name));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      QCOMPARE(caption, button->text());
+    } else if (const QString shown = fieldCaption(window, name); shown != name) {
+      QCOMPARE(caption, shown);
+    }
+  }
+}
+
+}  // namespace
+
+class Captions : public QObject {
+  Q_OBJECT
+ private slots:
+  void mainWindow() {
+    Form1 f;
+    checkCaptions("Form1", f.controls());
+  }
+  void generalModelWindow() {
+    Form2 f;
+    checkCaptions("Form2", f.controls());
+  }
+  void simulatorWindow() {
+    Form3 f;
+    checkCaptions("Form3", f.controls());
+  }
+};
+
+QTEST_MAIN(Captions)
+#include "captions_test.moc"
