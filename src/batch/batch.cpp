@@ -8,6 +8,7 @@
 #include "batch/orders.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
+#include "batch/run_warnings.h"
 #include "common/interruption.h"
 #include "effects/generador_normals.h"
 #include "effects/replicate_streams.h"
@@ -19,7 +20,8 @@ namespace {
 
 void printHelp(std::ostream& out) {
   out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato texto|csv]\n"
-         "                      [--decimal ,|.] [--controles] [--sin-datos] [CONTROL=TEXTO ...]\n"
+         "                      [--decimal ,|.] [--controles] [--sin-datos] [--estricto]\n"
+         "                      [CONTROL=TEXTO ...]\n"
          "                      [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
          "iniciales de esa ventana.\n\n"
@@ -33,8 +35,13 @@ void printHelp(std::ostream& out) {
          "  --replicas A-B    solo las réplicas A a B (con --semilla y\n"
          "                    chkEfectosIndependientes=1): los trozos de un estudio\n"
          "  --formato F       fichero de datos en texto (por omisión) o csv\n"
-         "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
-         "                    de la configuración regional del usuario\n"
+         "  --decimal , | .   separador decimal de los números que se escriben (el de miles\n"
+         "                    es el otro); por omisión, el de la configuración regional del\n"
+         "                    usuario. No es el de los textos que se leen: casi todos los\n"
+         "                    campos se leen con coma decimal y los recuentos con punto\n"
+         "                    decimal (solo los pocos de lectura regional siguen --decimal)\n"
+         "  --estricto        un campo que se lee como otra cosa (véanse los avisos) es un\n"
+         "                    error de uso (salida 2) y no se ejecuta nada\n"
          "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
          "  --sin-datos       potencia: ajusta las réplicas sin escribir el fichero de datos\n"
          "  --help            esta ayuda\n\n"
@@ -146,6 +153,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
         << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
     return finishOutput(out, err);
   }
+  if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
 
   SystemClock systemClock;
   SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);

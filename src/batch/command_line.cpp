@@ -39,6 +39,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.listControls = true;
     } else if (w == "--sin-datos") {
       cl.withoutData = true;
+    } else if (w == "--estricto") {
+      cl.strict = true;
     } else if (isOption(w, "--semilla")) {
       if (!optionValue(words, i, "--semilla", value)) return "--semilla necesita un valor";
       uint64_t seed = 0;
