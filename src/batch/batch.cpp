@@ -9,6 +9,7 @@
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "batch/run_warnings.h"
+#include "batch/summary_csv_file.h"
 #include "common/interruption.h"
 #include "effects/generador_normals.h"
 #include "effects/replicate_streams.h"
@@ -21,6 +22,7 @@ namespace {
 void printHelp(std::ostream& out) {
   out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato texto|csv]\n"
          "                      [--decimal ,|.] [--controles] [--sin-datos] [--estricto]\n"
+         "                      [--resumen-csv FICHERO]\n"
          "                      [CONTROL=TEXTO ...]\n"
          "                      [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
@@ -44,6 +46,7 @@ void printHelp(std::ostream& out) {
          "                    error de uso (salida 2) y no se ejecuta nada\n"
          "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
          "  --sin-datos       potencia: ajusta las réplicas sin escribir el fichero de datos\n"
+         "  --resumen-csv F   potencia, resumen-potencia: el resumen también como CSV en F\n"
          "  --help            esta ayuda\n\n"
          "Salida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
          "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas.\n";
@@ -153,6 +156,10 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
         << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
     return finishOutput(out, err);
   }
+  if (const std::string problem = summaryCsvProblem(*order, cl, window); !problem.empty()) {
+    err << "simensayo-lote: " << problem << "\n";
+    return kExitUsage;
+  }
   if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
 
   SystemClock systemClock;
@@ -178,7 +185,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      regional,
                      streams ? &*streams : nullptr};
 
-  const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files)
+  const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)
                                           : order->run(window, env);
   if (ok) {

@@ -63,6 +63,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
         return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 32767, no '" +
                value + "'";
       cl.replicas = std::pair{first, last};
+    } else if (isOption(w, "--resumen-csv")) {
+      if (!optionValue(words, i, "--resumen-csv", value)) return "--resumen-csv necesita un nombre de fichero";
+      cl.summaryCsv = value;
     } else if (isOption(w, "--formato")) {
       if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
       if (value != "csv" && value != "texto")

@@ -1,7 +1,8 @@
 #pragma once
 // The batch command's words:
 //   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
-//                  [--controles] [--sin-datos] [--estricto] [CONTROL=TEXT ...] [FILE ...]
+//                  [--controles] [--sin-datos] [--estricto] [--resumen-csv FILE]
+//                  [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,7 @@ struct CommandLine {
   std::optional<char16_t> decimal;
   bool withoutData = false;  // --sin-datos: the power run writes no data file
   bool strict = false;       // --estricto: a field read as something else is a usage error
+  std::optional<std::string> summaryCsv;  // --resumen-csv FILE: the power summary as CSV
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };

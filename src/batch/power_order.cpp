@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "batch/orders.h"
+#include "batch/summary_csv_file.h"
+#include "common/run_failure.h"
 #include "power/power_study.h"
 
 namespace simensayo {
@@ -41,8 +43,10 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   study.progress = isatty(STDERR_FILENO) ? &terminal : nullptr;
   PowerStudyResult result;
   // The study runs the very run of modelo-general on the same window state.
-  return runPowerStudy(window, env, study, [&](RunEnvironment& e) { return runGeneralModel(window, e); },
-                       result);
+  const bool ok = runPowerStudy(window, env, study, [&](RunEnvironment& e) { return runGeneralModel(window, e); },
+                                result);
+  if (!result.summarized || !options.summaryCsv) return ok;
+  return runTrapped(env.screen, [&] { writeSummaryCsv(env.files, *options.summaryCsv, result.summary); }) && ok;
 }
 
 }  // namespace simensayo

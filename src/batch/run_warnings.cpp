@@ -7,19 +7,19 @@
 
 namespace simensayo {
 
-std::optional<WindowRun> runOfOrder(const Order& order) {
+std::optional<RunKind> runOfOrder(const Order& order) {
   const std::string_view name = order.name;
-  if (name == "modelo-general" || name == "simulacion") return WindowRun::GeneralModel;
-  if (name == "potencia") return WindowRun::Power;
-  if (name == "carga-viral") return WindowRun::ViralLoad;
-  if (name == "scripts") return WindowRun::Scripts;
-  if (name == "resumen-potencia") return WindowRun::PowerSummary;
+  if (name == "modelo-general" || name == "simulacion") return RunKind::GeneralModel;
+  if (name == "potencia") return RunKind::Power;
+  if (name == "carga-viral") return RunKind::ViralLoad;
+  if (name == "scripts") return RunKind::Scripts;
+  if (name == "resumen-potencia") return RunKind::PowerSummary;
   return std::nullopt;
 }
 
 bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional,
                    bool strict, std::ostream& err) {
-  const std::optional<WindowRun> run = runOfOrder(order);
+  const std::optional<RunKind> run = runOfOrder(order);
   if (!run) return true;
   bool misread = false;
   // A text the run cannot read stops it with its own message; only what it
@@ -33,7 +33,7 @@ bool warnBeforeRun(const Order& order, const WindowState& window, const Regional
     err << "simensayo-lote: --estricto: no se ejecuta una orden con campos que se leen así\n";
     return false;
   }
-  if (*run == WindowRun::GeneralModel || *run == WindowRun::ViralLoad)
+  if (*run == RunKind::GeneralModel || *run == RunKind::ViralLoad)
     if (const std::optional<Text> shared = sharedPatientsNote(window))
       err << "simensayo-lote: aviso: " << toUtf8(*shared) << "\n";
   return true;

@@ -16,7 +16,7 @@
 namespace simensayo {
 
 // The run an order starts, as far as its readings go.
-std::optional<WindowRun> runOfOrder(const Order& order);
+std::optional<RunKind> runOfOrder(const Order& order);
 
 // Prints the warnings of the run of `order` on `window`. strict (--estricto):
 // the field warnings are errors instead, and false says that the order must

@@ -146,14 +146,14 @@ void scripts(const WindowState& w, Readings& r) {
 
 }  // namespace
 
-std::vector<FieldReading> fieldReadings(const WindowState& window, WindowRun run) {
+std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run) {
   Readings r(window);
   switch (run) {
-    case WindowRun::GeneralModel: generalModel(window, r, false); break;
-    case WindowRun::Power: generalModel(window, r, true); break;
-    case WindowRun::ViralLoad: viralLoad(window, r); break;
-    case WindowRun::Scripts: scripts(window, r); break;
-    case WindowRun::PowerSummary: r.tolerant(u"txtNivel"); break;
+    case RunKind::GeneralModel: generalModel(window, r, false); break;
+    case RunKind::Power: generalModel(window, r, true); break;
+    case RunKind::ViralLoad: viralLoad(window, r); break;
+    case RunKind::Scripts: scripts(window, r); break;
+    case RunKind::PowerSummary: r.tolerant(u"txtNivel"); break;
   }
   return std::move(r).inTableOrder();
 }

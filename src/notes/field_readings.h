@@ -14,7 +14,7 @@
 namespace simensayo {
 
 // The runs a window's buttons start.
-enum class WindowRun {
+enum class RunKind {
   GeneralModel,  // mSimularModelGeneral (Form2, Form3; modelo-general, simulacion)
   Power,         // the power study (Form2's "Estimar potencia"; potencia)
   ViralLoad,     // the viral-load example (Form1; carga-viral)
@@ -32,6 +32,6 @@ struct FieldReading {
 };
 
 // In the order of the window's table, a field read two ways twice in a row.
-std::vector<FieldReading> fieldReadings(const WindowState& window, WindowRun run);
+std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run);
 
 }  // namespace simensayo

@@ -48,10 +48,10 @@ std::optional<ReadingNote> noteOf(const Text& control, const Text& text, const s
 
 }  // namespace
 
-std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const WindowRun> runs,
+std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const RunKind> runs,
                                       const RegionalSettings& regional) {
   std::vector<FieldReading> all;
-  for (WindowRun run : runs)
+  for (RunKind run : runs)
     for (FieldReading& f : fieldReadings(window, run)) {
       const bool seen = std::any_of(all.begin(), all.end(), [&](const FieldReading& g) {
         return g.control == f.control && sameReading(g, f);
@@ -70,9 +70,9 @@ std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const
   return notes;
 }
 
-std::vector<ReadingNote> readingNotes(const WindowState& window, WindowRun run,
+std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run,
                                       const RegionalSettings& regional) {
-  return readingNotes(window, std::span<const WindowRun>(&run, 1), regional);
+  return readingNotes(window, std::span<const RunKind>(&run, 1), regional);
 }
 
 Text noteLine(const ReadingNote& note) { return note.control + u"=" + note.text + u" " + note.readAs; }

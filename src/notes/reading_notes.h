@@ -26,9 +26,9 @@ struct ReadingNote {
 
 // The fields of the runs' readings that deserve a note, one per field, in
 // the window's order. A field several runs read the same way is judged once.
-std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const WindowRun> runs,
+std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const RunKind> runs,
                                       const RegionalSettings& regional);
-std::vector<ReadingNote> readingNotes(const WindowState& window, WindowRun run,
+std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run,
                                       const RegionalSettings& regional);
 
 // "Mu=8.34 se lee como 834 (la coma es el separador decimal)".

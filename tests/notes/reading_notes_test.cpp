@@ -109,7 +109,7 @@ TEST(TextReadings, ValuesAreWrittenAsTheirReadingTakesThem) {
   EXPECT_EQ(valueText(834, T, kComma), u"834");
 }
 
-std::vector<std::string> linesOf(const WindowState& w, WindowRun run, RegionalSettings regional) {
+std::vector<std::string> linesOf(const WindowState& w, RunKind run, RegionalSettings regional) {
   std::vector<std::string> lines;
   for (const ReadingNote& n : readingNotes(w, run, regional))
     lines.push_back((n.misread ? "" : "! ") + toUtf8(noteLine(n)));
@@ -120,18 +120,18 @@ using Lines = std::vector<std::string>;
 
 TEST(ReadingNotes, DefaultsReadAsTheyAreWritten) {
   for (RegionalSettings regional : {kComma, kPoint}) {
-    EXPECT_EQ(linesOf(WindowState(form2Table()), WindowRun::GeneralModel, regional), Lines{});
-    EXPECT_EQ(linesOf(WindowState(powerTable()), WindowRun::Power, regional), Lines{});
-    EXPECT_EQ(linesOf(WindowState(form3Table()), WindowRun::GeneralModel, regional), Lines{});
-    EXPECT_EQ(linesOf(WindowState(form3Table()), WindowRun::Scripts, regional), Lines{});
+    EXPECT_EQ(linesOf(WindowState(form2Table()), RunKind::GeneralModel, regional), Lines{});
+    EXPECT_EQ(linesOf(WindowState(powerTable()), RunKind::Power, regional), Lines{});
+    EXPECT_EQ(linesOf(WindowState(form3Table()), RunKind::GeneralModel, regional), Lines{});
+    EXPECT_EQ(linesOf(WindowState(form3Table()), RunKind::Scripts, regional), Lines{});
   }
-  EXPECT_EQ(linesOf(WindowState(form1Table()), WindowRun::ViralLoad, kComma), Lines{});
+  EXPECT_EQ(linesOf(WindowState(form1Table()), RunKind::ViralLoad, kComma), Lines{});
 }
 
 struct FieldCase {
   const char* name;
   const WindowTable& (*table)();
-  WindowRun run;
+  RunKind run;
   RegionalSettings regional;
   std::vector<std::pair<const char16_t*, const char16_t*>> texts;  // control, text (states as "0"/"1")
   Lines notes;
@@ -139,38 +139,38 @@ struct FieldCase {
 
 TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
   const FieldCase cases[] = {
-      {"the issue's example", &form2Table, WindowRun::GeneralModel, kComma, {{u"Mu", u"8.34"}},
+      {"the issue's example", &form2Table, RunKind::GeneralModel, kComma, {{u"Mu", u"8.34"}},
        {"Mu=8.34 se lee como 834 (la coma es el separador decimal)"}},
-      {"tolerant fields ignore the separator", &form2Table, WindowRun::GeneralModel, kPoint,
+      {"tolerant fields ignore the separator", &form2Table, RunKind::GeneralModel, kPoint,
        {{u"Mu", u"8,34"}, {u"txtSdvError", u"0.5"}},
        {"txtSdvError=0.5 se lee como 5 (la coma es el separador decimal)"}},
-      {"counts", &form2Table, WindowRun::GeneralModel, kComma,
+      {"counts", &form2Table, RunKind::GeneralModel, kComma,
        {{u"txtNumCasos", u"1.000"}, {u"txtNumReplicas", u"1O0"}, {u"txtNumVisitas", u"abc"}},
        {"txtNumCasos=1.000 se lee como 1 (el punto es el separador decimal)",
         "txtNumReplicas=1O0 se lee como 1 (solo se lee '1')",
         "txtNumVisitas=abc se lee como 0 (no empieza por un número)"}},
-      {"a decimal field without a number", &form2Table, WindowRun::GeneralModel, kComma,
+      {"a decimal field without a number", &form2Table, RunKind::GeneralModel, kComma,
        {{u"txtSdvError", u""}}, {"txtSdvError= se lee como 0 (está vacío)"}},
-      {"only the groups the run has", &form2Table, WindowRun::GeneralModel, kComma,
+      {"only the groups the run has", &form2Table, RunKind::GeneralModel, kComma,
        {{u"txtNumGrupos", u"2"}, {u"txtEffectSize(1)", u"0.3"}, {u"txtEffectSize(2)", u"0.3"}},
        {"txtEffectSize(1)=0.3 se lee como 3 (la coma es el separador decimal)"}},
-      {"formula 3 shifts by the regional reading", &form2Table, WindowRun::GeneralModel, kComma,
+      {"formula 3 shifts by the regional reading", &form2Table, RunKind::GeneralModel, kComma,
        {{u"chkModelMixte", u"0"}, {u"txtEffectSize(1)", u"1.5"}, {u"txtCorrelacion(1)", u"0.95"}},
        {"txtEffectSize(1)=1.5 se lee como 15 (el separador decimal es ',')",
         "txtCorrelacion(1)=0.95 se lee como 95 (la coma es el separador decimal)"}},
-      {"formula 1 reads no correlation nor generic sd", &form2Table, WindowRun::GeneralModel, kComma,
+      {"formula 1 reads no correlation nor generic sd", &form2Table, RunKind::GeneralModel, kComma,
        {{u"txtCorrelacion(1)", u"0.95"}, {u"txtSdvModel", u"0.5"}}, {}},
-      {"the random effects' sds in the covariance kind", &form3Table, WindowRun::GeneralModel, kComma,
+      {"the random effects' sds in the covariance kind", &form3Table, RunKind::GeneralModel, kComma,
        {{u"optTipusMatriu(1)", u"1"}, {u"txtSdv(1)", u"0.821"}},
        {"txtSdv(1)=0.821 se lee como 821 (la coma es el separador decimal)"}},
-      {"the power study's level", &powerTable, WindowRun::Power, kComma,
+      {"the power study's level", &powerTable, RunKind::Power, kComma,
        {{u"txtNivel", u"0,05abc"}}, {"txtNivel=0,05abc se lee como 0,05 (solo se lee '0,05')"}},
-      {"the power study's level 0.05", &powerTable, WindowRun::Power, kComma,
+      {"the power study's level 0.05", &powerTable, RunKind::Power, kComma,
        {{u"txtNivel", u"0.05"}}, {"txtNivel=0.05 se lee como 5 (la coma es el separador decimal)"}},
-      {"the summary's level", &powerTable, WindowRun::PowerSummary, kComma,
+      {"the summary's level", &powerTable, RunKind::PowerSummary, kComma,
        {{u"txtNivel", u"0,1.5"}, {u"Mu", u"8.34"}},
        {"txtNivel=0,1.5 se lee como 0,15 (la coma es el separador decimal)"}},
-      {"the viral load under a decimal point", &form1Table, WindowRun::ViralLoad, kPoint, {},
+      {"the viral load under a decimal point", &form1Table, RunKind::ViralLoad, kPoint, {},
        {"txtSdv(1)=0,025 se lee como 0,025 en la matriz de dispersión y como 25 en la escala del efecto "
         "(el separador decimal es '.')",
         "txtSdv(2)=0,821 se lee como 0,821 en la matriz de dispersión y como 821 en la escala del efecto "
@@ -178,10 +178,10 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
         "txtSdv(3)=0,019 se lee como 0,019 en la matriz de dispersión y como 19 en la escala del efecto "
         "(el separador decimal es '.')",
         "txtSdv(0)=2,52 se lee como 252 en el grupo 1 y como 2,52 en el grupo 2 (el separador decimal es '.')"}},
-      {"a regional text the run cannot read", &form1Table, WindowRun::ViralLoad, kComma,
+      {"a regional text the run cannot read", &form1Table, RunKind::ViralLoad, kComma,
        {{u"txtMedia(1)", u"abc"}},
        {"! txtMedia(1)=abc no se puede leer: No coinciden los tipos: 'abc' no es un número"}},
-      {"the scripts read the visits two ways", &form3Table, WindowRun::Scripts, kComma,
+      {"the scripts read the visits two ways", &form3Table, RunKind::Scripts, kComma,
        {{u"txtNumVisitas", u"3.5"}},
        {"txtNumVisitas=3.5 se lee como 35 en el fichero de condición y como 4 como fila de visita "
         "(el separador decimal es ','; el punto es el separador decimal; se redondea a un número entero)"}},
@@ -202,7 +202,7 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
 TEST(ReadingNotes, AWindowWithTwoRunsJudgesAFieldOncePerReading) {
   WindowState w(form3Table());
   w.setText(u"txtVisita(1)", u"0.5");
-  const WindowRun both[] = {WindowRun::GeneralModel, WindowRun::Scripts};
+  const RunKind both[] = {RunKind::GeneralModel, RunKind::Scripts};
   const std::vector<ReadingNote> notes = readingNotes(w, both, kComma);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(noteLine(notes[0]), u"txtVisita(1)=0.5 se lee como 5 (la coma es el separador decimal)");
