@@ -33,12 +33,12 @@ std::optional<ReadingNote> noteOf(const Text& control, const Text& text, const s
   }
   if (!doubtful && !differ) return std::nullopt;
   auto shown = [&](const Judged& j) { return valueText(j.reading.value, j.field->reading, regional); };
+  auto where = [](const Judged& j) { return j.field->use.empty() ? Text() : u" " + j.field->use; };
   note.readAs = u"se lee como " + shown(judged.front());
   if (differ) {
-    note.readAs += u" " + judged.front().field->use;
+    note.readAs += where(judged.front());
     for (size_t i = 1; i < judged.size(); ++i)
-      note.readAs += (i + 1 == judged.size() ? u" y como " : u", como ") + shown(judged[i]) + u" " +
-                     judged[i].field->use;
+      note.readAs += (i + 1 == judged.size() ? u" y como " : u", como ") + shown(judged[i]) + where(judged[i]);
     if (reasons.empty()) reasons = u"las lecturas no coinciden";
   }
   note.readAs += u" (" + reasons + u")";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -34,7 +35,7 @@ std::vector<std::string> resultLines() {
       const double e = 0.25 * (g - 1) + 0.01 * ((r * 13 + g) % 17) - 0.08;
       lines.push_back(powerResultLine({r, g, e, 0.1, 93, e / 0.1, r % 4 == 0 ? 0.3 : 0.001, 0.02,
                                        r % 10 == 0 ? FitStatus::NotConverged : FitStatus::Converged,
-                                       -200.0 - r}));
+                                       -200.0 - r, NAN, ""}));  // no truth: the texts give it
     }
   return lines;
 }
