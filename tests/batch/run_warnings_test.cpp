@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "support/batch_process.h"
 #include "support/fakes.h"
 
@@ -85,6 +88,44 @@ TEST(RunWarnings, StrictIsAUsageErrorBeforeAnyFileIsTouched) {
   // Nothing to warn about: strict runs as usual.
   const auto ok = runLote({"modelo-general", "--estricto", "--semilla", "1", "txtNumReplicas=1"}, dir.path());
   EXPECT_EQ(ok.status, 0) << ok.err;
+}
+
+TEST(RunWarnings, HelpSaysWhatTheDecimalOptionSetsAndWhatStrictDoes) {
+  TempDir dir;
+  const auto r = runLote({"--help"}, dir.path());
+  ASSERT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("--decimal , | .   separador decimal de los números que se escriben"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("No es el de los textos que se leen"), std::string::npos);
+  EXPECT_NE(r.out.find("--estricto"), std::string::npos);
+}
+
+// The README's first study example, word for word, runs with replicates of
+// their own: no warning that they share patients.
+TEST(RunWarnings, TheReadmesFirstStudyHasPatientsOfItsOwn) {
+  std::istringstream readme(readFile(std::filesystem::path(SIMENSAYO_FIXTURES) / ".." / ".." / "README.md"));
+  std::string line, command;
+  bool inExample = false;
+  while (std::getline(readme, line)) {
+    if (line.rfind("# A simulation study:", 0) == 0) inExample = true;
+    if (!inExample || line.rfind("build/simensayo-lote", 0) != 0) continue;
+    for (command = line; !command.empty() && command.back() == '\\' && std::getline(readme, line);)
+      command = command.substr(0, command.size() - 1) + line;
+    break;
+  }
+  ASSERT_FALSE(command.empty());
+  std::istringstream split(command);
+  std::vector<std::string> words;
+  for (std::string w; split >> w;) {
+    if (w.size() >= 2 && w.front() == '\'' && w.back() == '\'') w = w.substr(1, w.size() - 2);
+    words.push_back(w);
+  }
+  ASSERT_EQ(words[0], "build/simensayo-lote");
+  words.erase(words.begin());
+  TempDir dir;
+  const auto r = runLote(words, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.warnings, "") << command;
 }
 
 }  // namespace
