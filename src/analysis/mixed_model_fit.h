@@ -21,6 +21,9 @@ enum class FitStatus {
   Converged,     // "ok"
   Boundary,      // "frontera": the random effects' covariance is singular
   NotConverged,  // "no": no estimate (too few data, a group without data, no optimum found)
+  // "no_identificable": the variance components cannot be told apart, the
+  // fixed effects and their standard errors are right.
+  NotIdentifiable,
 };
 
 // Estimate, standard error, degrees of freedom (the between/within rule of
@@ -54,7 +57,7 @@ struct SlopesModelFit {
 // made says so in `status` and `problem`.
 SlopesModelFit fitSlopesModel(std::span<const PatientSeries> patients, int groups);
 
-// "ok", "frontera" or "no".
+// "ok", "frontera", "no" or "no_identificable".
 const char* statusWord(FitStatus status);
 
 }  // namespace simensayo

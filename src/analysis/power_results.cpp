@@ -17,35 +17,77 @@ void appendNumber(std::string& out, double value) {
   out.append(buffer, ptr);
 }
 
-[[noreturn]] void rowError(long line, const std::string& what) {
-  throw ResultsFileError("línea " + std::to_string(line) + " del fichero de resultados: " + what);
+// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
+// its quotes doubled.
+void appendText(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
 }
 
-double numberField(std::string_view field, long line, const char* name) {
-  if (field.empty()) return kNaN;
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (ec != std::errc() || ptr != field.data() + field.size())
-    rowError(line, std::string("'") + std::string(field) + "' no es un número en " + name);
-  return value;
+// The fields of one line; false for a quote that is never closed.
+bool splitFields(std::string_view line, std::vector<std::string>& fields) {
+  fields.clear();
+  std::string field;
+  size_t i = 0;
+  for (;;) {
+    field.clear();
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      for (;;) {
+        if (i >= line.size()) return false;
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            field += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        field += line[i++];
+      }
+      if (i < line.size() && line[i] != ',') return false;
+    } else {
+      const size_t comma = line.find(',', i);
+      field.assign(line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i));
+      i = comma == std::string_view::npos ? line.size() : comma;
+    }
+    fields.push_back(field);
+    if (i >= line.size()) return true;
+    ++i;  // the comma
+  }
 }
 
-long wholeField(std::string_view field, long line, const char* name) {
-  long value = 0;
-  auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (field.empty() || ec != std::errc() || ptr != field.data() + field.size())
-    rowError(line, std::string("'") + std::string(field) + "' no es un número entero en " + name);
-  return value;
+const char* defaultReason(FitStatus status) {
+  switch (status) {
+    case FitStatus::Boundary: return "la covarianza de los efectos aleatorios es singular";
+    case FitStatus::NotIdentifiable: return "los componentes de la varianza no son identificables";
+    case FitStatus::NotConverged: return "el ajuste no ha dado estimaciones";
+    case FitStatus::Converged: break;
+  }
+  return "";
 }
 
 }  // namespace
 
-std::vector<PowerResultRow> powerResultRows(long replica, const SlopesModelFit& fit) {
+std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
+                                            std::span<const double> trueDifferences) {
   std::vector<PowerResultRow> rows;
+  std::string reason;
+  if (fit.status != FitStatus::Converged) reason = fit.problem.empty() ? defaultReason(fit.status) : fit.problem;
   for (size_t i = 0; i < fit.slopeDifferences.size(); ++i) {
     const Coefficient& c = fit.slopeDifferences[i];
-    rows.push_back({replica, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p,
-                    fit.slopesP, fit.status, fit.logLikelihoodReml});
+    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p,
+                    fit.slopesP, fit.status, fit.logLikelihoodReml,
+                    i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason});
   }
   return rows;
 }
@@ -53,63 +95,149 @@ std::vector<PowerResultRow> powerResultRows(long replica, const SlopesModelFit& 
 std::string powerResultsHeaderLine() { return std::string(kPowerResultsHeader) + "\r\n"; }
 
 std::string powerResultLine(const PowerResultRow& row) {
-  std::string out = std::to_string(row.replica) + "," + std::to_string(row.grupo) + ",";
-  for (double v : {row.estimacion, row.errorEstandar, row.gl, row.t, row.p, row.pGlobal}) {
+  std::string out = std::to_string(row.replicate) + "," + std::to_string(row.group) + ",";
+  for (double v : {row.estimate, row.standardError, row.df, row.t, row.p, row.pGlobal}) {
     appendNumber(out, v);
     out += ',';
   }
-  out += statusWord(row.convergencia);
+  out += statusWord(row.status);
   out += ',';
-  appendNumber(out, row.logverosimilitudReml);
+  appendNumber(out, row.logLikelihoodReml);
+  out += ',';
+  appendNumber(out, row.trueDifference);
+  out += ',';
+  appendText(out, row.reason);
   out += "\r\n";
   return out;
 }
 
-std::vector<PowerResultRow> readPowerResults(std::istream& in) {
-  std::vector<PowerResultRow> rows;
-  std::string text;
-  long line = 0;
-  auto nextLine = [&]() -> bool {
-    if (!std::getline(in, text)) return false;
-    ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    return true;
-  };
-  if (!nextLine()) throw ResultsFileError("el fichero de resultados está vacío");
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-  if (text != kPowerResultsHeader)
-    rowError(line, std::string("la cabecera debe ser '") + kPowerResultsHeader + "'");
-  while (nextLine()) {
-    if (text.empty()) continue;
-    std::vector<std::string_view> f;
-    std::string_view rest(text);
-    for (;;) {
-      const size_t comma = rest.find(',');
-      f.push_back(rest.substr(0, comma));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-    if (f.size() != 10)
-      rowError(line, "tiene " + std::to_string(f.size()) + " campos y no 10");
-    PowerResultRow row;
-    row.replica = wholeField(f[0], line, "replica");
-    const long grupo = wholeField(f[1], line, "grupo");
-    if (grupo < 2 || grupo > 1000) rowError(line, "grupo debe ser 2 o más");
-    row.grupo = static_cast<int>(grupo);
-    row.estimacion = numberField(f[2], line, "estimacion");
-    row.errorEstandar = numberField(f[3], line, "error_estandar");
-    row.gl = numberField(f[4], line, "gl");
-    row.t = numberField(f[5], line, "t");
-    row.p = numberField(f[6], line, "p");
-    row.pGlobal = numberField(f[7], line, "p_global");
-    if (f[8] == "ok") row.convergencia = FitStatus::Converged;
-    else if (f[8] == "frontera") row.convergencia = FitStatus::Boundary;
-    else if (f[8] == "no") row.convergencia = FitStatus::NotConverged;
-    else rowError(line, "convergencia debe ser ok, frontera o no, no '" + std::string(f[8]) + "'");
-    row.logverosimilitudReml = numberField(f[9], line, "logverosimilitud_reml");
-    rows.push_back(row);
+PowerResultsReader::PowerResultsReader(std::istream& in, std::string name) : in_(in), name_(std::move(name)) {}
+
+void PowerResultsReader::fail(const std::string& what) const {
+  throw ResultsFileError(name_ + ", línea " + std::to_string(line_) + ": " + what);
+}
+
+bool PowerResultsReader::nextLine() {
+  if (!std::getline(in_, text_)) {
+    if (in_.bad()) throw ResultsFileError("no se ha podido leer el fichero de resultados " + name_);
+    return false;
   }
-  if (in.bad()) throw ResultsFileError("no se ha podido leer el fichero de resultados");
+  ++line_;
+  if (!text_.empty() && text_.back() == '\r') text_.pop_back();
+  return true;
+}
+
+// The rows of the replicate just read are all there.
+void PowerResultsReader::endReplicate() {
+  if (replicate_ == 0) return;
+  if (comparisons_ == 0) comparisons_ = lastGroup_ - 1;
+  if (lastGroup_ - 1 != comparisons_) {
+    const long at = line_;
+    line_ = replicateLine_;
+    if (lastGroup_ - 1 < comparisons_)
+      fail("a la réplica " + std::to_string(replicate_) + " le falta la fila del grupo " +
+           std::to_string(lastGroup_ + 1));
+    line_ = at;
+  }
+}
+
+bool PowerResultsReader::next(PowerResultRow& row) {
+  if (!started_) {
+    started_ = true;
+    if (!nextLine()) throw ResultsFileError("el fichero de resultados " + name_ + " está vacío");
+    if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);
+    if (text_ == kPowerResultsHeader) hasTruth_ = true;
+    else if (text_ != kPowerResultsHeaderWithoutTruth)
+      fail(std::string("la cabecera debe ser '") + kPowerResultsHeader + "' (o la de antes, sin " +
+           "diferencia_real ni motivo)");
+  }
+  std::vector<std::string> f;
+  for (;;) {
+    if (!nextLine()) {
+      endReplicate();
+      return false;
+    }
+    if (!text_.empty()) break;
+  }
+  const size_t expected = hasTruth_ ? 12 : 10;
+  if (!splitFields(text_, f)) fail("unas comillas no se cierran");
+  if (f.size() != expected)
+    fail("tiene " + std::to_string(f.size()) + " campos y no " + std::to_string(expected));
+
+  auto whole = [&](const std::string& field, const char* name) {
+    long value = 0;
+    auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (field.empty() || ec != std::errc() || ptr != field.data() + field.size())
+      fail("'" + field + "' no es un número entero en " + name);
+    return value;
+  };
+  // An empty field is a number the fit did not make; any other must be a
+  // finite number.
+  auto number = [&](const std::string& field, const char* name) {
+    if (field.empty()) return kNaN;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc() || ptr != field.data() + field.size())
+      fail("'" + field + "' no es un número en " + name);
+    if (!std::isfinite(value)) fail("'" + field + "' no es un número finito en " + name);
+    return value;
+  };
+  auto probability = [&](const std::string& field, const char* name) {
+    const double p = number(field, name);
+    if (p < 0 || p > 1) fail(std::string(name) + " = " + field + " no es una probabilidad (entre 0 y 1)");
+    return p;
+  };
+
+  PowerResultRow r;
+  r.replicate = whole(f[0], "replica");
+  if (r.replicate < 1) fail("la réplica " + f[0] + " no existe: las réplicas se numeran desde 1");
+  const long group = whole(f[1], "grupo");
+  if (group < 2 || group > kHighestComparison)
+    fail("grupo " + f[1] + " no es una comparación del modelo: grupo va de 2 a " +
+         std::to_string(kHighestComparison));
+  r.group = static_cast<int>(group);
+  r.estimate = number(f[2], "estimacion");
+  r.standardError = number(f[3], "error_estandar");
+  if (r.standardError < 0) fail("error_estandar = " + f[3] + " es negativo");
+  r.df = number(f[4], "gl");
+  r.t = number(f[5], "t");
+  r.p = probability(f[6], "p");
+  r.pGlobal = probability(f[7], "p_global");
+  if (f[8] == "ok") r.status = FitStatus::Converged;
+  else if (f[8] == "frontera") r.status = FitStatus::Boundary;
+  else if (f[8] == "no") r.status = FitStatus::NotConverged;
+  else if (f[8] == "no_identificable") r.status = FitStatus::NotIdentifiable;
+  else fail("convergencia debe ser ok, frontera, no o no_identificable, no '" + f[8] + "'");
+  r.logLikelihoodReml = number(f[9], "logverosimilitud_reml");
+  r.trueDifference = hasTruth_ ? number(f[10], "diferencia_real") : kNaN;
+  if (hasTruth_) r.reason = f[11];
+
+  // A replicate's rows are its comparisons 2, 3, ... in order, as many as
+  // the first replicate's.
+  if (r.replicate != replicate_) {
+    endReplicate();
+    if (r.group != 2) fail("a la réplica " + f[0] + " le falta la fila del grupo 2");
+    replicate_ = r.replicate;
+  } else if (r.group != lastGroup_ + 1) {
+    fail(r.group <= lastGroup_ ? "la réplica " + f[0] + " repite la fila del grupo " + f[1]
+                               : "a la réplica " + f[0] + " le falta la fila del grupo " +
+                                     std::to_string(lastGroup_ + 1));
+  }
+  if (comparisons_ > 0 && r.group - 1 > comparisons_)
+    fail("la réplica " + f[0] + " tiene la fila del grupo " + f[1] + " y las anteriores solo " +
+         std::to_string(comparisons_ + 1) + " grupos");
+  lastGroup_ = r.group;
+  replicateLine_ = line_;
+  ++rows_;
+  row = std::move(r);
+  return true;
+}
+
+std::vector<PowerResultRow> readPowerResults(std::istream& in, const std::string& name) {
+  PowerResultsReader reader(in, name);
+  std::vector<PowerResultRow> rows;
+  PowerResultRow row;
+  while (reader.next(row)) rows.push_back(std::move(row));
   return rows;
 }
 

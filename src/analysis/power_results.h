@@ -2,14 +2,20 @@
 // The results file of a power study: one CSV row per replicate and
 // comparison (RFC 4180, decimal point, CR LF), and its reader.
 //
-//   replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml
+//   replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,
+//   logverosimilitud_reml,diferencia_real,motivo
 //
 // grupo g is the slope of group g minus that of group 1; p_global is the
-// replicate's F test of equal slopes, the same on each of its rows. Numbers
-// are written with the fewest digits that read back to the same double; a fit
-// without an estimate leaves its number fields empty.
+// replicate's F test of equal slopes, the same on each of its rows;
+// diferencia_real is the model's true difference of that comparison, so that
+// a file can be summarised on its own; motivo says why a fit is not `ok`.
+// Numbers are written with the fewest digits that read back to the same
+// double; a number the fit did not make leaves its field empty. Files of the
+// ten first columns only, written before the last two existed, still read.
 
 #include <istream>
+#include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,18 +25,30 @@
 namespace simensayo {
 
 inline constexpr char kPowerResultsHeader[] =
+    "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml,"
+    "diferencia_real,motivo";
+// The header of the files written before diferencia_real and motivo.
+inline constexpr char kPowerResultsHeaderWithoutTruth[] =
     "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml";
 
+// The comparisons of a design: groups 2 to 5 against group 1.
+inline constexpr int kHighestComparison = 5;
+
 struct PowerResultRow {
-  long replica = 0;
-  int grupo = 0;
-  double estimacion = 0, errorEstandar = 0, gl = 0, t = 0, p = 0, pGlobal = 0;
-  FitStatus convergencia = FitStatus::NotConverged;
-  double logverosimilitudReml = 0;
+  long replicate = 0;
+  int group = 0;  // the comparison: group's slope minus group 1's
+  double estimate = 0, standardError = 0, df = 0, t = 0, p = 0, pGlobal = 0;
+  FitStatus status = FitStatus::NotConverged;
+  double logLikelihoodReml = 0;
+  double trueDifference = std::numeric_limits<double>::quiet_NaN();  // not known (a file without the column)
+  std::string reason;         // why the fit is not ok; empty for ok
 };
 
-// The rows of one replicate's fit (none with a single group).
-std::vector<PowerResultRow> powerResultRows(long replica, const SlopesModelFit& fit);
+// The rows of one replicate's fit (none with a single group);
+// trueDifferences[g - 2] is comparison g's true difference (NaN beyond the
+// list).
+std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
+                                            std::span<const double> trueDifferences = {});
 
 // The header line with its CR LF.
 std::string powerResultsHeaderLine();
@@ -42,8 +60,48 @@ class ResultsFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads a results file (CR LF or LF). Throws ResultsFileError naming the line
-// when the header or a row is not the format above.
-std::vector<PowerResultRow> readPowerResults(std::istream& in);
+// Reads a results file row by row (CR LF or LF), holding one line at a time.
+// A failure is a ResultsFileError whose message names the file and the line:
+// a header or row not in the format above, a row that no fit can make (p
+// outside [0, 1], a negative standard error, a number that is not finite, a
+// replicate below 1, a comparison outside 2 to 5), or a replicate without
+// all the comparisons of the file's first one.
+class PowerResultsReader {
+ public:
+  // name: how messages call the file. Borrows `in` for its lifetime.
+  PowerResultsReader(std::istream& in, std::string name);
+
+  // The next row; false at the end of the file.
+  bool next(PowerResultRow& row);
+
+  const std::string& name() const { return name_; }
+  long line() const { return line_; }  // of the row last returned
+  long rows() const { return rows_; }
+  // The comparisons per replicate (groups - 1); 0 before the first
+  // replicate is complete, or in a file without rows.
+  int comparisons() const { return comparisons_; }
+  // Whether the file has the columns diferencia_real and motivo.
+  bool hasTruth() const { return hasTruth_; }
+
+  // "<name>, línea <line>: <what>".
+  [[noreturn]] void fail(const std::string& what) const;
+
+ private:
+  bool nextLine();
+  void endReplicate();
+
+  std::istream& in_;
+  std::string name_;
+  std::string text_;
+  long line_ = 0, rows_ = 0;
+  bool started_ = false, hasTruth_ = false;
+  int comparisons_ = 0;
+  long replicate_ = 0;  // the replicate whose rows are being read
+  int lastGroup_ = 0;
+  long replicateLine_ = 0;  // its last row's line
+};
+
+// Every row of a results file (tests and small files).
+std::vector<PowerResultRow> readPowerResults(std::istream& in, const std::string& name = "fichero de resultados");
 
 }  // namespace simensayo

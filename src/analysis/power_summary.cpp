@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include "analysis/distributions.h"
 
@@ -35,113 +34,230 @@ void count(ComparisonSummary& c, FitStatus status) {
   switch (status) {
     case FitStatus::Converged: ++c.converged; break;
     case FitStatus::Boundary: ++c.boundary; break;
+    case FitStatus::NotIdentifiable: ++c.notIdentifiable; break;
     case FitStatus::NotConverged: ++c.notConverged; break;
   }
 }
 
-std::string fixed(double v, int decimals) {
+// Two truths the same design gives, up to the digits of a text.
+bool sameTruth(double a, double b) {
+  return a == b || std::fabs(a - b) <= 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+std::string withDecimal(std::string s, char decimal) {
+  if (decimal != '.')
+    for (char& c : s)
+      if (c == '.') c = decimal;
+  return s;
+}
+
+std::string fixed(double v, int decimals, char decimal) {
   if (std::isnan(v)) return "-";
   char buffer[64];
   auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return "-";
   std::string s(buffer, ptr);
   if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);  // no "-0.0000"
-  return s;
+  return withDecimal(s, decimal);
 }
 
-std::string significant(double v) {
+std::string significant(double v, char decimal) {
   if (std::isnan(v)) return "-";
   char buffer[64];
   auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
   if (ec != std::errc()) return "-";
-  return std::string(buffer, ptr);
+  return withDecimal(std::string(buffer, ptr), decimal);
+}
+
+// Every digit: the level as typed reads back from it.
+std::string allDigits(double v, char decimal) {
+  char buffer[64];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+  if (ec != std::errc()) return "-";
+  return withDecimal(std::string(buffer, ptr), decimal);
 }
 
 }  // namespace
 
-PowerSummary summarizePower(std::vector<PowerResultRow> rows, double level,
-                            std::span<const double> trueDifferences) {
-  std::sort(rows.begin(), rows.end(), [](const PowerResultRow& a, const PowerResultRow& b) {
-    return a.replica != b.replica ? a.replica < b.replica : a.grupo < b.grupo;
-  });
-  for (size_t i = 1; i < rows.size(); ++i)
-    if (rows[i].replica == rows[i - 1].replica && rows[i].grupo == rows[i - 1].grupo)
-      throw ResultsFileError("la réplica " + std::to_string(rows[i].replica) + " tiene dos filas del grupo " +
-                             std::to_string(rows[i].grupo) + " (¿un fichero dado dos veces?)");
+void ExactSum::add(double x) {
+  // Shewchuk's partials: each addition is split into the rounded sum and
+  // its exact error, which stay as non-overlapping terms.
+  size_t i = 0;
+  for (double y : partials_) {
+    if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+    const double hi = x + y;
+    const double lo = y - (hi - x);
+    if (lo != 0.0) partials_[i++] = lo;
+    x = hi;
+  }
+  partials_.resize(i);
+  partials_.push_back(x);
+}
 
+double ExactSum::value() const {
+  // The correctly rounded value of the exact sum, halves to even.
+  size_t n = partials_.size();
+  if (n == 0) return 0.0;
+  double hi = partials_[--n], lo = 0;
+  while (n > 0) {
+    const double x = hi, y = partials_[--n];
+    hi = x + y;
+    lo = y - (hi - x);
+    if (lo != 0.0) break;
+  }
+  if (n > 0 && ((lo < 0 && partials_[n - 1] < 0) || (lo > 0 && partials_[n - 1] > 0))) {
+    const double y = lo * 2, x = hi + y;
+    if (y == x - hi) hi = x;
+  }
+  return hi;
+}
+
+PowerSummaryAccumulator::PowerSummaryAccumulator(double level, std::vector<double> fallbackTruth)
+    : level_(level), fallbackTruth_(std::move(fallbackTruth)) {
+  global_.trueDifference = kNaN;
+}
+
+PowerSummaryAccumulator::Comparison& PowerSummaryAccumulator::comparison(int group) {
+  auto [it, added] = comparisons_.try_emplace(group);
+  if (added) {
+    it->second.counts.group = group;
+    it->second.truth = kNaN;
+  }
+  return it->second;
+}
+
+double PowerSummaryAccumulator::trueDifference(int group) const {
+  const auto it = comparisons_.find(group);
+  return it != comparisons_.end() ? it->second.truth : kNaN;
+}
+
+void PowerSummaryAccumulator::add(const PowerResultRow& r) {
+  Comparison& c = comparison(r.group);
+  // The replicate, unless seen: its range grows or a new one starts.
+  auto next = c.seen.upper_bound(r.replicate);
+  if (next != c.seen.begin()) {
+    auto before = std::prev(next);
+    if (r.replicate <= before->second)
+      throw ResultsFileError("la réplica " + std::to_string(r.replicate) + " tiene dos filas del grupo " +
+                             std::to_string(r.group) + " (¿un fichero dado dos veces?)");
+  }
+  // The row's truth, or for a row without one the fallback's; one truth
+  // per comparison.
+  const size_t index = static_cast<size_t>(r.group - 2);
+  const bool fallback = std::isnan(r.trueDifference);
+  const double truth = !fallback ? r.trueDifference : index < fallbackTruth_.size() ? fallbackTruth_[index] : kNaN;
+  if (!std::isnan(truth)) {
+    if (!c.truthKnown) {
+      c.truth = truth;
+      c.truthKnown = true;
+      c.truthFromFallback = fallback;
+    } else if (!sameTruth(c.truth, truth)) {
+      const std::string earlier = c.truthFromFallback ? " y la de los textos, para las filas que no la dicen, "
+                                  : fallback           ? " en las filas anteriores y la de los textos, para esta, "
+                                                       : " y en las filas anteriores ";
+      throw ResultsFileError("la diferencia real del grupo " + std::to_string(r.group) + " es " +
+                             allDigits(fallback ? c.truth : truth, '.') + earlier +
+                             allDigits(fallback ? truth : c.truth, '.') + ": no son réplicas del mismo diseño");
+    }
+  }
+  auto start = c.seen.end();
+  if (next != c.seen.begin() && std::prev(next)->second + 1 == r.replicate) {
+    start = std::prev(next);
+    start->second = r.replicate;
+  } else {
+    start = c.seen.emplace(r.replicate, r.replicate).first;
+  }
+  if (next != c.seen.end() && next->first == r.replicate + 1) {
+    start->second = next->second;
+    c.seen.erase(next);
+  }
+  ++rows_;
+
+  count(c.counts, r.status);
+  // The replicate's F test, once: on its comparison 2.
+  if (r.group == 2) {
+    count(global_, r.status);
+    if (r.status != FitStatus::NotConverged && !std::isnan(r.pGlobal)) {
+      ++global_.tested;
+      if (r.pGlobal < level_) ++global_.rejections;
+    }
+  }
+  if (r.status == FitStatus::NotConverged) return;
+  if (!std::isnan(r.p)) {
+    ++c.counts.tested;
+    if (r.p < level_) ++c.counts.rejections;
+  }
+  if (std::isnan(r.estimate) || std::isnan(r.standardError)) return;
+  ++c.withEstimate;
+  c.estimate.add(r.estimate);
+  c.estimate2.add(r.estimate * r.estimate);
+  c.standardError.add(r.standardError);
+  if (!std::isnan(truth) && r.df > 0 && r.standardError > 0) {
+    ++c.coverable;
+    // Inside the 95 % t interval exactly when the two-sided p of the
+    // distance from the truth is at least 0.05.
+    if (studentTwoSidedP((r.estimate - truth) / r.standardError, r.df) >= 0.05) ++c.covered;
+  }
+}
+
+std::vector<std::pair<long, long>> PowerSummaryAccumulator::missingReplicates() const {
+  // A replicate counts as seen when any comparison has it.
+  std::map<long, long> all;
+  for (const auto& [group, c] : comparisons_)
+    for (const auto& [first, last] : c.seen) {
+      auto& end = all[first];
+      end = std::max(end, last);
+    }
+  std::vector<std::pair<long, long>> missing;
+  long next = 1;
+  for (const auto& [first, last] : all) {
+    if (first > next) missing.emplace_back(next, first - 1);
+    next = std::max(next, last + 1);
+  }
+  return missing;
+}
+
+PowerSummary PowerSummaryAccumulator::summary() const {
   PowerSummary summary;
-  summary.level = level;
-  std::map<int, ComparisonSummary> byGroup;
-  struct Sums {
-    double estimate = 0, estimate2 = 0, se = 0;
-    long covered = 0, withEstimate = 0, coverable = 0;
-  };
-  std::map<int, Sums> sums;
-  ComparisonSummary global;
-  global.trueDifference = kNaN;
-  int highestGroup = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const PowerResultRow& r = rows[i];
-    highestGroup = std::max(highestGroup, r.grupo);
-    ComparisonSummary& c = byGroup[r.grupo];
-    c.grupo = r.grupo;
-    const size_t g = static_cast<size_t>(r.grupo - 2);
-    c.trueDifference = g < trueDifferences.size() ? trueDifferences[g] : kNaN;
-    count(c, r.convergencia);
-    const bool first = i == 0 || rows[i - 1].replica != r.replica;
-    if (first) {
-      ++summary.replicates;
-      count(global, r.convergencia);
-    }
-    if (r.convergencia == FitStatus::NotConverged) continue;
-    if (!std::isnan(r.p)) {
-      ++c.tested;
-      if (r.p < level) ++c.rejections;
-    }
-    if (first && !std::isnan(r.pGlobal)) {
-      ++global.tested;
-      if (r.pGlobal < level) ++global.rejections;
-    }
-    if (std::isnan(r.estimacion) || std::isnan(r.errorEstandar)) continue;
-    Sums& s = sums[r.grupo];
-    ++s.withEstimate;
-    s.estimate += r.estimacion;
-    s.estimate2 += r.estimacion * r.estimacion;
-    s.se += r.errorEstandar;
-    if (!std::isnan(c.trueDifference) && r.gl > 0 && r.errorEstandar > 0) {
-      ++s.coverable;
-      // Inside the 95 % t interval exactly when the two-sided p of the
-      // distance from the truth is at least 0.05.
-      if (studentTwoSidedP((r.estimacion - c.trueDifference) / r.errorEstandar, r.gl) >= 0.05)
-        ++s.covered;
-    }
+  summary.level = level_;
+  summary.replicates = global_.replicates;
+  for (const auto& [group, c] : comparisons_) {
+    ComparisonSummary s = c.counts;
+    setPower(s);
+    s.trueDifference = c.truth;
+    const double n = static_cast<double>(c.withEstimate);
+    const double sum = c.estimate.value();
+    s.meanEstimate = c.withEstimate ? sum / n : kNaN;
+    s.bias = s.meanEstimate - s.trueDifference;
+    s.sdEstimates = c.withEstimate > 1 ? std::sqrt(std::max(0.0, (c.estimate2.value() - sum * sum / n) / (n - 1)))
+                                       : kNaN;
+    s.meanStandardError = c.withEstimate ? c.standardError.value() / n : kNaN;
+    s.coverage = c.coverable ? static_cast<double>(c.covered) / static_cast<double>(c.coverable) : kNaN;
+    summary.comparisons.push_back(s);
   }
-  for (auto& [grupo, c] : byGroup) {
-    setPower(c);
-    const Sums& s = sums[grupo];
-    const double n = static_cast<double>(s.withEstimate);
-    c.meanEstimate = s.withEstimate ? s.estimate / n : kNaN;
-    c.bias = c.meanEstimate - c.trueDifference;
-    c.sdEstimates = s.withEstimate > 1
-                        ? std::sqrt(std::max(0.0, (s.estimate2 - s.estimate * s.estimate / n) / (n - 1)))
-                        : kNaN;
-    c.meanStandardError = s.withEstimate ? s.se / n : kNaN;
-    c.coverage = s.coverable ? static_cast<double>(s.covered) / s.coverable : kNaN;
-    summary.comparisons.push_back(c);
-  }
-  if (highestGroup > 2) {
-    setPower(global);
-    global.meanEstimate = global.bias = global.sdEstimates = global.meanStandardError = kNaN;
-    global.coverage = kNaN;
-    summary.comparisons.push_back(global);
+  if (comparisons_.size() > 1) {
+    ComparisonSummary g = global_;
+    setPower(g);
+    g.meanEstimate = g.bias = g.sdEstimates = g.meanStandardError = g.coverage = kNaN;
+    summary.comparisons.push_back(g);
   }
   return summary;
 }
 
-std::string formatPowerSummary(const PowerSummary& summary) {
+PowerSummary summarizePower(std::span<const PowerResultRow> rows, double level,
+                            std::span<const double> trueDifferences) {
+  PowerSummaryAccumulator accumulator(level, std::vector<double>(trueDifferences.begin(), trueDifferences.end()));
+  for (const PowerResultRow& r : rows) accumulator.add(r);
+  return accumulator.summary();
+}
+
+std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   const auto& cs = summary.comparisons;
   std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) +
-                    " réplicas, nivel " + significant(summary.level) + "\n";
+                    " réplicas, nivel " + allDigits(summary.level, decimal) + "\n";
+  if (summary.shiftModel)
+    out += "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
+           "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
   if (cs.empty()) return out + "(no hay comparaciones: un solo grupo o ninguna fila)\n";
   constexpr int kLabel = 34, kColumn = 16;
   auto pad = [](std::string s, size_t width, bool right) {
@@ -156,22 +272,24 @@ std::string formatPowerSummary(const PowerSummary& summary) {
     for (const ComparisonSummary& c : cs) out += pad(cell(c), kColumn, true);
     out += "\n";
   };
+  const char d = decimal;
   row("", [](const ComparisonSummary& c) {
-    return c.grupo ? "grupo " + std::to_string(c.grupo) + " - 1" : std::string("F pendientes");
+    return c.group ? "grupo " + std::to_string(c.group) + " - 1" : std::string("F pendientes");
   });
   row("réplicas", [](const ComparisonSummary& c) { return std::to_string(c.replicates); });
   row("ajustes en la frontera", [](const ComparisonSummary& c) { return std::to_string(c.boundary); });
+  row("ajustes no identificables", [](const ComparisonSummary& c) { return std::to_string(c.notIdentifiable); });
   row("ajustes sin convergencia", [](const ComparisonSummary& c) { return std::to_string(c.notConverged); });
-  row("potencia", [](const ComparisonSummary& c) { return fixed(c.power, 4); });
-  row("error estándar Monte Carlo", [](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4); });
-  row("IC 95 % de la potencia, inferior", [](const ComparisonSummary& c) { return fixed(c.powerLow, 4); });
-  row("IC 95 % de la potencia, superior", [](const ComparisonSummary& c) { return fixed(c.powerHigh, 4); });
-  row("diferencia de pendientes real", [](const ComparisonSummary& c) { return significant(c.trueDifference); });
-  row("media de las estimaciones", [](const ComparisonSummary& c) { return significant(c.meanEstimate); });
-  row("sesgo", [](const ComparisonSummary& c) { return significant(c.bias); });
-  row("DE de las estimaciones", [](const ComparisonSummary& c) { return significant(c.sdEstimates); });
-  row("media de los errores estándar", [](const ComparisonSummary& c) { return significant(c.meanStandardError); });
-  row("cobertura del IC 95 %", [](const ComparisonSummary& c) { return fixed(c.coverage, 4); });
+  row("potencia", [d](const ComparisonSummary& c) { return fixed(c.power, 4, d); });
+  row("error estándar Monte Carlo", [d](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4, d); });
+  row("IC 95 % de la potencia, inferior", [d](const ComparisonSummary& c) { return fixed(c.powerLow, 4, d); });
+  row("IC 95 % de la potencia, superior", [d](const ComparisonSummary& c) { return fixed(c.powerHigh, 4, d); });
+  row("diferencia de pendientes real", [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
+  row("media de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.meanEstimate, d); });
+  row("sesgo", [d](const ComparisonSummary& c) { return significant(c.bias, d); });
+  row("DE de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.sdEstimates, d); });
+  row("media de los errores estándar", [d](const ComparisonSummary& c) { return significant(c.meanStandardError, d); });
+  row("cobertura del IC 95 %", [d](const ComparisonSummary& c) { return fixed(c.coverage, 4, d); });
   return out;
 }
 

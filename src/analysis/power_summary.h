@@ -3,13 +3,17 @@
 // power with its Monte Carlo standard error and 95 % interval, the mean
 // estimate against the true difference, the spread of the estimates against
 // the mean standard error, the coverage of the 95 % intervals and how many
-// fits ended on a boundary or did not converge.
+// fits ended on a boundary, could not be identified or did not converge.
 //
-// The rows are put in (replica, grupo) order first, so shards of a study
-// given in any order sum exactly as the whole study does.
+// The rows are taken one at a time, in any order, and only sums are kept:
+// memory does not grow with the rows, and since the sums are exact, shards
+// of a study given in any order give the whole study's summary to the last
+// digit.
 
+#include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/power_results.h"
@@ -17,10 +21,10 @@
 namespace simensayo {
 
 struct ComparisonSummary {
-  int grupo = 0;  // g for group g minus group 1; 0 for the F test of all slopes
-  long replicates = 0, converged = 0, boundary = 0, notConverged = 0;
-  // Power: the share of the fits with a p-value (ok and frontera) whose p is
-  // below the level; Wilson's score interval.
+  int group = 0;  // g for group g minus group 1; 0 for the F test of all slopes
+  long replicates = 0, converged = 0, boundary = 0, notIdentifiable = 0, notConverged = 0;
+  // Power: the share of the fits with a p-value (ok, frontera and
+  // no_identificable) whose p is below the level; Wilson's score interval.
   long tested = 0, rejections = 0;
   double power = 0, monteCarloSe = 0, powerLow = 0, powerHigh = 0;
   // NaN when not known (the F test).
@@ -33,16 +37,74 @@ struct PowerSummary {
   double level = 0.05;
   long replicates = 0;
   std::vector<ComparisonSummary> comparisons;  // grupo 2, 3, ..., then the F test with 3+ groups
+  // The design's treatment effect is a constant shift (the model without
+  // mixed terms): the slopes' test does not test it.
+  bool shiftModel = false;
 };
 
-// trueDifferences[g - 2] is the model's slope of group g minus group 1; a
-// comparison beyond the list has no true difference (NaN bias and coverage).
+// A sum of doubles kept exactly (as non-overlapping partial sums), so that
+// the order of the terms does not change the correctly rounded total.
+class ExactSum {
+ public:
+  void add(double x);
+  double value() const;
+
+ private:
+  std::vector<double> partials_;
+};
+
+// The summary, row by row. Rows may come in any order (the shards of a
+// study, one after another); what is kept is a few sums per comparison and
+// the ranges of the replicates seen.
+class PowerSummaryAccumulator {
+ public:
+  // fallbackTruth[g - 2]: the true difference of comparison g for rows that
+  // do not carry one (files of before the column); rows that carry one must
+  // then agree with it. REQUIRES: 0 < level < 1.
+  explicit PowerSummaryAccumulator(double level, std::vector<double> fallbackTruth = {});
+
+  // Throws ResultsFileError, without a place (the caller knows the file and
+  // line), for a comparison of a replicate given twice, or a true difference
+  // other than the one earlier rows had for the same comparison.
+  void add(const PowerResultRow& row);
+
+  long rows() const { return rows_; }
+  // The true difference of comparison g the rows carry (or the fallback);
+  // NaN when none is known.
+  double trueDifference(int group) const;
+  // The replicate ranges, from 1 to the highest replicate seen, that no row
+  // had.
+  std::vector<std::pair<long, long>> missingReplicates() const;
+
+  PowerSummary summary() const;
+
+ private:
+  struct Comparison {
+    ComparisonSummary counts;
+    double truth = 0;
+    bool truthKnown = false;
+    bool truthFromFallback = false;  // taken by a row without one
+    ExactSum estimate, estimate2, standardError;
+    long withEstimate = 0, coverable = 0, covered = 0;
+    // Replicates seen, as ranges first -> last.
+    std::map<long, long> seen;
+  };
+  Comparison& comparison(int group);
+
+  double level_;
+  std::vector<double> fallbackTruth_;
+  std::map<int, Comparison> comparisons_;
+  ComparisonSummary global_;
+  long rows_ = 0;
+};
+
+// The summary of rows given all at once.
 // Throws ResultsFileError when a replicate's comparison appears twice.
-// REQUIRES: 0 < level < 1.
-PowerSummary summarizePower(std::vector<PowerResultRow> rows, double level,
+PowerSummary summarizePower(std::span<const PowerResultRow> rows, double level,
                             std::span<const double> trueDifferences);
 
-// The summary as a text table (decimal point), lines ended by '\n'.
-std::string formatPowerSummary(const PowerSummary& summary);
+// The summary as a text table, lines ended by '\n'; its numbers carry
+// `decimal` as their decimal separator (the batch command's a point).
+std::string formatPowerSummary(const PowerSummary& summary, char decimal = '.');
 
 }  // namespace simensayo

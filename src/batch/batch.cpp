@@ -10,6 +10,8 @@
 #include "batch/orders.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
+#include "batch/run_warnings.h"
+#include "batch/summary_csv_file.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
 #include "design/control_assignment.h"
@@ -161,6 +163,11 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
     return finishOutput(out, err);
   }
+  if (const std::string problem = summaryCsvProblem(*order, cl, window); !problem.empty()) {
+    err << "simensayo-lote: " << problem << "\n";
+    return kExitUsage;
+  }
+  if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
   if (!cl.seed && order->drawsSeed) {
     // A study must be repeatable from its design: it draws the seed a run
     // given none would not have, and runs exactly as with it.
@@ -193,7 +200,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
                      regional,
                      streams ? &*streams : nullptr};
 
-  const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files)
+  const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)
                                           : order->run(window, env);
   if (ok) {

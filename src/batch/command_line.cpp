@@ -41,6 +41,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.withoutData = true;
     } else if (w == "--version") {
       cl.version = true;
+    } else if (w == "--estricto") {
+      cl.strict = true;
     } else if (isOption(w, "--semilla")) {
       if (!optionValue(words, i, "--semilla", value)) return "--semilla necesita un valor";
       auto seed = parseSeed(value);
@@ -51,6 +53,9 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       auto range = parseReplicaRange(value);
       if (auto* message = std::get_if<std::string>(&range)) return *message;
       cl.replicas = std::get<std::pair<int, int>>(range);
+    } else if (isOption(w, "--resumen-csv")) {
+      if (!optionValue(words, i, "--resumen-csv", value)) return "--resumen-csv necesita un nombre de fichero";
+      cl.summaryCsv = value;
     } else if (isOption(w, "--formato")) {
       if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
       auto csv = parseFormat(value);

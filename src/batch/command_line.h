@@ -1,7 +1,8 @@
 #pragma once
 // The batch command's words:
 //   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
-//                  [--controles] [--sin-datos] [--diseno FILE] [--guardar-diseno FILE]
+//                  [--controles] [--sin-datos] [--estricto] [--resumen-csv FILE]
+//                  [--diseno FILE] [--guardar-diseno FILE]
 //                  [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct CommandLine {
   bool withoutData = false;  // --sin-datos: the power run writes no data file
   std::optional<std::string> design;      // --diseno: read before the assignments
   std::optional<std::string> saveDesign;  // --guardar-diseno: the design the run uses
+  bool strict = false;       // --estricto: a field read as something else is a usage error
+  std::optional<std::string> summaryCsv;  // --resumen-csv FILE: the power summary as CSV
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };

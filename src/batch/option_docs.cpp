@@ -1,6 +1,7 @@
 #include "batch/option_docs.h"
 
 #include <string>
+#include <string_view>
 
 #include "common/window_state.h"
 #include "design/control_captions.h"
@@ -10,6 +11,10 @@ namespace {
 
 bool writesReplicates(const Order& o) { return o.writesReplicates; }
 bool takesOptions(const Order& o) { return o.runWithOptions != nullptr; }
+bool takesSummaryCsv(const Order& o) {
+  const std::string_view name = o.name;
+  return name == "potencia" || name == "resumen-potencia";
+}
 
 constexpr OptionDoc kOptions[] = {
     {"--semilla", "N",
@@ -22,9 +27,17 @@ constexpr OptionDoc kOptions[] = {
      &writesReplicates},
     {"--formato", "texto|csv", "fichero de datos en texto (por omisión) o csv", &writesReplicates},
     {"--decimal", ",|.",
-     "separador decimal (el de miles es el otro); por omisión, el de la\n"
-     "configuración regional del usuario (LC_NUMERIC)"},
+     "separador decimal de los números que se escriben (el de miles es el otro);\n"
+     "por omisión, el de la configuración regional del usuario (LC_NUMERIC). No\n"
+     "es el de los textos que se leen: casi todos los campos se leen con coma\n"
+     "decimal y los recuentos con punto decimal (solo los pocos de lectura\n"
+     "regional siguen --decimal)"},
+    {"--estricto", "",
+     "un campo que se lee como otra cosa (véanse los avisos) es un error de uso\n"
+     "(salida 2) y no se ejecuta nada"},
     {"--sin-datos", "", "ajusta las réplicas sin escribir el fichero de datos", &takesOptions},
+    {"--resumen-csv", "FICHERO", "el resumen de la potencia también como CSV en FICHERO",
+     &takesSummaryCsv},
     {"--diseno", "FICHERO",
      "lee un diseño (controles, semilla y opciones) antes de las asignaciones\n"
      "CONTROL=TEXTO y de las demás opciones, que mandan sobre él"},

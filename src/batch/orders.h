@@ -25,8 +25,8 @@ struct Order {
   // only the fields the run wrote.
   bool printsOutputControls;
   // For an order that reads files named after it, in place of run.
-  bool (*runOnFiles)(WindowState& window, RunEnvironment& env,
-                     std::span<const std::string> files) = nullptr;
+  bool (*runOnFiles)(WindowState& window, RunEnvironment& env, std::span<const std::string> files,
+                     const CommandLine& options, std::ostream& warnings) = nullptr;
   // For an order that takes options of its own (potencia: --sin-datos), in
   // place of run.
   bool (*runWithOptions)(WindowState& window, RunEnvironment& env, const CommandLine& options) = nullptr;

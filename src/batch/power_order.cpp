@@ -7,6 +7,8 @@
 
 #include "batch/designs.h"
 #include "batch/orders.h"
+#include "batch/summary_csv_file.h"
+#include "common/run_failure.h"
 #include "power/power_study.h"
 
 namespace simensayo {
@@ -46,8 +48,10 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   DesignBesideOutput files(env.files, window.text(u"txtResultados"), window, design, designOrigin(*findOrder("potencia")));
   RunEnvironment studyEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates};
   // The study runs the very run of modelo-general on the same window state.
-  return runPowerStudy(window, studyEnv, study, [&](RunEnvironment& e) { return runGeneralModel(window, e); },
-                       result);
+  const bool ok = runPowerStudy(window, studyEnv, study,
+                                [&](RunEnvironment& e) { return runGeneralModel(window, e); }, result);
+  if (!result.summarized || !options.summaryCsv) return ok;
+  return runTrapped(env.screen, [&] { writeSummaryCsv(env.files, *options.summaryCsv, result.summary); }) && ok;
 }
 
 }  // namespace simensayo

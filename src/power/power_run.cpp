@@ -22,6 +22,7 @@
 #include "general_model/simular_model_general.h"
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
+#include "numerics/number_text.h"
 #include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
 #include "effects/replicate_streams.h"
@@ -103,9 +104,9 @@ class ResultsWriter {
 // replicates came.
 class FittingPool {
  public:
-  FittingPool(std::span<const Reading<double>> times, int groups, bool csv, unsigned threads,
-              ResultsWriter& results, PowerProgress* progress, long expected)
-      : times_(times.begin(), times.end()), groups_(groups), csv_(csv), results_(results),
+  FittingPool(std::span<const Reading<double>> times, int groups, std::vector<double> truth, bool csv,
+              unsigned threads, ResultsWriter& results, PowerProgress* progress, long expected)
+      : times_(times.begin(), times.end()), groups_(groups), truth_(std::move(truth)), csv_(csv), results_(results),
         progress_(progress), expected_(expected), maxJobs_(kJobsPerThread * threads) {
     // A visit whose time cannot be read has none; its lines fail in the fit.
     for (size_t v = 0; v < times_.size(); ++v)
@@ -188,7 +189,7 @@ class FittingPool {
       for (const Observation& o : patient.visits)
         if (std::isnan(o.time))
           for (const Reading<double>& t : times_) (void)t.get();  // the reading's own failure
-    return powerResultRows(replicate.number, fitSlopesModel(data, groups_));
+    return powerResultRows(replicate.number, fitSlopesModel(data, groups_), truth_);
   }
 
   // The rows of the replicate that came sequence-th; written once every
@@ -225,6 +226,7 @@ class FittingPool {
   const std::vector<Reading<double>> times_;
   std::vector<double> timeValues_;
   const int groups_;
+  const std::vector<double> truth_;  // each comparison's true difference, for its rows
   const bool csv_;  // the data file's CSV form
   ResultsWriter& results_;
   PowerProgress* const progress_;
@@ -280,7 +282,14 @@ class PowerStudy {
     // A run of a range of replicates writes only those.
     if (replicates_)
       expected = std::max(0L, std::min<long>(expected, replicates_->range().last) - replicates_->range().first + 1);
-    pool_ = std::make_unique<FittingPool>(times_, groupCount(p_.sNumGrupos), p_.bCsv, threads, *results_,
+    const int groups = groupCount(p_.sNumGrupos);
+    std::vector<double> truth;
+    try {
+      truth = trueSlopeDifferences(p_.sEffectSize, p_.sVisita[1], groups, !ticked(p_.bModelMixte));
+    } catch (const RunError&) {
+      // The run fails on the same texts; its rows, if any, carry no truth.
+    }
+    pool_ = std::make_unique<FittingPool>(times_, groups, std::move(truth), p_.bCsv, threads, *results_,
                                           options_.progress, expected);
     expected_ = expected;
   }
@@ -410,14 +419,24 @@ bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& op
 
 double significanceLevel(TextView nivel) {
   constexpr char16_t kNivel[] = u"txtNivel";
-  const double level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
-  if (!(level > 0.0 && level < 1.0))
-    failInField(kNivel, ErrorKind::InvalidArgument, u"el nivel de significación (txtNivel) debe estar entre 0 y 1");
+  double level = 0;
+  try {
+    level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
+  } catch (RunError& e) {
+    failInField(kNivel, e.kind(), u"el nivel de significación (txtNivel) '" + Text(nivel) + u"' no se puede leer");
+  }
+  if (!(level > 0.0 && level < 1.0)) {
+    // What was read, where it is not what was typed ("0.05" is 5).
+    const Text read = regionalText(level, RegionalSettings::withDecimal(u','));
+    failInField(kNivel, ErrorKind::InvalidArgument,
+                u"el nivel de significación (txtNivel) debe estar entre 0 y 1" +
+                    (read == nivel ? Text() : u": '" + Text(nivel) + u"' se lee como " + read));
+  }
   return level;
 }
 
 std::vector<double> trueSlopeDifferences(std::span<const Text> effectSizes, TextView timeV1,
-                                         int highestGroup) {
+                                         int highestGroup, bool shiftModel) {
   std::vector<double> truth;
   const FieldText time{timeV1, u"txtVisita(1)"};
   auto effect = [&](int g) {
@@ -426,7 +445,8 @@ std::vector<double> trueSlopeDifferences(std::span<const Text> effectSizes, Text
   const double reference = effect(1);
   for (int g = 2; g <= highestGroup; ++g) {
     checkTreatmentRow(g);
-    truth.push_back(effect(g) - reference);
+    // Without mixed terms the treatment shifts the values: every slope is the same.
+    truth.push_back(shiftModel ? 0.0 : effect(g) - reference);
   }
   return truth;
 }

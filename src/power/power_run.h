@@ -69,7 +69,9 @@ double significanceLevel(TextView nivel);
 
 // The model's slope of group g minus that of group 1, g = 2..highestGroup,
 // as the run derives the slopes: txtEffectSize(g - 1) over txtVisita(1).
+// shiftModel (chkModelMixte unticked): the treatment is a constant shift and
+// every difference is 0.
 std::vector<double> trueSlopeDifferences(std::span<const Text> effectSizes, TextView timeV1,
-                                         int highestGroup);
+                                         int highestGroup, bool shiftModel = false);
 
 }  // namespace simensayo

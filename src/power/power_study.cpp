@@ -14,11 +14,14 @@ namespace {
 
 PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const WindowState& window) {
   int highest = 1;
-  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.grupo);
+  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
   std::vector<Text> effects;
   for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
-  return summarizePower(outcome.rows, level,
-                        trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest));
+  const bool shift = window.state(u"chkModelMixte") != 1;
+  PowerSummary summary =
+      summarizePower(outcome.rows, level, trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest, shift));
+  summary.shiftModel = shift;
+  return summary;
 }
 
 }  // namespace

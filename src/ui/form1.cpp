@@ -254,6 +254,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 }
 
 void Form1::mSimularNormals() {
+  if (!confirmReadings(controls_, RunKind::ViralLoad)) return;
   runWritingDataFile(
       controls_,
       [](const WindowState& w, RunEnvironment& env) {

@@ -14,6 +14,7 @@
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
+#include "ui/reading_marks.h"
 
 namespace simensayo::ui {
 namespace {
@@ -89,6 +90,8 @@ void Form2::mReflejarModelMixte() { mirrorModelMixte(controls_); }
 
 void Form2::mSimularModelGeneral() { runGeneralModel(controls_); }
 
-void Form2::mEstimarPotencia() { estimatePower(controls_, powerWindow_); }
+void Form2::mEstimarPotencia() {
+  if (confirmReadings(controls_, RunKind::Power)) estimatePower(controls_, powerWindow_);
+}
 
 }  // namespace simensayo::ui

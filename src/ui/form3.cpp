@@ -14,6 +14,7 @@
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
+#include "ui/reading_marks.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -70,6 +71,7 @@ void Form3::mReflejarModelMixte() { mirrorModelMixte(controls_); }
 void Form3::mSimularModelGeneral() { runGeneralModel(controls_); }
 
 void Form3::mPrepararScripts() {
+  if (!confirmReadings(controls_, RunKind::Scripts)) return;
   const QString prefix = qobject_cast<QPlainTextEdit*>(controls_.find(QStringLiteral("txtPath")))->toPlainText();
   WindowStatus* status = windowStatus(this);
   status->clearMessage();

@@ -380,6 +380,7 @@ void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
 }
 
 void runGeneralModel(FormControls& c) {
+  if (!confirmReadings(c, RunKind::GeneralModel)) return;
   runWritingDataFile(
       c,
       [](const WindowState& w, RunEnvironment& env) {

@@ -131,15 +131,15 @@ PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRo
   plot.level = summary.level;
   plot.replicates = summary.replicates;
   for (const ComparisonSummary& c : summary.comparisons) {
-    plot.bars.append(PowerBar{c.grupo, comparisonLabel(c.grupo), c.power, c.powerLow, c.powerHigh, c.tested});
-    if (c.grupo < 2) continue;
+    plot.bars.append(PowerBar{c.group, comparisonLabel(c.group), c.power, c.powerLow, c.powerHigh, c.tested});
+    if (c.group < 2) continue;
     std::vector<double> estimates;
     for (const PowerResultRow& r : rows)
-      if (r.grupo == c.grupo && r.convergencia != FitStatus::NotConverged && std::isfinite(r.estimacion))
-        estimates.push_back(r.estimacion);
+      if (r.group == c.group && r.status != FitStatus::NotConverged && std::isfinite(r.estimate))
+        estimates.push_back(r.estimate);
     EstimateHistogram h;
-    h.grupo = c.grupo;
-    h.label = comparisonLabel(c.grupo);
+    h.grupo = c.group;
+    h.label = comparisonLabel(c.group);
     h.trueValue = c.trueDifference;
     h.estimates = long(estimates.size());
     if (!estimates.empty()) {

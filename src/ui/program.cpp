@@ -13,6 +13,7 @@
 #include "ui/background_run.h"
 #include "ui/field_captions.h"
 #include "ui/program_settings.h"
+#include "ui/reading_marks.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -115,6 +116,7 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
     if (outcome.succeeded) {
       status->showWritten(path, countLines(path));
       status->setPlottable(path, kind, bound, regional);
+      noteSharedPatients(controls.form(), bound);
     } else if (outcome.cancelled) {
       // A run cancelled before it opened its file leaves the file as it was.
       const QFileInfo after(path);

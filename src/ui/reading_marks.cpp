@@ -1,91 +1,130 @@
 #include "ui/reading_marks.h"
 
-#include <exception>
+#include <algorithm>
+#include <map>
 #include <optional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPushButton>
 
-#include "numerics/tolerant_reading.h"
-#include "numerics/number_text.h"
-#include "numerics/regional_reading.h"
+#include "notes/reading_notes.h"
+#include "notes/shared_patients.h"
+#include "ui/field_captions.h"
 #include "ui/form_controls.h"
 #include "ui/program_settings.h"
 #include "ui/texts.h"
+#include "ui/window_status.h"
 
 namespace simensayo::ui {
 namespace {
 
 const char kMarked[] = "simensayoMisread";
+const char kMarkTip[] = "simensayoMisreadTip";
 
-// Paths are texts, not numbers.
-bool isNumberField(const ControlSpec& c) {
-  if (c.kind != ControlKind::Text) return false;
-  const Text name(c.name);
-  return name != u"txtBaseDatos" && name != u"txtPath" && name != u"txtResultados";
+ReadingQuestion& readingQuestion() {
+  static ReadingQuestion answer;
+  return answer;
 }
 
-std::optional<double> regionalValue(TextView text, const RegionalSettings& regional) {
-  try {
-    return regionalReading(text, regional);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+// The note as a tooltip: "8.34 se lee como 834\n(la coma es el separador decimal)".
+QString tooltipOf(const ReadingNote& note) {
+  QString text = note.text.empty() ? toQString(note.readAs) : toQString(note.text) + u' ' + toQString(note.readAs);
+  const qsizetype reasons = text.lastIndexOf(QStringLiteral(" ("));
+  if (note.misread && reasons > 0) text[reasons] = u'\n';
+  return text;
 }
 
-std::optional<double> tolerantValue(TextView text) {
-  try {
-    return mValorNumeric(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-QString numberText(double value, const RegionalSettings& regional) {
-  return toQString(regionalText(value, regional));
-}
-
-void mark(QLineEdit* field, const RegionalSettings& regional) {
-  const QString note = readingNote(field->text(), regional);
-  const bool marked = !note.isEmpty();
-  if (marked == field->property(kMarked).toBool() && field->toolTip() == note) return;
+void mark(QLineEdit* field, const ReadingNote* note) {
+  const bool marked = note != nullptr;
+  const QString tip = marked ? tooltipOf(*note) : QString();
+  if (marked == field->property(kMarked).toBool() && field->property(kMarkTip).toString() == tip) return;
+  // Only a tooltip of the mark's own is replaced or cleared.
+  if (marked || field->toolTip() == field->property(kMarkTip).toString()) field->setToolTip(tip);
   field->setProperty(kMarked, marked);
-  field->setToolTip(note);
+  field->setProperty(kMarkTip, tip);
   QPalette p = field->palette();
   p.setColor(QPalette::Base, marked ? QColor(0xff, 0xe0, 0x8a) : QApplication::palette().color(QPalette::Base));
   field->setPalette(p);
 }
 
+void markAll(FormControls& controls) {
+  const WindowState state = controls.snapshot();
+  const std::vector<RunKind> runs = windowRuns(controls.table());
+  std::map<Text, ReadingNote> notes;
+  for (ReadingNote& n : readingNotes(state, runs, programSettings().regional())) notes.emplace(n.control, std::move(n));
+  for (const ControlSpec& c : controls.table().controls) {
+    if (c.kind != ControlKind::Text) continue;
+    auto* field = qobject_cast<QLineEdit*>(controls.find(toQString(c.name)));
+    if (!field) continue;
+    const auto it = notes.find(Text(c.name));
+    mark(field, it == notes.end() ? nullptr : &it->second);
+  }
+}
+
 }  // namespace
 
-QString readingNote(const QString& text, const RegionalSettings& regional) {
-  const Text t = toText(text);
-  const QString separator = quotedSeparator(regional.decimal);
-  const std::optional<double> strict = regionalValue(t, regional);
-  if (!strict)
-    return QStringLiteral("con el separador %1, '%2' no se lee como número").arg(separator, text);
-  const std::optional<double> tolerant = tolerantValue(t);
-  if (!tolerant || *tolerant == *strict) return {};
-  return QStringLiteral("con el separador %1, %2 se lee como %3\n(la lectura tolerante da %4)")
-      .arg(separator, text, numberText(*strict, regional), numberText(*tolerant, regional));
+std::vector<RunKind> windowRuns(const WindowTable& table) {
+  const TextView name = table.name;
+  if (name == u"Form1") return {RunKind::ViralLoad};
+  if (name == u"Form3") return {RunKind::GeneralModel, RunKind::Scripts};
+  const bool power = std::any_of(table.controls.begin(), table.controls.end(),
+                                 [](const ControlSpec& c) { return TextView(c.name) == u"txtNivel"; });
+  return {power ? RunKind::Power : RunKind::GeneralModel};
 }
 
 void markMisreadFields(FormControls& controls) {
-  QList<QLineEdit*> fields;
-  for (const ControlSpec& c : controls.table().controls) {
-    if (!isNumberField(c)) continue;
-    if (auto* field = qobject_cast<QLineEdit*>(controls.find(toQString(c.name)))) fields.append(field);
+  FormControls* c = &controls;
+  QWidget* form = controls.form();
+  // A note may depend on any control (the formula, the counts), so every
+  // change judges the whole window again; it is a few dozen short texts.
+  for (const ControlSpec& spec : controls.table().controls) {
+    QWidget* w = controls.find(toQString(spec.name));
+    if (auto* field = qobject_cast<QLineEdit*>(w))
+      QObject::connect(field, &QLineEdit::textChanged, form, [c] { markAll(*c); });
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+      QObject::connect(button, &QAbstractButton::toggled, form, [c] { markAll(*c); });
   }
-  for (QLineEdit* field : fields) {
-    QObject::connect(field, &QLineEdit::textChanged, field,
-                     [field] { mark(field, programSettings().regional()); });
-    QObject::connect(&programSettings(), &ProgramSettings::separatorChanged, field,
-                     [field] { mark(field, programSettings().regional()); });
-    mark(field, programSettings().regional());
-  }
+  QObject::connect(&programSettings(), &ProgramSettings::separatorChanged, form, [c] { markAll(*c); });
+  markAll(controls);
 }
 
 bool isMarkedMisread(const QWidget* field) { return field && field->property(kMarked).toBool(); }
+
+void setReadingQuestion(ReadingQuestion answer) { readingQuestion() = std::move(answer); }
+
+bool confirmReadings(FormControls& controls, RunKind run) {
+  const WindowState state = controls.snapshot();
+  const QString window = controls.form()->objectName();
+  QStringList lines;
+  for (const ReadingNote& n : readingNotes(state, run, programSettings().regional())) {
+    // A text the run cannot read stops it with its own message.
+    if (!n.misread) continue;
+    lines << QStringLiteral("• %1: %2").arg(fieldCaption(window, toQString(n.control)), tooltipOf(n).replace(u'\n', u' '));
+  }
+  if (lines.isEmpty()) return true;
+  const QString text = QStringLiteral("Estos campos se leen así:\n\n%1\n\n¿Simular de todos modos?").arg(lines.join(u'\n'));
+  if (readingQuestion()) return readingQuestion()(text);
+  QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::NoButton, controls.form());
+  box.setObjectName(QStringLiteral("dlgLecturas"));
+  QPushButton* go = box.addButton(QStringLiteral("Sí"), QMessageBox::YesRole);
+  QPushButton* back = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  box.setDefaultButton(back);
+  box.setEscapeButton(back);
+  box.exec();
+  return box.clickedButton() == go;
+}
+
+void noteSharedPatients(QWidget* form, const WindowState& window) {
+  WindowStatus* status = windowStatus(form);
+  const std::optional<Text> note = sharedPatientsNote(window);
+  if (!status || !note) return;
+  const QString shown = status->currentMessage();
+  status->showMessage(shown.isEmpty() ? QStringLiteral("Aviso: %1").arg(toQString(*note))
+                                      : QStringLiteral("%1. Aviso: %2").arg(shown, toQString(*note)));
+}
 
 }  // namespace simensayo::ui

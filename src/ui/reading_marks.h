@@ -1,14 +1,18 @@
 #pragma once
-// Marks a number field whose text two readings take differently: the
-// regional reading (the whole text under the separators in use) and the
-// tolerant reading (every comma a decimal point, every point a group
-// separator), or that is no number at all under the regional reading. The
-// mark is a tinted field and a tooltip saying how the text will be read; the
-// readings themselves do not change.
+// Marks a number field that a run of its window will read as something the
+// user likely did not mean ("8.34" in a field whose comma is the decimal
+// separator is 834), or cannot read at all: a tinted field and a tooltip that
+// says the reading the run will make. Before a run whose fields are so read,
+// the window asks once whether to go on. The judgement is the core's
+// (notes/reading_notes.h); the readings themselves do not change.
+
+#include <functional>
+#include <vector>
 
 #include <QString>
 
-#include "common/regional_settings.h"
+#include "common/window_state.h"
+#include "notes/field_readings.h"
 
 class QWidget;
 
@@ -16,15 +20,31 @@ namespace simensayo::ui {
 
 class FormControls;
 
-// The tooltip of a misread text ("con el separador '.', 2,52 se lee como
-// 252"); empty when both readings agree.
-QString readingNote(const QString& text, const RegionalSettings& regional);
+// The runs whose readings a window's marks show: Form1 the viral load, Form2
+// the power study (which reads all the general model reads, and more), Form3
+// the general model and the scripts.
+std::vector<RunKind> windowRuns(const WindowTable& table);
 
 // Keeps the marks of every number field of the window up to date, as the
-// fields are typed into and as the separator changes.
+// fields are typed into, boxes ticked and the separator changed.
 void markMisreadFields(FormControls& controls);
 
 // Whether the field carries the mark now (tests).
 bool isMarkedMisread(const QWidget* field);
+
+// Before `run`: when it will read fields as something else, asks "Estos
+// campos se leen así: … ¿Simular de todos modos?". True to go on (also when
+// there is nothing to ask).
+bool confirmReadings(FormControls& controls, RunKind run);
+
+// Answers the question in place of the user (tests): the handler gets its
+// text and returns the answer. An empty handler puts the real box back.
+using ReadingQuestion = std::function<bool(const QString& text)>;
+void setReadingQuestion(ReadingQuestion answer);
+
+// After a run bound from `window` that wrote its data file: the status bar's
+// message gains the warning that its replicates share their patients, when
+// they do.
+void noteSharedPatients(QWidget* form, const WindowState& window);
 
 }  // namespace simensayo::ui

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/power_summary.h"
+#include "analysis/power_summary_csv.h"
 
 namespace simensayo {
 namespace {
@@ -22,82 +25,131 @@ std::string csvOf(const std::vector<PowerResultRow>& rows) {
 std::vector<PowerResultRow> fixtureRows() {
   std::vector<PowerResultRow> rows;
   const std::vector<double> times = {0, 1, 3, 6, 9, 12};
+  const double truth[] = {0.5, 1};
   std::ifstream in(testing::analysisFixture("dropouts3.txt"), std::ios::binary);
   readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
-    for (const auto& row : powerResultRows(r, fitSlopesModel(d, 3))) rows.push_back(row);
+    for (const auto& row : powerResultRows(r, fitSlopesModel(d, 3), truth)) rows.push_back(row);
   });
   SlopesModelFit failed = fitSlopesModel(ReplicateData{}, 3);
-  for (const auto& row : powerResultRows(2, failed)) rows.push_back(row);
+  for (const auto& row : powerResultRows(2, failed, truth)) rows.push_back(row);
   return rows;
 }
 
-TEST(PowerResults, RowsRoundTripThroughTheFile) {
-  const std::vector<PowerResultRow> rows = fixtureRows();
+void expectSameNumber(double x, double y) {
+  if (std::isnan(x)) EXPECT_TRUE(std::isnan(y));
+  else EXPECT_EQ(x, y);  // every digit of every double
+}
+
+TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
+  std::vector<PowerResultRow> rows = fixtureRows();
   ASSERT_EQ(rows.size(), 4u);
+  rows[0].status = FitStatus::NotIdentifiable;
+  rows[0].reason = "2 visitas por paciente, \"intercept\" y pendiente";  // a comma and quotes
   const std::string text = csvOf(rows);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),
             "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,"
-            "logverosimilitud_reml\r\n");
-  // A fit without estimates leaves its number fields empty.
-  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,\r\n2,3,,,,,,,no,\r\n"), std::string::npos) << text;
+            "logverosimilitud_reml,diferencia_real,motivo\r\n");
+  // A fit without estimates leaves its number fields empty and says why.
+  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,,0.5,el grupo 1 no tiene datos\r\n2,3,,,,,,,no,,1,el grupo 1 no tiene datos\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(",no_identificable,"), std::string::npos);
+  EXPECT_NE(text.find(",\"2 visitas por paciente, \"\"intercept\"\" y pendiente\"\r\n"), std::string::npos) << text;
   std::istringstream in(text);
   const std::vector<PowerResultRow> back = readPowerResults(in);
   ASSERT_EQ(back.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     const PowerResultRow &a = rows[i], &b = back[i];
-    EXPECT_EQ(a.replica, b.replica);
-    EXPECT_EQ(a.grupo, b.grupo);
-    EXPECT_EQ(a.convergencia, b.convergencia);
-    for (auto [x, y] : {std::pair{a.estimacion, b.estimacion}, {a.errorEstandar, b.errorEstandar},
-                        {a.gl, b.gl}, {a.t, b.t}, {a.p, b.p}, {a.pGlobal, b.pGlobal},
-                        {a.logverosimilitudReml, b.logverosimilitudReml}}) {
-      if (std::isnan(x)) EXPECT_TRUE(std::isnan(y));
-      else EXPECT_EQ(x, y);  // every digit of every double
-    }
+    EXPECT_EQ(a.replicate, b.replicate);
+    EXPECT_EQ(a.group, b.group);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.reason, b.reason);
+    for (auto [x, y] : {std::pair{a.estimate, b.estimate}, {a.standardError, b.standardError}, {a.df, b.df},
+                        {a.t, b.t}, {a.p, b.p}, {a.pGlobal, b.pGlobal},
+                        {a.logLikelihoodReml, b.logLikelihoodReml}, {a.trueDifference, b.trueDifference}})
+      expectSameNumber(x, y);
   }
   EXPECT_EQ(rows[0].pGlobal, rows[1].pGlobal);  // one F test per replicate
 }
 
-TEST(PowerResults, ReaderNamesWhatIsWrong) {
-  const std::string header = std::string(kPowerResultsHeader) + "\r\n";
+TEST(PowerResults, FilesOfBeforeTheTruthStillRead) {
+  std::istringstream old(std::string(kPowerResultsHeaderWithoutTruth) +
+                         "\r\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3\r\n2,2,,,,,,,no,\r\n");
+  PowerResultsReader reader(old, "viejo.csv");
+  PowerResultRow row;
+  ASSERT_TRUE(reader.next(row));
+  EXPECT_FALSE(reader.hasTruth());
+  EXPECT_EQ(row.status, FitStatus::Boundary);
+  EXPECT_TRUE(std::isnan(row.trueDifference));
+  ASSERT_TRUE(reader.next(row));
+  EXPECT_EQ(row.status, FitStatus::NotConverged);
+  EXPECT_FALSE(reader.next(row));
+  EXPECT_EQ(reader.rows(), 2);
+  EXPECT_EQ(reader.comparisons(), 1);
+}
+
+TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
+  const std::string header = powerResultsHeaderLine();
+  const std::string ok2 = "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n";
   struct Case {
     std::string text, message;
   };
   const Case cases[] = {
-      {"", "vacío"},
-      {"replica,grupo\r\n", "línea 1"},
-      {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok\r\n", "línea 2 del fichero de resultados: tiene 9 campos"},
-      {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3\r\nx,2,0.5,0.1,10,5,0.01,0.01,ok,-3\r\n",
-       "línea 3 del fichero de resultados: 'x' no es un número entero en replica"},
-      {header + "1,2,0;5,0.1,10,5,0.01,0.01,ok,-3\r\n", "'0;5' no es un número en estimacion"},
-      {header + "1,2,0.5,0.1,10,5,0.01,0.01,bien,-3\r\n", "convergencia debe ser ok, frontera o no"},
-      {header + "1,1,0.5,0.1,10,5,0.01,0.01,ok,-3\r\n", "grupo debe ser 2 o más"},
+      {"", "el fichero de resultados r.csv está vacío"},
+      {"replica,grupo\r\n", "r.csv, línea 1: la cabecera debe ser"},
+      {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok\r\n", "r.csv, línea 2: tiene 9 campos y no 12"},
+      {header + ok2 + "x,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "r.csv, línea 3: 'x' no es un número entero en replica"},
+      {header + "1,2,0;5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'0;5' no es un número en estimacion"},
+      {header + "1,2,0.5,0.1,10,5,0.01,0.01,bien,-3,0.5,\r\n", "convergencia debe ser ok, frontera, no o no_identificable"},
+      {header + "1,2,0.5,0.1,10,5,-1,0.01,ok,-3,0.5,\r\n", "línea 2: p = -1 no es una probabilidad"},
+      {header + "1,2,0.5,0.1,10,5,7,0.01,ok,-3,0.5,\r\n", "p = 7 no es una probabilidad"},
+      {header + "1,2,0.5,0.1,10,5,0.01,1.5,ok,-3,0.5,\r\n", "p_global = 1.5 no es una probabilidad"},
+      {header + "1,2,0.5,-0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "error_estandar = -0.1 es negativo"},
+      {header + "1,2,nan,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'nan' no es un número finito en estimacion"},
+      {header + "1,2,inf,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'inf' no es un número finito en estimacion"},
+      {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,-inf,\r\n", "'-inf' no es un número finito en diferencia_real"},
+      {header + "0,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica 0 no existe"},
+      {header + "-3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica -3 no existe"},
+      {header + "1,999,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "grupo 999 no es una comparación del modelo: grupo va de 2 a 5"},
+      {header + "1,1,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "grupo 1 no es una comparación"},
+      {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\"sin cerrar\r\n", "unas comillas no se cierran"},
+      // A replicate without all the comparisons of the first one.
+      {header + ok2 + "1,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n" + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "r.csv, línea 4: a la réplica 2 le falta la fila del grupo 3"},
+      {header + ok2 + "1,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n" + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n" +
+           "3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "r.csv, línea 4: a la réplica 2 le falta la fila del grupo 3"},
+      {header + ok2 + "2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n", "línea 3: a la réplica 2 le falta la fila del grupo 2"},
+      {header + ok2 + "1,4,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n", "línea 3: a la réplica 1 le falta la fila del grupo 3"},
+      {header + ok2 + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
+       "línea 4: la réplica 2 tiene la fila del grupo 3 y las anteriores solo 2 grupos"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
     try {
-      readPowerResults(in);
+      readPowerResults(in, "r.csv");
       ADD_FAILURE() << "accepted: " << c.text;
     } catch (const ResultsFileError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
     }
   }
-  std::istringstream lf(std::string(kPowerResultsHeader) + "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3\n");
+  std::istringstream lf(std::string(kPowerResultsHeader) + "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,\n");
   const auto rows = readPowerResults(lf);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].convergencia, FitStatus::Boundary);
+  EXPECT_EQ(rows[0].status, FitStatus::Boundary);
 }
 
-PowerResultRow row(long replica, int grupo, double estimate, double se, double p,
-                   FitStatus status = FitStatus::Converged) {
-  return {replica, grupo, estimate, se, 50, estimate / se, p, p, status, -100};
+PowerResultRow row(long replicate, int group, double estimate, double se, double p,
+                   FitStatus status = FitStatus::Converged, double truth = NAN) {
+  return {replicate, group, estimate, se, 50, estimate / se, p, p, status, -100, truth, ""};
 }
 
 TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   // True difference 1: estimates 0.5, 1, 1.5, 3 with standard error 0.5.
   std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3), row(2, 2, 1.0, 0.5, 0.04),
                                       row(3, 2, 1.5, 0.5, 0.01, FitStatus::Boundary),
-                                      row(4, 2, 3.0, 0.5, 0.0001),
+                                      row(4, 2, 3.0, 0.5, 0.0001, FitStatus::NotIdentifiable),
                                       row(5, 2, NAN, NAN, NAN, FitStatus::NotConverged)};
   const double truth[] = {1.0};
   const PowerSummary s = summarizePower(rows, 0.05, truth);
@@ -106,7 +158,9 @@ TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   EXPECT_EQ(s.replicates, 5);
   EXPECT_EQ(c.replicates, 5);
   EXPECT_EQ(c.boundary, 1);
+  EXPECT_EQ(c.notIdentifiable, 1);
   EXPECT_EQ(c.notConverged, 1);
+  // A fit that cannot identify its variance components still tests.
   EXPECT_EQ(c.tested, 4);
   EXPECT_EQ(c.rejections, 3);
   EXPECT_DOUBLE_EQ(c.power, 0.75);
@@ -121,32 +175,105 @@ TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   // |est - 1| / 0.5 = 1, 0, 1, 4: the last is outside t(50)'s 95 % interval.
   EXPECT_DOUBLE_EQ(c.coverage, 0.75);
   const std::string table = formatPowerSummary(s);
-  EXPECT_NE(table.find("potencia"), std::string::npos);
+  EXPECT_NE(table.find("\najustes no identificables                        1\n"), std::string::npos) << table;
   EXPECT_NE(table.find("0.7500"), std::string::npos) << table;
 }
 
-TEST(PowerSummary, ShardsGiveTheWholeStudysSummary) {
-  std::vector<PowerResultRow> whole;
-  for (long r = 1; r <= 30; ++r)
-    for (int g = 2; g <= 3; ++g) {
-      const double e = 0.1 * g + 0.0123456789 * ((r * 7 + g) % 11) - 0.05;
-      whole.push_back({r, g, e, 0.1 + 0.001 * r, 40, e / 0.1, r % 3 == 0 ? 0.2 : 0.01, 0.03 * (r % 4),
-                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged, -50.0 - r});
-    }
-  const double truth[] = {0.2, 0.3};
-  const std::string expected = formatPowerSummary(summarizePower(whole, 0.05, truth));
-  EXPECT_NE(expected.find("F pendientes"), std::string::npos);
-  // Shards 21-30, 1-7 and 8-20, read back from their files in that order.
-  std::vector<PowerResultRow> merged;
-  for (auto [from, to] : {std::pair{21, 30}, {1, 7}, {8, 20}}) {
-    std::vector<PowerResultRow> shard(whole.begin() + (from - 1) * 2, whole.begin() + to * 2);
-    std::istringstream in(csvOf(shard));
-    for (const auto& r : readPowerResults(in)) merged.push_back(r);
+TEST(PowerSummary, TheRowsCarryTheirTruth) {
+  // No truth given: the rows' own.
+  PowerSummaryAccumulator a(0.05);
+  a.add(row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0));
+  a.add(row(2, 2, 1.5, 0.5, 0.3, FitStatus::Converged, 1.0));
+  EXPECT_DOUBLE_EQ(a.summary().comparisons[0].bias, 0.0);
+  EXPECT_DOUBLE_EQ(a.summary().comparisons[0].coverage, 1.0);
+  // Another design's row is refused.
+  try {
+    a.add(row(3, 2, 1.5, 0.5, 0.3, FitStatus::Converged, 2.0));
+    ADD_FAILURE();
+  } catch (const ResultsFileError& e) {
+    EXPECT_STREQ(e.what(), "la diferencia real del grupo 2 es 2 y en las filas anteriores 1: no son réplicas del mismo diseño");
   }
-  EXPECT_EQ(formatPowerSummary(summarizePower(merged, 0.05, truth)), expected);
+  // Rows without a truth take the one given for them.
+  PowerSummaryAccumulator old(0.05, {1.0});
+  old.add(row(1, 2, 0.5, 0.5, 0.3));
+  EXPECT_DOUBLE_EQ(old.summary().comparisons[0].trueDifference, 1.0);
+  EXPECT_DOUBLE_EQ(old.summary().comparisons[0].bias, -0.5);
+}
 
-  merged.push_back(whole[5]);  // a shard given twice
-  EXPECT_THROW(summarizePower(merged, 0.05, truth), ResultsFileError);
+TEST(PowerSummary, MissingReplicatesAreNamedAsRanges) {
+  PowerSummaryAccumulator a(0.05);
+  for (long r : {3L, 4L, 5L, 9L, 12L, 11L}) a.add(row(r, 2, 1, 1, 0.5));
+  using Ranges = std::vector<std::pair<long, long>>;
+  EXPECT_EQ(a.missingReplicates(), (Ranges{{1, 2}, {6, 8}, {10, 10}}));
+  a.add(row(10, 2, 1, 1, 0.5));
+  EXPECT_THROW(a.add(row(11, 2, 1, 1, 0.5)), ResultsFileError);  // given twice
+  EXPECT_THROW(a.add(row(4, 2, 1, 1, 0.5)), ResultsFileError);
+  EXPECT_EQ(a.missingReplicates(), (Ranges{{1, 2}, {6, 8}}));
+}
+
+TEST(PowerSummary, ShardsInAnyOrderGiveTheWholeStudysFiguresExactly) {
+  // Estimates whose plain sum depends on the order of its terms.
+  std::vector<PowerResultRow> whole;
+  for (long r = 1; r <= 60; ++r)
+    for (int g = 2; g <= 3; ++g) {
+      const double e = (r % 3 == 0 ? 1e15 : 0.1) * (r % 2 ? 1 : -1) + 0.0123456789 * ((r * 7 + g) % 11);
+      whole.push_back({r, g, e, 0.1 + 0.001 * r, 40, e / 0.1, r % 3 == 0 ? 0.2 : 0.01, 0.03 * (r % 4),
+                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged, -50.0 - r, 0.1 * g, ""});
+    }
+  const PowerSummary expected = summarizePower(whole, 0.05, {});
+  std::mt19937 shuffle(7);
+  for (int k = 0; k < 5; ++k) {
+    std::vector<PowerResultRow> rows = whole;
+    std::shuffle(rows.begin(), rows.end(), shuffle);
+    const PowerSummary s = summarizePower(rows, 0.05, {});
+    ASSERT_EQ(s.comparisons.size(), expected.comparisons.size());
+    for (size_t i = 0; i < s.comparisons.size(); ++i) {
+      const ComparisonSummary &a = s.comparisons[i], &b = expected.comparisons[i];
+      for (auto [x, y] : {std::pair{a.meanEstimate, b.meanEstimate}, {a.sdEstimates, b.sdEstimates},
+                          {a.meanStandardError, b.meanStandardError}, {a.power, b.power}, {a.coverage, b.coverage}})
+        expectSameNumber(x, y);
+    }
+    EXPECT_EQ(formatPowerSummary(s), formatPowerSummary(expected));
+  }
+  // Through the files, shards 41-60, 1-17 and 18-40.
+  PowerSummaryAccumulator merged(0.05);
+  for (auto [from, to] : {std::pair{41, 60}, {1, 17}, {18, 40}}) {
+    std::istringstream in(csvOf({whole.begin() + (from - 1) * 2, whole.begin() + to * 2}));
+    for (const auto& r : readPowerResults(in)) merged.add(r);
+  }
+  EXPECT_EQ(formatPowerSummary(merged.summary()), formatPowerSummary(expected));
+  EXPECT_NE(formatPowerSummary(expected).find("F pendientes"), std::string::npos);
+}
+
+TEST(PowerSummary, TheTableTakesTheDecimalSeparatorAndTheLevelsDigits) {
+  PowerSummary s = summarizePower(std::vector<PowerResultRow>{row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0)},
+                                  0.999999999, {});
+  const std::string point = formatPowerSummary(s), comma = formatPowerSummary(s, ',');
+  EXPECT_EQ(point.substr(0, point.find('\n')), "Potencia del diseño: 1 réplicas, nivel 0.999999999");
+  EXPECT_EQ(comma.substr(0, comma.find('\n')), "Potencia del diseño: 1 réplicas, nivel 0,999999999");
+  EXPECT_NE(comma.find("1,0000"), std::string::npos) << comma;
+  EXPECT_NE(comma.find("-0,5"), std::string::npos) << comma;
+  EXPECT_NE(comma.find("\nIC 95 % de la potencia, inferior            0,2065\n"), std::string::npos) << comma;
+  EXPECT_NE(point.find("\nIC 95 % de la potencia, inferior            0.2065\n"), std::string::npos) << point;
+  s.shiftModel = true;
+  EXPECT_NE(formatPowerSummary(s).find("la prueba de las pendientes no prueba su efecto del tratamiento"),
+            std::string::npos);
+}
+
+// Wilson's interval of 0 or 1 success in 1 trial: 1 - z^2 / (1 + z^2) to 1,
+// z = 1.959963984540054 (worked out apart, in Python).
+TEST(PowerSummary, TheCsvFormHasTheTablesFiguresWithEveryDigit) {
+  const std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0),
+                                            row(1, 3, 0.75, 0.5, 0.01, FitStatus::Converged, 2.0),
+                                            row(2, 2, NAN, NAN, NAN, FitStatus::NotConverged, 1.0),
+                                            row(2, 3, NAN, NAN, NAN, FitStatus::NotConverged, 2.0)};
+  const std::string csv = powerSummaryCsv(summarizePower(rows, 0.05, {}));
+  EXPECT_EQ(csv,
+            "comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
+            "diferencia_real,media,sesgo,de,media_ee,cobertura\r\n"
+            "grupo 2 - 1,2,0,1,0,0,0,0.7934506856227626,1,0.5,-0.5,,0.5,1\r\n"
+            "grupo 3 - 1,2,0,1,1,0,0.20654931437723745,1,2,0.75,-1.25,,0.5,0\r\n"
+            "F pendientes,2,0,1,0,0,0,0.7934506856227626,,,,,,\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -45,12 +48,13 @@ std::vector<std::string> generalModelWords(const std::vector<std::string>& words
 }
 
 // The results file that fitting a data file with the analysis library gives.
-std::string fittedResults(const std::string& data, int groups, long upToReplicate = 1L << 30) {
+std::string fittedResults(const std::string& data, int groups, const std::vector<double>& truth,
+                          long upToReplicate = 1L << 30) {
   std::istringstream in(data);
   std::string out = powerResultsHeaderLine();
   readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
     if (r > upToReplicate) return;
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups))) out += powerResultLine(row);
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups), truth)) out += powerResultLine(row);
   });
   return out;
 }
@@ -59,20 +63,24 @@ struct Study {
   const char* name;
   int groups;
   std::vector<std::string> words;
+  std::vector<double> truth;  // the slope differences the model implies
 };
 
 const Study kStudies[] = {
     {"two_groups_with_dropouts", 2,
      {"--semilla", "3", "--decimal", ",", "txtNumReplicas=40", "txtNumGrupos=2", "txtNumCasos=40",
-      "txtNumVisitas=6", "txtEffectSize(1)=0,5"}},
+      "txtNumVisitas=6", "txtEffectSize(1)=0,5"},
+     {0.5}},
     {"three_unbalanced_groups", 3,
      {"--semilla", "11", "--decimal", ".", "chkNumPac=0", "txtNumGrupos=3", "txtNumCasos=30",
       "txtNumPacGrupo(0)=20", "txtNumPacGrupo(1)=25", "txtNumPacGrupo(2)=30", "txtNumVisitas=5",
-      "txtNumReplicas=9", "txtAbanonosGenerales=25"}},
+      "txtNumReplicas=9", "txtAbanonosGenerales=25"},
+     {1, 2}},
     {"without_mixed_terms", 2,
      {"--semilla", "5", "--decimal", ",", "chkModelMixte=0", "txtNumGrupos=2", "txtNumCasos=15",
-      "txtNumVisitas=4", "txtNumReplicas=6"}},
-    {"window_defaults", 5, {"--semilla", "1"}},
+      "txtNumVisitas=4", "txtNumReplicas=6"},
+     {0}},  // a shift: every slope the same
+    {"window_defaults", 5, {"--semilla", "1"}, {1, 2, 3, 1}},
 };
 
 TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
@@ -89,7 +97,7 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     const std::string data = readFile(dir / "modelo.txt");
     EXPECT_EQ(readFile(dir / "Simulacion.txt"), data);
     const std::string results = readFile(dir / "Potencia.csv");
-    EXPECT_EQ(results, fittedResults(data, s.groups));
+    EXPECT_EQ(results, fittedResults(data, s.groups, s.truth));
     // The run's output fields, then the summary of every replicate.
     ASSERT_TRUE(power.out.starts_with(general.out)) << power.out;
     EXPECT_NE(power.out.find("Potencia del diseño: "), std::string::npos) << power.out;
@@ -206,7 +214,7 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   const std::vector<std::string> lines = testing::crlfLines(data);
   ASSERT_GT(lines.size(), 3u);
   const long last = std::stol(lines.back().substr(0, lines.back().find(' ')));
-  EXPECT_EQ(results, fittedResults(data, 2, last - 1));
+  EXPECT_EQ(results, fittedResults(data, 2, {1}, last - 1));
   const long rows = static_cast<long>(std::count(results.begin(), results.end(), '\n')) - 1;
   EXPECT_EQ(rows, last - 1);
   EXPECT_NE(r.err.find("Estudio interrumpido: " + std::to_string(rows) + " de 32767"), std::string::npos);
@@ -216,7 +224,8 @@ TEST(PowerBatch, ShowsProgressOnATerminal) {
   TempDir dir;
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  // Containers and sandboxes may have no pseudo-terminals at all.
+  if (pid < 0) GTEST_SKIP() << "no pseudo-terminal can be opened here (forkpty: " << std::strerror(errno) << ")";
   if (pid == 0) {
     // stderr stays on the terminal; stdout goes elsewhere.
     if (chdir(dir.path().c_str()) != 0) _exit(126);

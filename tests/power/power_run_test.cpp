@@ -50,6 +50,28 @@ TEST(PowerRun, TheLevelAndTheTrueDifferencesAreReadAsTheRunReadsItsTexts) {
     EXPECT_EQ(e.control(), u"txtVisita(1)");
   }
   EXPECT_THROW(trueSlopeDifferences(effects, u"1", 6), RunError);  // five treatment rows
+  // Without mixed terms the treatment is a shift: no slope differs.
+  EXPECT_EQ(trueSlopeDifferences(effects, u"3", 3, true), (std::vector<double>{0, 0}));
+}
+
+TEST(PowerRun, TheLevelsFailureSaysWhatWasRead) {
+  const struct {
+    const char16_t* text;
+    const char16_t* description;
+  } cases[] = {
+      {u"0.05", u"Llamada a procedimiento o argumento no válidos: el nivel de significación (txtNivel) debe "
+                u"estar entre 0 y 1: '0.05' se lee como 5"},
+      {u"1E400", u"Desbordamiento: el nivel de significación (txtNivel) '1E400' no se puede leer"},
+  };
+  for (const auto& c : cases) {
+    try {
+      significanceLevel(c.text);
+      ADD_FAILURE() << toUtf8(c.text);
+    } catch (const RunError& e) {
+      EXPECT_EQ(toUtf8(e.description()), toUtf8(c.description));
+      EXPECT_EQ(e.control(), u"txtNivel");
+    }
+  }
 }
 
 }  // namespace

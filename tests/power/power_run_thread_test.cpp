@@ -76,8 +76,10 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheDataFileInOrder) {
   std::ifstream in(dir / "d.txt", std::ios::binary);
   std::string expected = powerResultsHeaderLine();
   std::vector<PowerResultRow> rows;
+  // The model's slope difference, 0.4 per unit of time as a 32-bit slope.
+  const double truth[] = {static_cast<double>(0.4f)};
   readGeneralModelData(in, std::vector<double>{0, 1, 3, 6, 9, 12}, [&](int r, ReplicateData&& d) {
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2))) {
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2), truth)) {
       expected += powerResultLine(row);
       rows.push_back(row);
     }

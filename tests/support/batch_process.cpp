@@ -51,7 +51,16 @@ ProcessResult finishLote(const LoteProcess& process) {
   ProcessResult r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   r.out = slurp(outPath);
-  r.err = slurp(errPath);
+  // The warnings before a run go apart, so that what a run says stays
+  // comparable on its own.
+  const std::string all = slurp(errPath);
+  for (size_t at = 0; at < all.size();) {
+    size_t end = all.find('\n', at);
+    end = end == std::string::npos ? all.size() : end + 1;
+    const std::string line = all.substr(at, end - at);
+    (line.rfind("simensayo-lote: aviso: ", 0) == 0 ? r.warnings : r.err) += line;
+    at = end;
+  }
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return r;

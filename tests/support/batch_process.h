@@ -11,7 +11,8 @@ namespace simensayo::testing {
 struct ProcessResult {
   int status = -1;  // exit code, or 128 + signal
   std::string out;
-  std::string err;
+  std::string err;       // stderr without its warnings
+  std::string warnings;  // the lines "simensayo-lote: aviso: ..." of stderr, in order
 };
 
 ProcessResult runLote(const std::vector<std::string>& args, const std::filesystem::path& folder);

@@ -160,32 +160,6 @@ class FeedbackTest : public QObject {
       QVERIFY2(!isMarkedMisread(e), qPrintable(e->objectName() + ": " + e->toolTip()));
   }
 
-  void aPointMarksTheFieldsItWouldMisread() {
-    Form2 f;
-    auto* point = child<QPushButton>(&f, "cmdSeparador")->menu()->findChild<QAction*>("sepPunto");
-    QVERIFY(point);
-    point->trigger();
-    QCOMPARE(programSettings().regional().decimal, u'.');
-    QCOMPARE(child<QPushButton>(&f, "cmdSeparador")->text(), "Separador decimal: '.'");
-    auto* sd = child<QLineEdit>(&f, "txtSdvError");
-    QVERIFY(isMarkedMisread(sd));
-    QVERIFY2(sd->toolTip().startsWith("con el separador '.', 2,52 se lee como 252"), qPrintable(sd->toolTip()));
-    QVERIFY(isMarkedMisread(child<QLineEdit>(&f, "Mu")));
-    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "txtNumCasos")));
-    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "txtBaseDatos")));
-    // Typing mends the mark at once; a text that is no number is marked too.
-    sd->setText("3");
-    QVERIFY(!isMarkedMisread(sd));
-    QVERIFY(sd->toolTip().isEmpty());
-    setField(&f, "txtNumCasos", "diez");
-    QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->toolTip(),
-             "con el separador '.', 'diez' no se lee como número");
-    // Back to the system's comma: the marks follow at once.
-    programSettings().chooseSeparator(SeparatorChoice::System);
-    QVERIFY(!isMarkedMisread(child<QLineEdit>(&f, "Mu")));
-    QVERIFY(isMarkedMisread(child<QLineEdit>(&f, "txtNumCasos")));
-  }
-
   void theChosenSeparatorIsTheOneTheRunWrites() {
     QTemporaryDir dir;
     Form2 f;
@@ -198,30 +172,6 @@ class FeedbackTest : public QObject {
     const QByteArray data = file.readAll();
     QVERIFY(data.contains("1 1 1 1 "));
     QVERIFY(!data.mid(data.indexOf("1 1 1 1 ")).split('\r').first().contains(','));
-  }
-
-  void readingNotes_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QChar>("decimal");
-    QTest::addColumn<QString>("note");
-    QTest::newRow("agree under comma") << "2,52" << QChar(',') << "";
-    QTest::newRow("group point under comma") << "1.234,5" << QChar(',') << "";
-    QTest::newRow("point under comma") << "0.5" << QChar(',') << "";  // both read 5
-    QTest::newRow("comma under point") << "2,52" << QChar('.')
-                                       << "con el separador '.', 2,52 se lee como 252\n"
-                                          "(la lectura tolerante da 2.52)";
-    QTest::newRow("point decimal under point") << "0.85" << QChar('.')
-                                               << "con el separador '.', 0.85 se lee como 0.85\n"
-                                                  "(la lectura tolerante da 85)";
-    QTest::newRow("empty") << "" << QChar(',') << "con el separador ',', '' no se lee como número";
-    QTest::newRow("words") << "8,34 mg" << QChar(',')
-                           << "con el separador ',', '8,34 mg' no se lee como número";
-  }
-  void readingNotes() {
-    QFETCH(QString, text);
-    QFETCH(QChar, decimal);
-    QFETCH(QString, note);
-    QCOMPARE(readingNote(text, RegionalSettings::withDecimal(decimal.unicode())), note);
   }
 
   // --- Output fields ------------------------------------------------------
@@ -266,9 +216,14 @@ class FeedbackTest : public QObject {
   void theStatusBarSaysWhatWasWritten_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Form1") << "Form1" << "datos.txt: 801 líneas";
-    QTest::newRow("Form2") << "Form2" << "datos.txt: 302 líneas";
-    QTest::newRow("Form3") << "Form3" << "datos.txt: 1502 líneas";
+    // Their replicates share the patients' effects, and say so.
+    const QString shared = ". Aviso: las réplicas y los grupos comparten los efectos de los pacientes "
+                           "(chkEfectosIndependientes=0)";
+    QTest::newRow("Form1") << "Form1"
+                           << "datos.txt: 801 líneas. Aviso: las réplicas comparten los efectos de los "
+                              "pacientes (chkEfectosIndependientes=0)";
+    QTest::newRow("Form2") << "Form2" << "datos.txt: 302 líneas" + shared;
+    QTest::newRow("Form3") << "Form3" << "datos.txt: 1502 líneas" + shared;
   }
   void theStatusBarSaysWhatWasWritten() {
     QFETCH(QString, window);

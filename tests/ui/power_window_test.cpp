@@ -129,7 +129,7 @@ class PowerWindowTest : public QObject {
       QCOMPARE(b.grupo, groups[i]);
       long tested = 0, rejected = 0;
       for (const PowerResultRow& r : rows) {
-        if (r.grupo != (b.grupo == 0 ? 2 : b.grupo) || r.convergencia == FitStatus::NotConverged) continue;
+        if (r.group != (b.grupo == 0 ? 2 : b.grupo) || r.status == FitStatus::NotConverged) continue;
         ++tested;
         if ((b.grupo == 0 ? r.pGlobal : r.p) < 0.05) ++rejected;
       }
@@ -147,10 +147,10 @@ class PowerWindowTest : public QObject {
       double lo = 1e300, hi = -1e300, sum = 0;
       long n = 0;
       for (const PowerResultRow& r : rows)
-        if (r.grupo == h.grupo && r.convergencia != FitStatus::NotConverged) {
-          lo = std::min(lo, r.estimacion);
-          hi = std::max(hi, r.estimacion);
-          sum += r.estimacion;
+        if (r.group == h.grupo && r.status != FitStatus::NotConverged) {
+          lo = std::min(lo, r.estimate);
+          hi = std::max(hi, r.estimate);
+          sum += r.estimate;
           ++n;
         }
       QCOMPARE(h.estimates, n);
@@ -211,7 +211,7 @@ class PowerWindowTest : public QObject {
     QVERIFY(data.endsWith("\r\n"));
     const std::vector<PowerResultRow> rows = rowsOf(dir.filePath("p.csv"));
     std::set<long> replicates;
-    for (const PowerResultRow& r : rows) replicates.insert(r.replica);
+    for (const PowerResultRow& r : rows) replicates.insert(r.replicate);
     const long kept = long(replicates.size());
     QVERIFY(kept >= value && kept < 32000);
     QCOMPARE(long(rows.size()), kept);  // one comparison per replicate, none cut

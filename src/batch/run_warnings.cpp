@@ -1,0 +1,42 @@
+#include "batch/run_warnings.h"
+
+#include <string_view>
+
+#include "notes/reading_notes.h"
+#include "notes/shared_patients.h"
+
+namespace simensayo {
+
+std::optional<RunKind> runOfOrder(const Order& order) {
+  const std::string_view name = order.name;
+  if (name == "modelo-general" || name == "simulacion") return RunKind::GeneralModel;
+  if (name == "potencia") return RunKind::Power;
+  if (name == "carga-viral") return RunKind::ViralLoad;
+  if (name == "scripts") return RunKind::Scripts;
+  if (name == "resumen-potencia") return RunKind::PowerSummary;
+  return std::nullopt;
+}
+
+bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional,
+                   bool strict, std::ostream& err) {
+  const std::optional<RunKind> run = runOfOrder(order);
+  if (!run) return true;
+  bool misread = false;
+  // A text the run cannot read stops it with its own message; only what it
+  // reads as something else is told here.
+  for (const ReadingNote& note : readingNotes(window, *run, regional)) {
+    if (!note.misread) continue;
+    misread = true;
+    err << "simensayo-lote: " << (strict ? "" : "aviso: ") << toUtf8(noteLine(note)) << "\n";
+  }
+  if (misread && strict) {
+    err << "simensayo-lote: --estricto: no se ejecuta una orden con campos que se leen así\n";
+    return false;
+  }
+  if (*run == RunKind::GeneralModel || *run == RunKind::ViralLoad)
+    if (const std::optional<Text> shared = sharedPatientsNote(window))
+      err << "simensayo-lote: aviso: " << toUtf8(*shared) << "\n";
+  return true;
+}
+
+}  // namespace simensayo
