@@ -12,6 +12,8 @@ constexpr AnalysisModelEntry kModels[] = {
 
 constexpr DfRuleEntry kDfRules[] = {
     {DfRule::Classical, "clasicos", "Clásicos (entre/dentro; residuales en MMRM)"},
+    {DfRule::Satterthwaite, "satterthwaite", "Satterthwaite"},
+    {DfRule::KenwardRoger, "kenward_roger", "Kenward-Roger"},
 };
 
 }  // namespace

@@ -19,6 +19,14 @@ struct TestedRow {
   double classicalDf;  // the model's own rule
 };
 
+// The observed information of the covariance parameters at the optimum, in
+// the fit's own free parameters phi (those a face of the boundary holds left
+// out): the Hessian of -2 log L_R in phi, and d psi / d phi (K x dim phi).
+struct ObservedInformation {
+  Eigen::MatrixXd hessian;
+  Eigen::MatrixXd jacobian;
+};
+
 class FinishedFit {
  public:
   virtual ~FinishedFit() = default;
@@ -36,6 +44,9 @@ class FinishedFit {
   // at the optimum (they cost more than the estimates: asked for only by the
   // rules that need them).
   virtual CovarianceDerivatives covarianceDerivatives() const = 0;
+  // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X, for a symmetric K x K w.
+  virtual Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const = 0;
+  virtual ObservedInformation observedInformation() const = 0;
 };
 
 }  // namespace simensayo

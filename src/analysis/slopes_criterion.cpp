@@ -244,4 +244,35 @@ CovarianceDerivatives SlopesCriterion::covarianceDerivatives(const Vector3d& the
   return d;
 }
 
+Eigen::MatrixXd SlopesCriterion::weightedSecondDerivatives(const Vector3d& theta, double sigma2,
+                                                           const Eigen::MatrixXd& w) const {
+  const Vector3d rel = relativeCovariance(theta);
+  Matrix2d D;
+  D << rel[0], rel[1], rel[1], rel[2];
+  const int p = 2 * groups_;
+  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(p, p);
+  for (const SlopesPattern& pt : frame_.patterns) {
+    Matrix2d m;
+    m << pt.n, pt.st, pt.st, pt.stt;
+    const Matrix2d c = Matrix2d::Identity() + m * D;
+    const Matrix2d n = D * inverse2(c, c.determinant());
+    Matrix2d wz = m - m * n * m;  // Z'V^-1 Z
+    wz(1, 0) = wz(0, 1);
+    const Matrix2d pb = Matrix2d::Identity() - m * n;
+    const Matrix2d w2 = pb * m * pb.transpose();  // Z'V^-2 Z
+    // Per patient: W E_k W E_l W, W E_k W2, W2 E_l W and Z'V^-3 Z = pb W pb'.
+    Matrix2d inner = Matrix2d::Zero();
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l) inner += w(k, l) * basis(k) * wz * basis(l);
+    Matrix2d q = wz * inner * wz;
+    Matrix2d side = Matrix2d::Zero();
+    for (int k = 0; k < 3; ++k) side += w(k, 3) * basis(k);
+    q += wz * side * w2 + w2 * side * wz;
+    q += w(3, 3) * pb * wz * pb.transpose();
+    out.block<2, 2>(2 * pt.group, 2 * pt.group) += pt.count * q;
+  }
+  // V / sigma^2 throughout: Q carries 1/sigma^6.
+  return out / (sigma2 * sigma2 * sigma2);
+}
+
 }  // namespace simensayo

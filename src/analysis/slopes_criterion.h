@@ -48,6 +48,10 @@ class SlopesCriterion {
   CovarianceDerivatives covarianceDerivatives(const Eigen::Vector3d& theta, const State& s,
                                               double sigma2) const;
 
+  // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X over the same psi, at theta.
+  Eigen::MatrixXd weightedSecondDerivatives(const Eigen::Vector3d& theta, double sigma2,
+                                            const Eigen::MatrixXd& w) const;
+
   double residualDf() const { return residualDf_; }
 
  private:

@@ -21,7 +21,49 @@ constexpr double kBoundaryTolerance = 1e-4;
 class SlopesFit final : public FinishedFit {
  public:
   CovarianceDerivatives covarianceDerivatives() const override { return derivatives; }
+
+  Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
+    return criterion->weightedSecondDerivatives(theta, sigma2, w);
+  }
+
+  // In phi = (the free ones of a, b, c; sigma^2), the deviance
+  // d = log|V| + log|X'V^-1 X| + (N - p) log s + r^2 / s at its optimum
+  // s = r^2 / (N - p) has Hessian [H_f + (N - p) g g' / r^4, -g / s^2;
+  // -g' / s^2, (N - p) / s^2], H_f and g the profiled criterion's Hessian
+  // and the gradient of r^2 in theta.
+  ObservedInformation observedInformation() const override {
+    std::vector<int> free;
+    // a and c are held where the fit ended on a face (at 0); b never is.
+    for (int i = 0; i < 3; ++i)
+      if (i == 1 || theta[i] != 0.0) free.push_back(i);
+    const int n = static_cast<int>(free.size());
+    const double df = frame.residualDf(), r2 = state.r2, s = sigma2;
+    ObservedInformation o;
+    o.hessian = Eigen::MatrixXd::Zero(n + 1, n + 1);
+    o.jacobian = Eigen::MatrixXd::Zero(4, n + 1);
+    Eigen::Matrix3d j;
+    j << 2 * theta[0], 0, 0, theta[1], theta[0], 0, 0, 2 * theta[1], 2 * theta[2];
+    const Eigen::Vector3d rel = relativeCovariance(theta);
+    for (int a = 0; a < n; ++a) {
+      for (int b = 0; b < n; ++b)
+        o.hessian(a, b) = state.hessian(free[a], free[b]) +
+                          df * state.r2Gradient[free[a]] * state.r2Gradient[free[b]] / (r2 * r2);
+      o.hessian(a, n) = o.hessian(n, a) = -state.r2Gradient[free[a]] / (s * s);
+      o.jacobian.block<3, 1>(0, a) = s * j.col(free[a]);
+    }
+    o.hessian(n, n) = df / (s * s);
+    o.jacobian.block<3, 1>(0, n) = rel;
+    o.jacobian(3, n) = 1.0;
+    return o;
+  }
+
   CovarianceDerivatives derivatives;
+  // What the small-sample rules ask of the fit, kept from fitting.
+  SlopesFrame frame;
+  std::unique_ptr<SlopesCriterion> criterion;
+  Eigen::Vector3d theta = Eigen::Vector3d::Zero();
+  SlopesCriterion::State state;
+  double sigma2 = 0;
 };
 
 // The coefficients as rows on beta in the cell-means order (mean 1, slope 1,
@@ -65,7 +107,8 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
   summary.groups = groups;
   summary.variance = {{"sd_intercepto", kNaN}, {"sd_pendiente", kNaN}, {"correlacion", kNaN},
                       {"sd_residual", kNaN}};
-  const SlopesFrame frame = slopesFrame(patients, groups);
+  fit->frame = slopesFrame(patients, groups);
+  const SlopesFrame& frame = fit->frame;
   summary.observations = frame.observations;
   summary.patients = frame.patients;
   nameRows(*fit, frame);
@@ -74,7 +117,8 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
     return fit;
   }
 
-  SlopesCriterion criterion(frame);
+  fit->criterion = std::make_unique<SlopesCriterion>(frame);
+  SlopesCriterion& criterion = *fit->criterion;
   const SlopesOptimum optimum = searchSlopesOptimum(criterion, frame);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
@@ -110,6 +154,9 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
     fit->phi.block<2, 2>(2 * g, 2 * g) = sigma2 * s.hInverse[g];
   }
 
+  fit->theta = th;
+  fit->state = s;
+  fit->sigma2 = sigma2;
   fit->derivatives = criterion.covarianceDerivatives(th, s, sigma2);
   switch (identification(fit->derivatives)) {
     case Identification::Identified: break;
