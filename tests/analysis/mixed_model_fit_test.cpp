@@ -57,6 +57,8 @@ SlopesModelFit fitFixture(const std::map<std::string, std::string>& f) {
   return fitSlopesModel(data.at(std::stoi(f.at("replica"))), std::stoi(f.at("groups")));
 }
 
+PatientSeries patient(int group, std::vector<Observation> visits) { return {group, std::move(visits)}; }
+
 bool sameReplicate(const std::map<std::string, std::string>& a,
                    const std::map<std::string, std::string>& b) {
   return a.at("file") == b.at("file") && a.at("replica") == b.at("replica");
@@ -141,7 +143,74 @@ TEST(SlopesModelFit, AgreesWithNlme) {
   }
 }
 
-PatientSeries patient(int group, std::vector<Observation> visits) { return {group, std::move(visits)}; }
+// Replicates the program wrote whose likelihood is flat to 1e-7 near the
+// boundary (a search used to give up on them): a fit on or off the boundary,
+// never below R's optimum (nlme and lme4 both stop a little short here, nlme
+// by up to 1e-7 of the log-likelihood), the estimates lme4's to 1e-4 of
+// their standard error and nlme's to 1e-3, the standard errors both to the
+// fourth digit, the digits in which R's two optima differ.
+TEST(SlopesModelFit, FitsTheFlatValleysNearTheBoundary) {
+  const auto rows = testing::readFixtureCsv("valley_fits.csv");
+  ASSERT_EQ(rows.size(), 12u);
+  for (size_t i = 0; i < rows.size(); i += 4) {
+    const auto& f = rows[i];
+    SCOPED_TRACE(f.at("file") + " replicate " + f.at("replica"));
+    const SlopesModelFit fit = fitFixture(f);
+    EXPECT_TRUE(fit.status == FitStatus::Boundary || fit.status == FitStatus::Converged)
+        << statusWord(fit.status) << ": " << fit.problem;
+    const double rBest = std::max(number(f.at("nlme_loglik")), number(f.at("lme4_loglik")));
+    EXPECT_GE(fit.logLikelihoodReml, rBest - 1e-9 * std::fabs(rBest));
+    for (size_t k = i; k < i + 4; ++k) {
+      const auto& c = rows[k];
+      const Coefficient& got = coefficientNamed(fit, c.at("term"));
+      const double se = number(c.at("nlme_se"));
+      EXPECT_NEAR(got.estimate, number(c.at("lme4_estimate")), 1e-4 * se) << got.name;
+      EXPECT_NEAR(got.estimate, number(c.at("nlme_estimate")), 1e-3 * se) << got.name;
+      EXPECT_NEAR(got.standardError, number(c.at("lme4_se")), 1e-3 * se) << got.name;
+      EXPECT_NEAR(got.standardError, se, 1e-3 * se) << got.name;
+    }
+  }
+}
+
+// Two visits per patient: a random intercept and slope cannot be told from
+// the error, but each patient's 2 x 2 covariance can, and with it the fixed
+// effects: those of the unstructured covariance (R's gls), with the
+// between/within degrees of freedom, and p-values that count.
+TEST(SlopesModelFit, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAre) {
+  const auto data = readFixtureData("two_visits", {0, 3});
+  const SlopesModelFit fit = fitSlopesModel(data.at(1), 2);
+  EXPECT_EQ(fit.status, FitStatus::NotIdentifiable);
+  EXPECT_STREQ(statusWord(fit.status), "no_identificable");
+  EXPECT_TRUE(hasEstimates(fit.status));
+  EXPECT_NE(fit.problem.find("2 visitas por paciente"), std::string::npos) << fit.problem;
+  for (double v : {fit.sdIntercept, fit.sdSlope, fit.correlation, fit.sdResidual})
+    EXPECT_TRUE(std::isnan(v));
+  const auto expected = testing::readFixtureCsv("two_visits_fixed.csv");
+  ASSERT_EQ(expected.size(), 4u);
+  expectSixDigits(fit.logLikelihoodReml, number(expected[0].at("loglik")), 0, "logLik");
+  for (const auto& c : expected) {
+    const Coefficient& k = coefficientNamed(fit, c.at("term"));
+    const double se = number(c.at("se"));
+    expectSixDigits(k.estimate, number(c.at("estimate")), se, k.name + " estimate");
+    expectSixDigits(k.standardError, se, 0, k.name + " se");
+    EXPECT_EQ(k.df, number(c.at("df"))) << k.name;
+    EXPECT_TRUE(std::isfinite(k.p)) << k.name;
+  }
+  EXPECT_TRUE(std::isfinite(fit.slopesP));
+}
+
+// One patient per group: the REML likelihood does not depend on the random
+// effects' covariance at all, so a standard error would be wherever the
+// search stopped. No estimate, and the reason.
+TEST(SlopesModelFit, OnePatientPerGroupHasNoStandardErrors) {
+  std::vector<PatientSeries> data;
+  for (int g = 1; g <= 3; ++g)
+    data.push_back(patient(g, {{0, 1.0 + g}, {1, 2.5}, {3, 2.0 + 0.7 * g}, {6, 4.1}}));
+  const SlopesModelFit fit = fitSlopesModel(data, 3);
+  EXPECT_EQ(fit.status, FitStatus::NotConverged);
+  EXPECT_NE(fit.problem.find("un paciente por grupo"), std::string::npos) << fit.problem;
+  for (const Coefficient& d : fit.slopeDifferences) EXPECT_TRUE(std::isnan(d.standardError));
+}
 
 // Cases the fit cannot make: each is reported, with no estimate.
 TEST(SlopesModelFit, ReportsWhatItCannotFit) {

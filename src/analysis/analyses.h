@@ -1,0 +1,48 @@
+#pragma once
+// The analyses a replicate can be given, and the degrees-of-freedom rules:
+// the one place where they are listed. A new model is a fitting function
+// that returns a FinishedFit, plus one line in analyses.cpp.
+
+#include <memory>
+#include <span>
+
+#include "analysis/analysis_fit.h"
+#include "analysis/df_rules.h"
+#include "analysis/finished_fit.h"
+#include "analysis/replicate_data.h"
+
+namespace simensayo {
+
+enum class AnalysisModel {
+  RandomSlopes,  // the slope of each group, a random intercept and slope per patient
+};
+
+using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients,
+                                                          int groups);
+
+struct AnalysisModelEntry {
+  AnalysisModel model;
+  const char* word;     // in files and options
+  const char* caption;  // as a window shows it
+  ModelFitFunction fit;
+};
+
+struct DfRuleEntry {
+  DfRule rule;
+  const char* word;
+  const char* caption;
+};
+
+std::span<const AnalysisModelEntry> analysisModels();
+std::span<const DfRuleEntry> dfRules();
+
+const AnalysisModelEntry& analysisModel(AnalysisModel model);
+const DfRuleEntry& dfRule(DfRule rule);
+
+// The analysis of one replicate: the model's fit, tested under the rule.
+// REQUIRES: groups >= 1. Never throws for bad data.
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups,
+                             AnalysisModel model = AnalysisModel::RandomSlopes,
+                             DfRule rule = DfRule::Classical);
+
+}  // namespace simensayo

@@ -1,0 +1,52 @@
+#pragma once
+// A REML fit at its optimum, as the rules that test its fixed effects see it
+// (a df rule is a function of a finished fit, apart from fitting). Each
+// tested quantity is a row l of weights on the fixed effects beta, which are
+// in the model's own coding; Phi = Cov(beta-hat) at the optimum.
+
+#include <Eigen/Dense>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis_fit.h"
+#include "analysis/covariance_derivatives.h"
+
+namespace simensayo {
+
+struct TestedRow {
+  std::string name;
+  Eigen::RowVectorXd l;
+  double classicalDf;  // the model's own rule
+};
+
+// The observed information of the covariance parameters at the optimum, in
+// the fit's own free parameters phi (those a face of the boundary holds left
+// out): the Hessian of -2 log L_R in phi, and d psi / d phi (K x dim phi).
+struct ObservedInformation {
+  Eigen::MatrixXd hessian;
+  Eigen::MatrixXd jacobian;
+};
+
+class FinishedFit {
+ public:
+  virtual ~FinishedFit() = default;
+
+  // Status, reason, counts, variance parameters, log-likelihood and
+  // iterations; its coefficients are left to a df rule.
+  AnalysisFit summary;
+  Eigen::VectorXd beta;
+  Eigen::MatrixXd phi;
+  std::vector<TestedRow> fixed;        // the model's coefficients, as it names them
+  std::vector<TestedRow> comparisons;  // group g minus group 1, g = 2..G
+  double globalClassicalDf = 0;        // of the test of all comparisons at once
+
+  // The derivatives of Phi and the information of the covariance parameters
+  // at the optimum (they cost more than the estimates: asked for only by the
+  // rules that need them).
+  virtual CovarianceDerivatives covarianceDerivatives() const = 0;
+  // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X, for a symmetric K x K w.
+  virtual Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const = 0;
+  virtual ObservedInformation observedInformation() const = 0;
+};
+
+}  // namespace simensayo
