@@ -411,6 +411,15 @@ bool mEstimarPotencia(const ParametrosModelGeneral& p, const PowerRunOptions& op
 double significanceLevel(TextView nivel) {
   constexpr char16_t kNivel[] = u"txtNivel";
   const double level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
+  // A text with no number at its start reads as 0: say what it is.
+  size_t first = 0;
+  while (first < nivel.size() && (nivel[first] == u' ' || nivel[first] == u'\t')) ++first;
+  if (first < nivel.size() && (nivel[first] == u'+' || nivel[first] == u'-')) ++first;
+  if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
+  const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
+  if (level == 0.0 && !startsANumber)
+    failInField(kNivel, ErrorKind::TypeMismatch,
+                u"el nivel de significación (txtNivel) no es un número: '" + Text(nivel) + u"'");
   if (!(level > 0.0 && level < 1.0))
     failInField(kNivel, ErrorKind::InvalidArgument, u"el nivel de significación (txtNivel) debe estar entre 0 y 1");
   return level;

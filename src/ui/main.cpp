@@ -4,11 +4,14 @@
 
 #include "ui/appearance.h"
 #include "ui/form1.h"
+#include "ui/stored_settings.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("SimEnsayo"));
   QApplication::setWindowIcon(simensayo::ui::programIcon());
+  // The folder, the separator and the windows' sizes of the last session.
+  simensayo::ui::useUserSettings();
   simensayo::ui::Form1 window;
   window.show();  // maximized
   return QApplication::exec();
