@@ -319,12 +319,20 @@ void Form1::mEjecutarCargaViral() {
 }
 
 void Form1::mMostrarModelGeneral() {
-  if (!form2_) form2_ = new Form2(this);
+  if (!form2_) {
+    form2_ = new Form2(this);
+    // Centred on this window by its frame as it is, with or without a window
+    // manager; later openings keep where the user put it.
+    centreOnParent(*form2_);
+  }
   form2_->exec();
 }
 
 void Form1::mMostrarSimulador() {
-  if (!form3_) form3_ = new Form3(this);
+  if (!form3_) {
+    form3_ = new Form3(this);
+    centreOnParent(*form3_);
+  }
   form3_->exec();
 }
 

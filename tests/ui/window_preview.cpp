@@ -56,7 +56,11 @@ QPalette highContrastPalette() {
     p.setColor(role, Qt::white);
   p.setColor(QPalette::Highlight, QColor(0x1a, 0xeb, 0xff));
   p.setColor(QPalette::HighlightedText, Qt::black);
-  p.setColor(QPalette::Mid, QColor(0x60, 0x60, 0x60));
+  p.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Light, Qt::white);
+  p.setColor(QPalette::Midlight, QColor(0xc0, 0xc0, 0xc0));
+  p.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+  p.setColor(QPalette::Shadow, Qt::white);
   return p;
 }
 
