@@ -1,5 +1,7 @@
 #include "ui/window_status.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 #include "ui/appearance.h"
@@ -56,13 +59,6 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
   openFolderButton_->setToolTip(QStringLiteral("Abrir la carpeta del fichero escrito"));
   addPermanentWidget(openFolderButton_);
   connect(openFolderButton_, &QPushButton::clicked, this, [this] { open(offeredFolder_); });
-  // The buttons go with their message only.
-  connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
-    setToolTip(text);  // the whole message where the bar is too narrow for it
-    const bool offered = !text.isEmpty() && text == offered_;
-    openButton_->setVisible(offered && !offeredFile_.isEmpty());
-    openFolderButton_->setVisible(offered);
-  });
 
   plotButton_ = statusButton(this, "cmdGrafico", QStringLiteral("Ver gráfico"));
   plotButton_->setEnabled(false);
@@ -153,6 +149,34 @@ void WindowStatus::chooseFolder() {
 void WindowStatus::setFolderChooser(FolderChooser chooser) { folderChooser() = std::move(chooser); }
 
 void WindowStatus::setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
+
+void WindowStatus::showMessage(const QString& message) {
+  message_ = message;
+  setToolTip(message);
+  // The buttons go with their message only.
+  const bool offered = !message.isEmpty() && message == offered_;
+  openButton_->setVisible(offered && !offeredFile_.isEmpty());
+  openFolderButton_->setVisible(offered);
+  fitMessage();
+  // Once the buttons have taken their places.
+  QTimer::singleShot(0, this, [this] { fitMessage(); });
+}
+
+void WindowStatus::fitMessage() {
+  if (message_.isEmpty()) {
+    QStatusBar::clearMessage();
+    return;
+  }
+  int room = width() - 12;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && w->x() > 0) room = std::min(room, w->x() - 12);
+  QStatusBar::showMessage(fontMetrics().elidedText(message_, Qt::ElideMiddle, std::max(room, 40)));
+}
+
+void WindowStatus::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  fitMessage();
+}
 
 void WindowStatus::showOffering(const QString& message, const QString& file, const QString& folder) {
   offered_ = message;

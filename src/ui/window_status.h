@@ -25,6 +25,14 @@ class WindowStatus final : public QStatusBar {
  public:
   explicit WindowStatus(QWidget* parent = nullptr);
 
+  // The bar's message, kept whole: the bar shows it shortened in its middle
+  // where it is longer than the room the buttons leave ("Escrito
+  // /home/ana/…/Simulacion.txt: 302 líneas"), and whole in its tooltip.
+  // They stand for QStatusBar's own, which every caller reaches through here.
+  void showMessage(const QString& message);
+  void clearMessage() { showMessage(QString()); }
+  QString currentMessage() const { return message_; }
+
   // A data file complete after a run.
   void showWritten(const QString& absolutePath, qint64 lines);
   // A run cancelled by the user: the file keeps the whole lines written.
@@ -62,7 +70,11 @@ class WindowStatus final : public QStatusBar {
   using FolderChooser = std::function<QString(QWidget* parent, const QString& current)>;
   static void setFolderChooser(FolderChooser chooser);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void fitMessage();
   void showSeparator();
   void showFolder();
   void chooseFolder();
@@ -77,6 +89,7 @@ class WindowStatus final : public QStatusBar {
   QPushButton* openButton_;
   QPushButton* openFolderButton_;
   QPushButton* resultButton_;
+  QString message_;
   QString offered_;  // the message the open buttons go with
   QString offeredFile_, offeredFolder_;
   QPointer<QWidget> result_;
