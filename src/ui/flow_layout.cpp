@@ -50,21 +50,15 @@ QLayoutItem* FlowLayout::takeAt(int index) {
   return item;
 }
 
-int FlowLayout::horizontalSpace() const {
-  if (horizontalSpacing_ >= 0) return horizontalSpacing_;
-  if (auto* w = qobject_cast<QWidget*>(parent()))
-    return w->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, w);
+int FlowLayout::space(int fixed, QStyle::PixelMetric metric) const {
+  if (fixed >= 0) return fixed;
+  if (auto* w = qobject_cast<QWidget*>(parent())) return w->style()->pixelMetric(metric, nullptr, w);
   if (auto* l = qobject_cast<QLayout*>(parent())) return std::max(l->spacing(), 0);
   return 6;
 }
 
-int FlowLayout::verticalSpace() const {
-  if (verticalSpacing_ >= 0) return verticalSpacing_;
-  if (auto* w = qobject_cast<QWidget*>(parent()))
-    return w->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, w);
-  if (auto* l = qobject_cast<QLayout*>(parent())) return std::max(l->spacing(), 0);
-  return 6;
-}
+int FlowLayout::horizontalSpace() const { return space(horizontalSpacing_, QStyle::PM_LayoutHorizontalSpacing); }
+int FlowLayout::verticalSpace() const { return space(verticalSpacing_, QStyle::PM_LayoutVerticalSpacing); }
 
 int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
 
@@ -165,6 +159,14 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
   }
   endRow();
   return y - rect.y() + m.bottom();
+}
+
+QHBoxLayout* together(QWidget* first, QWidget* second) {
+  auto* l = new QHBoxLayout;
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(first);
+  l->addWidget(second);
+  return l;
 }
 
 }  // namespace simensayo::ui

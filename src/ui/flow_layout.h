@@ -4,8 +4,10 @@
 // captions and fields, and their columns of frames, take the width there is
 // and wrap where a small screen has less, rather than scroll sideways.
 
+#include <QHBoxLayout>
 #include <QLayout>
 #include <QList>
+#include <QStyle>
 
 namespace simensayo::ui {
 
@@ -42,6 +44,8 @@ class FlowLayout final : public QLayout {
   void setGeometry(const QRect& rect) override;
 
  private:
+  // The spacing given, or else the style's (or the parent layout's).
+  int space(int fixed, QStyle::PixelMetric metric) const;
   int horizontalSpace() const;
   int verticalSpace() const;
   // Lays the items out in rect (or only measures); returns the height used.
@@ -54,5 +58,9 @@ class FlowLayout final : public QLayout {
   Qt::Alignment rowAlignment_ = Qt::AlignVCenter;
   bool shrink_ = false;
 };
+
+// Two widgets side by side with nothing between them but the spacing: a
+// caption and its field, which a flow row keeps together.
+QHBoxLayout* together(QWidget* first, QWidget* second);
 
 }  // namespace simensayo::ui

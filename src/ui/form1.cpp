@@ -109,17 +109,10 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
     l->setMargin(3);
     return l;
   };
-  auto pair = [](QWidget* caption, QWidget* field) {
-    auto* l = new QHBoxLayout;
-    l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(caption);
-    l->addWidget(field);
-    return l;
-  };
-  counts->addLayout(pair(desktop(c.label("Label13", "Nº de pacientes que se simularán:")),
+  counts->addLayout(together(desktop(c.label("Label13", "Nº de pacientes que se simularán:")),
                          number(c.text("txtNumCasos"))));
-  counts->addLayout(pair(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
-  counts->addLayout(pair(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")),
+  counts->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
+  counts->addLayout(together(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")),
                          number(c.text("txtNumVariables"))));
   content->addLayout(counts);
   auto* study = new QHBoxLayout;

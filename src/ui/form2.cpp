@@ -13,6 +13,7 @@
 #include "power/power_study.h"
 #include "ui/appearance.h"
 #include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 
@@ -64,7 +65,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   left->addWidget(powerFrame(c));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  left->addLayout(closingRow(c.button("cmdRestablecer", "Restablecer valores"), fin));
+  // "Restablecer valores" and "FIN" side by side, the last row.
+  left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",

@@ -14,6 +14,7 @@
 #include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
 #include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "ui/qt_screen.h"
@@ -48,7 +49,8 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   left->addLayout(scriptsRow);
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  left->addLayout(closingRow(c.button("cmdRestablecer", "Restablecer valores"), fin));
+  // "Restablecer valores" and "FIN" side by side, the last row.
+  left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",

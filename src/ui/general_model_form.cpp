@@ -69,15 +69,6 @@ QLabel* large(QLabel* l) {
   return l;
 }
 
-// A caption and its field, kept together in a row that wraps.
-QHBoxLayout* pair(QWidget* caption, QWidget* field) {
-  auto* l = new QHBoxLayout;
-  l->setContentsMargins(0, 0, 0, 0);
-  l->addWidget(caption);
-  l->addWidget(field);
-  return l;
-}
-
 }  // namespace
 
 QGroupBox* frame(const QString& name, const QString& caption, bool bold) {
@@ -156,13 +147,13 @@ QLayout* runSettingsRow(FormControls& c) {
   QLabel* patients = desktop(c.label(
       "Label13", "Nº de pacientes que se simularán por grupo (n = igual en todos los grupos)"));
   patients->setFont(baseFont(7.5));
-  QHBoxLayout* cases = pair(patients, number(c.text("txtNumCasos")));
+  QHBoxLayout* cases = together(patients, number(c.text("txtNumCasos")));
   QCheckBox* balanced = c.check("chkNumPac", "Tamaño de pacientes por grupo balanceado");
   balanced->setFont(baseFont(kBaseSize, true));
   cases->addWidget(balanced);
   row->addLayout(cases);
-  row->addLayout(pair(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
-  row->addLayout(pair(desktop(c.label("Label18", "%Abandonos")), number(c.text("txtAbanonosGenerales"))));
+  row->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
+  row->addLayout(together(desktop(c.label("Label18", "%Abandonos")), number(c.text("txtAbanonosGenerales"))));
   return row;
 }
 
@@ -238,7 +229,7 @@ QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
                        !v.simulatorInterface);
   auto* outer = new QVBoxLayout(f);
   auto* count = new FlowLayout(nullptr, 12, 4);
-  count->addLayout(pair(c.label("Label6", "Nº de visitas"), number(c.text("txtNumVisitas"))));
+  count->addLayout(together(c.label("Label6", "Nº de visitas"), number(c.text("txtNumVisitas"))));
   if (v.simulatorInterface) {
     auto* units = new QHBoxLayout;
     units->setContentsMargins(0, 0, 0, 0);
@@ -370,14 +361,6 @@ QHBoxLayout* fileFormatRow(FormControls& c) {
   row->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
   row->addWidget(c.option("optFormato(2)", "CSV"));
   row->addStretch();
-  return row;
-}
-
-QHBoxLayout* closingRow(QPushButton* reset, QPushButton* fin) {
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(0, 0, 0, 0);
-  row->addWidget(reset);
-  row->addWidget(fin);
   return row;
 }
 

@@ -15,7 +15,6 @@ class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLayout;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -47,8 +46,6 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
 // The data file's format: "Texto (SAS)" or "CSV".
 QHBoxLayout* fileFormatRow(FormControls& c);
 QVBoxLayout* leftColumn(FormControls& c);
-// The left column's last row: "Restablecer valores" and "FIN" side by side.
-QHBoxLayout* closingRow(QPushButton* reset, QPushButton* fin);
 // The three columns under them: the window's own left column, then the
 // treatment and patient frames, then the visits.
 void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
