@@ -425,6 +425,15 @@ double significanceLevel(TextView nivel) {
   } catch (RunError& e) {
     failInField(kNivel, e.kind(), u"el nivel de significación (txtNivel) '" + Text(nivel) + u"' no se puede leer");
   }
+  // A text with no number at its start reads as 0: say what it is.
+  size_t first = 0;
+  while (first < nivel.size() && (nivel[first] == u' ' || nivel[first] == u'\t')) ++first;
+  if (first < nivel.size() && (nivel[first] == u'+' || nivel[first] == u'-')) ++first;
+  if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
+  const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
+  if (level == 0.0 && !startsANumber)
+    failInField(kNivel, ErrorKind::TypeMismatch,
+                u"el nivel de significación (txtNivel) no es un número: '" + Text(nivel) + u"'");
   if (!(level > 0.0 && level < 1.0)) {
     // What was read, where it is not what was typed ("0.05" is 5).
     const Text read = regionalText(level, RegionalSettings::withDecimal(u','));

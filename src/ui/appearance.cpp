@@ -1,5 +1,8 @@
 #include "ui/appearance.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -12,12 +15,20 @@
 namespace simensayo::ui {
 namespace {
 
+double luminance(const QColor& c) {
+  auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  const QColor rgb = c.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
 void paint(QWidget* w, QPalette::ColorRole background, QPalette::ColorRole lettering) {
   const QPalette app = QApplication::palette();
+  const QColor ground = app.color(background);
+  const QColor letters = readableOn(app.color(lettering), ground, kLargeTextContrast);
   QPalette p = w->palette();
-  p.setColor(QPalette::Window, app.color(background));
-  p.setColor(QPalette::WindowText, app.color(lettering));
-  p.setColor(QPalette::Text, app.color(lettering));
+  p.setColor(QPalette::Window, ground);
+  p.setColor(QPalette::WindowText, letters);
+  p.setColor(QPalette::Text, letters);
   w->setPalette(p);
   w->setAutoFillBackground(true);
 }
@@ -43,9 +54,58 @@ QFont baseFont(double points, bool bold) {
   return f;
 }
 
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& lettering, const QColor& background, double minimum) {
+  if (contrastRatio(lettering, background) >= minimum) return lettering;
+  // Towards white on a dark background, towards black on a light one, in
+  // steps, keeping the hue as long as it can.
+  const bool darkGround = luminance(background) < 0.18;
+  const QColor end = darkGround ? QColor(Qt::white) : QColor(Qt::black);
+  for (int step = 1; step <= 20; ++step) {
+    const double t = step / 20.0;
+    const QColor mixed = QColor::fromRgbF(float(lettering.redF() + (end.redF() - lettering.redF()) * t),
+                                          float(lettering.greenF() + (end.greenF() - lettering.greenF()) * t),
+                                          float(lettering.blueF() + (end.blueF() - lettering.blueF()) * t));
+    if (contrastRatio(mixed, background) >= minimum) return mixed;
+  }
+  return end;
+}
+
+QPalette misreadFieldPalette(const QPalette& field, bool marked) {
+  const QPalette app = QApplication::palette();
+  QPalette p = field;
+  if (!marked) {
+    p.setColor(QPalette::Base, app.color(QPalette::Base));
+    p.setColor(QPalette::Text, app.color(QPalette::Text));
+    return p;
+  }
+  const QColor base = app.color(QPalette::Base);
+  const QColor amber(0xff, 0xb3, 0x00);
+  // Nearly half amber over a light base (a pale amber), a little less over a
+  // dark one (a deep amber).
+  const double share = luminance(base) < 0.18 ? 0.4 : 0.45;
+  const QColor tint = QColor::fromRgbF(float(base.redF() + (amber.redF() - base.redF()) * share),
+                                       float(base.greenF() + (amber.greenF() - base.greenF()) * share),
+                                       float(base.blueF() + (amber.blueF() - base.blueF()) * share));
+  p.setColor(QPalette::Base, tint);
+  p.setColor(QPalette::Text, readableOn(app.color(QPalette::Text), tint));
+  return p;
+}
+
 void inHighlightColour(QWidget* w) {
   QPalette p = w->palette();
-  const QColor c = QApplication::palette().color(QPalette::Highlight);
+  // The highlight as lettering on the window's background and on the
+  // tooltip colour some windows are painted with.
+  const QFont f = w->font();
+  const double minimum = f.pointSizeF() >= 18 || (f.bold() && f.pointSizeF() >= kLargeSize) ? kLargeTextContrast
+                                                                                             : kReadableContrast;
+  const QPalette app = QApplication::palette();
+  const QColor c = readableOn(readableOn(app.color(QPalette::Highlight), app.color(QPalette::Window), minimum),
+                              app.color(QPalette::ToolTipBase), minimum);
   p.setColor(QPalette::WindowText, c);
   p.setColor(QPalette::Text, c);
   w->setPalette(p);

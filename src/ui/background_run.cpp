@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include "common/interruption.h"
+#include "common/run_error.h"
+#include "ui/texts.h"
 
 namespace simensayo::ui {
 namespace {
@@ -59,8 +61,11 @@ void onWindowThread(F&& f) {
 // window thread is done with them.
 class WindowThreadScreen final : public Screen {
  public:
-  WindowThreadScreen(Screen& screen, std::function<void()> beforeMessage)
-      : screen_(screen), beforeMessage_(std::move(beforeMessage)) {}
+  // heldBack(text), on the window thread, says whether a message is kept from
+  // the user.
+  WindowThreadScreen(Screen& screen, std::function<void()> beforeMessage,
+                     std::function<bool(TextView)> heldBack)
+      : screen_(screen), beforeMessage_(std::move(beforeMessage)), heldBack_(std::move(heldBack)) {}
   int mousePointer() const override {
     int pointer = 0;
     onWindowThread([&] { pointer = screen_.mousePointer(); });
@@ -71,12 +76,14 @@ class WindowThreadScreen final : public Screen {
   }
   void showMessage(TextView text) override {
     onWindowThread([&] {
+      if (heldBack_(text)) return;
       beforeMessage_();
       screen_.showMessage(text);
     });
   }
   void showFailure(TextView text, TextView control) override {
     onWindowThread([&] {
+      if (heldBack_(text)) return;
       beforeMessage_();
       screen_.showFailure(text, control);
     });
@@ -85,6 +92,7 @@ class WindowThreadScreen final : public Screen {
  private:
   Screen& screen_;
   std::function<void()> beforeMessage_;
+  std::function<bool(TextView)> heldBack_;
 };
 
 class WindowThreadOutputs final : public OutputFields {
@@ -161,7 +169,15 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   auto closeProgress = [&] {
     if (progress) progress->hide();
   };
-  WindowThreadScreen threadScreen(screen, closeProgress);
+  // Once the user has cancelled, the run's report of its interruption is no
+  // failure to show: the caller says what the cancel left.
+  const QString interrupted = toQString(describe(ErrorKind::Interrupted));
+  auto heldBack = [&](TextView text) {
+    if (!outcome.cancelled || !toQString(text).contains(interrupted)) return false;
+    outcome.interruptionHeld = true;
+    return true;
+  };
+  WindowThreadScreen threadScreen(screen, closeProgress, heldBack);
   WindowThreadOutputs threadOutputs(outputs);
   std::exception_ptr failure;
   bool succeeded = false;

@@ -21,6 +21,9 @@ namespace simensayo::ui {
 struct BackgroundOutcome {
   bool succeeded = false;
   bool cancelled = false;  // the user pressed "Cancelar" before the run ended
+  // The run's own failure message for its interruption was held back, so
+  // that the caller tells of the cancel as what it is (showNotice).
+  bool interruptionHeld = false;
 };
 
 // A count of its work that a run keeps as it goes (replicates fitted of the

@@ -4,7 +4,10 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,9 +17,12 @@
 #include <QVBoxLayout>
 
 #include "ui/appearance.h"
+#include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/general_model_form.h"
+#include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
 #include "ui/window_frame.h"
@@ -71,6 +77,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   QLabel* title = c.label(
       "Label1", "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.");
   title->setFont(baseFont(kLargeSize, true));
+  title->setWordWrap(true);
   inHighlightColour(title);
   top->addWidget(title);
 
@@ -90,27 +97,23 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   // Nested layouts take their parent's spacing; the grids keep the usual one.
   const int cellSpacing = 6;
 
-  // Title and counts.
-  auto* counts = new QHBoxLayout;
+  // Title and counts, in a row that wraps where the window is narrow.
+  auto* counts = new FlowLayout(nullptr, 16, 6);
   QLabel* model = titled(c.label("Label32", "MODELO DE SIMULACION"));
   model->setFont(baseFont(kLargeSize, true));
   model->setMargin(4);
   counts->addWidget(model);
-  counts->addSpacing(24);
+  counts->addSpacing(8);
   auto desktop = [](QLabel* l) {
     onDesktopColour(l);
     l->setMargin(3);
     return l;
   };
-  counts->addWidget(desktop(c.label("Label13", "Nº de pacientes que se simularán:")));
-  counts->addWidget(number(c.text("txtNumCasos")));
-  counts->addSpacing(16);
-  counts->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
-  counts->addWidget(number(c.text("txtNumReplicas")));
-  counts->addSpacing(16);
-  counts->addWidget(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")));
-  counts->addWidget(number(c.text("txtNumVariables")));
-  counts->addStretch();
+  counts->addLayout(together(desktop(c.label("Label13", "Nº de pacientes que se simularán:")),
+                         number(c.text("txtNumCasos"))));
+  counts->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
+  counts->addLayout(together(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")),
+                         number(c.text("txtNumVariables"))));
   content->addLayout(counts);
   auto* study = new QHBoxLayout;
   study->addWidget(c.check("chkEfectosIndependientes",
@@ -201,20 +204,20 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   content->addLayout(shapeRow);
   top->addWidget(params);
 
-  // The commands.
-  auto* commands = new QHBoxLayout;
-  commands->setSpacing(12);
+  // The commands, in a row that wraps where the window is narrow.
+  auto* commands = new FlowLayout(nullptr, 12, 8);
   QPushButton* run = c.button("Command2", "Simular normales multivariantes y escribir fichero");
   run->setFont(baseFont(kMediumSize, true));
   run->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   run->setIconSize(QSize(24, 24));
   run->setMinimumHeight(48);
   commands->addWidget(run);
-  QLineEdit* path = c.text("txtBaseDatos");
-  path->setMinimumWidth(200);
   // The file's name over its format.
   auto* file = new QVBoxLayout;
-  file->addWidget(path);
+  file->setContentsMargins(0, 0, 0, 0);
+  QHBoxLayout* pathRow = fileField(c, "txtBaseDatos", FileFieldKind::DataFile);
+  c.find(QStringLiteral("txtBaseDatos"))->setMinimumWidth(200);
+  file->addLayout(pathRow);
   auto* format = new QHBoxLayout;
   format->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
   format->addWidget(c.option("optFormato(2)", "CSV"));
@@ -230,7 +233,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   QPushButton* simulator = c.button("cmdSimulador", "Interfaz con el simulador (scripts)");
   simulator->setMinimumHeight(32);
   commands->addWidget(simulator);
-  commands->addStretch();
+  QPushButton* reset = c.button("cmdRestablecer", "Restablecer valores");
+  reset->setMinimumHeight(32);
+  commands->addWidget(reset);
   top->addLayout(commands);
   top->addStretch();
   c.checkComplete();
@@ -241,19 +246,63 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
                       "txtMedia(2)", "txtSdv(2)", "txtCov(4)", "txtCov(5)",
                       "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
                       "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "optTipusMatriu(2)",
-                      "Command2", "txtBaseDatos", "Command3", "cmdMoeloGeneral", "cmdSimulador"});
+                      "Command2", "txtBaseDatos", "cmdExaminarBaseDatos", "Command3", "cmdMoeloGeneral",
+                      "cmdSimulador", "cmdRestablecer"});
 
-  // Where no window manager maximizes it, the window's own size fits the screen.
-  fitToScreen(*this, *body);
+  // Where no window manager maximizes it, the window takes the screen's free
+  // area by itself.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    setGeometry(screen->availableGeometry());
+  else
+    fitToScreen(*this, *body);
   setWindowState(Qt::WindowMaximized);
 
-  connect(run, &QPushButton::clicked, this, [this] { mSimularNormals(); });
+  run->setDefault(true);
+  followFormatInFileName(c);
+  giveMnemonics(c, {{"Command2", 's'},
+                    {"Command3", 'f'},
+                    {"cmdMoeloGeneral", 'm'},
+                    {"cmdSimulador", 'i'},
+                    {"Label13", 'p', "txtNumCasos"},
+                    {"Label14", 'r', "txtNumReplicas"},
+                    {"Label15", 'v', "txtNumVariables"},
+                    {"chkEfectosIndependientes", 'n'},
+                    {"Label17", 'c', "txtFijaIntercept"},
+                    {"Label23", 't', "txtFijaTratamiento"},
+                    {"Label24", 'a', "txtFijaVisita"},
+                    {"Label2", 'e', "txtMedia(1)"},
+                    {"Label3", 'd', "txtSdv(1)"},
+                    {"Label10", '1', "txtCov(1)"},
+                    {"Label11", '2', "txtCov(2)"},
+                    {"Label12", '3', "txtCov(3)"},
+                    {"optTipusMatriu(1)", 'o'},
+                    {"optTipusMatriu(2)", 'l'},
+                    {"optFormato(1)", 'x'},
+                    {"optFormato(2)"},
+                    {"cmdRestablecer", 'b'},
+                    {"cmdGrafico", 'g'},
+                    {"cmdAbrir"},
+                    {"cmdAbrirCarpeta"}});
+
+  connect(run, &QPushButton::clicked, this, [this] { mEjecutarCargaViral(); });
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });
   connect(general, &QPushButton::clicked, this, [this] { mMostrarModelGeneral(); });
   connect(simulator, &QPushButton::clicked, this, [this] { mMostrarSimulador(); });
+  connect(reset, &QPushButton::clicked, this, [this] { controls_.restoreDefaults(); });
 }
 
-void Form1::mSimularNormals() {
+void Form1::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+  auto* run = qobject_cast<QPushButton*>(controls_.find(QStringLiteral("Command2")));
+  if (enter && mods == Qt::NoModifier && run && run->isEnabled()) {
+    run->click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void Form1::mEjecutarCargaViral() {
   if (!confirmReadings(controls_, RunKind::ViralLoad)) return;
   runWritingDataFile(
       controls_,
@@ -264,16 +313,26 @@ void Form1::mSimularNormals() {
 }
 
 void Form1::mMostrarModelGeneral() {
-  // A new window every time, so that every opening starts from the defaults.
-  Form2 dialog(this);
-  dialog.exec();
+  if (!form2_) {
+    form2_ = new Form2(this);
+    // Centred on this window by its frame as it is, with or without a window
+    // manager; later openings keep where the user put it.
+    centreOnParent(*form2_);
+  }
+  form2_->exec();
 }
 
 void Form1::mMostrarSimulador() {
-  Form3 dialog(this);
-  dialog.exec();
+  if (!form3_) {
+    form3_ = new Form3(this);
+    centreOnParent(*form3_);
+  }
+  form3_->exec();
 }
 
 void Form1::mFinalizar() { close(); }
+
+Form2* Form1::form2() const { return form2_; }
+Form3* Form1::form3() const { return form3_; }
 
 }  // namespace simensayo::ui

@@ -4,10 +4,14 @@
 // general-model and simulator-interface windows.
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "ui/form_controls.h"
 
 namespace simensayo::ui {
+
+class Form2;
+class Form3;
 
 class Form1 final : public QMainWindow {
  public:
@@ -15,13 +19,25 @@ class Form1 final : public QMainWindow {
 
   FormControls& controls() { return controls_; }
 
-  void mSimularNormals();
+  // The viral-load example's run (Command2).
+  void mEjecutarCargaViral();
+  // The general-model and simulator-interface windows, modal. Each is made
+  // once and keeps what was typed into it while the program runs.
   void mMostrarModelGeneral();
   void mMostrarSimulador();
   void mFinalizar();
+  // The other windows, once opened (tests); null before.
+  Form2* form2() const;
+  Form3* form3() const;
+
+ protected:
+  // Enter in a field runs the example, as a dialog's default button would.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   FormControls controls_;
+  QPointer<Form2> form2_;
+  QPointer<Form3> form3_;
 };
 
 }  // namespace simensayo::ui

@@ -12,6 +12,8 @@
 #include "general_model/general_model_binding.h"
 #include "power/power_study.h"
 #include "ui/appearance.h"
+#include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
@@ -27,18 +29,17 @@ QGroupBox* powerFrame(FormControls& c) {
   QLineEdit* level = c.text("txtNivel");
   level->setFixedWidth(64);
   g->addWidget(level, 0, 1, Qt::AlignLeft);
-  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0);
-  g->addWidget(c.text("txtResultados"), 1, 1);
+  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0, 1, 2);
+  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
-  power->setAutoDefault(false);
-  g->addWidget(power, 2, 0, 1, 2);
+  g->addWidget(power, 3, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 3, 0, 1, 2);
+  g->addWidget(note, 4, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
@@ -60,17 +61,19 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   run->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
   run->setMinimumHeight(48);
   left->addWidget(run);
-  left->addWidget(c.text("txtBaseDatos"));
+  left->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
   left->addLayout(fileFormatRow(c));
   left->addWidget(powerFrame(c));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  left->addWidget(fin);
+  // "Restablecer valores" and "FIN" side by side, the last row.
+  left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
                        "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "Command2",
-                       "txtBaseDatos", "txtNivel", "txtResultados", "cmdPotencia", "Command1",
+                       "txtBaseDatos", "cmdExaminarBaseDatos", "txtNivel", "txtResultados",
+                       "cmdExaminarResultados", "cmdPotencia", "cmdRestablecer", "Command1",
                        "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
   order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)"
@@ -78,12 +81,22 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
         << "txtSdvModel" << "txtCV" << "chkCV" << "txtNumVisitas";
   for (int k = 0; k < 10; ++k)
     order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
-  finishGeneralModelWindow(*this, c, order);
+  finishGeneralModelWindow(*this, c, order,
+                           {{"Command2", 's'},
+                            {"Command1", 'f'},
+                            {"cmdPotencia", 'e'},
+                            {"cmdRestablecer", 'b'},
+                            {"lblNivel", 'n', "txtNivel"},
+                            {"lblResultados", 'u', "txtResultados"}},
+                           {});
+  run->setDefault(true);
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
+          [this] { controls_.restoreDefaults(); });
 }
 
 void Form2::mReflejarModelMixte() { mirrorModelMixte(controls_); }

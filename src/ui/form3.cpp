@@ -9,12 +9,17 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "scripts/generar_scripts.h"
 #include "scripts/preparar_scripts.h"
 #include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
+#include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/qt_screen.h"
+#include "ui/texts.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -29,7 +34,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
       "SIMULACION DE ENSAYOS CLINICOS DE FARMACOS (MODELO GENERAL: DISEÑOS PARALELOS).", mixed);
 
   QVBoxLayout* left = leftColumn(c);
-  left->addWidget(c.text("txtBaseDatos"));
+  left->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
   left->addLayout(fileFormatRow(c));
   QPushButton* run = c.button("Command2", "Simular matriz SAS modelo mixto (Fichero)");
   run->setMinimumHeight(36);
@@ -38,19 +43,21 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   QPushButton* scripts = c.button("cmdScripts", "Scripts");
   scripts->setMinimumHeight(36);
   scriptsRow->addWidget(scripts, 0, Qt::AlignTop);
-  QPlainTextEdit* path = c.multiLineText("txtPath");
+  scriptsRow->addLayout(fileField(c, "txtPath", FileFieldKind::ScriptsFolder), 1);
+  auto* path = qobject_cast<QPlainTextEdit*>(c.find(QStringLiteral("txtPath")));
   path->setFixedHeight(56);
   path->setToolTip(QStringLiteral("Carpeta de los ficheros de script (prefijo de sus nombres)"));
-  scriptsRow->addWidget(path);
   left->addLayout(scriptsRow);
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-  left->addWidget(fin);
+  // "Restablecer valores" and "FIN" side by side, the last row.
+  left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
                        "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "txtBaseDatos",
-                       "Command2", "cmdScripts", "txtPath", "Command1", "txtNumGrupos"};
+                       "cmdExaminarBaseDatos", "Command2", "cmdScripts", "txtPath", "cmdExaminarPath",
+                       "cmdRestablecer", "Command1", "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
   order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
         << "txtCov(3)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
@@ -58,12 +65,18 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
         << "optTime(3)";
   for (int k = 0; k < 10; ++k)
     order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
-  finishGeneralModelWindow(*this, c, order);
+  finishGeneralModelWindow(*this, c, order, {{"cmdScripts", 's'}, {"Command2", 'f'}, {"Command1", 'n'}, {"cmdRestablecer", 'b'}},
+                           {{"optTime(1)"}, {"optTime(2)"}, {"optTime(3)"}});
+  // The window's own command: the scripts for the simulator.
+  scripts->setDefault(true);
+  setWindowTitle(QStringLiteral("INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL"));
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(scripts, &QPushButton::clicked, this, [this] { mPrepararScripts(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
+          [this] { controls_.restoreDefaults(); });
 }
 
 void Form3::mReflejarModelMixte() { mirrorModelMixte(controls_); }
@@ -73,16 +86,20 @@ void Form3::mSimularModelGeneral() { runGeneralModel(controls_); }
 void Form3::mPrepararScripts() {
   if (!confirmReadings(controls_, RunKind::Scripts)) return;
   const QString prefix = qobject_cast<QPlainTextEdit*>(controls_.find(QStringLiteral("txtPath")))->toPlainText();
+  // The files' names are glued to the prefix as typed.
+  const QString absolutePrefix = QDir::isAbsolutePath(prefix) ? prefix : QDir::currentPath() + u'/' + prefix;
   WindowStatus* status = windowStatus(this);
   status->clearMessage();
+  QStringList files;
+  for (TextView name : {kCondicioFile, kInicialitzacioFile, kIteracioFile, kTempsSaltFile})
+    files << QDir::cleanPath(absolutePrefix + toQString(name));
+  QtScreen& screen = machine().screen();
+  screen.setSuccessNote(QStringLiteral("Ficheros escritos:\n") + files.join(u'\n'));
   const bool ok = runFromWindow(controls_, [](const WindowState& w, RunEnvironment& env) {
     return ::simensayo::mPrepararScripts(bindScripts(w), env);
   });
-  // The files' names are glued to the prefix as typed.
-  if (ok) {
-    const QString base = QDir::currentPath() + u'/';
-    status->showScriptsWritten(QDir::isAbsolutePath(prefix) ? prefix : base + prefix);
-  }
+  screen.setSuccessNote({});
+  if (ok) status->showScriptsWritten(absolutePrefix);
 }
 
 }  // namespace simensayo::ui

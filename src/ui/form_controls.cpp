@@ -15,6 +15,7 @@
 
 #include "ui/appearance.h"
 #include "ui/texts.h"
+#include "ui/wrapping_button.h"
 
 namespace simensayo::ui {
 namespace {
@@ -141,10 +142,12 @@ QLabel* FormControls::label(const QString& name, const QString& caption) {
 }
 
 QPushButton* FormControls::button(const QString& name, const QString& caption) {
-  auto* w = new QPushButton(caption, form_);
+  auto* w = new WrappingButton(caption, form_);
   w->setObjectName(name);
   w->setFont(baseFont(kBaseSize, true));
-  w->setAutoDefault(false);
+  // Enter presses the button that has the focus; in a field, the window's
+  // own run (its default button).
+  w->setAutoDefault(true);
   widgets_[name] = w;
   return w;
 }
@@ -181,6 +184,24 @@ WindowState FormControls::snapshot() const {
     if (opt && !opt->isChecked() && state.state(c.name) == 1) state.setState(c.name, 0);
   }
   return state;
+}
+
+void FormControls::apply(const WindowState& state) {
+  for (const ControlSpec& c : table_->controls) {
+    QWidget* w = find(toQString(c.name));
+    if (auto* line = qobject_cast<QLineEdit*>(w))
+      line->setText(toQString(state.text(c.name)));
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
+      lines->setPlainText(toQString(state.text(c.name)));
+    else if (auto* box = qobject_cast<QCheckBox*>(w))
+      box->setCheckState(toCheckState(state.state(c.name)));
+  }
+  // Options last: a group with none selected shows none.
+  for (const auto& [name, group] : optionGroups_) {
+    group->setExclusive(false);
+    for (QAbstractButton* b : group->buttons()) b->setChecked(state.state(toText(b->objectName())) == 1);
+    group->setExclusive(true);
+  }
 }
 
 void WidgetOutputs::setText(TextView control, TextView text) {

@@ -58,6 +58,11 @@ class FormControls {
 
   // The texts and states the widgets show now.
   WindowState snapshot() const;
+  // The widgets show the texts and states of `state` (a design read from a
+  // file, say), outputs included.
+  void apply(const WindowState& state);
+  // Every control back at the table's default.
+  void restoreDefaults() { apply(WindowState(*table_)); }
 
   const WindowTable& table() const { return *table_; }
   QWidget* form() const { return form_; }

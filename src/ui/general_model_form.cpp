@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -13,16 +14,25 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/simular_model_general.h"
 #include "ui/appearance.h"
+#include "ui/file_fields.h"
+#include "ui/flow_layout.h"
 #include "ui/form_controls.h"
+#include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/stored_settings.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
 namespace {
 
-constexpr int kNumberWidth = 64;
+constexpr int kNumberWidth = 56;
+// Column headers wrap into blocks this wide, so that the three columns of
+// frames stand side by side on a screen 1024 pixels wide.
+constexpr int kHeaderWidth = 84;
+// The treatments' column, under the wider patients' frame, has room for fewer lines.
+constexpr int kTreatmentHeaderWidth = 110;
 
 QLineEdit* number(QLineEdit* box) {
   box->setFixedWidth(kNumberWidth);
@@ -127,8 +137,8 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
   return band;
 }
 
-QHBoxLayout* runSettingsRow(FormControls& c) {
-  auto* row = new QHBoxLayout;
+QLayout* runSettingsRow(FormControls& c) {
+  auto* row = new FlowLayout(nullptr, 12, 4);
   auto desktop = [](QLabel* l) {
     onDesktopColour(l);
     l->setMargin(2);
@@ -137,29 +147,22 @@ QHBoxLayout* runSettingsRow(FormControls& c) {
   QLabel* patients = desktop(c.label(
       "Label13", "Nº de pacientes que se simularán por grupo (n = igual en todos los grupos)"));
   patients->setFont(baseFont(7.5));
-  row->addWidget(patients);
-  row->addWidget(number(c.text("txtNumCasos")));
+  QHBoxLayout* cases = together(patients, number(c.text("txtNumCasos")));
   QCheckBox* balanced = c.check("chkNumPac", "Tamaño de pacientes por grupo balanceado");
   balanced->setFont(baseFont(kBaseSize, true));
-  row->addWidget(balanced);
-  row->addSpacing(12);
-  row->addWidget(desktop(c.label("Label14", "Nº de réplicas")));
-  row->addWidget(number(c.text("txtNumReplicas")));
-  row->addSpacing(12);
-  row->addWidget(desktop(c.label("Label18", "%Abandonos")));
-  row->addWidget(number(c.text("txtAbanonosGenerales")));
-  row->addStretch();
+  cases->addWidget(balanced);
+  row->addLayout(cases);
+  row->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
+  row->addLayout(together(desktop(c.label("Label18", "%Abandonos")), number(c.text("txtAbanonosGenerales"))));
   return row;
 }
 
 // Under the run settings, as the replicates' and the dropout's own choices.
-QHBoxLayout* studyRow(FormControls& c) {
-  auto* row = new QHBoxLayout;
+QLayout* studyRow(FormControls& c) {
+  auto* row = new FlowLayout(nullptr, 12, 4);
   row->addWidget(c.check("chkEfectosIndependientes",
                          "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
-  row->addSpacing(12);
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
-  row->addStretch();
   return row;
 }
 
@@ -193,8 +196,9 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
   outer->addLayout(count);
 
   auto* g = new QGridLayout;
-  g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*"), 120), 0, 1);
-  g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)"), 120), 0, 2);
+  g->setVerticalSpacing(3);
+  g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*"), kTreatmentHeaderWidth), 0, 1);
+  g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)"), kTreatmentHeaderWidth), 0, 2);
   if (v.simulatorInterface) g->addWidget(header(c.label("Label37", "Btrat")), 0, 3);
   static const char* const rowLabels[][2] = {{"Label3", "Tratamiento 1"},
                                              {"Label9", "Tratamiento 2"},
@@ -224,27 +228,28 @@ QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
                        v.simulatorInterface ? "VISITAS" : "Effect Size (Efecto de la Visita)*",
                        !v.simulatorInterface);
   auto* outer = new QVBoxLayout(f);
-  auto* count = new QHBoxLayout;
-  count->addWidget(c.label("Label6", "Nº de visitas"));
-  count->addWidget(number(c.text("txtNumVisitas")));
+  auto* count = new FlowLayout(nullptr, 12, 4);
+  count->addLayout(together(c.label("Label6", "Nº de visitas"), number(c.text("txtNumVisitas"))));
   if (v.simulatorInterface) {
-    count->addSpacing(12);
-    count->addWidget(c.option("optTime(1)", "Meses"));
-    count->addWidget(c.option("optTime(2)", "Días"));
-    count->addWidget(c.option("optTime(3)", "Horas"));
+    auto* units = new QHBoxLayout;
+    units->setContentsMargins(0, 0, 0, 0);
+    units->addWidget(c.option("optTime(1)", "Meses"));
+    units->addWidget(c.option("optTime(2)", "Días"));
+    units->addWidget(c.option("optTime(3)", "Horas"));
+    count->addLayout(units);
   }
-  count->addStretch();
   outer->addLayout(count);
 
   auto* g = new QGridLayout;
-  g->addWidget(header(c.label("Label7", "Valor del tiempo respecto a Visita basal"), 120), 0, 1);
+  g->setVerticalSpacing(3);
+  g->addWidget(header(c.label("Label7", "Valor del tiempo respecto a Visita basal"), kHeaderWidth), 0, 1);
   auto* effectHeader = new QVBoxLayout;
-  effectHeader->addWidget(header(c.label("Label34", "Efecto size de la visita *"), 120));
+  effectHeader->addWidget(header(c.label("Label34", "Efecto size de la visita *"), kHeaderWidth));
   QCheckBox* mirror = c.check("chkEfectoMedio", "Effect size");
   onTooltipColour(mirror);
   effectHeader->addWidget(mirror, 0, Qt::AlignHCenter);
   g->addLayout(effectHeader, 0, 2);
-  QLabel* corrHeader = header(c.label("Label62", "Correlaciones (ro) respecto Visita basal"), 120);
+  QLabel* corrHeader = header(c.label("Label62", "Correlaciones (ro) respecto Visita basal"), kHeaderWidth);
   g->addWidget(corrHeader, 0, 3);
   if (v.simulatorInterface) corrHeader->hide();
 
@@ -269,6 +274,7 @@ QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v) {
   QGroupBox* f = frame("Frame4", "PARTE DEBIDA A VARIABILIDAD INDIVIDUOS", !v.simulatorInterface);
   auto* outer = new QVBoxLayout(f);
   auto* g = new QGridLayout;
+  g->setVerticalSpacing(3);
   g->addWidget(header(c.label("Label38", "Media")), 0, 2);
   g->addWidget(header(c.label("Label39", "Sdv")), 0, 3);
   g->addWidget(header(c.label("Label35", "1")), 0, 5);
@@ -332,17 +338,18 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   outer->addWidget(scrolled(content), 1);
   outer->addWidget(new WindowStatus(&window));
   auto* top = new QVBoxLayout(content);
+  top->setSpacing(4);
   QLabel* title = c.label("Label5", heading);
   title->setFont(baseFont(kMediumSize, true));
+  title->setWordWrap(true);
   inHighlightColour(title);
   top->addWidget(title);
 
-  auto* band = new QHBoxLayout;
+  auto* band = new FlowLayout(nullptr, 12, 4);
   band->addWidget(formulaBand(c, v));
   mixed = c.check("chkModelMixte", "Modelo Lineal Mixto");
   if (!v.simulatorInterface) onTooltipColour(mixed);
-  band->addWidget(mixed, 0, Qt::AlignVCenter);
-  band->addStretch();
+  band->addWidget(mixed);
   top->addLayout(band);
   top->addLayout(runSettingsRow(c));
   top->addLayout(studyRow(c));
@@ -366,16 +373,29 @@ QVBoxLayout* leftColumn(FormControls& c) {
 
 void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
                 QVBoxLayout* left) {
-  auto* columns = new QHBoxLayout;
+  // The three columns stand side by side where the window is wide enough and
+  // wrap, the visits under the others, where it is not.
+  auto* columns = new FlowLayout(nullptr, 6, 6);
+  columns->setRowAlignment(Qt::AlignTop);
+  columns->setShrinkBeforeWrapping(true);
+  left->setContentsMargins(0, 0, 0, 0);
   left->addStretch();
-  columns->addLayout(left);
+  auto* leftBox = new QWidget;
+  leftBox->setObjectName(QStringLiteral("colIzquierda"));
+  leftBox->setLayout(left);
+  columns->addWidget(leftBox);
   auto* middle = new QVBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
   middle->addWidget(treatmentFrame(c, v));
   middle->addWidget(patientFrame(c, v));
   middle->addStretch();
-  columns->addLayout(middle);
-  columns->addWidget(visitFrame(c, v), 0, Qt::AlignTop);
+  auto* middleBox = new QWidget;
+  middleBox->setObjectName(QStringLiteral("colCentro"));
+  middleBox->setLayout(middle);
+  columns->addWidget(middleBox);
+  columns->addWidget(visitFrame(c, v));
   top->addLayout(columns);
+  top->addStretch();
   c.checkComplete();
 }
 
@@ -389,10 +409,53 @@ void runGeneralModel(FormControls& c) {
       DataFileKind::GeneralModel);
 }
 
-void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder) {
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
+                              const std::vector<Mnemonic>& firstLetters,
+                              const std::vector<Mnemonic>& lastLetters) {
   markMisreadFields(c);
   setReadingOrder(c, readingOrder);
+  const bool simulator = c.find(QStringLiteral("txtAlfa")) != nullptr;
+  std::vector<Mnemonic> letters = firstLetters;
+  const std::vector<Mnemonic> shared = {
+      {"chkModelMixte", 'm'},
+      {"Label13", 'p', "txtNumCasos"},
+      {"Label14", 'r', "txtNumReplicas"},
+      {"Label18", 'a', "txtAbanonosGenerales"},
+      {"Label1", 'g', "Mu"},
+      {"Label2", 't', "txtNumGrupos"},
+      {"Label6", 'v', "txtNumVisitas"},
+      {"Label10", 'z', "txtEffectSize(0)"},
+      {"chkVariacionPaciente", 'i'},
+      {"Label35", '1', "txtCov(1)"},
+      {"Label36", '2', "txtCov(2)"},
+      {"optTipusMatriu(1)", 'c'},
+      {"optTipusMatriu(2)"},
+      {"Label7", 0, "txtVisita(0)"},
+      {"Label34", 0, "txtEfectoMedioVisita(0)"},
+      {"Label8", 0, "txtMediaError"},
+      {"Label17", 0, "txtSdvError"},
+      {"Label43", 0, "txtNumPacGrupo(0)"},
+      {"Label38", 0, "txtMedia(0)"},
+      {"Label39", 0, "txtSdv(0)"},
+      {"Label4", 0, "txtSdvModel"},
+      {"Label11", 0, "txtCV"},
+      {"chkCV"},
+      {"chkNumPac"},
+      {"chkEfectosIndependientes"},
+      {"chkAbandonoDefinitivo"},
+      {"optFormato(1)", 'x'},
+      {"optFormato(2)"},
+  };
+  letters.insert(letters.end(), shared.begin(), shared.end());
+  // The correlations are hidden in the simulator-interface window.
+  if (!simulator) letters.push_back({"Label62", 0, "txtCorrelacion(0)"});
+  letters.insert(letters.end(), lastLetters.begin(), lastLetters.end());
+  for (const char* statusButton : {"cmdGrafico", "cmdResultados", "cmdAbrir", "cmdAbrirCarpeta"})
+    letters.push_back({statusButton});
+  giveMnemonics(c, letters);
+  followFormatInFileName(c);
   fitToScreen(window, *window.findChild<QWidget*>(QStringLiteral("content")));
+  rememberWindowSize(window);
 }
 
 void mirrorModelMixte(FormControls& c) {

@@ -4,12 +4,17 @@
 // settings, the intercept, error, treatment, visit and patient-variability
 // frames. Each window puts them together with its own additions.
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
+
+#include "ui/mnemonics.h"
 
 class QCheckBox;
 class QGroupBox;
 class QHBoxLayout;
+class QLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -24,8 +29,8 @@ struct GeneralModelVariant {
 };
 
 QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v);
-QHBoxLayout* runSettingsRow(FormControls& c);
-QHBoxLayout* studyRow(FormControls& c);
+QLayout* runSettingsRow(FormControls& c);
+QLayout* studyRow(FormControls& c);
 QGroupBox* interceptFrame(FormControls& c);
 QGroupBox* errorFrame(FormControls& c);
 QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v);
@@ -47,8 +52,13 @@ void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
                 QVBoxLayout* left);
 
 // The window's last touches once every control is made: the marks on misread
-// number fields, Tab in the reading order, a size that fits the screen.
-void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder);
+// number fields, Tab in the reading order, the Alt letters (the window's
+// first, then the shared regions', then the window's last), the data file's
+// name following its format, and a size that fits the screen (or the one the
+// window had when it was last closed).
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
+                              const std::vector<Mnemonic>& firstLetters,
+                              const std::vector<Mnemonic>& lastLetters);
 
 // The general-model run on the window's fields.
 void runGeneralModel(FormControls& c);

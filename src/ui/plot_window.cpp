@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
 
@@ -218,7 +219,12 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setFont(baseFont());
   auto* layout = new QVBoxLayout(this);
   canvas_ = new Canvas(*this);
-  layout->addWidget(canvas_, 1);
+  auto* area = new QScrollArea;
+  area->setObjectName(QStringLiteral("areaGrafico"));
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(canvas_);
+  layout->addWidget(area, 1);
   auto* buttons = new QHBoxLayout;
   saved_ = new QLabel;
   saved_->setObjectName(QStringLiteral("lblGuardado"));
@@ -254,6 +260,8 @@ void PlotWindow::showPlot(TrialPlot plot, const QString& title) {
   title_ = title;
   canvas_->update();
 }
+
+void PlotWindow::setMinimumCanvasHeight(int height) { canvas_->setMinimumHeight(std::max(height, 320)); }
 
 void PlotWindow::setSavePathChooser(SavePathChooser chooser) { savePathChooser() = std::move(chooser); }
 

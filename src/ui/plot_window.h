@@ -38,6 +38,8 @@ class PlotWindow final : public QWidget {
   // Any other picture in place of a data plot; saved as it is shown.
   void showPainting(Painting painting, const QString& title);
   const TrialPlot& plot() const { return plot_; }
+  // Below this height the picture scrolls rather than crowd.
+  void setMinimumCanvasHeight(int height);
 
   // What the save buttons ask for; the file dialog unless a test answers.
   using SavePathChooser = std::function<QString(QWidget* parent, const QString& filter)>;

@@ -2,18 +2,21 @@
 // The picture of a power study: each comparison's power with its 95 %
 // interval against the significance level, and for each slope difference a
 // histogram of the replicates' estimates with the model's true difference
-// marked.
+// marked, one row per difference for one or two, two columns for more; under
+// them, how many fits ended on a boundary or failed. Numbers carry the
+// decimal separator the study's run wrote with.
 
 #include <span>
 
 #include <QList>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include "analysis/power_results.h"
 #include "analysis/power_summary.h"
 
 class QPainter;
-class QRectF;
 
 namespace simensayo::ui {
 
@@ -34,17 +37,44 @@ struct EstimateHistogram {
   double meanEstimate = 0;
 };
 
+// The fits of one comparison: the replicates, those on a boundary (in the
+// power) and those that did not converge (left out of it).
+struct ComparisonFits {
+  QString label;
+  long replicates = 0, boundary = 0, notConverged = 0;
+};
+
 struct PowerPlot {
   double level = 0.05;
   long replicates = 0;
-  QList<PowerBar> bars;               // in the summary's order
+  char16_t decimal = u',';
+  QList<PowerBar> bars;                 // in the summary's order
   QList<EstimateHistogram> histograms;  // grupo 2, 3, ...
+  QList<ComparisonFits> fits;           // in the summary's order
 };
 
 // At most this many bins; fewer for few estimates (Sturges' rule).
 inline constexpr int kMaxHistogramBins = 40;
 
-PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows);
+PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows,
+                      char16_t decimal = u',');
+
+// The height below which the histograms would crowd (past four differences
+// the picture scrolls).
+int powerPlotMinimumHeight(const PowerPlot& plot);
+
+// The lines under the plot: the replicates and the level, then the fits on
+// a boundary and those that failed.
+QStringList powerPlotNotes(const PowerPlot& plot);
+
+// Where each part of the picture goes in the area (tests check that none
+// overlaps another or leaves the area).
+struct PowerPlotLayout {
+  QRectF title, bars;
+  QList<QRectF> histograms;
+  QRectF notes;
+};
+PowerPlotLayout powerPlotLayout(const QRectF& area, const PowerPlot& plot);
 
 void paintPowerPlot(QPainter& painter, const QRectF& area, const PowerPlot& plot, const QString& title);
 

@@ -1,12 +1,14 @@
 #include "ui/power_window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -18,7 +20,10 @@
 #include "ui/plot_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
+#include "ui/qt_screen.h"
+#include "ui/stored_settings.h"
 #include "ui/texts.h"
+#include "ui/window_frame.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -60,21 +65,28 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   plotView_->setWindowFlags(Qt::Widget);
   plotView_->setWindowTitle(QString());
   split->addWidget(plotView_);
-  // The whole table in view: its heading, its rows and a note above them.
-  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * 17 + 2 * summary_->frameWidth() + 8);
+
   split->setStretchFactor(0, 0);
   split->setStretchFactor(1, 1);
   split->setChildrenCollapsible(false);
   layout->addWidget(split);
   QSize size(960, 740);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    size = size.boundedTo(screen->availableGeometry().size() - QSize(0, 28));
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
   resize(size);
+  rememberWindowSize(*this);
+  closeWithKeys(*this);
 }
 
-void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath) {
+void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath, char16_t decimal) {
+  // The summary's numbers keep the decimal point of the batch command's text.
   summary_->setPlainText(QString::fromStdString(result.message));
-  plot_ = powerPlotOf(result.summary, result.outcome.rows);
+  // The whole table in view, however many comparisons it has columns for.
+  const int lines = int(summary_->document()->blockCount()) + 1;
+  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8);
+  plot_ = powerPlotOf(result.summary, result.outcome.rows, decimal);
+  setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
+  plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title =
       result.interrupted
           ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
@@ -116,26 +128,36 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
                              result);
       },
       count);
-  if (!result.summarized) return outcome.succeeded;
+  QtScreen& screen = machine().screen();
+  if (!result.summarized) {
+    if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha ajustado ninguna réplica"));
+    return outcome.succeeded;
+  }
 
-  if (status) {
-    const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
-    status->showMessage(
-        result.interrupted
-            ? QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
-                  .arg(fitted)
-                  .arg(expected)
-                  .arg(results)
-            : QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(fitted).arg(results));
+  const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
+  if (result.interrupted) {
+    const QString text = QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
+                             .arg(fitted)
+                             .arg(expected)
+                             .arg(results);
+    if (status) status->showMessage(text);
+    if (outcome.interruptionHeld) screen.showNotice(text);
+  } else if (status) {
+    status->showFileWritten(
+        QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(fitted).arg(results), results);
   }
-  if (!shown) {
+  const bool opening = !shown;
+  if (opening) {
     // A child of the window, so that a modal window's result answers too.
+    // Closed, it only hides: "Ver resultados" shows it again.
     shown = new PowerWindow(controls.form());
-    shown->setAttribute(Qt::WA_DeleteOnClose);
   }
-  shown->showStudy(result, results);
+  shown->showStudy(result, results, programSettings().regional().decimal);
+  if (opening) centreOnParent(*shown);
   shown->show();
   shown->raise();
+  shown->activateWindow();
+  if (status) status->setResultWindow(shown);
   return outcome.succeeded;
 }
 

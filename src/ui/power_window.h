@@ -2,7 +2,8 @@
 // A power study from the general-model window, and the window that shows its
 // result: the summary table as the batch command prints it, read-only, over
 // the plot of each comparison's power and of the estimates, which saves as
-// PNG and SVG like the data plot.
+// PNG and SVG like the data plot. Escape or Ctrl+W closes the window, which
+// "Ver resultados" in the status bar brings back.
 
 #include <QPointer>
 #include <QString>
@@ -22,8 +23,9 @@ class PowerWindow final : public QWidget {
  public:
   explicit PowerWindow(QWidget* parent = nullptr);
 
-  // resultsPath: the results file, with its full path.
-  void showStudy(const PowerStudyResult& result, const QString& resultsPath);
+  // resultsPath: the results file, with its full path; decimal: the
+  // separator the study's run wrote its numbers with, which the plot takes.
+  void showStudy(const PowerStudyResult& result, const QString& resultsPath, char16_t decimal = u',');
 
   QString summaryText() const;
   const PowerPlot& plot() const { return plot_; }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -89,7 +90,9 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
 }  // namespace
 
 bool runFromWindow(FormControls& controls, const WindowRun& run) {
-  return runWindow(controls, run, QString()).succeeded;
+  const BackgroundOutcome outcome = runWindow(controls, run, QString());
+  if (outcome.interruptionHeld) machine().screen().showNotice(QStringLiteral("Cancelado: la orden se ha interrumpido"));
+  return outcome.succeeded;
 }
 
 BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
@@ -112,6 +115,7 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   const QDateTime modified = existed ? before.lastModified() : QDateTime();
   const qint64 size = existed ? before.size() : -1;
   const BackgroundOutcome outcome = runWindow(controls, run, path);
+  QString cancelled;
   if (status && !path.isEmpty()) {
     if (outcome.succeeded) {
       status->showWritten(path, countLines(path));
@@ -122,13 +126,40 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
       const QFileInfo after(path);
       const bool untouched = after.exists() == existed &&
                              (!existed || (after.lastModified() == modified && after.size() == size));
-      if (untouched)
+      if (untouched) {
         status->showCancelledBeforeWriting(path, existed);
-      else
+      } else {
         status->showCancelled(path, countLines(path));
+        // The lines of replicate 1 come first: once a later replicate has
+        // begun, the first one can be plotted.
+        if (firstReplicateWhole(path)) status->setPlottable(path, kind, bound, regional);
+      }
+      cancelled = status->currentMessage();
     }
   }
+  if (outcome.interruptionHeld)
+    machine().screen().showNotice(cancelled.isEmpty() ? QStringLiteral("Cancelado: la orden se ha interrumpido")
+                                                       : cancelled);
   return outcome.succeeded;
+}
+
+bool firstReplicateWhole(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  // The last whole line is within the file's last few kilobytes.
+  const qint64 tail = 4096;
+  if (f.size() > tail) f.seek(f.size() - tail);
+  QByteArray bytes = f.read(tail);
+  const qsizetype end = bytes.lastIndexOf('\n');
+  if (end < 0) return false;
+  const qsizetype start = end > 0 ? bytes.lastIndexOf('\n', end - 1) + 1 : 0;
+  if (start == 0 && f.size() > tail) return false;  // a line longer than the tail: no data line
+  const QByteArray line = bytes.mid(start, end - start).trimmed();
+  // The replicate is the line's first field, before a blank or a comma.
+  qsizetype digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits == 0 || (digits < line.size() && line[digits] != ' ' && line[digits] != ',')) return false;
+  return line.left(digits).toLongLong() >= 2;
 }
 
 void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit); }

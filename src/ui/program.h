@@ -61,19 +61,26 @@ Machine& machine();
 // whether the run succeeded.
 using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& env)>;
 // A failure that names the field it could not read names it by its caption,
-// and the field has the focus once the message is dismissed.
+// and the field has the focus once the message is dismissed. A run the user
+// cancelled says so as information, not as a failure.
 bool runFromWindow(FormControls& controls, const WindowRun& run);
 // The same for a run that keeps a count of its work: the progress box shows
-// it as a bar. The outcome says whether the user cancelled.
+// it as a bar. The outcome says whether the user cancelled; the caller then
+// tells what the cancel left (the run's interruption message is held back).
 BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
                                         const RunCount& count);
 
 // The same for a run that writes the data file named by txtBaseDatos: after a
 // success the window's status bar says what was written, with the full path
-// and the file's number of lines.
-// Its first replicate can then be plotted from the status bar. A cancelled run
-// says how many whole lines the file keeps.
+// and the file's number of lines, and its first replicate can be plotted from
+// the status bar. A cancelled run says, as information and in the status bar,
+// how many whole lines the file keeps; its first replicate can be plotted
+// once the file holds it whole.
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);
+
+// Whether the data file's last whole line belongs to replicate 2 or later, so
+// that replicate 1, whose lines come first, is whole.
+bool firstReplicateWhole(const QString& path);
 
 // Ends the whole program at once: every window closes without a question, and
 // every event loop, a modal dialog's included, is left.

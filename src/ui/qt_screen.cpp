@@ -43,7 +43,8 @@ QString withFieldCaption(const QString& message, const QString& caption) {
 
 void QtScreen::showMessage(TextView text) {
   const QString message = toQString(text);
-  show(message, isFailureMessage(message));
+  const bool failure = isFailureMessage(message);
+  show(!failure && !successNote_.isEmpty() ? message + QStringLiteral("\n\n") + successNote_ : message, failure);
 }
 
 void QtScreen::showFailure(TextView text, TextView control) {

@@ -23,11 +23,18 @@ class QtScreen final : public Screen {
   // Names the field by its caption under the message when the run says which
   // field it could not read; the window focuses it after the run.
   void showFailure(TextView text, TextView control) override;
+  // A message of the windows' own that is no failure ("Cancelado: ..."),
+  // with the information icon.
+  void showNotice(const QString& text) { show(text, false); }
 
   // How the window of the current run names a control (empty: no naming).
   void setFieldCaptions(std::function<QString(const QString& control)> captions) {
     captions_ = std::move(captions);
   }
+  // Said under the run's success message (where its files went), until
+  // cleared with an empty note.
+  void setSuccessNote(const QString& note) { successNote_ = note; }
+
   // The control of the last failure shown, empty when it named none.
   const QString& failedControl() const { return failedControl_; }
   void clearFailedControl() { failedControl_.clear(); }
@@ -38,6 +45,7 @@ class QtScreen final : public Screen {
   int pointer_ = kDefaultPointer;
   std::function<QString(const QString&)> captions_;
   QString failedControl_;
+  QString successNote_;
 };
 
 // Whether a message of the runs tells of a failure ("Se ha producido ...").

@@ -1,5 +1,6 @@
 #include "ui/window_frame.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 
@@ -28,19 +30,52 @@ QScrollArea* scrolled(QWidget* content) {
 
 void fitToScreen(QWidget& window, QWidget& content) {
   QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  const QSize wanted = content.sizeHint();
   const int statusHeight = windowStatus(&window) ? windowStatus(&window)->sizeHint().height() : 0;
   const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  QSize size(wanted.width(), wanted.height() + statusHeight);
-  if (screen) {
-    // Room for the title bar and the window manager's frame.
-    const QRect free = screen->availableGeometry();
-    const QSize most(free.width() - 16, free.height() - 48);
-    if (size.width() > most.width()) size.rheight() += bar;
-    if (size.height() > most.height()) size.rwidth() += bar;
-    size = size.boundedTo(most);
+  // Room for the title bar and the window manager's frame.
+  QSize most(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (screen) most = screen->availableGeometry().size() - QSize(16, 48);
+  // The rows that wrap take the width there is, and then the height they need.
+  int width = std::min(content.sizeHint().width(), most.width());
+  auto heightAt = [&](int w) {
+    return (content.hasHeightForWidth() ? content.heightForWidth(w) : content.sizeHint().height()) + statusHeight;
+  };
+  int height = heightAt(width);
+  if (height > most.height()) {
+    // The vertical scroll bar takes its room from the width.
+    width = std::min(width + bar, most.width());
+    height = most.height();
   }
-  window.resize(size);
+  window.resize(width, height);
+}
+
+void centreOnParent(QWidget& window) {
+  QWidget* parent = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+  QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const QRect over = parent && parent->isVisible() ? parent->frameGeometry() : free;
+  // Not shown yet, the window has no frame: take the parent's.
+  QSize frame = window.frameGeometry().size();
+  if (!window.isVisible() && parent) frame = window.size() + parent->frameGeometry().size() - parent->size();
+  QRect placed(QPoint(0, 0), frame);
+  placed.moveCenter(over.center());
+  // Wholly on the screen, the title bar above all.
+  placed.moveLeft(std::clamp(placed.left(), free.left(), std::max(free.left(), free.right() - placed.width())));
+  placed.moveTop(std::clamp(placed.top(), free.top(), std::max(free.top(), free.bottom() - placed.height())));
+  window.move(placed.topLeft());
+}
+
+void closeWithKeys(QWidget& window) {
+  // One shortcut per key: two for the same key would cancel each other.
+  QList<QKeySequence> keys = {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+  for (const QKeySequence& k : QKeySequence::keyBindings(QKeySequence::Close))
+    if (!k.isEmpty() && !keys.contains(k)) keys.append(k);
+  for (const QKeySequence& k : keys) {
+    auto* shortcut = new QShortcut(k, &window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, &window, &QWidget::close);
+  }
 }
 
 void setReadingOrder(FormControls& controls, const QStringList& names) {

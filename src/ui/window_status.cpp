@@ -1,14 +1,22 @@
 #include "ui/window_status.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
 #include "ui/program_settings.h"
+#include "ui/stored_settings.h"
+#include "ui/window_frame.h"
 
 namespace simensayo::ui {
 namespace {
@@ -16,6 +24,20 @@ namespace {
 WindowStatus::FolderChooser& folderChooser() {
   static WindowStatus::FolderChooser chooser;
   return chooser;
+}
+
+WindowStatus::DesktopOpener& desktopOpener() {
+  static WindowStatus::DesktopOpener opener;
+  return opener;
+}
+
+QPushButton* statusButton(QStatusBar* bar, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, bar);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFont(baseFont());
+  b->setAutoDefault(true);
+  b->hide();
+  return b;
 }
 
 QString linesText(qint64 lines) {
@@ -29,27 +51,37 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
   setFont(baseFont());
   setSizeGripEnabled(false);
 
-  plotButton_ = new QPushButton(QStringLiteral("Ver gráfico"), this);
-  plotButton_->setObjectName(QStringLiteral("cmdGrafico"));
-  plotButton_->setFont(baseFont());
-  plotButton_->setAutoDefault(false);
+  openButton_ = statusButton(this, "cmdAbrir", QStringLiteral("Abrir"));
+  openButton_->setToolTip(QStringLiteral("Abrir el fichero escrito con la aplicación del escritorio"));
+  addPermanentWidget(openButton_);
+  connect(openButton_, &QPushButton::clicked, this, [this] { open(offeredFile_); });
+  openFolderButton_ = statusButton(this, "cmdAbrirCarpeta", QStringLiteral("Abrir carpeta"));
+  openFolderButton_->setToolTip(QStringLiteral("Abrir la carpeta del fichero escrito"));
+  addPermanentWidget(openFolderButton_);
+  connect(openFolderButton_, &QPushButton::clicked, this, [this] { open(offeredFolder_); });
+
+  plotButton_ = statusButton(this, "cmdGrafico", QStringLiteral("Ver gráfico"));
   plotButton_->setEnabled(false);
   plotButton_->setToolTip(QStringLiteral("Trayectorias y medias de la réplica 1 del último fichero escrito"));
-  plotButton_->hide();  // shown in the windows whose runs write a data file
   addPermanentWidget(plotButton_);
   connect(plotButton_, &QPushButton::clicked, this, [this] { showPlot(); });
+
+  resultButton_ = statusButton(this, "cmdResultados", QStringLiteral("Ver resultados"));
+  resultButton_->setToolTip(QStringLiteral("Volver a mostrar el resultado del último estudio"));
+  addPermanentWidget(resultButton_);
+  connect(resultButton_, &QPushButton::clicked, this, [this] { showResult(); });
 
   folder_ = new QPushButton(this);
   folder_->setObjectName(QStringLiteral("cmdCarpeta"));
   folder_->setFlat(true);
   folder_->setFont(baseFont());
-  folder_->setAutoDefault(false);
+  folder_->setAutoDefault(true);
   addPermanentWidget(folder_);
 
   separator_ = new QPushButton(this);
   separator_->setObjectName(QStringLiteral("cmdSeparador"));
   separator_->setFlat(true);
-  separator_->setAutoDefault(false);
+  separator_->setAutoDefault(true);
   separator_->setFont(baseFont());
   auto* menu = new QMenu(separator_);
   auto* group = new QActionGroup(menu);
@@ -99,7 +131,7 @@ void WindowStatus::showSeparator() {
 void WindowStatus::showFolder() {
   const QString folder = programSettings().workingFolder();
   const QString text = QStringLiteral("Carpeta de trabajo: ") + folder;
-  folder_->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, 360));
+  folder_->setText(fontMetrics().elidedText(text, Qt::ElideMiddle, 260));
   folder_->setToolTip(text + QStringLiteral("\nLas rutas relativas se toman desde aquí; pulse para cambiarla."));
 }
 
@@ -116,8 +148,69 @@ void WindowStatus::chooseFolder() {
 
 void WindowStatus::setFolderChooser(FolderChooser chooser) { folderChooser() = std::move(chooser); }
 
+void WindowStatus::setDesktopOpener(DesktopOpener opener) { desktopOpener() = std::move(opener); }
+
+void WindowStatus::showMessage(const QString& message) {
+  message_ = message;
+  setToolTip(message);
+  // The buttons go with their message only.
+  const bool offered = !message.isEmpty() && message == offered_;
+  openButton_->setVisible(offered && !offeredFile_.isEmpty());
+  openFolderButton_->setVisible(offered);
+  fitMessage();
+  // Once the buttons have taken their places.
+  QTimer::singleShot(0, this, [this] { fitMessage(); });
+}
+
+void WindowStatus::fitMessage() {
+  if (message_.isEmpty()) {
+    QStatusBar::clearMessage();
+    return;
+  }
+  int room = width() - 12;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->isVisible() && w->x() > 0) room = std::min(room, w->x() - 12);
+  QStatusBar::showMessage(fontMetrics().elidedText(message_, Qt::ElideMiddle, std::max(room, 40)));
+}
+
+void WindowStatus::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  fitMessage();
+}
+
+void WindowStatus::showOffering(const QString& message, const QString& file, const QString& folder) {
+  offered_ = message;
+  offeredFile_ = file;
+  offeredFolder_ = folder;
+  showMessage(message);
+}
+
+void WindowStatus::open(const QString& path) {
+  const QUrl url = QUrl::fromLocalFile(path);
+  const bool opened = desktopOpener() ? desktopOpener()(url) : QDesktopServices::openUrl(url);
+  if (!opened) showMessage(QStringLiteral("No se ha podido abrir %1").arg(path));
+}
+
 void WindowStatus::showWritten(const QString& absolutePath, qint64 lines) {
-  showMessage(QStringLiteral("Escrito %1: %2").arg(absolutePath, linesText(lines)));
+  showOffering(QStringLiteral("Escrito %1: %2").arg(absolutePath, linesText(lines)), absolutePath,
+               QFileInfo(absolutePath).absolutePath());
+}
+
+void WindowStatus::showFileWritten(const QString& message, const QString& absolutePath) {
+  showOffering(message, absolutePath, QFileInfo(absolutePath).absolutePath());
+}
+
+void WindowStatus::setResultWindow(QWidget* result) {
+  result_ = result;
+  resultButton_->setVisible(result != nullptr);
+}
+
+QWidget* WindowStatus::showResult() {
+  if (!result_) return nullptr;
+  result_->show();
+  result_->raise();
+  result_->activateWindow();
+  return result_;
 }
 
 void WindowStatus::showCancelled(const QString& absolutePath, qint64 lines) {
@@ -139,12 +232,17 @@ void WindowStatus::setPlottable(const QString& absolutePath, DataFileKind kind,
 
 PlotWindow* WindowStatus::showPlot() {
   if (!plottable_) return nullptr;
+  bool opening = false;
   if (!plotWindow_) {
     // A child of the window, so that a modal window's plot answers too.
     plotWindow_ = new PlotWindow(window());
     plotWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    closeWithKeys(*plotWindow_);
+    rememberWindowSize(*plotWindow_);
+    opening = true;
   }
   refreshPlot();
+  if (opening) centreOnParent(*plotWindow_);
   plotWindow_->show();
   plotWindow_->raise();
   plotWindow_->activateWindow();
@@ -157,7 +255,11 @@ void WindowStatus::refreshPlot() {
 }
 
 void WindowStatus::showScriptsWritten(const QString& absolutePrefix) {
-  showMessage(QStringLiteral("Escritos los ficheros de script %1Funcio*.vbs").arg(absolutePrefix));
+  // The prefix's folder: all of it when it ends in '/', else up to the last '/'.
+  const QString folder = absolutePrefix.endsWith(u'/') ? QDir::cleanPath(absolutePrefix)
+                                                       : QFileInfo(absolutePrefix).absolutePath();
+  showOffering(QStringLiteral("Escritos los ficheros de script %1Funcio*.vbs").arg(absolutePrefix), QString(),
+               folder);
 }
 
 WindowStatus* windowStatus(QWidget* window) {

@@ -23,7 +23,10 @@ void checkCaptions(const QString& window, FormControls& controls) {
     QWidget* widget = controls.find(name);
     QVERIFY2(widget, qPrintable(name));
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-      QCOMPARE(caption, button->text());
+      // The window's Alt letter is not part of the caption.
+      QString shownText = button->text();
+      shownText.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+      QCOMPARE(caption, shownText);
     } else if (const QString shown = fieldCaption(window, name); shown != name) {
       QCOMPARE(caption, shown);
     }

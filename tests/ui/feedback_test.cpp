@@ -21,6 +21,8 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +34,7 @@
 #include "common/interruption.h"
 #include "ui/background_run.h"
 #include "ui/field_captions.h"
+#include "ui/file_fields.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -273,7 +276,11 @@ class FeedbackTest : public QObject {
     Form3 f;
     child<QPlainTextEdit>(&f, "txtPath")->setPlainText("s_");
     click(&f, "cmdScripts");
-    QCOMPARE(shown_, QStringList{"Se ha generado correctamente el proceso"});
+    // The box says where the four files went.
+    const QString at = dir.path() + "/s_";
+    QCOMPARE(shown_, QStringList{"Se ha generado correctamente el proceso\n\nFicheros escritos:\n" + at +
+                                 "FuncioCondicio.vbs\n" + at + "FuncioInicialitzacio.vbs\n" + at +
+                                 "FuncioIteracio.vbs\n" + at + "FuncioTempsSalt.vbs"});
     QCOMPARE(windowStatus(&f)->currentMessage(),
              "Escritos los ficheros de script " + dir.path() + "/s_Funcio*.vbs");
     QVERIFY(QFile::exists(dir.filePath("s_FuncioIteracio.vbs")));
@@ -336,6 +343,11 @@ class FeedbackTest : public QObject {
         << "Form2" << "cmdPotencia" << "txtNivel" << "2"
         << "Se ha producido el error: Llamada a procedimiento o argumento no válidos: el nivel de significación "
            "(txtNivel) debe estar entre 0 y 1"
+        << "Nivel de significación";
+    QTest::newRow("power study, a level that is no number")
+        << "Form2" << "cmdPotencia" << "txtNivel" << "cinco"
+        << "Se ha producido el error: No coinciden los tipos: el nivel de significación (txtNivel) no es un "
+           "número: 'cinco'"
         << "Nivel de significación";
     QTest::newRow("power study, its results file")
         << "Form2" << "cmdPotencia" << "txtResultados" << "no/existe/r.csv"
@@ -426,8 +438,8 @@ class FeedbackTest : public QObject {
     for (int i = 0; i < 5; ++i)
       middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
     QStringList form2 = general;
-    form2 << "Command2" << "txtBaseDatos" << "txtNivel" << "txtResultados" << "cmdPotencia" << "Command1"
-          << middle << "txtMedia(0)" << "txtSdv(0)"
+    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "txtNivel" << "txtResultados"
+          << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
           << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
           << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
           << "txtNumVisitas";
@@ -436,7 +448,8 @@ class FeedbackTest : public QObject {
             << QString("txtCorrelacion(%1)").arg(k);
     form2 << "cmdCarpeta" << "cmdSeparador";
     QStringList form3 = general;
-    form3 << "txtBaseDatos" << "Command2" << "cmdScripts" << "txtPath" << "Command1" << middle
+    form3 << "txtBaseDatos" << "cmdExaminarBaseDatos" << "Command2" << "cmdScripts" << "txtPath"
+          << "cmdExaminarPath" << "cmdRestablecer" << "Command1" << middle
           << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
           << "txtCov(3)" << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV"
           << "chkCV" << "txtNumVisitas" << "optTime(1)";
@@ -448,8 +461,8 @@ class FeedbackTest : public QObject {
                                "txtCov(1)", "txtCov(2)", "txtCov(3)", "txtMedia(2)", "txtSdv(2)",
                                "txtCov(4)", "txtCov(5)", "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
                                "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "Command2",
-                               "txtBaseDatos", "Command3", "cmdMoeloGeneral", "cmdSimulador",
-                               "cmdCarpeta", "cmdSeparador"};
+                               "txtBaseDatos", "cmdExaminarBaseDatos", "Command3", "cmdMoeloGeneral",
+                               "cmdSimulador", "cmdRestablecer", "cmdCarpeta", "cmdSeparador"};
     QTest::newRow("Form1") << "Form1" << form1;
     QTest::newRow("Form2") << "Form2" << form2;
     QTest::newRow("Form3") << "Form3" << form3;
@@ -471,36 +484,105 @@ class FeedbackTest : public QObject {
 
   // --- Long runs ----------------------------------------------------------
 
+  // Cancelling is information, not a failure; the plot stays at hand once the
+  // file holds the whole first replicate.
+  void aCancelledRunKeepsItsWholeLinesAndSaysSo_data() {
+    QTest::addColumn<QString>("cases");
+    QTest::addColumn<bool>("plottable");
+    QTest::newRow("within replicate 1") << "30000" << false;  // 1.5 million lines a replicate
+    QTest::newRow("after replicate 1") << "2" << true;        // 100 lines a replicate
+  }
   void aCancelledRunKeepsItsWholeLinesAndSaysSo() {
+    QFETCH(QString, cases);
+    QFETCH(bool, plottable);
     QTemporaryDir dir;
     Form2 f;
     f.show();
     const QString path = dir.filePath("largo.txt");
     setField(&f, "txtBaseDatos", path);
     setField(&f, "txtNumReplicas", "32000");
-    setField(&f, "txtNumCasos", "30000");
+    setField(&f, "txtNumCasos", cases);
     setField(&f, "txtNumVisitas", "10");
     setProgressDelay(0);
     cancelWhenProgressShows(nullptr, nullptr, [&] { return QFileInfo(path).size() > 100000; });
     click(&f, "Command2");
     setProgressDelay(500);
     QCOMPARE(interruptionCause(), 0);
-    QCOMPARE(shown_.size(), 1);
-    QVERIFY2(shown_[0].startsWith("Se ha producido el error: Ejecución interrumpida"), qPrintable(shown_[0]));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray data = file.readAll();
     QVERIFY(data.size() > 0);
     QVERIFY(data.endsWith("\r\n"));
     const qint64 lines = data.count('\n');
-    QCOMPARE(windowStatus(&f)->currentMessage(),
-             QString("Cancelado: %1 conserva %2 líneas enteras").arg(path).arg(lines));
+    const QString said = QString("Cancelado: %1 conserva %2 líneas enteras").arg(path).arg(lines);
+    QCOMPARE(shown_, QStringList{said});
+    QCOMPARE(windowStatus(&f)->currentMessage(), said);
     QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(child<QPushButton>(&f, "cmdGrafico")->isEnabled(), plottable);
+    if (plottable) {
+      const TrialPlot plot = windowStatus(&f)->showPlot()->plot();
+      QVERIFY2(plot.problem.isEmpty(), qPrintable(plot.problem));
+      QCOMPARE(plot.linesRead, 5 * 2 * 10);
+    }
     // The window answers again, and the next run is whole.
     setField(&f, "txtNumReplicas", "1");
     setField(&f, "txtNumCasos", "2");
     click(&f, "Command2");
     QVERIFY(windowStatus(&f)->currentMessage().startsWith("Escrito "));
+  }
+
+  void aCancelIsShownWithTheInformationIcon() {
+    setMessageHandler({});
+    Form1 f;
+    f.show();
+    QTemporaryDir dir;
+    setField(&f, "txtBaseDatos", dir.filePath("nunca.txt"));
+    int icon = -1;
+    QString text;
+    setProgressDelay(0);
+    cancelWhenProgressShows();
+    whenMessageBox([&](QMessageBox* box) {
+      icon = box->icon();
+      text = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    runWritingDataFile(
+        f.controls(),
+        [](const WindowState&, RunEnvironment& env) {
+          return runTrapped(env.screen, [] {
+            for (;;) {
+              throwIfInterrupted();
+              QThread::msleep(1);
+            }
+          });
+        },
+        DataFileKind::ViralLoad);
+    setProgressDelay(500);
+    QCOMPARE(icon, int(QMessageBox::Information));
+    QCOMPARE(text, "Cancelado: no se ha escrito " + dir.filePath("nunca.txt"));
+  }
+
+  // The first whole lines of a data file tell whether replicate 1 is done.
+  void theFirstReplicateIsWholeOnceALaterOneBegins_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("header only") << QByteArray("REPLICA, INDIVIDUO\r\n") << false;
+    QTest::newRow("replicate 1") << QByteArray("h\r\n1 1 1 0 5,2\r\n1 1 1 1 5,3\r\n") << false;
+    QTest::newRow("replicate 2 begun") << QByteArray("h\r\n1 1 1 0 5,2\r\n2 1 1 0 5,3\r\n") << true;
+    QTest::newRow("a cut last line") << QByteArray("h\r\n1 1 1 0 5,2\r\n2 1 1 0 5") << false;
+    QTest::newRow("replicate 12") << QByteArray("h\r\n12 3 2 1 .\r\n") << true;
+    QTest::newRow("csv") << QByteArray("replica,paciente\r\n3,1,1,1,1,0,4.7\r\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+  }
+  void theFirstReplicateIsWholeOnceALaterOneBegins() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    QFile f(dir.filePath("d.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contents);
+    f.close();
+    QCOMPARE(firstReplicateWhole(dir.filePath("d.txt")), whole);
   }
 
   void theWindowHoldsBackInputWhileItsRunWorks() {
@@ -766,6 +848,135 @@ class FeedbackTest : public QObject {
     QVERIFY(svg.readAll().contains("<svg"));
     QVERIFY(child<QLabel>(window, "lblGuardado")->text().startsWith("Guardado "));
     QVERIFY(!savePlotPng(window->plot(), "x", dir.filePath("no/such/plot.png")));
+  }
+
+  // --- The result one click away -----------------------------------------
+
+  // "Abrir" and "Abrir carpeta" go with the message of what was written, and
+  // hand the desktop the file's and the folder's addresses.
+  void theWrittenFileAndItsFolderOpenFromTheStatusBar() {
+    QTemporaryDir dir;
+    QList<QUrl> opened;
+    WindowStatus::setDesktopOpener([&](const QUrl& url) {
+      opened.append(url);
+      return true;
+    });
+    Form2 f;
+    auto* open = child<QPushButton>(&f, "cmdAbrir");
+    auto* folder = child<QPushButton>(&f, "cmdAbrirCarpeta");
+    QVERIFY(open->isHidden() && folder->isHidden());
+    const QString path = dir.filePath("datos.txt");
+    setField(&f, "txtBaseDatos", path);
+    click(&f, "Command2");
+    QVERIFY(!open->isHidden() && !folder->isHidden());
+    click(&f, "cmdAbrirCarpeta");
+    click(&f, "cmdAbrir");
+    QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(path)}));
+    // A desktop that cannot open it says so.
+    WindowStatus::setDesktopOpener([](const QUrl&) { return false; });
+    click(&f, "cmdAbrir");
+    QCOMPARE(windowStatus(&f)->currentMessage(), "No se ha podido abrir " + path);
+    // With the next message the buttons go.
+    QVERIFY(open->isHidden() && folder->isHidden());
+    WindowStatus::setDesktopOpener({});
+
+    // The scripts: their folder only.
+    Form3 g;
+    child<QPlainTextEdit>(&g, "txtPath")->setPlainText(dir.path() + "/s_");
+    click(&g, "cmdScripts");
+    QVERIFY(child<QPushButton>(&g, "cmdAbrir")->isHidden());
+    QVERIFY(!child<QPushButton>(&g, "cmdAbrirCarpeta")->isHidden());
+  }
+
+  // Each file field's "…" proposes the name the field holds, with its full
+  // path, and takes the name chosen; inside the working folder, a short one.
+  void browseButtonsProposeTheCurrentName_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QString>("proposed");  // under the working folder
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("answer");    // under the working folder; empty: the dialog cancelled
+    QTest::addColumn<QString>("result");
+    QTest::newRow("main window's data file")
+        << "Form1" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "Simulacion.txt" << false << "Simulacion.txt"
+        << "Texto (*.txt)" << "sub/nuevo" << "sub/nuevo.txt";
+    QTest::newRow("a CSV data file") << "Form2" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "Simulacion.txt"
+                                     << true << "Simulacion.csv" << "CSV (*.csv)" << "otro.csv" << "otro.csv";
+    QTest::newRow("cancelled") << "Form3" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "a/b.txt" << false
+                               << "a/b.txt" << "Texto (*.txt)" << "" << "a/b.txt";
+    QTest::newRow("results file") << "Form2" << "cmdExaminarResultados" << "txtResultados" << "Potencia.csv"
+                                  << false << "Potencia.csv" << "CSV (*.csv)" << "r/p2.csv" << "r/p2.csv";
+    QTest::newRow("scripts folder") << "Form3" << "cmdExaminarPath" << "txtPath" << "" << false << ""
+                                    << "" << "guiones" << "guiones/";
+    QTest::newRow("scripts folder keeps the names' start")
+        << "Form3" << "cmdExaminarPath" << "txtPath" << "viejo/s_" << false << "viejo" << "" << "nuevo"
+        << "nuevo/s_";
+  }
+  void browseButtonsProposeTheCurrentName() {
+    QFETCH(QString, window);
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(bool, csv);
+    QFETCH(QString, proposed);
+    QFETCH(QString, filter);
+    QFETCH(QString, answer);
+    QFETCH(QString, result);
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    const QString work = programSettings().workingFolder();
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    QWidget* box = child<QWidget>(w.get(), field);
+    auto setText = [&](const QString& t) {
+      if (auto* line = qobject_cast<QLineEdit*>(box)) line->setText(t);
+      else qobject_cast<QPlainTextEdit*>(box)->setPlainText(t);
+    };
+    auto textNow = [&] {
+      if (auto* line = qobject_cast<QLineEdit*>(box)) return line->text();
+      return qobject_cast<QPlainTextEdit*>(box)->toPlainText();
+    };
+    setText(text);
+    if (csv) child<QAbstractButton>(w.get(), "optFormato(2)")->click();
+    FileRequest asked;
+    setFileChooser([&](const FileRequest& r) {
+      asked = r;
+      return answer.isEmpty() ? QString() : work + "/" + answer;
+    });
+    click(w.get(), button);
+    setFileChooser({});
+    QCOMPARE(asked.proposed, proposed.isEmpty() ? work : work + "/" + proposed);
+    QCOMPARE(asked.folder, filter.isEmpty());
+    if (filter.isEmpty())
+      QVERIFY(asked.filter.isEmpty());
+    else
+      QVERIFY2(asked.filter.startsWith(filter), qPrintable(asked.filter));
+    QCOMPARE(textNow(), result);
+  }
+
+  // Choosing CSV proposes the .csv name, and back; other names stay; a
+  // design put into the window (not a click) keeps its names.
+  void theDataFileNameFollowsTheFormatChosen() {
+    Form1 f;
+    auto* name = child<QLineEdit>(&f, "txtBaseDatos");
+    auto* text = child<QAbstractButton>(&f, "optFormato(1)");
+    auto* csv = child<QAbstractButton>(&f, "optFormato(2)");
+    csv->click();
+    QCOMPARE(name->text(), "Simulacion.csv");
+    text->click();
+    QCOMPARE(name->text(), "Simulacion.txt");
+    name->setText("datos.dat");
+    csv->click();
+    QCOMPARE(name->text(), "datos.dat");
+    WindowState design = f.controls().snapshot();
+    design.setText(u"txtBaseDatos", u"d.txt");
+    design.setState(u"optFormato(1)", 1);
+    design.setState(u"optFormato(2)", 0);
+    f.controls().apply(design);
+    QCOMPARE(name->text(), "d.txt");
+    QVERIFY(child<QRadioButton>(&f, "optFormato(1)")->isChecked());
   }
 };
 

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
+#include <QUrl>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -18,9 +21,12 @@
 #include "analysis/power_results.h"
 #include "batch/batch.h"
 #include "common/interruption.h"
+#include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/form2.h"
+#include "ui/mnemonics.h"
 #include "ui/plot_window.h"
+#include "ui/power_plot.h"
 #include "ui/power_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
@@ -72,7 +78,7 @@ class PowerWindowTest : public QObject {
     Form2 f;
     QCOMPARE(child<QLineEdit>(&f, "txtNivel")->text(), QString("0,05"));
     QCOMPARE(child<QLineEdit>(&f, "txtResultados")->text(), QString("Potencia.csv"));
-    QCOMPARE(child<QPushButton>(&f, "cmdPotencia")->text(), QString("Estimar potencia"));
+    QCOMPARE(withoutMnemonic(child<QPushButton>(&f, "cmdPotencia")->text()), QString("Estimar potencia"));
     QVERIFY(child<QLabel>(&f, "lblPotenciaIndependientes")->text().contains("pacientes independientes"));
   }
 
@@ -225,8 +231,139 @@ class PowerWindowTest : public QObject {
                  QString("Estudio interrumpido: %1 de 32000 réplicas ajustadas").arg(kept)),
              qPrintable(f.powerWindow()->summaryText()));
     QCOMPARE(f.powerWindow()->plot().replicates, kept);
-    QCOMPARE(shown_.size(), 1);
-    QVERIFY2(shown_[0].contains("interrumpida"), qPrintable(shown_[0]));
+    // Told as information, in the words of the status bar.
+    QCOMPARE(shown_, QStringList{windowStatus(&f)->currentMessage()});
+  }
+
+  // Closed, the result comes back with "Ver resultados"; the next study
+  // shows in the same window.
+  void theResultComesBackAfterItsWindowIsClosed() {
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    auto* again = child<QPushButton>(&f, "cmdResultados");
+    QVERIFY(again->isHidden());
+    study(&f, dir.path(), "2", "6", "4");
+    click(&f, "cmdPotencia");
+    PowerWindow* w = f.powerWindow();
+    QVERIFY(w && w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(w->windowTitle(), QString("Potencia del diseño: p.csv"));
+    QVERIFY(!again->isHidden());
+    // Keys as the window system delivers them.
+    QTest::keyClick(w->windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!w->isVisible());
+    click(&f, "cmdResultados");
+    QCOMPARE(f.powerWindow(), w);
+    QVERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+    click(&f, "cmdPotencia");
+    QCOMPARE(f.powerWindow(), w);
+    QVERIFY(w->isVisible());
+    // The results file is one click away too.
+    QList<QUrl> opened;
+    WindowStatus::setDesktopOpener([&](const QUrl& url) {
+      opened.append(url);
+      return true;
+    });
+    click(&f, "cmdAbrir");
+    WindowStatus::setDesktopOpener({});
+    QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("p.csv"))});
+  }
+
+  // The plot writes its numbers with the separator the study used, and says
+  // under it how many fits ended on a boundary or failed.
+  void thePlotUsesTheWindowsSeparatorAndCountsTheBoundaryFits_data() {
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("level");  // as the plot writes 0,05
+    QTest::newRow("comma") << int(SeparatorChoice::Comma) << "0,05";
+    QTest::newRow("point") << int(SeparatorChoice::Point) << "0.05";
+  }
+  void thePlotUsesTheWindowsSeparatorAndCountsTheBoundaryFits() {
+    QFETCH(int, choice);
+    QFETCH(QString, level);
+    QTemporaryDir dir;
+    Form2 f;
+    programSettings().chooseSeparator(SeparatorChoice(choice));
+    study(&f, dir.path(), "3", "8", "40");
+    machine().reseed(3);
+    click(&f, "cmdPotencia");
+    QVERIFY2(shown_.isEmpty(), qPrintable(shown_.join('\n')));
+    const PowerPlot& plot = f.powerWindow()->plot();
+    QCOMPARE(plot.decimal, level[1].unicode());
+    long boundary = 0, failed = 0;
+    for (const PowerResultRow& r : rowsOf(dir.filePath("p.csv"))) {
+      if (r.group != 2) continue;
+      boundary += r.status == FitStatus::Boundary;
+      failed += r.status == FitStatus::NotConverged;
+    }
+    QVERIFY2(boundary > 0, "the design should put some fits on the boundary");
+    const QStringList notes = powerPlotNotes(plot);
+    QCOMPARE(notes.size(), qsizetype(2));
+    QCOMPARE(notes[0], QString("40 réplicas ajustadas; nivel de significación %1 (línea discontinua)").arg(level));
+    QVERIFY2(notes[1].startsWith(QString("Ajustes en la frontera: %1 de 40 (").arg(boundary)), qPrintable(notes[1]));
+    QVERIFY2(notes[1].contains(QString("sin convergencia: %1 (").arg(failed)), qPrintable(notes[1]));
+  }
+
+  // One to four differences (two to five groups): every part of the picture
+  // in the area and clear of the others, one row per difference up to two,
+  // two columns past that; the window's picture and the saved one alike.
+  void thePlotLaysOutOneToFourComparisons_data() {
+    QTest::addColumn<int>("differences");
+    QTest::addColumn<QSizeF>("area");
+    for (int n = 1; n <= 4; ++n) {
+      QTest::addRow("%d in the window", n) << n << QSizeF(950, 0);
+      QTest::addRow("%d saved", n) << n << QSizeF(1200, 800);
+    }
+  }
+  void thePlotLaysOutOneToFourComparisons() {
+    QFETCH(int, differences);
+    QFETCH(QSizeF, area);
+    PowerPlot plot;
+    plot.replicates = 100;
+    for (int g = 2; g <= differences + 1; ++g) {
+      plot.bars.append(PowerBar{g, QString("grupo %1 - 1").arg(g), 0.5, 0.4, 1.0, 100});
+      plot.fits.append(ComparisonFits{QString("grupo %1 - 1").arg(g), 100, 54, 0});
+      EstimateHistogram h;
+      h.grupo = g;
+      h.label = QString("grupo %1 - 1").arg(g);
+      h.start = -1;
+      h.width = 0.5;
+      h.counts = {1, 5, 20, 40, 20, 10, 4};
+      h.estimates = 100;
+      h.trueValue = 0.3;
+      h.meanEstimate = 0.31;
+      plot.histograms.append(h);
+    }
+    if (differences >= 2) {
+      plot.bars.append(PowerBar{0, "F pendientes", 1.0, 0.96, 1.0, 100});
+      plot.fits.append(ComparisonFits{"F pendientes", 100, 54, 0});
+    }
+    // In the window the canvas is never lower than the plot asks.
+    if (area.height() == 0) area.setHeight(powerPlotMinimumHeight(plot));
+    const QRectF whole(QPointF(0, 0), area);
+    const PowerPlotLayout l = powerPlotLayout(whole, plot);
+    QList<QRectF> parts = {l.title, l.bars, l.notes};
+    parts += l.histograms;
+    QCOMPARE(l.histograms.size(), qsizetype(differences));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      QVERIFY2(whole.contains(parts[i]), qPrintable(QString("part %1 leaves the area").arg(i)));
+      for (qsizetype j = i + 1; j < parts.size(); ++j)
+        QVERIFY2(!parts[i].intersects(parts[j]), qPrintable(QString("parts %1 and %2 overlap").arg(i).arg(j)));
+    }
+    std::set<int> columns;
+    for (const QRectF& h : l.histograms) {
+      columns.insert(qRound(h.left()));
+      QVERIFY2(h.height() >= 120, qPrintable(QString("a histogram %1 px high").arg(h.height())));
+    }
+    QCOMPARE(columns.size(), size_t(differences <= 2 ? 1 : 2));
+    // The bars' labels get a slot as wide as their longest line.
+    QVERIFY(l.bars.width() >= (QFontMetricsF(baseFont(8.5)).horizontalAdvance("pendientes") + 10) * plot.bars.size());
+    QImage image(area.toSize(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    paintPowerPlot(painter, whole, plot, "Potencia: p.csv");
   }
 
   // A level outside (0, 1) stops the study before it writes a thing.

@@ -1,7 +1,7 @@
 // The three windows as a user meets them: start states, the check-box mirror,
 // runs that write their files and output fields, the messages and the
-// hourglass, "FIN" from inside a modal window, and fresh defaults at every
-// opening of the general-model window.
+// hourglass, "FIN" from inside a modal window, and the texts kept between
+// openings of the general-model and simulator-interface windows.
 
 #include <functional>
 
@@ -24,6 +24,7 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/form_controls.h"
+#include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "window_driving.h"
 
@@ -35,10 +36,11 @@ namespace {
 
 QString textOf(QWidget* form, const QString& name) {
   QWidget* w = child<QWidget>(form, name);
-  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  // Captions as the user reads them, without their Alt letter's mark.
+  if (auto* l = qobject_cast<QLabel*>(w)) return withoutMnemonic(l->text());
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
   if (auto* p = qobject_cast<QPlainTextEdit*>(w)) return p->toPlainText();
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return withoutMnemonic(b->text());
   if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
   return QStringLiteral("<no text>");
 }
@@ -180,13 +182,16 @@ class WindowsTest : public QObject {
 
   void generalWindowsStartWithCorrelations_data() {
     QTest::addColumn<QString>("window");
-    QTest::newRow("Form2") << "Form2";
-    QTest::newRow("Form3") << "Form3";
+    QTest::addColumn<QString>("title");
+    QTest::newRow("Form2") << "Form2" << "SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)";
+    // A title of its own, so that the two windows can be told apart.
+    QTest::newRow("Form3") << "Form3" << "INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL";
   }
   void generalWindowsStartWithCorrelations() {
     QFETCH(QString, window);
+    QFETCH(QString, title);
     std::unique_ptr<QWidget> w(makeWindow(window));
-    QCOMPARE(w->windowTitle(), "SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)");
+    QCOMPARE(w->windowTitle(), title);
     QVERIFY(!child<QRadioButton>(w.get(), "optTipusMatriu(1)")->isChecked());
     QVERIFY(child<QRadioButton>(w.get(), "optTipusMatriu(2)")->isChecked());
     QVERIFY(child<QCheckBox>(w.get(), "chkModelMixte")->isChecked());
@@ -216,7 +221,11 @@ class WindowsTest : public QObject {
     QVERIFY(!child<QRadioButton>(&f, "optTime(1)")->isChecked());
   }
 
-  void modelMixteMirrorsIntoEffectSize_data() { generalWindowsStartWithCorrelations_data(); }
+  void modelMixteMirrorsIntoEffectSize_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Form2") << "Form2";
+    QTest::newRow("Form3") << "Form3";
+  }
   void modelMixteMirrorsIntoEffectSize() {
     QFETCH(QString, window);
     std::unique_ptr<QWidget> w(makeWindow(window));
@@ -273,9 +282,7 @@ class WindowsTest : public QObject {
     QVERIFY(!QGuiApplication::overrideCursor());
   }
 
-  void failedRunShowsTheErrorAndRestoresThePointer_data() {
-    generalWindowsStartWithCorrelations_data();
-  }
+  void failedRunShowsTheErrorAndRestoresThePointer_data() { modelMixteMirrorsIntoEffectSize_data(); }
   void failedRunShowsTheErrorAndRestoresThePointer() {
     QFETCH(QString, window);
     QTemporaryDir dir;
@@ -326,29 +333,54 @@ class WindowsTest : public QObject {
     QVERIFY(!QApplication::activeModalWidget());
   }
 
-  void generalWindowOpensWithDefaultsEveryTime() {
+  // What was typed stays while the program runs, however the window was
+  // closed; "Restablecer valores" brings the defaults back.
+  void parameterWindowsKeepWhatWasTypedUntilRestablecer_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<bool>("byEscape");
+    QTest::addColumn<QString>("cases");  // the default of txtNumCasos
+    QTest::newRow("Form2, close box") << "cmdMoeloGeneral" << false << "10";
+    QTest::newRow("Form2, Escape") << "cmdMoeloGeneral" << true << "10";
+    QTest::newRow("Form3, close box") << "cmdSimulador" << false << "50";
+    QTest::newRow("Form3, Escape") << "cmdSimulador" << true << "50";
+  }
+  void parameterWindowsKeepWhatWasTypedUntilRestablecer() {
+    QFETCH(QString, opener);
+    QFETCH(bool, byEscape);
+    QFETCH(QString, cases);
     Form1 main;
     main.show();
     setField(&main, "txtNumCasos", "7");
-    whileModal([&] { click(&main, "cmdMoeloGeneral"); },
-               [](QWidget* modal) {
-                 QCOMPARE(modal->objectName(), "Form2");
+    whileModal([&] { click(&main, opener); },
+               [&](QWidget* modal) {
                  setField(modal, "txtNumCasos", "99");
                  setField(modal, "txtVisita(1)", "4");
                  child<QCheckBox>(modal, "chkModelMixte")->click();
-                 modal->close();
+                 if (byEscape)
+                   QTest::keyClick(child<QLineEdit>(modal, "txtVisita(1)"), Qt::Key_Escape);
+                 else
+                   modal->close();
                });
     QVERIFY(main.isVisible());
     QCOMPARE(exits_, 0);
-    whileModal([&] { click(&main, "cmdMoeloGeneral"); },
-               [](QWidget* modal) {
-                 QCOMPARE(textOf(modal, "txtNumCasos"), "10");
+    whileModal([&] { click(&main, opener); },
+               [&](QWidget* modal) {
+                 QCOMPARE(textOf(modal, "txtNumCasos"), "99");
+                 QCOMPARE(textOf(modal, "txtVisita(1)"), "4");
+                 QVERIFY(!child<QCheckBox>(modal, "chkModelMixte")->isChecked());
+                 QVERIFY(!child<QCheckBox>(modal, "chkEfectoMedio")->isChecked());
+                 click(modal, "cmdRestablecer");
+                 QCOMPARE(textOf(modal, "txtNumCasos"), cases);
                  QCOMPARE(textOf(modal, "txtVisita(1)"), "1");
                  QVERIFY(child<QCheckBox>(modal, "chkModelMixte")->isChecked());
                  QVERIFY(child<QCheckBox>(modal, "chkEfectoMedio")->isChecked());
+                 QVERIFY(child<QRadioButton>(modal, "optTipusMatriu(2)")->isChecked());
                  modal->close();
                });
     QCOMPARE(textOf(&main, "txtNumCasos"), "7");
+    click(&main, "cmdRestablecer");
+    QCOMPARE(textOf(&main, "txtNumCasos"), "40");
+    QVERIFY(child<QRadioButton>(&main, "optTipusMatriu(1)")->isChecked());
   }
 
   void diagonalBoxesChangeNoOutput() {
@@ -413,7 +445,7 @@ class WindowsTest : public QObject {
     watchedFile_ = dir.filePath("FuncioTempsSalt.vbs");
     click(&f, "cmdScripts");
     QCOMPARE(shown_.size(), 1);
-    QCOMPARE(shown_[0].text, QString::fromUtf8("Se ha generado correctamente el proceso"));
+    QVERIFY(shown_[0].text.startsWith(QString::fromUtf8("Se ha generado correctamente el proceso\n\n")));
     QVERIFY(shown_[0].hourglass);
     QVERIFY(!shown_[0].file.isEmpty());
     QCOMPARE(textOf(&f, "txtAlfa"), "18");

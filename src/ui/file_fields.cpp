@@ -1,0 +1,123 @@
+#include "ui/file_fields.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "ui/form_controls.h"
+#include "ui/program_settings.h"
+
+namespace simensayo::ui {
+namespace {
+
+FileChooser& fileChooser() {
+  static FileChooser chooser;
+  return chooser;
+}
+
+// A relative name is taken from the working folder, as the runs take it.
+QString absolute(const QString& path) {
+  return QDir::cleanPath(QDir(programSettings().workingFolder()).absoluteFilePath(path));
+}
+
+// A file inside the working folder keeps the short name a user would type.
+QString asTyped(const QString& chosen) {
+  const QString relative = QDir(programSettings().workingFolder()).relativeFilePath(chosen);
+  if (relative.startsWith(QStringLiteral("..")) || QDir::isAbsolutePath(relative)) return chosen;
+  return relative;
+}
+
+bool csvChosen(const FormControls& c) {
+  const auto* csv = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(2)")));
+  return csv && csv->isChecked();
+}
+
+QString ask(QWidget* parent, const FileRequest& r) {
+  if (fileChooser()) return fileChooser()(r);
+  if (r.folder) return QFileDialog::getExistingDirectory(parent, r.caption, r.proposed);
+  return QFileDialog::getSaveFileName(parent, r.caption, r.proposed, r.filter);
+}
+
+void browseFile(FormControls& c, QLineEdit* box, FileFieldKind kind) {
+  const bool csv = kind == FileFieldKind::ResultsFile || csvChosen(c);
+  FileRequest r;
+  r.caption = kind == FileFieldKind::ResultsFile ? QStringLiteral("Fichero de resultados")
+                                                 : QStringLiteral("Fichero de datos");
+  r.proposed = absolute(box->text());
+  r.filter = (csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Texto (*.txt)")) +
+             QStringLiteral(";;Todos los ficheros (*)");
+  QString chosen = ask(c.form(), r);
+  if (chosen.isEmpty()) return;
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
+  box->setText(asTyped(chosen));
+}
+
+void browseFolder(FormControls& c, QPlainTextEdit* box) {
+  // The text is a prefix: a folder ("ensayo/") or a folder and the start of
+  // the files' names ("ensayo/s_"), which the new folder keeps.
+  const QString text = box->toPlainText();
+  const QString full = absolute(text);
+  const bool bareFolder = text.isEmpty() || text.endsWith(u'/');
+  FileRequest r;
+  r.caption = QStringLiteral("Carpeta de los ficheros de script");
+  r.proposed = bareFolder ? full : QFileInfo(full).path();
+  r.folder = true;
+  const QString chosen = ask(c.form(), r);
+  if (chosen.isEmpty()) return;
+  const QString start = bareFolder ? QString() : QFileInfo(full).fileName();
+  QString folder = asTyped(QDir::cleanPath(chosen));
+  folder = folder == QStringLiteral(".") ? QString() : folder + u'/';
+  box->setPlainText(folder + start);
+}
+
+void swapEnding(QLineEdit* box, const QString& from, const QString& to) {
+  const QString name = box->text();
+  if (name.endsWith(from, Qt::CaseInsensitive)) box->setText(name.left(name.size() - from.size()) + to);
+}
+
+}  // namespace
+
+void setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
+
+QHBoxLayout* fileField(FormControls& c, const QString& field, FileFieldKind kind) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(2);
+  QPushButton* browse = nullptr;
+  const QString buttonName = QStringLiteral("cmdExaminar") + field.mid(3);
+  if (kind == FileFieldKind::ScriptsFolder) {
+    QPlainTextEdit* box = c.multiLineText(field);
+    row->addWidget(box, 1);
+    browse = c.button(buttonName, QStringLiteral("…"));
+    row->addWidget(browse, 0, Qt::AlignTop);
+    QObject::connect(browse, &QPushButton::clicked, box, [&c, box] { browseFolder(c, box); });
+    browse->setToolTip(QStringLiteral("Elegir la carpeta de los ficheros de script"));
+  } else {
+    QLineEdit* box = c.text(field);
+    row->addWidget(box, 1);
+    browse = c.button(buttonName, QStringLiteral("…"));
+    row->addWidget(browse);
+    QObject::connect(browse, &QPushButton::clicked, box, [&c, box, kind] { browseFile(c, box, kind); });
+    browse->setToolTip(kind == FileFieldKind::ResultsFile ? QStringLiteral("Elegir el fichero de resultados")
+                                                          : QStringLiteral("Elegir el fichero de datos"));
+  }
+  browse->setFont(c.form()->font());
+  browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("…")) + 20);
+  return row;
+}
+
+void followFormatInFileName(FormControls& c) {
+  auto* box = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtBaseDatos")));
+  auto* text = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(1)")));
+  auto* csv = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(2)")));
+  if (!box || !text || !csv) return;
+  QObject::connect(csv, &QRadioButton::clicked, box, [box] { swapEnding(box, QStringLiteral(".txt"), QStringLiteral(".csv")); });
+  QObject::connect(text, &QRadioButton::clicked, box, [box] { swapEnding(box, QStringLiteral(".csv"), QStringLiteral(".txt")); });
+}
+
+}  // namespace simensayo::ui

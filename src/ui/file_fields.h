@@ -1,0 +1,43 @@
+#pragma once
+// The windows' file fields (the data file, the results file, the scripts'
+// folder) with a "…" button beside each that opens the desktop's file dialog
+// on the name the field holds now.
+
+#include <functional>
+
+#include <QString>
+
+class QHBoxLayout;
+
+namespace simensayo::ui {
+
+class FormControls;
+
+enum class FileFieldKind {
+  DataFile,       // txtBaseDatos: a text or CSV file, as optFormato says
+  ResultsFile,    // txtResultados: a CSV file
+  ScriptsFolder,  // txtPath: a folder, taken as the prefix of the script files' names
+};
+
+// The field, made through controls, and its "…" button (named
+// "cmdExaminar" + the field's name without "txt": cmdExaminarBaseDatos).
+QHBoxLayout* fileField(FormControls& controls, const QString& field, FileFieldKind kind);
+
+// Once the user picks "CSV" a data file named *.txt becomes *.csv, and back
+// with "Texto (SAS)"; a name with any other ending stays as typed. Only the
+// user's clicks do this, so a design put into the window keeps its names.
+void followFormatInFileName(FormControls& controls);
+
+// What the "…" buttons ask of the user.
+struct FileRequest {
+  QString caption;   // the dialog's title
+  QString proposed;  // the current name, with its full path
+  QString filter;    // "CSV (*.csv)"; empty for a folder
+  bool folder = false;
+};
+// The desktop's dialog unless a test answers for the user; an empty answer
+// changes nothing.
+using FileChooser = std::function<QString(const FileRequest& request)>;
+void setFileChooser(FileChooser chooser);
+
+}  // namespace simensayo::ui

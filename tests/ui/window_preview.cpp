@@ -1,0 +1,118 @@
+// Opens the program's windows as a user would meet them, for looking at them
+// and taking screenshots (tools/screenshots.sh): the main window, then one
+// window over it, under a chosen palette. Not a test.
+//
+//   simensayo_window_preview [--ventana Form1|Form2|Form3|potencia|grafico]
+//                            [--grupos N] [--replicas N] [--paleta clara|oscura|contraste]
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ui/appearance.h"
+#include "ui/form1.h"
+#include "ui/form2.h"
+#include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/window_status.h"
+
+using namespace simensayo::ui;
+
+namespace {
+
+QPalette darkPalette() {
+  QPalette p;
+  const QColor window(0x2b, 0x2b, 0x2b), base(0x1e, 0x1e, 0x1e), text(0xe6, 0xe6, 0xe6);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::ToolTipBase, QColor(0x3a, 0x3a, 0x30));
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::Highlight, QColor(0x2a, 0x5d, 0xa8));
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x55));
+  p.setColor(QPalette::Light, QColor(0x45, 0x45, 0x45));
+  p.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x18));
+  p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+  return p;
+}
+
+QPalette highContrastPalette() {
+  QPalette p;
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button, QPalette::ToolTipBase})
+    p.setColor(role, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText})
+    p.setColor(role, Qt::white);
+  p.setColor(QPalette::Highlight, QColor(0x1a, 0xeb, 0xff));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  p.setColor(QPalette::Mid, QColor(0x80, 0x80, 0x80));
+  p.setColor(QPalette::Light, Qt::white);
+  p.setColor(QPalette::Midlight, QColor(0xc0, 0xc0, 0xc0));
+  p.setColor(QPalette::Dark, QColor(0xa0, 0xa0, 0xa0));
+  p.setColor(QPalette::Shadow, Qt::white);
+  return p;
+}
+
+void click(QWidget* window, const char* name) {
+  if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(name))) b->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("SimEnsayo"));
+  QCommandLineParser cli;
+  const QCommandLineOption which("ventana", "ventana", "nombre", "Form1");
+  const QCommandLineOption groups("grupos", "grupos", "N", "5");
+  const QCommandLineOption replicates("replicas", "replicas", "N", "200");
+  const QCommandLineOption palette("paleta", "paleta", "nombre", "clara");
+  cli.addOptions({which, groups, replicates, palette});
+  cli.process(app);
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  if (cli.value(palette) == "oscura") QApplication::setPalette(darkPalette());
+  if (cli.value(palette) == "contraste") QApplication::setPalette(highContrastPalette());
+  QApplication::setWindowIcon(programIcon());
+
+  QTemporaryDir dir;
+  programSettings().setWorkingFolder(dir.path());
+  machine().reseed(7);
+  Form1 main;
+  main.show();
+  const QString window = cli.value(which);
+  QTimer::singleShot(300, [&] {
+    if (window == "Form2" || window == "potencia" || window == "grafico") {
+      QTimer::singleShot(300, [&] {
+        Form2* f = main.form2();
+        if (window == "potencia") {
+          f->findChild<QLineEdit*>("txtNumGrupos")->setText(cli.value(groups));
+          f->findChild<QLineEdit*>("txtNumReplicas")->setText(cli.value(replicates));
+          f->mEstimarPotencia();
+        } else if (window == "grafico") {
+          f->mSimularModelGeneral();
+          windowStatus(f)->showPlot();
+        } else {
+          // A misread field, to show its mark.
+          programSettings().chooseSeparator(SeparatorChoice::Point);
+        }
+      });
+      main.mMostrarModelGeneral();
+    } else if (window == "Form3") {
+      main.mMostrarSimulador();
+    } else {
+      click(&main, "Command2");
+    }
+  });
+  return QApplication::exec();
+}
