@@ -122,9 +122,7 @@ void noteSharedPatients(QWidget* form, const WindowState& window) {
   WindowStatus* status = windowStatus(form);
   const std::optional<Text> note = sharedPatientsNote(window);
   if (!status || !note) return;
-  const QString shown = status->currentMessage();
-  status->showMessage(shown.isEmpty() ? QStringLiteral("Aviso: %1").arg(toQString(*note))
-                                      : QStringLiteral("%1. Aviso: %2").arg(shown, toQString(*note)));
+  status->appendNote(QStringLiteral("Aviso: %1").arg(toQString(*note)));
 }
 
 }  // namespace simensayo::ui

@@ -185,6 +185,13 @@ void WindowStatus::showOffering(const QString& message, const QString& file, con
   showMessage(message);
 }
 
+void WindowStatus::appendNote(const QString& note) {
+  const bool offered = !message_.isEmpty() && message_ == offered_;
+  const QString shown = message_.isEmpty() ? note : QStringLiteral("%1. %2").arg(message_, note);
+  if (offered) offered_ = shown;
+  showMessage(shown);
+}
+
 void WindowStatus::open(const QString& path) {
   const QUrl url = QUrl::fromLocalFile(path);
   const bool opened = desktopOpener() ? desktopOpener()(url) : QDesktopServices::openUrl(url);

@@ -52,6 +52,9 @@ class WindowStatus final : public QStatusBar {
   // Any other message about a file just written (a study's results file):
   // "Abrir" and "Abrir carpeta" open it and its folder.
   void showFileWritten(const QString& message, const QString& absolutePath);
+  // The message shown with a note after it ("... . Aviso: ..."); what the
+  // message offered (Abrir, Abrir carpeta) stays with it.
+  void appendNote(const QString& note);
 
   // The window that shows the last study's result (the power study's, say):
   // "Ver resultados" brings it up again once it has been closed.

@@ -138,10 +138,14 @@ class FeedbackTest : public QObject {
     shown_.clear();
     programSettings().chooseSeparator(SeparatorChoice::System);
     setMessageHandler([this](const QString& text) { shown_.append(text); });
+    // These runs go ahead whatever their fields are read as: the question
+    // before a run with misread fields has tests of its own.
+    setReadingQuestion([](const QString&) { return true; });
   }
 
   void cleanup() {
     setMessageHandler({});
+    setReadingQuestion({});
     programSettings().setWorkingFolder(startFolder_);
   }
 
