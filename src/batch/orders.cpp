@@ -42,7 +42,7 @@ constexpr Order kOrders[] = {
      .summary = "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
      .table = &form3Table, .run = &runScripts, .printsOutputControls = true},
     {.name = "resumen-potencia",
-     .summary = "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...)",
+     .summary = "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...) y sus diseños",
      .table = &powerSummaryTable, .run = nullptr, .printsOutputControls = false,
      .runOnFiles = &runPowerSummary},
     {.name = "potencia",

@@ -1,7 +1,6 @@
 #include "batch/power_summary_order.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +10,7 @@
 
 #include "analysis/power_results.h"
 #include "analysis/power_summary.h"
+#include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
 #include "common/run_failure.h"
 #include "general_model/form2_controls.h"
@@ -20,36 +20,74 @@
 namespace simensayo {
 namespace {
 
-// The controls the truth is derived from.
-std::vector<Text> truthControls() {
-  std::vector<Text> names;
-  for (int g = 0; g < kTreatmentRows; ++g) names.push_back(elementName(u"txtEffectSize", g));
-  names.push_back(u"txtVisita(1)");
-  names.push_back(u"chkModelMixte");
-  return names;
+// Whether the command line assigns the control.
+bool assigned(const CommandLine& options, TextView control) {
+  return std::any_of(options.assignments.begin(), options.assignments.end(),
+                     [&](const Assignment& a) { return a.control == control; });
 }
 
-// Whether the command line sets any of them.
+// Whether it assigns any of the controls the truth is derived from.
 bool truthTextsGiven(const CommandLine& options) {
-  const std::vector<Text> names = truthControls();
-  return std::any_of(options.assignments.begin(), options.assignments.end(), [&](const Assignment& a) {
-    return std::find(names.begin(), names.end(), a.control) != names.end();
-  });
+  if (assigned(options, u"txtVisita(1)") || assigned(options, u"chkModelMixte")) return true;
+  for (int g = 0; g < kTreatmentRows; ++g)
+    if (assigned(options, elementName(u"txtEffectSize", g))) return true;
+  return false;
 }
 
-std::string shown(double v) {
-  char buffer[32];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+// "a, b y c".
+std::string namesText(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) text += i + 1 == names.size() ? " y " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string namesText(const std::vector<Text>& names) {
+  std::vector<std::string> bytes;
+  for (const Text& n : names) bytes.push_back(toUtf8(n));
+  return namesText(bytes);
+}
+
+// Where the summary's texts come from, most binding first: "textos del
+// resumen: la línea de órdenes (txtNivel), sobre a.csv.diseno".
+std::string textsSource(const CommandLine& options, const ShardDesign* first, std::span<const std::string> files,
+                        const std::vector<std::optional<ShardDesign>>& designs) {
+  std::vector<Text> named;
+  for (const Text& c : summaryControls())
+    if (assigned(options, c)) named.push_back(c);
+  std::vector<std::string> from;
+  if (!named.empty()) from.push_back("la línea de órdenes (" + namesText(named) + ")");
+  if (options.design)
+    from.push_back(*options.design + " (--diseno)");
+  else if (first)
+    from.push_back(first->path);
+  else
+    from.push_back("los valores por defecto de la ventana");
+  std::string text = "textos del resumen: " + from.front();
+  for (size_t i = 1; i < from.size(); ++i) text += ", sobre " + from[i];
+  std::vector<std::string> without;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!designs[i]) without.push_back(files[i]);
+  if (without.empty()) return text;
+  if (without.size() > 1 && without.size() == files.size())
+    return text + "; ningún fichero de resultados tiene su diseño al lado";
+  constexpr size_t kNamed = 3;
+  if (without.size() > kNamed + 1) {
+    const size_t more = without.size() - kNamed;
+    without.resize(kNamed);
+    without.push_back(std::to_string(more) + " más");
+  }
+  return text + "; " + namesText(without) + (without.size() == 1 ? " no tiene" : " no tienen") +
+         " su diseño al lado";
 }
 
 std::string rangesText(const std::vector<std::pair<long, long>>& ranges) {
-  std::string text;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    if (i) text += i + 1 == ranges.size() ? " y " : ", ";
-    text += std::to_string(ranges[i].first);
-    if (ranges[i].second != ranges[i].first) text += "-" + std::to_string(ranges[i].second);
-  }
-  return text;
+  std::vector<std::string> texts;
+  for (const auto& [first, last] : ranges)
+    texts.push_back(std::to_string(first) + (last != first ? "-" + std::to_string(last) : std::string()));
+  return namesText(texts);
 }
 
 [[noreturn]] void failOnFile(const std::string& message) { fail(ErrorKind::TypeMismatch, fromUtf8(message)); }
@@ -72,15 +110,44 @@ const WindowTable& powerSummaryTable() {
 
 bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const std::string> files,
                      const CommandLine& options, std::ostream& warnings) {
-  std::vector<std::string> notes;
+  std::string source;              // where the summary's texts came from
+  std::vector<std::string> notes;  // warnings
   const bool ok = runTrapped(env.screen, [&] {
+    // The designs beside the files, checked against each other before any
+    // results file is read.
+    std::vector<std::optional<ShardDesign>> designs;
+    for (const std::string& name : files) designs.push_back(designBeside(name));
+    const ShardDesign* first = nullptr;
+    const bool levelGiven = options.design || assigned(options, u"txtNivel");
+    for (const auto& d : designs) {
+      if (!d) continue;
+      if (!first) {
+        first = &*d;
+        continue;
+      }
+      checkSameStudy(*first, *d, levelGiven);
+      if (const std::vector<Text> other = otherDifferences(*first, *d); !other.empty())
+        notes.push_back("los diseños " + first->path + " y " + d->path + " difieren en " + namesText(other) +
+                        ": el resumen junta réplicas de diseños distintos");
+    }
+    // The first design's texts, under those of the command line.
+    if (first && !options.design)
+      for (const Text& c : summaryControls()) {
+        if (assigned(options, c) || !window.has(c) || !first->design.window.has(c)) continue;
+        if (window.find(c)->kind == ControlKind::CheckBox)
+          window.setState(c, first->design.window.state(c));
+        else
+          window.setText(c, first->design.window.text(c));
+      }
+    source = textsSource(options, first, files, designs);
+
     const double level = significanceLevel(window.text(u"txtNivel"));
     std::vector<Text> effects;
     for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
     const bool shift = window.state(u"chkModelMixte") != 1;
     // The texts' truth: what files without the column are taken to have, and
-    // what files with it must agree with when the texts are given.
-    const bool given = truthTextsGiven(options);
+    // what files with it must agree with when the command line gives it.
+    const bool given = truthTextsGiven(options) || options.design;
     std::optional<std::vector<double>> textTruth;
     try {
       textTruth = trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), kTreatmentRows, shift);
@@ -92,7 +159,8 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     std::string firstFile;
     int comparisons = 0;
     bool withoutTruth = false;
-    for (const std::string& name : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      const std::string& name = files[i];
       std::error_code ec;
       if (std::filesystem::is_directory(name, ec))
         fail(ErrorKind::PathFileAccess, u"'" + fromUtf8(name) + u"' es una carpeta, no un fichero de resultados");
@@ -100,11 +168,12 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       if (!in) fail(ErrorKind::PathNotFound, u"no se puede abrir el fichero de resultados '" + fromUtf8(name) + u"'");
       PowerResultsReader reader(in, name);
       PowerResultRow row;
+      std::map<int, double> ownTruth;  // this file's
       try {
         while (reader.next(row)) {
           try {
             summary.add(row);
-            if (!std::isnan(row.trueDifference)) fileTruth.try_emplace(row.group, row.trueDifference);
+            if (!std::isnan(row.trueDifference)) ownTruth.try_emplace(row.group, row.trueDifference);
           } catch (const ResultsFileError& e) {
             reader.fail(e.what());
           }
@@ -112,7 +181,9 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       } catch (const ResultsFileError& e) {
         failOnFile(e.what());
       }
-      withoutTruth = withoutTruth || !reader.hasTruth();
+      if (designs[i]) checkDesignOfFile(*designs[i], reader.comparisons(), ownTruth);
+      fileTruth.insert(ownTruth.begin(), ownTruth.end());
+      if (!reader.hasTruth() && !designs[i]) withoutTruth = true;
       if (reader.rows() == 0) {
         notes.push_back(name + " no tiene ninguna fila");
         continue;
@@ -128,15 +199,18 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     if (const auto missing = summary.missingReplicates(); !missing.empty())
       notes.push_back("faltan las réplicas " + rangesText(missing));
     if (withoutTruth && !given && comparisons > 0)
-      notes.push_back("un fichero sin diferencia_real toma la diferencia real de los textos de la ventana");
+      notes.push_back(first && !options.design
+                          ? "un fichero sin diferencia_real ni diseño al lado toma la diferencia real de " + first->path
+                          : "un fichero sin diferencia_real toma la diferencia real de los textos de la ventana");
     // Texts given must say what the files say.
     if (given && textTruth)
       for (const auto& [g, file] : fileTruth) {
         const double text = (*textTruth)[g - 2];
-        if (std::fabs(file - text) > 1e-12 * std::max({1.0, std::fabs(file), std::fabs(text)}))
+        if (!sameDifference(file, text))
           fail(ErrorKind::InvalidArgument,
-               fromUtf8("los textos dan una diferencia real de " + shown(text) + " al grupo " + std::to_string(g) +
-                        " y los ficheros de resultados, " + shown(file) + ": no describen el diseño de esos ficheros"));
+               fromUtf8("los textos dan una diferencia real de " + shortestText(text) + " al grupo " +
+                        std::to_string(g) + " y los ficheros de resultados, " + shortestText(file) +
+                        ": no describen el diseño de esos ficheros"));
       }
     PowerSummary result = summary.summary();
     result.shiftModel = shift;
@@ -145,6 +219,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     if (options.summaryCsv) writeSummaryCsv(env.files, *options.summaryCsv, result);
     env.screen.showMessage(fromUtf8(table));
   });
+  if (!source.empty()) warnings << "simensayo-lote: " << source << "\n";
   for (const std::string& note : notes) warnings << "simensayo-lote: aviso: " << note << "\n";
   return ok;
 }

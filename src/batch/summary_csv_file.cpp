@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "analysis/power_summary_csv.h"
+#include "design/design_file.h"
 
 namespace simensayo {
 namespace {
@@ -50,10 +51,20 @@ std::string summaryCsvProblem(const Order& order, const CommandLine& options, co
       if (TextView(control) == u"txtBaseDatos" && options.withoutData) continue;
       if (std::string problem = clash(systemBytes(window.text(control)), what); !problem.empty()) return problem;
     }
+    // The study leaves its design there before the summary is written.
+    if (window.has(u"txtResultados"))
+      if (std::string problem = clash(systemBytes(designPathBeside(window.text(u"txtResultados"))),
+                                      "el diseño que el estudio deja junto a su fichero de resultados");
+          !problem.empty())
+        return problem;
   } else {
-    for (const std::string& file : options.files)
+    for (const std::string& file : options.files) {
       if (std::string problem = clash(file, "uno de los ficheros de resultados que se leen"); !problem.empty())
         return problem;
+      if (std::string problem = clash(file + ".diseno", "el diseño de uno de los ficheros de resultados que se leen");
+          !problem.empty())
+        return problem;
+    }
   }
   return {};
 }

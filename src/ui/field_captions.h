@@ -1,6 +1,7 @@
 #pragma once
 // The caption by which a window's field is named in a message: the words a
-// user reads beside it ("Sdv de b0i"), not its control name.
+// user reads beside it ("Sdv de b0i"), not its control name; the same as the
+// manual page and the design files give (design/control_captions.h).
 
 #include <QString>
 

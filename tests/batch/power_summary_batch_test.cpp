@@ -64,7 +64,10 @@ TEST(PowerSummaryBatch, ShardsPrintTheWholeStudysSummary) {
   };
   const auto whole = runLote(words({"todo.csv"}), dir.path());
   EXPECT_EQ(whole.status, 0) << whole.err;
-  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(whole.err,
+            "simensayo-lote: textos del resumen: la línea de órdenes (txtEffectSize(0), txtEffectSize(1), "
+            "txtEffectSize(2) y txtVisita(1)), sobre los valores por defecto de la ventana; todo.csv no tiene su "
+            "diseño al lado\n");
   const auto shards = runLote(words({"c.csv", "a.csv", "b.csv"}), dir.path());
   EXPECT_EQ(shards.status, 0) << shards.err;
   EXPECT_EQ(shards.out, whole.out);
@@ -158,7 +161,7 @@ TEST(PowerSummaryBatch, WithoutMixedTermsTheTrueSlopeDifferenceIsZero) {
   EXPECT_EQ(again.out, summaryOf(r.out));
 }
 
-TEST(PowerSummaryBatch, ShardsOfDifferentDesignsAreRefusedAndMissingReplicatesNamed) {
+TEST(PowerSummaryBatch, ShardsOfDifferentFilesAreRefusedAndMissingReplicatesNamed) {
   TempDir dir;
   auto shard = [&](const std::string& name, const std::string& range, std::vector<std::string> more) {
     std::vector<std::string> w = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=12", "txtNumCasos=8",
@@ -172,6 +175,9 @@ TEST(PowerSummaryBatch, ShardsOfDifferentDesignsAreRefusedAndMissingReplicatesNa
   shard("vacio.csv", "13-13", {"txtNumGrupos=3"});
   shard("dos.csv", "5-8", {"txtNumGrupos=2"});
   shard("otro.csv", "5-8", {"txtNumGrupos=3", "txtEffectSize(2)=5"});
+  // Shards without their designs: the files alone must tell them apart.
+  for (const char* f : {"a.csv", "b.csv", "vacio.csv", "dos.csv", "otro.csv"})
+    ASSERT_TRUE(std::filesystem::remove(dir / (std::string(f) + ".diseno"))) << f;
 
   const auto gaps = runLote({"resumen-potencia", "b.csv", "vacio.csv", "a.csv"}, dir.path());
   EXPECT_EQ(gaps.status, 0) << gaps.err;
@@ -232,6 +238,7 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
 
   // A name that cannot be written is a usage error before any file is touched.
   writeFile(dir / "Potencia.csv", "lo que había\r\n");
+  const std::string design = readFile(dir / "Potencia.csv.diseno");
   struct Case {
     std::vector<std::string> words;
     std::string message;
@@ -243,6 +250,11 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
       {with(study, {"--resumen-csv", "./Potencia.csv"}), "'./Potencia.csv' es el fichero de resultados (txtResultados)"},
       {{"potencia", "--resumen-csv", "Simulacion.txt"}, "es el fichero de datos (txtBaseDatos)"},
       {{"resumen-potencia", "--resumen-csv", "antes.csv", "antes.csv"}, "es uno de los ficheros de resultados que se leen"},
+      // A study's design, which says where its results came from.
+      {with(study, {"--resumen-csv", "Potencia.csv.diseno"}),
+       "'Potencia.csv.diseno' es el diseño que el estudio deja junto a su fichero de resultados"},
+      {{"resumen-potencia", "--resumen-csv", "Potencia.csv.diseno", "Potencia.csv"},
+       "es el diseño de uno de los ficheros de resultados que se leen"},
       {{"modelo-general", "--resumen-csv", "r.csv"}, "--resumen-csv solo vale para las órdenes potencia y resumen-potencia"},
   };
   for (const Case& c : cases) {
@@ -251,8 +263,180 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_EQ(readFile(dir / "Potencia.csv"), "lo que había\r\n");
+  EXPECT_EQ(readFile(dir / "Potencia.csv.diseno"), design);
   EXPECT_EQ(readFile(dir / "antes.csv"), "lo que había\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "Simulacion.txt"));
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A shard of a study: potencia over a range of its replicates, leaving
+// <file>.diseno beside its results.
+void runShard(const TempDir& dir, const std::vector<std::string>& study, const std::string& file,
+              const std::string& range, const std::vector<std::string>& more = {}) {
+  const auto r = runLote(joined(study, joined({"--replicas", range, "txtResultados=" + file}, more)), dir.path());
+  ASSERT_EQ(r.status, 0) << file << ": " << r.err;
+  ASSERT_TRUE(std::filesystem::exists(dir / (file + ".diseno"))) << file;
+}
+
+TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
+  TempDir dir;
+  // The level and the model without mixed terms: neither is in the results file.
+  const std::vector<std::string> study = {"potencia", "--semilla", "5", "--sin-datos", "txtNumReplicas=10",
+                                          "txtNumGrupos=2", "txtNumCasos=10", "txtNumVisitas=4", "chkModelMixte=0",
+                                          "txtNivel=0,1"};
+  const auto whole = runLote(joined(study, {"txtResultados=todo.csv"}), dir.path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  runShard(dir, study, "a.csv", "1-4");
+  runShard(dir, study, "b.csv", "5-10");
+
+  const auto fromDesigns = runLote({"resumen-potencia", "b.csv", "a.csv"}, dir.path());
+  EXPECT_EQ(fromDesigns.status, 0) << fromDesigns.err;
+  EXPECT_EQ(fromDesigns.out, summaryOf(whole.out));
+  EXPECT_NE(fromDesigns.out.find("10 réplicas, nivel 0.1"), std::string::npos) << fromDesigns.out;
+  EXPECT_NE(fromDesigns.out.find("no prueba su efecto del tratamiento"), std::string::npos) << fromDesigns.out;
+  EXPECT_EQ(fromDesigns.err, "simensayo-lote: textos del resumen: b.csv.diseno\n");
+  EXPECT_EQ(fromDesigns.warnings, "");
+
+  // The command line's texts go over the designs'.
+  const auto over = runLote({"resumen-potencia", "txtNivel=0,2", "a.csv", "b.csv"}, dir.path());
+  EXPECT_EQ(over.status, 0) << over.err;
+  EXPECT_NE(over.out.find("10 réplicas, nivel 0.2"), std::string::npos) << over.out;
+  EXPECT_NE(over.out.find("no prueba su efecto del tratamiento"), std::string::npos) << over.out;
+  EXPECT_EQ(over.err, "simensayo-lote: textos del resumen: la línea de órdenes (txtNivel), sobre a.csv.diseno\n");
+
+  // A shard without its design takes the other's texts, and it is said.
+  std::filesystem::remove(dir / "b.csv.diseno");
+  const auto half = runLote({"resumen-potencia", "a.csv", "b.csv"}, dir.path());
+  EXPECT_EQ(half.status, 0) << half.err;
+  EXPECT_EQ(half.out, fromDesigns.out);
+  EXPECT_EQ(half.err, "simensayo-lote: textos del resumen: a.csv.diseno; b.csv no tiene su diseño al lado\n");
+
+  // With none, the window's defaults.
+  std::filesystem::remove(dir / "a.csv.diseno");
+  const auto none = runLote({"resumen-potencia", "a.csv", "b.csv"}, dir.path());
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_NE(none.out.find("10 réplicas, nivel 0.05"), std::string::npos) << none.out;
+  EXPECT_EQ(none.out.find("no prueba su efecto del tratamiento"), std::string::npos) << none.out;
+  EXPECT_EQ(none.err,
+            "simensayo-lote: textos del resumen: los valores por defecto de la ventana; ningún fichero de "
+            "resultados tiene su diseño al lado\n");
+}
+
+TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
+  TempDir dir;
+  const std::vector<std::string> study = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=8",
+                                          "txtNumGrupos=2", "txtNumCasos=8", "txtNumVisitas=4",
+                                          "txtEffectSize(1)=0,5"};
+  runShard(dir, study, "a.csv", "1-4");
+  struct Case {
+    std::string shard;
+    std::vector<std::string> texts;    // the second shard's, over the study's
+    std::vector<std::string> summary;  // resumen-potencia's assignments
+    std::string error;                 // empty: summarised
+    std::string warnings;
+  };
+  const std::string notOne = "; no son trozos del mismo diseño";
+  const Case cases[] = {
+      {"nivel.csv", {"txtNivel=0,1"}, {},
+       "los diseños a.csv.diseno y nivel.csv.diseno difieren en el nivel de significación (txtNivel): '0,05' y "
+       "'0,1'" + notOne, ""},
+      // The command line's level goes over both: the files hold the p-values.
+      {"nivel.csv", {"txtNivel=0,1"}, {"txtNivel=0,01"}, "", ""},
+      {"mismo-nivel.csv", {"txtNivel=0,050"}, {}, "", ""},
+      {"grupos.csv", {"txtNumGrupos=3"}, {},
+       "los diseños a.csv.diseno y grupos.csv.diseno difieren en el número de grupos (txtNumGrupos): 2 y 3" + notOne,
+       ""},
+      {"formula.csv", {"chkVariacionPaciente=0"}, {},
+       "difieren en la fórmula del modelo (chkModelMixte y chkVariacionPaciente): 1 y 2" + notOne, ""},
+      {"efecto.csv", {"txtEffectSize(1)=0,75"}, {}, "difieren en la diferencia real del grupo 2: 0.5 y 0.75" + notOne,
+       ""},
+      // The truth as the run derives it, not the texts.
+      {"tiempo.csv", {"txtVisita(1)=2", "txtEffectSize(1)=1"}, {}, "", ""},
+      {"visita.csv", {"txtVisita(1)=2"}, {}, "difieren en la diferencia real del grupo 2: 0.5 y 0.25" + notOne, ""},
+      // A group the design does not have.
+      {"quinto.csv", {"txtEffectSize(4)=9"}, {}, "", ""},
+      {"casos.csv", {"txtNumCasos=9", "txtSdvError=2"}, {}, "",
+       "simensayo-lote: aviso: los diseños a.csv.diseno y casos.csv.diseno difieren en txtNumCasos y txtSdvError: el "
+       "resumen junta réplicas de diseños distintos\n"},
+  };
+  for (const Case& c : cases) {
+    if (!std::filesystem::exists(dir / c.shard)) runShard(dir, study, c.shard, "5-8", c.texts);
+    const auto r = runLote(joined(joined({"resumen-potencia"}, c.summary), {"a.csv", c.shard}), dir.path());
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << c.shard << ": " << r.err;
+      EXPECT_NE(r.out.find("Potencia del diseño: 8 réplicas"), std::string::npos) << c.shard << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.status, 1) << c.shard;
+      EXPECT_EQ(r.out, "") << c.shard;
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << c.shard << ": " << r.err;
+    }
+    EXPECT_EQ(r.warnings, c.warnings) << c.shard;
+  }
+}
+
+TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
+  TempDir dir;
+  const std::vector<std::string> study = {"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=4",
+                                          "txtNumGrupos=2", "txtNumCasos=8", "txtNumVisitas=4"};
+  ASSERT_EQ(runLote(study, dir.path()).status, 0);
+  const std::string own = readFile(dir / "Potencia.csv.diseno");
+  // Designs saved without running anything.
+  auto saved = [&](const std::string& name, std::vector<std::string> words) {
+    const auto r = runLote(joined(words, {"--controles", "--guardar-diseno", name}), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return readFile(dir / name);
+  };
+  const std::string threeGroups = saved("tres.diseno", joined(study, {"txtNumGrupos=3"}));
+  const std::string otherTruth = saved("otra.diseno", joined(study, {"txtEffectSize(1)=3"}));
+  const std::string mainWindow = saved("form1.diseno", {"carga-viral"});
+  const std::string header = own.substr(0, own.find('\n') + 1);
+  struct Case {
+    std::string design;  // beside Potencia.csv
+    std::string error;
+  };
+  const Case cases[] = {
+      {header + "# x\r\ntxtSdvEror=1\r\n",
+       "Potencia.csv.diseno, línea 3: la ventana Form2 no tiene el control 'txtSdvEror'"},
+      {"replica,grupo\r\n", "Potencia.csv.diseno, línea 1: no es un diseño de SimEnsayo"},
+      {mainWindow, "Potencia.csv.diseno, línea 1: es un diseño de la ventana principal"},
+      {threeGroups, "Potencia.csv.diseno es de 3 grupos y Potencia.csv compara 2: el diseño no es el de ese fichero"},
+      {otherTruth,
+       "Potencia.csv.diseno da una diferencia real de 3 al grupo 2 y Potencia.csv, 1: el diseño no es el de ese "
+       "fichero"},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / "Potencia.csv.diseno", c.design);
+    const auto r = runLote({"resumen-potencia", "Potencia.csv"}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Se ha producido el error: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  std::filesystem::remove(dir / "Potencia.csv.diseno");
+  std::filesystem::create_directory(dir / "Potencia.csv.diseno");
+  const auto folder = runLote({"resumen-potencia", "Potencia.csv"}, dir.path());
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find("Potencia.csv.diseno: es una carpeta, no un diseño"), std::string::npos) << folder.err;
+
+  // A design given with --diseno is the command line's: it goes over the
+  // design beside, and its truth must be the files'.
+  std::filesystem::remove(dir / "Potencia.csv.diseno");
+  writeFile(dir / "Potencia.csv.diseno", own);
+  const auto given = runLote({"resumen-potencia", "--diseno", "otra.diseno", "Potencia.csv"}, dir.path());
+  EXPECT_EQ(given.status, 1);
+  EXPECT_NE(given.err.find("los textos dan una diferencia real de 3 al grupo 2 y los ficheros de resultados, 1"),
+            std::string::npos)
+      << given.err;
+  const auto agrees = runLote({"resumen-potencia", "--diseno", "otra.diseno", "txtEffectSize(1)=1", "Potencia.csv"},
+                              dir.path());
+  EXPECT_EQ(agrees.status, 0) << agrees.err;
+  EXPECT_EQ(agrees.err,
+            "simensayo-lote: textos del resumen: la línea de órdenes (txtEffectSize(1)), sobre otra.diseno "
+            "(--diseno)\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The captions by which the manual page, --help and the design files name
-// each control are the words the windows show beside it.
+// each control are the words the windows show on it, and the words their
+// messages name it by.
 
 #include <QAbstractButton>
 #include <QTest>
@@ -22,6 +23,7 @@ void checkCaptions(const QString& window, FormControls& controls) {
     if (c.kind != ControlKind::Output && caption.isEmpty()) QFAIL(qPrintable(window + " " + name + ": no caption"));
     QWidget* widget = controls.find(name);
     QVERIFY2(widget, qPrintable(name));
+<<<<<<< HEAD
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       // The window's Alt letter is not part of the caption.
       QString shownText = button->text();
@@ -30,6 +32,11 @@ void checkCaptions(const QString& window, FormControls& controls) {
     } else if (const QString shown = fieldCaption(window, name); shown != name) {
       QCOMPARE(caption, shown);
     }
+=======
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(caption, button->text());
+    // A message of the window names the field by the same words.
+    if (!caption.isEmpty()) QCOMPARE(fieldCaption(window, name), caption);
+>>>>>>> designs2
   }
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+// The designs beside the results files that resumen-potencia reads: potencia
+// leaves "<txtResultados>.diseno" beside each file it writes, and that design
+// says what the results file does not carry (the level) and what it must
+// agree with (the groups, the formula and the true differences).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "common/window_state.h"
+#include "design/design_file.h"
+
+namespace simensayo {
+
+// The controls the summary reads: txtNivel, txtNumGrupos, txtEffectSize(0)
+// to (4), txtVisita(1), chkModelMixte and chkVariacionPaciente.
+const std::vector<Text>& summaryControls();
+
+struct ShardDesign {
+  std::string results;  // the results file, as named
+  std::string path;     // its design, results + ".diseno"
+  Design design;
+};
+
+// The design beside a results file, or nothing when there is none. Throws
+// RunError naming the design, and its line, when a file is there that is not
+// a design of the general-model window.
+std::optional<ShardDesign> designBeside(const std::string& results);
+
+// Throws RunError naming both designs when they differ in what the summary
+// depends on: the level (unless levelGiven: the command line's goes over
+// both), the number of groups, the formula, or a true difference.
+void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool levelGiven);
+
+// Throws RunError when a design is not the one of the results file beside
+// it: the file compares another number of groups, or its rows carry another
+// true difference. comparisons: the file's comparisons per replicate (0 when
+// it has no whole replicate); fileTruth: the true difference its rows carry,
+// by comparison.
+void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth);
+
+// The controls other than the summary's in which two designs differ, leaving
+// out those that do not change the replicates (the files' names, the count
+// of replicates, the data file's format, the scripts' folder and the box
+// that potencia ticks).
+std::vector<Text> otherDifferences(const ShardDesign& first, const ShardDesign& other);
+
+// Whether two true differences are the same number, as written and read.
+bool sameDifference(double a, double b);
+
+// A double with the fewest digits that read back to it, as the results file
+// writes it.
+std::string shortestText(double v);
+
+}  // namespace simensayo
