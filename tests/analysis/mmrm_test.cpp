@@ -1,0 +1,193 @@
+// The MMRM against R: nlme::gls with an unstructured covariance on the
+// fixtures of tests/fixtures/analysis/make_mmrm_fixtures.R (balanced,
+// unbalanced, intermittent and monotone dropout; 2 to 5 groups, 2 to 10
+// visits), at gls's optimum and at the exact one; Kenward-Roger as pbkrtest
+// computes it, Satterthwaite as lmerTest defines it, both at the exact
+// optimum; and the deviance function's exact derivatives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "analysis/analyses.h"
+#include "analysis/data_file_reader.h"
+#include "analysis/fixture_csv.h"
+#include "analysis/mmrm_criterion.h"
+#include "analysis/mmrm_frame.h"
+#include "analysis/mmrm_search.h"
+
+namespace simensayo {
+namespace {
+
+using testing::number;
+
+ReplicateData mmrmReplicate(const std::string& file, int replica, int visits) {
+  std::vector<double> times;
+  for (int v = 0; v < visits; ++v) times.push_back(v);
+  std::ifstream in(testing::analysisFixture(file + ".txt"), std::ios::binary);
+  ReplicateData wanted;
+  readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
+    if (r == replica) wanted = std::move(d);
+  });
+  return wanted;
+}
+
+void expectDigits(double got, double expected, double digits, const std::string& what) {
+  EXPECT_NEAR(got, expected, std::pow(10.0, -digits) * std::fabs(expected)) << what;
+}
+
+DfRule ruleNamed(const std::string& name) {
+  if (name == "Satterthwaite") return DfRule::Satterthwaite;
+  if (name == "Kenward-Roger") return DfRule::KenwardRoger;
+  return DfRule::Classical;
+}
+
+struct FixtureFit {
+  std::string file;
+  int replica, groups, visits;
+  double glsLogLik, logLik;
+};
+
+std::vector<FixtureFit> fixtureFits() {
+  std::vector<FixtureFit> out;
+  for (const auto& r : testing::readFixtureCsv("mmrm_fits.csv"))
+    out.push_back({r.at("file"), std::stoi(r.at("replica")), std::stoi(r.at("groups")),
+                   std::stoi(r.at("visits")), number(r.at("gls_loglik")), number(r.at("loglik"))});
+  return out;
+}
+
+// Every coefficient of grupo * factor(visita) with the classical rule, and
+// the REML log-likelihood, against the exact optimum to 6 significant digits
+// and against gls's own to 4 (gls stops 1e-6 to 1e-5 short of the optimum
+// in the covariance, the most with 10 visits); our log-likelihood never
+// below gls's.
+TEST(Mmrm, AgreesWithGls) {
+  const auto fits = fixtureFits();
+  ASSERT_EQ(fits.size(), 7u);
+  const auto rows = testing::readFixtureCsv("mmrm_fixed.csv");
+  for (const FixtureFit& f : fits) {
+    SCOPED_TRACE(f.file + " " + std::to_string(f.replica));
+    const ReplicateData data = mmrmReplicate(f.file, f.replica, f.visits);
+    const AnalysisFit fit = analyseReplicate(data, f.groups, AnalysisModel::Mmrm, DfRule::Classical);
+    ASSERT_EQ(fit.status, FitStatus::Converged) << fit.reason;
+    EXPECT_GE(fit.logLikelihoodReml, f.glsLogLik - 1e-12 * std::fabs(f.glsLogLik));
+    expectDigits(fit.logLikelihoodReml, f.logLik, 10, "log-likelihood");
+    size_t matched = 0;
+    for (const auto& r : rows) {
+      if (r.at("file") != f.file || std::stoi(r.at("replica")) != f.replica) continue;
+      ++matched;
+      const auto it = std::find_if(fit.fixed.begin(), fit.fixed.end(),
+                                   [&](const Coefficient& c) { return c.name == r.at("term"); });
+      ASSERT_NE(it, fit.fixed.end()) << r.at("term");
+      const double se = number(r.at("se"));
+      EXPECT_NEAR(it->estimate, number(r.at("estimate")), 1e-6 * std::max(se, std::fabs(number(r.at("estimate")))))
+          << it->name;
+      expectDigits(it->standardError, se, 6, it->name + " se");
+      EXPECT_EQ(it->df, number(r.at("df"))) << it->name;
+      EXPECT_NEAR(it->t, number(r.at("t")), 1e-6 * std::max(1.0, std::fabs(number(r.at("t"))))) << it->name;
+      expectDigits(it->p, number(r.at("p")), 6, it->name + " p");
+      EXPECT_NEAR(it->estimate, number(r.at("gls_estimate")), 1e-4 * se) << it->name;
+      expectDigits(it->standardError, number(r.at("gls_se")), 4, it->name + " gls's se");
+    }
+    EXPECT_EQ(matched, fit.fixed.size());
+    EXPECT_EQ(fit.fixed.size(), static_cast<size_t>(f.groups * f.visits));
+  }
+}
+
+// The comparisons at the last visit and their F test under the three rules:
+// classical, Kenward-Roger (pbkrtest's adjusted covariance and df) and
+// Satterthwaite (the delta method on R's dense Hessian) to 6 significant
+// digits at the exact optimum.
+TEST(Mmrm, ComparisonsAndFTestUnderEachRule) {
+  const auto comparisons = testing::readFixtureCsv("mmrm_comparisons.csv");
+  const auto tests = testing::readFixtureCsv("mmrm_f.csv");
+  for (const FixtureFit& f : fixtureFits())
+    for (const char* rule : {"classical", "Kenward-Roger", "Satterthwaite"}) {
+      SCOPED_TRACE(f.file + " " + std::to_string(f.replica) + " " + rule);
+      const double digits = 6;
+      const ReplicateData data = mmrmReplicate(f.file, f.replica, f.visits);
+      const AnalysisFit fit = analyseReplicate(data, f.groups, AnalysisModel::Mmrm, ruleNamed(rule));
+      ASSERT_EQ(fit.comparisons.size(), static_cast<size_t>(f.groups - 1));
+      for (const auto& r : comparisons) {
+        if (r.at("file") != f.file || std::stoi(r.at("replica")) != f.replica || r.at("rule") != rule) continue;
+        const Coefficient& c = fit.comparisons[std::stoi(r.at("group")) - 2];
+        EXPECT_EQ(c.name, "grupo" + r.at("group") + " (visita " + std::to_string(f.visits) + ")");
+        EXPECT_NEAR(c.estimate, number(r.at("estimate")), 1e-6 * number(r.at("se"))) << c.name;
+        expectDigits(c.standardError, number(r.at("se")), digits, c.name + " se");
+        expectDigits(c.df, number(r.at("df")), digits, c.name + " df");
+        expectDigits(c.p, number(r.at("p")), digits, c.name + " p");
+      }
+      for (const auto& t : tests) {
+        if (t.at("file") != f.file || std::stoi(t.at("replica")) != f.replica || t.at("rule") != rule) continue;
+        expectDigits(fit.global.f, number(t.at("F")), 6, "F");
+        EXPECT_EQ(fit.global.numDf, number(t.at("num_df")));
+        expectDigits(fit.global.denDf, number(t.at("den_df")), digits, "F's df");
+        expectDigits(fit.global.p, number(t.at("p")), digits, "F's p");
+      }
+    }
+}
+
+// The exact gradient and Hessian against central differences of the value
+// (and of the gradient), in the covariance's elements and in its
+// log-Cholesky factor, with the groups apart (cell means) and joined (one
+// treatment effect over the visits): Newton's steps and both small-sample
+// rules rest on them.
+TEST(MmrmCriterion, DerivativesAreTheDifferencesOfTheValue) {
+  MmrmFrame cells = mmrmFrame(mmrmReplicate("mmrm_intermittent", 1, 6), 4);
+  ASSERT_TRUE(cells.problem.empty()) << cells.problem;
+  MmrmFrame joined = cells;
+  // Mean = intercept + visit + group shift, constant over the visits.
+  const int V = joined.visits(), G = joined.groups, p = V + G - 1;
+  joined.design.cells.assign(G, Eigen::MatrixXd::Zero(V, p));
+  for (int g = 0; g < G; ++g) {
+    joined.design.cells[g].leftCols(V).setIdentity();
+    if (g > 0) joined.design.cells[g].col(V + g - 1).setOnes();
+  }
+  joined.design.constant = Eigen::VectorXd::Zero(p);
+  joined.design.constant.head(V).setOnes();
+  joined.design.cellMeans = false;
+  for (const MmrmFrame* frame : {&cells, &joined}) {
+    SCOPED_TRACE(frame == &cells ? "cell means" : "joined");
+    const MmrmCriterion criterion(*frame);
+    const int K = criterion.parameters();
+    Eigen::MatrixXd sigma = mmrmMomentCovariance(*frame, true);
+    sigma(V - 1, 0) = sigma(0, V - 1) = 0.3 * std::sqrt(sigma(0, 0) * sigma(V - 1, V - 1));
+    for (bool inTheta : {false, true}) {
+      SCOPED_TRACE(inTheta ? "theta" : "psi");
+      const Eigen::VectorXd x0 = thetaFromCovariance(sigma);
+      Eigen::VectorXd psi0(K);
+      for (int a = 0; a < V; ++a)
+        for (int b = 0; b <= a; ++b) psi0[covarianceIndex(a, b)] = sigma(a, b);
+      auto evaluate = [&](const Eigen::VectorXd& at, MmrmCriterion::State& s) {
+        if (inTheta) return criterion.evaluate(at, 2, s);
+        Eigen::MatrixXd m(V, V);
+        for (int a = 0; a < V; ++a)
+          for (int b = 0; b <= a; ++b) m(a, b) = m(b, a) = at[covarianceIndex(a, b)];
+        return criterion.evaluateCovariance(m, 2, s);
+      };
+      const Eigen::VectorXd x = inTheta ? x0 : psi0;
+      MmrmCriterion::State s, plus, minus;
+      ASSERT_TRUE(evaluate(x, s));
+      for (int i = 0; i < K; ++i) {
+        const double h = 1e-5 * std::max(1.0, std::fabs(x[i]));
+        Eigen::VectorXd up = x, down = x;
+        up[i] += h;
+        down[i] -= h;
+        ASSERT_TRUE(evaluate(up, plus));
+        ASSERT_TRUE(evaluate(down, minus));
+        const double scale = 1.0 + s.gradient.cwiseAbs().maxCoeff();
+        EXPECT_NEAR(s.gradient[i], (plus.value - minus.value) / (2 * h), 1e-6 * scale) << i;
+        const Eigen::VectorXd column = (plus.gradient - minus.gradient) / (2 * h);
+        const double hScale = 1.0 + s.hessian.cwiseAbs().maxCoeff();
+        for (int j = 0; j < K; ++j) EXPECT_NEAR(s.hessian(j, i), column[j], 1e-6 * hScale) << j << "," << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace simensayo
