@@ -124,16 +124,20 @@ class Satterthwaite {
   std::vector<Eigen::MatrixXd> phiDerivatives_;
 };
 
-// Kenward and Roger's rule as pbkrtest computes it (the covariance linear in
-// its parameters, so without their second derivatives): the adjusted
-// covariance Phi_A = Phi + 2 Phi (sum_kl W_kl (Q_kl - P_k Phi P_l)) Phi, W the
-// inverse of the expected information, and the F (or t) test of L beta on
-// Phi_A with its scaling and denominator df from A1 and A2.
+// Kenward and Roger's rule as pbkrtest and SAS compute it (the covariance
+// linear in its parameters, so without their second derivatives): the
+// adjusted covariance Phi_A = Phi + 2 Phi (sum_kl W_kl (Q_kl - P_k Phi P_l)) Phi,
+// W the inverse of the information (expected, as pbkrtest; or observed, as
+// SAS: the fit says which), and the F (or t) test of L beta on Phi_A with its
+// scaling and denominator df from A1 and A2.
 class KenwardRoger {
  public:
   explicit KenwardRoger(const FinishedFit& fit) : fit_(fit) {
     const CovarianceDerivatives d = fit.covarianceDerivatives();
-    w_ = symmetricInverse(d.expectedInformation);
+    // The observed information is half the Hessian of -2 log L_R.
+    w_ = symmetricInverse(fit.kenwardRogerInformation == FinishedFit::Information::Observed
+                              ? Eigen::MatrixXd(0.5 * fit.observedInformation().hessian)
+                              : d.expectedInformation);
     p_ = d.p;
     Eigen::MatrixXd u = fit.weightedSecondDerivatives(w_);
     const Eigen::Index k = static_cast<Eigen::Index>(p_.size());

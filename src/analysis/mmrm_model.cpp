@@ -108,6 +108,8 @@ void nameRows(MmrmFit& fit, const MmrmFrame& frame) {
 
 std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   auto fit = std::make_unique<MmrmFit>();
+  // Kenward-Roger as SAS PROC MIXED computes it for an unstructured covariance.
+  fit->kenwardRogerInformation = FinishedFit::Information::Observed;
   fit->frame = std::move(frame);
   const MmrmFrame& f = fit->frame;
   AnalysisFit& summary = fit->summary;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "analysis/analyses.h"
@@ -18,6 +19,7 @@
 #include "analysis/fixture_csv.h"
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_frame.h"
+#include "analysis/mmrm_model.h"
 #include "analysis/mmrm_search.h"
 
 namespace simensayo {
@@ -129,6 +131,78 @@ TEST(Mmrm, ComparisonsAndFTestUnderEachRule) {
         expectDigits(fit.global.p, number(t.at("p")), digits, "F's p");
       }
     }
+}
+
+// The public fev_data set (fixtures/analysis/fev_data.txt, where its source
+// is noted): group 1 PBO, group 2 TRT, visits 1 to 4.
+ReplicateData fevData() {
+  std::ifstream in(testing::analysisFixture("fev_data.txt"));
+  ReplicateData data;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string id, arm, value;
+    fields >> id >> arm;
+    PatientSeries p{arm == "TRT" ? 2 : 1, {}};
+    for (int v = 1; v <= 4 && fields >> value; ++v)
+      if (value != ".") p.visits.push_back({static_cast<double>(v), std::stod(value), v});
+    data.push_back(std::move(p));
+  }
+  return data;
+}
+
+// A mean design shared by the visits: columns[0] for every cell, and
+// columns[1] (if asked) for group 2's.
+MmrmFrame fevFrame(bool treatment) {
+  MmrmFrame frame = mmrmFrame(fevData(), 2);
+  const int V = frame.visits(), p = treatment ? 2 : 1;
+  frame.design.cells.assign(2, Eigen::MatrixXd::Zero(V, p));
+  for (int g = 0; g < 2; ++g) {
+    frame.design.cells[g].col(0).setOnes();
+    if (treatment && g == 1) frame.design.cells[g].col(1).setOnes();
+  }
+  frame.design.constant = Eigen::VectorXd::Unit(p, 0);
+  frame.design.cellMeans = false;
+  return frame;
+}
+
+// SAS PROC MIXED's Kenward-Roger on FEV1 ~ ARMCD + us(AVISIT | USUBJID), as
+// the public mmrm package's tests hold it (design/KR/kr_us.csv there): the
+// adjusted SE and the df of TRT - PBO, to the tolerance those tests print
+// (1e-3, relative); and its REML criterion, to the digits SAS prints.
+// Satterthwaite on FEV1 ~ us(AVISIT | USUBJID) (the intercept alone) against
+// SAS's figures in the same tests (design/SAS/sas_log_simple_reml.txt):
+// estimate and SE to their 4 printed digits, df rounded.
+TEST(Mmrm, FevDataAgreesWithSas) {
+  {
+    MmrmFrame frame = fevFrame(true);
+    ASSERT_TRUE(frame.problem.empty()) << frame.problem;
+    ASSERT_EQ(frame.observations, 537);
+    const double df = frame.residualDf();
+    auto fit = fitMmrmFrame(std::move(frame));
+    ASSERT_EQ(fit->summary.status, FitStatus::Converged) << fit->summary.reason;
+    fit->comparisons.push_back({"TRT - PBO", Eigen::RowVector2d(0, 1), df});
+    const double logLik = fit->summary.logLikelihoodReml;
+    EXPECT_NEAR(-2 * logLik, 3667.96276376, 1e-5);
+    const AnalysisFit kr = testFit(*fit, DfRule::KenwardRoger);
+    const Coefficient& c = kr.comparisons[0];
+    EXPECT_NEAR(c.estimate, 3.81972492174648, 1e-3 * 3.81972492174648);
+    EXPECT_NEAR(c.standardError, 0.66124382270307, 1e-3 * 0.66124382270307);
+    EXPECT_NEAR(c.df, 160.733266403768, 1e-3 * 160.733266403768);
+    EXPECT_NEAR(kr.global.denDf, c.df, 1e-9 * c.df);
+  }
+  {
+    MmrmFrame frame = fevFrame(false);
+    const double df = frame.residualDf();
+    auto fit = fitMmrmFrame(std::move(frame));
+    ASSERT_EQ(fit->summary.status, FitStatus::Converged) << fit->summary.reason;
+    fit->comparisons.push_back({"(Intercept)", Eigen::RowVectorXd::Ones(1), df});
+    const Coefficient c = testFit(*fit, DfRule::Satterthwaite).comparisons[0];
+    EXPECT_NEAR(c.estimate, 42.8338, 1e-4 * 42.8338);
+    EXPECT_NEAR(c.standardError, 0.3509, 1e-4 * 0.3509 + 5e-5);
+    EXPECT_EQ(std::round(c.df), 171);
+  }
 }
 
 // The exact gradient and Hessian against central differences of the value
