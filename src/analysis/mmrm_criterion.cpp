@@ -1,5 +1,6 @@
 #include "analysis/mmrm_criterion.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace simensayo {
@@ -10,7 +11,7 @@ using Eigen::VectorXd;
 struct MmrmCriterion::Solved {
   MatrixXd sigma;
   std::vector<MatrixXd> inverse;  // per pattern, Sigma_P^-1 on its own visits
-  double logDetPatterns = 0, logDetInformation = 0, yVy = 0;
+  double logDetPatterns = 0, logDetInformation = 0, rVr = 0;
   VectorXd beta, b;
   MatrixXd phi;
   std::vector<VectorXd> mean;              // per group, the V means at beta
@@ -26,6 +27,10 @@ struct MmrmCriterion::Parts {
 };
 
 namespace {
+
+// The smallest ratio of a pattern's Cholesky diagonal elements the
+// criterion evaluates at (a condition number of 1e14).
+constexpr double kSmallestFactor = 1e-7;
 
 // out(k, l) += weight tr(X E_k Y E_l) over a pattern's pairs, X and Y
 // symmetric on the pattern's visits, E_k = e_a e_b' + e_b e_a' (e_a e_a' on
@@ -68,7 +73,7 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
   const int V = visits_, G = groups_;
   s.sigma = sigma;
   s.inverse.resize(frame_.patterns.size());
-  s.logDetPatterns = s.yVy = 0;
+  s.logDetPatterns = 0;
   std::vector<MatrixXd> h(G, MatrixXd::Zero(V, V));
   std::vector<VectorXd> u(G, VectorXd::Zero(V));
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
@@ -79,19 +84,23 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
       for (Eigen::Index j = 0; j < m; ++j) sub(i, j) = sigma(pt.visits[i], pt.visits[j]);
     const Eigen::LLT<MatrixXd> llt(sub);
     if (llt.info() != Eigen::Success) return false;
-    double logDet = 0;
+    double logDet = 0, smallest = HUGE_VAL, largest = 0;
     for (Eigen::Index i = 0; i < m; ++i) {
       const double l = llt.matrixL()(i, i);
       if (!(l > 0)) return false;
       logDet += 2 * std::log(l);
+      smallest = std::min(smallest, l);
+      largest = std::max(largest, l);
     }
+    // Past this a pattern's inverse has no digits left: the search is kept
+    // short of it (a likelihood that grows without bound stops there).
+    if (smallest < kSmallestFactor * largest) return false;
     s.logDetPatterns += pt.count * logDet;
     MatrixXd& inv = s.inverse[k];
     inv = llt.solve(MatrixXd::Identity(m, m));
     inv = 0.5 * (inv + inv.transpose()).eval();
     for (const MmrmPatternGroup& pg : pt.groups) {
       const VectorXd w = inv * pg.sumY;
-      s.yVy += (inv.array() * pg.sumYy.array()).sum();
       for (Eigen::Index i = 0; i < m; ++i) {
         u[pg.group][pt.visits[i]] += w[i];
         for (Eigen::Index j = 0; j < m; ++j) h[pg.group](pt.visits[i], pt.visits[j]) += pg.count * inv(i, j);
@@ -123,7 +132,21 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
     for (int k = 0; k < G; ++k)
       if (k == g || !design.cellMeans) s.psi[g][k] = design.cells[g] * s.phi * design.cells[k].transpose();
   }
-  return true;
+  // r'V^-1 r from the residuals' own sums (not y'V^-1 y - b'beta, whose
+  // terms grow with V^-1 and cancel where the covariance is next to singular).
+  s.rVr = 0;
+  for (size_t k = 0; k < frame_.patterns.size(); ++k) {
+    const MmrmPattern& pt = frame_.patterns[k];
+    const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
+    for (const MmrmPatternGroup& pg : pt.groups) {
+      VectorXd mu(m);
+      for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][pt.visits[i]];
+      const MatrixXd spread = pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() +
+                              pg.count * mu * mu.transpose();
+      s.rVr += (s.inverse[k].array() * spread.array()).sum();
+    }
+  }
+  return s.rVr >= 0;
 }
 
 // One pass over the patterns (in their own visits), then the groups' blocks.
@@ -241,7 +264,7 @@ VectorXd psiOf(const MatrixXd& d) {
 bool MmrmCriterion::evaluateCovariance(const MatrixXd& sigma, int order, State& st) const {
   Solved s;
   if (!solve(sigma, s)) return false;
-  st.value = s.logDetPatterns + s.logDetInformation + s.yVy - s.b.dot(s.beta);
+  st.value = s.logDetPatterns + s.logDetInformation + s.rVr;
   st.sigma = sigma;
   st.beta = s.beta;
   st.phi = s.phi;

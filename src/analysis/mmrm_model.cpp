@@ -12,13 +12,15 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
-// Below this the square root of the smallest eigenvalue of the visits'
-// correlation matrix counts as singular (the scale of the slopes model's
-// check on its relative Cholesky factor).
+// Below this the smallest eigenvalue of the visits' correlation matrix
+// counts as the edge of the positive definite matrices (the square of the
+// slopes model's check, 1e-4 on its relative Cholesky factor: here
+// a correlation matrix within 1e-4 of singular, where no simulated design
+// of the program comes but a pair of visits that are the same measure does).
 constexpr double kBoundaryTolerance = 1e-4;
-// A search that stops short with the covariance this close to singular has
-// followed a likelihood that grows without bound.
-constexpr double kUnboundedTolerance = 1e-3;
+// A search that stops short with the correlation matrix this close to
+// singular has followed a likelihood that grows without bound.
+constexpr double kUnboundedTolerance = 1e-4;
 
 class MmrmFit final : public FinishedFit {
  public:
@@ -126,7 +128,7 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   const MmrmOptimum optimum = searchMmrmOptimum(*fit->criterion, f);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
-    fail(*fit, optimum.smallestCorrelationEigenvalue < kUnboundedTolerance * kUnboundedTolerance
+    fail(*fit, optimum.smallestCorrelationEigenvalue < kUnboundedTolerance
                    ? "la verosimilitud crece sin límite hacia una covarianza de las visitas singular "
                      "(pocos pacientes para tantas visitas)"
                    : "la optimización no ha convergido");
@@ -142,7 +144,7 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
       summary.variance[k++].value = s.sigma(a, b) / std::sqrt(s.sigma(a, a) * s.sigma(b, b));
   const double residualDf = f.residualDf();
   summary.logLikelihoodReml = -0.5 * (s.value + residualDf * std::log(2 * kPi));
-  if (std::sqrt(std::max(optimum.smallestCorrelationEigenvalue, 0.0)) < kBoundaryTolerance) {
+  if (optimum.smallestCorrelationEigenvalue < kBoundaryTolerance) {
     summary.status = FitStatus::Boundary;
     summary.reason = "la covarianza de las visitas es casi singular";
   } else {
@@ -152,18 +154,11 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   fit->beta = s.beta + f.centre * f.design.constant;
   fit->phi = s.phi;
   fit->derivatives = fit->criterion->covarianceDerivatives(s);
-  switch (identification(fit->derivatives)) {
-    case Identification::Identified: break;
-    case Identification::VarianceSplitUnidentified:
-      summary.status = FitStatus::NotIdentifiable;
-      summary.reason = "los datos no distinguen algunas covarianzas de las visitas; los efectos fijos sí";
-      for (VarianceParameter& v : summary.variance) v.value = kNaN;
-      break;
-    case Identification::FixedEffectsCovarianceUnidentified:
-      fail(*fit, "la verosimilitud no depende de algunas covarianzas de las visitas: los errores "
-                 "estándar no están determinados");
-      break;
-  }
+  // Every element of the covariance is seen in some patient (the frame
+  // checks that every pair of visits is observed together), so the data tell
+  // them all apart: no identifiability check on the information, which a
+  // covariance next to singular makes ill-conditioned without making it
+  // unidentified.
   return fit;
 }
 

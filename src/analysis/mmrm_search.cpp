@@ -66,36 +66,67 @@ double smallestCorrelationEigenvalue(const MatrixXd& sigma) {
   return Eigen::SelfAdjointEigenSolver<MatrixXd>(r, Eigen::EigenvaluesOnly).eigenvalues()[0];
 }
 
+Eigen::MatrixXd symmetricFromPsi(const VectorXd& psi, int visits) {
+  MatrixXd m(visits, visits);
+  for (int a = 0; a < visits; ++a)
+    for (int b = 0; b <= a; ++b) m(a, b) = m(b, a) = psi[covarianceIndex(a, b)];
+  return m;
+}
+
+VectorXd psiOf(const MatrixXd& sigma) {
+  const int V = static_cast<int>(sigma.rows());
+  VectorXd psi(V * (V + 1) / 2);
+  for (int a = 0; a < V; ++a)
+    for (int b = 0; b <= a; ++b) psi[covarianceIndex(a, b)] = sigma(a, b);
+  return psi;
+}
+
 }  // namespace
 
+// Newton's method on the covariance's own elements first: there the REML
+// criterion is close to quadratic about its optimum, also where the visits
+// are strongly correlated, and a step that leaves the positive definite
+// matrices is halved. Where that stops short, Newton's method on the
+// log-Cholesky factor (smooth everywhere) from the variances alone.
 MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame) {
   MmrmOptimum result;
+  const int V = frame.visits();
   MmrmCriterion::State state;
-  const SmoothObjective f = [&](const VectorXd& x, bool withDerivatives, ObjectivePoint& at) {
-    if (!criterion.evaluate(x, withDerivatives ? 2 : 0, state)) return false;
-    at.value = state.value;
-    if (withDerivatives) {
-      at.gradient = state.gradient;
-      at.hessian = state.hessian;
-    }
-    return true;
+  auto objective = [&](bool inTheta) -> SmoothObjective {
+    return [&, inTheta](const VectorXd& x, bool withDerivatives, ObjectivePoint& at) {
+      const int order = withDerivatives ? 2 : 0;
+      if (!(inTheta ? criterion.evaluate(x, order, state)
+                    : criterion.evaluateCovariance(symmetricFromPsi(x, V), order, state)))
+        return false;
+      at.value = state.value;
+      if (withDerivatives) {
+        at.gradient = state.gradient;
+        at.hessian = state.hessian;
+      }
+      return true;
+    };
   };
   NewtonOptions options;
   options.maxIterations = 200;
   options.gradientTolerance = 1e-10;
-  options.decrementTolerance = 1e-18;
-  for (bool correlated : {true, false}) {
-    const VectorXd start = thetaFromCovariance(mmrmMomentCovariance(frame, correlated));
-    const NewtonResult r = minimizeNewton(f, start, {}, options);
+  // Near a singular covariance the gradient keeps a rounding floor; the fall
+  // the Newton step promises does not.
+  options.decrementTolerance = 1e-14;
+  MatrixXd sigma;
+  for (bool inTheta : {false, true}) {
+    const MatrixXd start = mmrmMomentCovariance(frame, !inTheta);
+    const NewtonResult r = minimizeNewton(objective(inTheta), inTheta ? thetaFromCovariance(start) : psiOf(start),
+                                          {}, options);
     result.iterations += r.iterations;
-    result.theta = r.x;
-    if (r.converged) {
-      result.found = criterion.evaluate(r.x, 2, result.state);
-      break;
+    sigma = inTheta ? covarianceFromTheta(r.x, V) : symmetricFromPsi(r.x, V);
+    if (r.converged && Eigen::LLT<MatrixXd>(sigma).info() == Eigen::Success) {
+      result.theta = thetaFromCovariance(sigma);
+      result.found = criterion.evaluate(result.theta, 2, result.state);
+      if (result.found) break;
     }
   }
-  const MatrixXd sigma = covarianceFromTheta(result.theta, frame.visits());
-  result.smallestCorrelationEigenvalue = sigma.allFinite() ? smallestCorrelationEigenvalue(sigma) : 0.0;
+  result.smallestCorrelationEigenvalue =
+      sigma.allFinite() && sigma.diagonal().minCoeff() > 0 ? smallestCorrelationEigenvalue(sigma) : 0.0;
   return result;
 }
 

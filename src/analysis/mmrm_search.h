@@ -1,8 +1,8 @@
 #pragma once
 // The search for the MMRM's REML optimum: Newton's method with the exact
-// Hessian on the log-Cholesky factor of the covariance, from the moments of
-// the residuals about the cell means; where that stops short, again from
-// their variances alone.
+// Hessian on the covariance's elements, from the moments of the residuals
+// about the cell means; where that stops short, on its log-Cholesky factor
+// from their variances alone.
 
 #include <Eigen/Dense>
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -203,6 +204,100 @@ TEST(Mmrm, FevDataAgreesWithSas) {
     EXPECT_NEAR(c.standardError, 0.3509, 1e-4 * 0.3509 + 5e-5);
     EXPECT_EQ(std::round(c.df), 171);
   }
+}
+
+// Patients with the given values per visit (NaN: not observed), visit
+// numbers from 1 (or 0 throughout, the times then telling the visits).
+PatientSeries patient(int group, std::vector<double> values, bool numbered = true) {
+  PatientSeries p{group, {}};
+  for (size_t v = 0; v < values.size(); ++v)
+    if (!std::isnan(values[v]))
+      p.visits.push_back({10.0 * static_cast<double>(v), values[v], numbered ? static_cast<int>(v) + 1 : 0});
+  return p;
+}
+
+// A small trial of n patients per group over V visits, values from a fixed
+// pseudo-random sequence with a patient effect.
+ReplicateData smallTrial(int groups, int n, int visits, bool numbered = true) {
+  ReplicateData data;
+  unsigned state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<double>((state >> 8) & 0xFFFF) / 65536.0 - 0.5;
+  };
+  for (int g = 1; g <= groups; ++g)
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * next();
+      std::vector<double> y;
+      for (int v = 0; v < visits; ++v) y.push_back(10 + a + 0.3 * v + next());
+      data.push_back(patient(g, y, numbered));
+    }
+  return data;
+}
+
+// What cannot be fitted says why, keeps one comparison per group but the
+// first (untested), and never reports ok; what can only just be fitted is
+// marked.
+TEST(Mmrm, StatusesAndTheirReasons) {
+  const double na = std::nan("");
+  ReplicateData emptyCell = smallTrial(2, 5, 3);
+  for (PatientSeries& p : emptyCell)
+    if (p.group == 2) p.visits.pop_back();
+  ReplicateData apart = {patient(1, {1, 2, na}), patient(1, {2, 3, na}), patient(1, {1.5, na, 4}),
+                         patient(1, {1, na, 3}), patient(2, {2, 4, na}), patient(2, {3, 1, na}),
+                         patient(2, {1, na, 2}), patient(2, {2.5, na, 3.5})};
+  ReplicateData notFinite = smallTrial(2, 5, 3);
+  notFinite[3].visits[1].value = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    ReplicateData data;
+    int groups;
+    FitStatus status;
+    const char* reason;  // a part of it
+  };
+  const Case cases[] = {
+      {"a group without data", smallTrial(1, 6, 3), 2, FitStatus::NotConverged, "el grupo 2 no tiene datos"},
+      {"a visit without data in a group", emptyCell, 2, FitStatus::NotConverged,
+       "el grupo 2 no tiene datos en la visita 3"},
+      {"two visits never together", apart, 2, FitStatus::NotConverged, "las visitas 2 y 3"},
+      {"a value that is not finite", notFinite, 2, FitStatus::NotConverged, "no finitos"},
+      // 2 patients per group, 5 visits: the residuals span 2 of 5 dimensions.
+      {"fewer patients than visits", smallTrial(2, 2, 5), 2, FitStatus::NotConverged, "sin límite"},
+      {"enough patients", smallTrial(3, 4, 5), 3, FitStatus::Converged, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (DfRule rule : {DfRule::Classical, DfRule::KenwardRoger}) {
+      const AnalysisFit fit = analyseReplicate(c.data, c.groups, AnalysisModel::Mmrm, rule);
+      EXPECT_EQ(fit.status, c.status) << fit.reason;
+      EXPECT_NE(fit.reason.find(c.reason), std::string::npos) << fit.reason;
+      ASSERT_EQ(fit.comparisons.size(), static_cast<size_t>(c.groups - 1));
+      EXPECT_EQ(std::isnan(fit.comparisons[0].p), !hasEstimates(c.status));
+      EXPECT_EQ(std::isnan(fit.global.p), !hasEstimates(c.status));
+    }
+  }
+
+  // Two visits whose values differ by almost a constant in every patient:
+  // their correlation matrix is within 1e-4 of singular, the fit stands on
+  // the edge.
+  ReplicateData edge = smallTrial(2, 6, 3);
+  for (size_t i = 0; i < edge.size(); ++i)
+    edge[i].visits[1].value = edge[i].visits[0].value + 1 + 1e-2 * std::sin(1.7 * static_cast<double>(i));
+  const AnalysisFit fit = analyseReplicate(edge, 2, AnalysisModel::Mmrm);
+  EXPECT_EQ(fit.status, FitStatus::Boundary) << fit.reason;
+  EXPECT_TRUE(std::isfinite(fit.comparisons[0].p));
+}
+
+// Visits known by their times where the source gives no numbers: the same
+// fit, the same names.
+TEST(Mmrm, VisitsByTimeAreVisitsByNumber) {
+  const AnalysisFit byNumber = analyseReplicate(smallTrial(2, 6, 4, true), 2, AnalysisModel::Mmrm);
+  const AnalysisFit byTime = analyseReplicate(smallTrial(2, 6, 4, false), 2, AnalysisModel::Mmrm);
+  ASSERT_EQ(byNumber.status, FitStatus::Converged) << byNumber.reason;
+  ASSERT_EQ(byTime.status, FitStatus::Converged) << byTime.reason;
+  EXPECT_EQ(byTime.comparisons[0].name, "grupo2 (visita 4)");
+  EXPECT_DOUBLE_EQ(byTime.comparisons[0].estimate, byNumber.comparisons[0].estimate);
+  EXPECT_DOUBLE_EQ(byTime.logLikelihoodReml, byNumber.logLikelihoodReml);
 }
 
 // The exact gradient and Hessian against central differences of the value
