@@ -24,7 +24,10 @@ constexpr double kUnboundedTolerance = 1e-4;
 
 class MmrmFit final : public FinishedFit {
  public:
-  CovarianceDerivatives covarianceDerivatives() const override { return derivatives; }
+  // Asked for by the small-sample rules only, once each: not kept.
+  CovarianceDerivatives covarianceDerivatives() const override {
+    return criterion->covarianceDerivatives(state);
+  }
 
   Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
     return criterion->weightedSecondDerivatives(state, w);
@@ -35,7 +38,6 @@ class MmrmFit final : public FinishedFit {
     return {state.psiHessian, Eigen::MatrixXd::Identity(state.psiHessian.rows(), state.psiHessian.cols())};
   }
 
-  CovarianceDerivatives derivatives;
   MmrmFrame frame;
   std::unique_ptr<MmrmCriterion> criterion;
   MmrmCriterion::State state;
@@ -153,7 +155,6 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   fit->state = s;
   fit->beta = s.beta + f.centre * f.design.constant;
   fit->phi = s.phi;
-  fit->derivatives = fit->criterion->covarianceDerivatives(s);
   // Every element of the covariance is seen in some patient (the frame
   // checks that every pair of visits is observed together), so the data tell
   // them all apart: no identifiability check on the information, which a
