@@ -22,6 +22,7 @@
 #include "analysis/mmrm_frame.h"
 #include "analysis/mmrm_model.h"
 #include "analysis/mmrm_search.h"
+#include "support/seeded_normals.h"
 
 namespace simensayo {
 namespace {
@@ -298,6 +299,29 @@ TEST(Mmrm, VisitsByTimeAreVisitsByNumber) {
   EXPECT_EQ(byTime.comparisons[0].name, "grupo2 (visita 4)");
   EXPECT_DOUBLE_EQ(byTime.comparisons[0].estimate, byNumber.comparisons[0].estimate);
   EXPECT_DOUBLE_EQ(byTime.logLikelihoodReml, byNumber.logLikelihoodReml);
+}
+
+// A light form of bench/mmrm_study --nulo: 2 groups of 8 patients, times 0
+// to 4, a random intercept (sd 1) and slope (sd 0.4), error sd 1, no effect;
+// 2,000 replicates: Kenward-Roger's rejection rate at 5 % within 3 Monte
+// Carlo standard errors (1.5 %) of the level.
+TEST(Mmrm, KenwardRogerKeepsTheLevelWithEightPerGroup) {
+  const int replicates = 2000;
+  int kr = 0;
+  for (int r = 0; r < replicates; ++r) {
+    testing::SeededNormals normal(0xC0FFEEULL + static_cast<uint64_t>(r) * 0x9E3779B97F4A7C15ULL);
+    ReplicateData data;
+    for (int g = 1; g <= 2; ++g)
+      for (int i = 0; i < 8; ++i) {
+        const double a = normal.next(), b = 0.4 * normal.next();
+        PatientSeries p{g, {}};
+        for (int v = 0; v < 5; ++v) p.visits.push_back({double(v), 10 + a + (0.5 + b) * v + normal.next(), v + 1});
+        data.push_back(std::move(p));
+      }
+    kr += analyseReplicate(data, 2, AnalysisModel::Mmrm, DfRule::KenwardRoger).comparisons[0].p < 0.05;
+  }
+  const double se = std::sqrt(0.05 * 0.95 / replicates);
+  EXPECT_NEAR(kr / double(replicates), 0.05, 3 * se);
 }
 
 // The exact gradient and Hessian against central differences of the value
