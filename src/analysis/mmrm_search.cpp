@@ -107,7 +107,7 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
     };
   };
   NewtonOptions options;
-  options.maxIterations = 200;
+  options.maxIterations = 100;  // a fit converges in 5 to 20
   options.gradientTolerance = 1e-10;
   // Near a singular covariance the gradient keeps a rounding floor; the fall
   // the Newton step promises does not.

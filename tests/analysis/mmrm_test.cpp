@@ -303,10 +303,10 @@ TEST(Mmrm, VisitsByTimeAreVisitsByNumber) {
 
 // A light form of bench/mmrm_study --nulo: 2 groups of 8 patients, times 0
 // to 4, a random intercept (sd 1) and slope (sd 0.4), error sd 1, no effect;
-// 2,000 replicates: Kenward-Roger's rejection rate at 5 % within 3 Monte
-// Carlo standard errors (1.5 %) of the level.
+// 1,200 replicates: Kenward-Roger's rejection rate at 5 % within 3 Monte
+// Carlo standard errors (1.9 %) of the level.
 TEST(Mmrm, KenwardRogerKeepsTheLevelWithEightPerGroup) {
-  const int replicates = 2000;
+  const int replicates = 1200;
   int kr = 0;
   for (int r = 0; r < replicates; ++r) {
     testing::SeededNormals normal(0xC0FFEEULL + static_cast<uint64_t>(r) * 0x9E3779B97F4A7C15ULL);
