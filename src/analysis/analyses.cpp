@@ -1,5 +1,6 @@
 #include "analysis/analyses.h"
 
+#include "analysis/mmrm_model.h"
 #include "analysis/slopes_model.h"
 
 namespace simensayo {
@@ -8,6 +9,7 @@ namespace {
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes",
      "Pendientes aleatorias (intercepto y pendiente por paciente)", fitSlopes},
+    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -15,6 +15,7 @@ namespace simensayo {
 
 enum class AnalysisModel {
   RandomSlopes,  // the slope of each group, a random intercept and slope per patient
+  Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
 };
 
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients,

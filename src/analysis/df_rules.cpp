@@ -124,16 +124,20 @@ class Satterthwaite {
   std::vector<Eigen::MatrixXd> phiDerivatives_;
 };
 
-// Kenward and Roger's rule as pbkrtest computes it (the covariance linear in
-// its parameters, so without their second derivatives): the adjusted
-// covariance Phi_A = Phi + 2 Phi (sum_kl W_kl (Q_kl - P_k Phi P_l)) Phi, W the
-// inverse of the expected information, and the F (or t) test of L beta on
-// Phi_A with its scaling and denominator df from A1 and A2.
+// Kenward and Roger's rule as pbkrtest and SAS compute it (the covariance
+// linear in its parameters, so without their second derivatives): the
+// adjusted covariance Phi_A = Phi + 2 Phi (sum_kl W_kl (Q_kl - P_k Phi P_l)) Phi,
+// W the inverse of the information (expected, as pbkrtest; or observed, as
+// SAS: the fit says which), and the F (or t) test of L beta on Phi_A with its
+// scaling and denominator df from A1 and A2.
 class KenwardRoger {
  public:
   explicit KenwardRoger(const FinishedFit& fit) : fit_(fit) {
     const CovarianceDerivatives d = fit.covarianceDerivatives();
-    w_ = symmetricInverse(d.expectedInformation);
+    // The observed information is half the Hessian of -2 log L_R.
+    w_ = symmetricInverse(fit.kenwardRogerInformation == FinishedFit::Information::Observed
+                              ? Eigen::MatrixXd(0.5 * fit.observedInformation().hessian)
+                              : d.expectedInformation);
     p_ = d.p;
     Eigen::MatrixXd u = fit.weightedSecondDerivatives(w_);
     const Eigen::Index k = static_cast<Eigen::Index>(p_.size());
@@ -154,17 +158,45 @@ class KenwardRoger {
   Test test(const Eigen::MatrixXd& l) const {
     const double q = static_cast<double>(l.rows());
     const Eigen::MatrixXd& phi = fit_.phi;
+    const Eigen::Index k = static_cast<Eigen::Index>(p_.size());
+    double a1 = 0, a2 = 0;
+    if (l.rows() == 1) {
+      // One row: each u_i = Theta Phi P_i Phi has rank one, so
+      // tr(u_i u_j) = tr(u_i) tr(u_j) and A1 = A2 = g'W g, g_i = tr(u_i).
+      const Eigen::RowVectorXd r = l * phi;
+      const double c = r.dot(l.row(0));
+      Eigen::VectorXd g(k);
+      for (Eigen::Index i = 0; i < k; ++i) g[i] = (r * p_[i]).dot(r) / c;
+      a1 = a2 = g.dot(w_ * g);
+    } else {
+      shared(l, a1, a2);
+    }
+    return finish(l, q, a1, a2);
+  }
+
+  // A1 and A2 of several rows.
+  void shared(const Eigen::MatrixXd& l, double& a1, double& a2) const {
+    const Eigen::MatrixXd& phi = fit_.phi;
     const Eigen::MatrixXd theta =
         l.transpose() * (l * phi * l.transpose()).ldlt().solve(l);
     const Eigen::Index k = static_cast<Eigen::Index>(p_.size());
-    std::vector<Eigen::MatrixXd> u(k);
-    for (Eigen::Index i = 0; i < k; ++i) u[i] = theta * phi * p_[i] * phi;
-    double a1 = 0, a2 = 0;
+    std::vector<Eigen::MatrixXd> u(k), uT(k);
+    const Eigen::MatrixXd thetaPhi = theta * phi;
+    for (Eigen::Index i = 0; i < k; ++i) {
+      u[i] = thetaPhi * p_[i] * phi;
+      uT[i] = u[i].transpose();
+    }
+    // tr(u_i u_j) as the sum of u_i's elements times u_j''s, both sums
+    // symmetric in i and j.
     for (Eigen::Index i = 0; i < k; ++i)
-      for (Eigen::Index j = 0; j < k; ++j) {
-        a1 += w_(i, j) * u[i].trace() * u[j].trace();
-        a2 += w_(i, j) * (u[i] * u[j]).trace();
+      for (Eigen::Index j = 0; j <= i; ++j) {
+        const double weight = (i == j ? 1.0 : 2.0) * w_(i, j);
+        a1 += weight * u[i].trace() * u[j].trace();
+        a2 += weight * (u[i].array() * uT[j].array()).sum();
       }
+  }
+
+  Test finish(const Eigen::MatrixXd& l, double q, double a1, double a2) const {
     const double b = (a1 + 6 * a2) / (2 * q);
     const double g = ((q + 1) * a1 - (q + 4) * a2) / ((q + 2) * a2);
     const double c1 = g / (3 * q + 2 * (1 - g));

@@ -39,6 +39,13 @@ class FinishedFit {
   std::vector<TestedRow> fixed;        // the model's coefficients, as it names them
   std::vector<TestedRow> comparisons;  // group g minus group 1, g = 2..G
   double globalClassicalDf = 0;        // of the test of all comparisons at once
+  // The information of the covariance parameters that Kenward and Roger's
+  // rule inverts: the expected one (as pbkrtest computes it) or the observed
+  // one at the optimum (as SAS PROC MIXED does by default). Observed
+  // REQUIRES an observedInformation() in psi itself (its Jacobian the
+  // identity).
+  enum class Information { Expected, Observed };
+  Information kenwardRogerInformation = Information::Expected;
 
   // The derivatives of Phi and the information of the covariance parameters
   // at the optimum (they cost more than the estimates: asked for only by the

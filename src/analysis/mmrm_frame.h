@@ -1,0 +1,73 @@
+#pragma once
+// The model frame of the MMRM (valor ~ grupo * factor(visita), an
+// unstructured covariance of the visits shared by the groups): what its REML
+// fit needs of a replicate. A patient is seen through its visit pattern (the
+// visits it has, in order) and its values there; the patients of one group
+// with the same pattern share their sums (of y and of y y'), so the fit works
+// on a sub-matrix of the covariance per pattern, never per patient.
+
+#include <Eigen/Dense>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/replicate_data.h"
+
+namespace simensayo {
+
+// How the means depend on the fixed effects beta: the mean of group g at
+// visit v is cells[g].row(v) * beta. The MMRM's own design is the cell means
+// (cellMeansDesign); another design lets the same fit serve a reduced mean
+// model (a treatment effect constant over the visits, say).
+struct MmrmMeanDesign {
+  std::vector<Eigen::MatrixXd> cells;  // per group, V x p
+  // beta of the mean 1 in every cell (cells[g] * constant = 1 for each g): the
+  // frame's centre moves the fixed effects along it.
+  Eigen::VectorXd constant;
+  // Every group's means are their own block of beta: the fit then keeps
+  // the groups apart (X'V^-1 X is block diagonal).
+  bool cellMeans = false;
+  int parameters() const { return static_cast<int>(constant.size()); }
+};
+
+// The cell means: beta[g * V + v] is the mean of group g at visit v.
+MmrmMeanDesign cellMeansDesign(int groups, int visits);
+
+struct MmrmPatternGroup {
+  int group = 0;  // 0-based
+  double count = 0;
+  Eigen::VectorXd sumY;   // over the pattern's visits, centred values
+  Eigen::MatrixXd sumYy;  // sum of y y'
+};
+
+struct MmrmPattern {
+  std::vector<int> visits;  // indices into MmrmFrame::visitNumbers, ascending
+  double count = 0;         // patients, every group
+  std::vector<MmrmPatternGroup> groups;  // the groups that have the pattern
+};
+
+struct MmrmFrame {
+  std::string problem;  // not empty: the replicate cannot be fitted, and why
+  int groups = 0;
+  long observations = 0, patients = 0;
+  // The visits some patient has, ascending: their numbers (or, where the
+  // source gives none, their order among the distinct times, from 1).
+  std::vector<int> visitNumbers;
+  double centre = 0;  // the mean value, taken from every value for digits
+  std::vector<MmrmPattern> patterns;
+  MmrmMeanDesign design;
+  int visits() const { return static_cast<int>(visitNumbers.size()); }
+  double residualDf() const {
+    return static_cast<double>(observations) - design.parameters();
+  }
+};
+
+// REQUIRES: groups >= 1. Patients without observations are left out. A visit
+// is known by its number; where no observation of the replicate has one, by
+// its time. The problems it reports: a group out of range or without data, a
+// visit without data in some group, two visits never observed together in
+// one patient (their covariance cannot be estimated), a visit twice in a
+// patient, values that are not finite, fewer observations than means.
+MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups);
+
+}  // namespace simensayo
