@@ -23,20 +23,14 @@ void checkCaptions(const QString& window, FormControls& controls) {
     if (c.kind != ControlKind::Output && caption.isEmpty()) QFAIL(qPrintable(window + " " + name + ": no caption"));
     QWidget* widget = controls.find(name);
     QVERIFY2(widget, qPrintable(name));
-<<<<<<< HEAD
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       // The window's Alt letter is not part of the caption.
       QString shownText = button->text();
       shownText.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
       QCOMPARE(caption, shownText);
-    } else if (const QString shown = fieldCaption(window, name); shown != name) {
-      QCOMPARE(caption, shown);
     }
-=======
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) QCOMPARE(caption, button->text());
     // A message of the window names the field by the same words.
     if (!caption.isEmpty()) QCOMPARE(fieldCaption(window, name), caption);
->>>>>>> designs2
   }
 }
 
