@@ -7,8 +7,8 @@
 
 #include "common/run_failure.h"
 #include "fuzz_support.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 using namespace simensayo;
 

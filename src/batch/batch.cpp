@@ -9,7 +9,7 @@
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "common/interruption.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
 #include "power/power_run.h"

@@ -7,7 +7,7 @@
 #include "analysis/power_results.h"
 #include "analysis/power_summary.h"
 #include "common/run_failure.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "general_model/slopes.h"
 #include "power/power_run.h"
 

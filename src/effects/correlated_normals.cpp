@@ -1,4 +1,4 @@
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 
 #include <algorithm>
 #include <cmath>

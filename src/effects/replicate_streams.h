@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "common/output_file.h"
-#include "general_model/text_line_format.h"
+#include "general_model/text_format.h"
 #include "numerics/number_text.h"
 
 namespace simensayo {

@@ -1,4 +1,4 @@
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,16 +13,16 @@
 #include "common/run_failure.h"
 #include "common/window_state.h"
 #include "effects/dispersion_matrix.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
-#include "general_model/csv_line_format.h"
+#include "general_model/csv_format.h"
 #include "general_model/replay_source.h"
 #include "general_model/slopes.h"
-#include "general_model/text_line_format.h"
+#include "general_model/text_format.h"
 #include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/message_numbers.h"
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"

@@ -5,7 +5,7 @@
 
 #include "common/run_environment.h"
 #include "common/run_failure.h"
-#include "general_model/parametros_model_general.h"
+#include "general_model/parameters.h"
 
 namespace simensayo {
 

@@ -1,7 +1,7 @@
 // The general-model window's controls and their defaults, in the order a user
 // meets them: formula band, run settings, left, middle and right columns.
 
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 
 namespace simensayo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 
 namespace simensayo {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_approx.h"
 #include "numerics/random_source.h"
 

@@ -19,7 +19,7 @@
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "general_model/slopes.h"
 #include "numerics/leading_number.h"
 #include "numerics/rounding.h"

@@ -16,7 +16,7 @@
 #include "common/run_environment.h"
 #include "common/text.h"
 #include "common/window_state.h"
-#include "general_model/parametros_model_general.h"
+#include "general_model/parameters.h"
 
 namespace simensayo {
 

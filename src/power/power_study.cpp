@@ -5,7 +5,7 @@
 
 #include "common/interruption.h"
 #include "common/run_failure.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/slopes.h"
 

@@ -1,4 +1,4 @@
-#include "scripts/generar_scripts.h"
+#include "scripts/script_files.h"
 
 #include "common/reading.h"
 #include "common/run_error.h"

@@ -4,7 +4,7 @@
 // path prefix, each complete and closed before the next is opened.
 
 #include "common/run_environment.h"
-#include "scripts/parametros_scripts.h"
+#include "scripts/parameters.h"
 
 namespace simensayo {
 

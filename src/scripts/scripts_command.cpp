@@ -1,4 +1,4 @@
-#include "scripts/preparar_scripts.h"
+#include "scripts/scripts_command.h"
 
 #include <exception>
 
@@ -6,7 +6,7 @@
 #include "common/window_state.h"
 #include "numerics/number_text.h"
 #include "general_model/slopes.h"
-#include "scripts/generar_scripts.h"
+#include "scripts/script_files.h"
 
 namespace simensayo {
 namespace {

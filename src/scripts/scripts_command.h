@@ -4,7 +4,7 @@
 // writes the four script files from them.
 
 #include "common/run_environment.h"
-#include "scripts/parametros_scripts.h"
+#include "scripts/parameters.h"
 
 namespace simensayo {
 

@@ -1,7 +1,7 @@
 // The simulator-interface window's controls and their start values, in the
 // order a user meets them. The correlation boxes exist but are never shown.
 
-#include "scripts/form3_controls.h"
+#include "scripts/window_controls.h"
 
 namespace simensayo {
 namespace {

@@ -21,8 +21,8 @@
 #include "ui/reading_marks.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 
 namespace simensayo::ui {

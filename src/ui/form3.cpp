@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "scripts/preparar_scripts.h"
+#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
 #include "ui/general_model_form.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/form_controls.h"

@@ -10,7 +10,7 @@
 
 #include "common/output_file.h"
 #include "numerics/number_text.h"
-#include "viral_load/text_line_format.h"
+#include "viral_load/text_format.h"
 
 namespace simensayo {
 

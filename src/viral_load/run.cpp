@@ -1,4 +1,4 @@
-#include "viral_load/carga_viral.h"
+#include "viral_load/run.h"
 
 #include <algorithm>
 #include <array>
@@ -13,19 +13,19 @@
 #include "common/run_failure.h"
 #include "common/window_state.h"
 #include "effects/dispersion_matrix.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/counted_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/message_numbers.h"
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
-#include "viral_load/csv_line_format.h"
-#include "viral_load/text_line_format.h"
+#include "viral_load/csv_format.h"
+#include "viral_load/text_format.h"
 
 namespace simensayo {
 namespace {

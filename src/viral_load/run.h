@@ -8,8 +8,8 @@
 
 #include "common/run_environment.h"
 #include "effects/matrix.h"
-#include "viral_load/parametros_carga_viral.h"
-#include "viral_load/text_line_format.h"
+#include "viral_load/parameters.h"
+#include "viral_load/text_format.h"
 
 namespace simensayo {
 

@@ -1,4 +1,4 @@
-#include "viral_load/text_line_format.h"
+#include "viral_load/text_format.h"
 
 #include <cmath>
 #include <cstdint>

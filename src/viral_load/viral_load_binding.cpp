@@ -1,8 +1,8 @@
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/viral_load_binding.h"
 
 #include "effects/dispersion_matrix.h"
 
-#include "viral_load/carga_viral.h"
+#include "viral_load/run.h"
 
 namespace simensayo {
 

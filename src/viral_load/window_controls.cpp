@@ -1,7 +1,7 @@
 // The main window's fields and their defaults, in the order a user meets them:
 // counts, the formula row, the random-effect table, the dispersion grid.
 
-#include "viral_load/form1_controls.h"
+#include "viral_load/window_controls.h"
 
 namespace simensayo {
 namespace {

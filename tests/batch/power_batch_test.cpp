@@ -18,7 +18,7 @@
 #include "analysis/data_file_reader.h"
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
 

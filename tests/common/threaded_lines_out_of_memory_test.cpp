@@ -17,7 +17,7 @@
 #include "common/run_error.h"
 #include "common/window_state.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "support/fakes.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The general-model run over its record, with a scripted random source, a
 // generator that returns given effects, and files kept in memory.
 
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 
 #include <gtest/gtest.h>
 

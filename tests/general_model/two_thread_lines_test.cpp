@@ -16,10 +16,10 @@
 #include "common/window_state.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "support/fakes.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 namespace {

@@ -1,4 +1,4 @@
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 
 #include <gtest/gtest.h>
 

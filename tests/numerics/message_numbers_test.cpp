@@ -4,12 +4,12 @@
 
 #include "common/run_error.h"
 #include "effects/dispersion_matrix.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/tolerant_reading.h"
 #include "support/fakes.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 namespace {

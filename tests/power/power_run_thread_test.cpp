@@ -15,7 +15,7 @@
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_summary.h"
 #include "common/window_state.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
 #include "numerics/random_source.h"

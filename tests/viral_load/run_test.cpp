@@ -1,4 +1,4 @@
-#include "viral_load/carga_viral.h"
+#include "viral_load/run.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "numerics/number_text.h"
 #include "support/fakes.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 namespace {
