@@ -16,7 +16,7 @@
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/random_source.h"
-#include "viral_load/run.h"
+#include "viral_load/text_format.h"
 
 namespace simensayo {
 namespace {

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
-  const bool ok = simularCargaViral(bindCargaViral(window), env);
+  const bool ok = simulateViralLoad(bindViralLoad(window), env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""), u"");
   if (ok && m.files.files.size() != 1) fuzzing::finding("a successful run wrote no data file");
   return 0;

@@ -1,48 +1,56 @@
 #pragma once
-// Reads a general-model data file back into replicates, one at a time, so
-// that any file the program wrote can be fitted. The file holds the visit
-// number, not its time: the caller gives the times as the run knew them.
+// Replicates for the analysis out of a run's lines, as the run makes them or
+// as a data file gives them back: ReplicateCollector watches either, and
+// readGeneralModelData reads any general-model text file the program wrote
+// through its format object, so that it can be fitted.
 
+#include <cstddef>
 #include <functional>
 #include <istream>
+#include <map>
 #include <span>
-#include <stdexcept>
-#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/replicate_data.h"
+#include "stream/data_file_reader.h"
+#include "stream/line_observer.h"
 
 namespace simensayo {
 
-// A line that is not "REPLICA INDIVIDUO TRATAMIENTO VISITA VALOR"; what()
-// names the line and what is wrong with it (UTF-8).
-class DataFileError : public std::runtime_error {
+// Each replicate's patients in the order of their first line (a patient is
+// its group and its number), each with its observed visits (a dropout is
+// left out) and their times, handed on once the replicate has ended.
+class ReplicateCollector final : public LineObserver {
  public:
-  using std::runtime_error::runtime_error;
+  using OnReplicate = std::function<void(int replicate, ReplicateData&& patients)>;
+
+  // visitTimes: the time of visit v at v - 1, which a line's own time gives
+  // way to; a line's visit beyond them is a DataFileError. Empty: each line's
+  // own time. missingTime, when set, is called for an observed line whose
+  // time is NaN (a time that could not be read), and may throw.
+  ReplicateCollector(std::span<const double> visitTimes, OnReplicate onReplicate,
+                     std::function<void(int visit)> missingTime = {});
+
+  void lines(std::span<const DataLine> lines) override;
+  void replicateEnded(int replicate) override;
+
+ private:
+  std::vector<double> times_;
+  OnReplicate onReplicate_;
+  std::function<void(int)> missingTime_;
+  ReplicateData data_;
+  std::map<std::pair<int, int>, size_t> index_;  // (group, patient) -> its place in data_
+  std::pair<int, int> lastKey_{};
+  size_t last_ = 0;
+  bool hasLast_ = false;
 };
 
-// Calls onReplicate(replicate number, its patients) for every replicate, in
-// the file's order, once its last line has been read. Two header lines are
-// skipped; fields are separated by blanks; a value takes a decimal comma or
-// point, "." is a dropout (the visit is left out). Visit v has time
-// visitTimes[v - 1]. Patients keep the order of their first line; lines of a
-// replicate must be consecutive. Throws DataFileError.
+// Calls onReplicate(replicate number, its patients) for every replicate of a
+// general-model text file, in the file's order, once its last line has been
+// read. Visit v has time visitTimes[v - 1]; lines of a replicate must be
+// consecutive. Throws DataFileError naming the line.
 void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
                           const std::function<void(int, ReplicateData&&)>& onReplicate);
-
-// The data lines of one replicate, read as the file reader reads them (the
-// same patients in the same order, the same values): `lines` holds whole
-// lines (CR LF or LF) of that replicate only, no header; firstLine is the
-// number of its first line in the file, for messages. Throws DataFileError,
-// also when a line belongs to another replicate.
-ReplicateData readReplicateLines(std::string_view lines, long firstLine,
-                                 std::span<const double> visitTimes);
-
-// The same for the data lines of the CSV form of the file
-// (replica,paciente,individuo,grupo,visita,tiempo,valor; an empty valor is a
-// dropout): the same patients in the same order and the same values as the
-// text form's lines of the same run. Visit v has time visitTimes[v - 1], as
-// in the text form, whatever the tiempo field says.
-ReplicateData readReplicateCsvLines(std::string_view lines, long firstLine,
-                                    std::span<const double> visitTimes);
 
 }  // namespace simensayo

@@ -18,7 +18,7 @@ namespace simensayo {
 namespace {
 
 void printHelp(std::ostream& out) {
-  out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato texto|csv]\n"
+  out << "Uso: simensayo-lote ORDEN [--semilla N] [--replicas A-B] [--formato " << dataFormatWords("", "|") << "]\n"
          "                      [--decimal ,|.] [--controles] [--sin-datos] [CONTROL=TEXTO ...]\n"
          "                      [FICHERO ...]\n\n"
          "Ejecuta sin ventanas lo que hace el botón de una ventana, partiendo de los textos\n"
@@ -32,7 +32,8 @@ void printHelp(std::ostream& out) {
          "  --semilla N       mismos N y textos, mismos ficheros byte a byte\n"
          "  --replicas A-B    solo las réplicas A a B (con --semilla y\n"
          "                    chkEfectosIndependientes=1): los trozos de un estudio\n"
-         "  --formato F       fichero de datos en texto (por omisión) o csv\n"
+      << "  --formato F       fichero de datos en " << kDataFormats[0].word << " (por omisión)"
+      << (std::size(kDataFormats) > 2 ? ", " : " o ") << dataFormatWords("", " o ", 1) << "\n"
          "  --decimal , | .   separador decimal (el de miles es el otro); por omisión, el\n"
          "                    de la configuración regional del usuario\n"
          "  --controles       muestra los controles de la ventana con sus textos y no ejecuta\n"
@@ -118,14 +119,12 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
       return kExitUsage;
     }
   }
-  if ((cl.csv || cl.replicas) && !order->writesReplicates) {
+  if ((cl.format || cl.replicas) && !order->writesReplicates) {
     err << "simensayo-lote: la orden " << order->name
         << " no escribe un fichero de datos: no admite --formato ni --replicas\n";
     return kExitUsage;
   }
-  if (cl.csv) {
-    window.setState(*cl.csv ? u"optFormato(2)" : u"optFormato(1)", 1);
-  }
+  if (cl.format) window.setState(dataFormatName(*cl.format).option, 1);
   if (order->independentPatients) forceIndependentPatients(window);
   // Replicates of their own, each from (seed, replicate): any range of them
   // can then be written apart.

@@ -63,9 +63,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.replicas = std::pair{first, last};
     } else if (isOption(w, "--formato")) {
       if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
-      if (value != "csv" && value != "texto")
-        return "--formato admite 'texto' o 'csv', no '" + value + "'";
-      cl.csv = value == "csv";
+      cl.format = dataFormatOfWord(value);
+      if (!cl.format) return "--formato admite " + dataFormatWords() + ", no '" + value + "'";
     } else if (isOption(w, "--decimal")) {
       if (!optionValue(words, i, "--decimal", value)) return "--decimal necesita un valor";
       if (value != "," && value != ".") return "--decimal admite ',' o '.', no '" + value + "'";

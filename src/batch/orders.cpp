@@ -18,7 +18,7 @@ bool runGeneralModel(WindowState& window, RunEnvironment& env) {
 namespace {
 
 bool runViralLoad(WindowState& window, RunEnvironment& env) {
-  return simularCargaViral(bindCargaViral(window), env);
+  return simulateViralLoad(bindViralLoad(window), env);
 }
 
 bool runScripts(WindowState& window, RunEnvironment& env) {

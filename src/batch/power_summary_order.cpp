@@ -7,8 +7,9 @@
 #include "analysis/power_results.h"
 #include "analysis/power_summary.h"
 #include "common/run_failure.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "general_model/window_controls.h"
-#include "general_model/slopes.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -42,9 +43,8 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     }
     int highest = 1;
     for (const PowerResultRow& r : rows) highest = std::max(highest, r.grupo);
-    std::vector<Text> effects;
-    for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
-    const std::vector<double> truth = trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest);
+    const std::vector<double> truth =
+        readGeneralModelInputs(bindGeneralModel(window), env.regional).trueSlopeDifferences(highest);
     std::string table;
     try {
       table = formatPowerSummary(summarizePower(std::move(rows), level, truth));

@@ -8,15 +8,16 @@
 // `valor` is the text file's value text with a point. Same members as
 // GeneralModelTextFormat.
 
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/output_file.h"
-#include "general_model/text_format.h"
+#include "general_model/format_context.h"
 #include "numerics/number_text.h"
+#include "stream/data_file_reader.h"
+#include "stream/data_line.h"
 
 namespace simensayo {
 
@@ -33,42 +34,47 @@ class GeneralModelCsvFormat {
   // Five counters of at most 7 characters with their commas, the time, the
   // value, CR LF; whole-word writes past a line's end stay inside it.
   static constexpr size_t kLineMax = 5 * 8 + kTimeMax + 1 + kNumberTextMax + 2;
+  static constexpr int kHeaderLines = 1;
 
-  // times: each visit's time as its field's text (at most kTimeMax bytes).
-  explicit GeneralModelCsvFormat(const std::array<std::string, kVisits>& times) {
+  explicit GeneralModelCsvFormat(const GeneralModelFormatContext& c) {
     for (int v = 0; v < kVisits; ++v) {
-      const std::string& t = times[v].size() <= kTimeMax ? times[v] : std::string();
+      const std::string& t = c.timeTexts[v].size() <= kTimeMax ? c.timeTexts[v] : std::string();
       std::memcpy(times_[v], t.data(), t.size());
       timeSizes_[v] = t.size();
     }
   }
 
-  static void writeHeader(TextFile& file) {
+  void writeHeader(TextFile& file) const {
     file.writeLine(std::string_view("replica,paciente,individuo,grupo,visita,tiempo,valor"));
   }
 
   // Nothing is kept from line to line.
   struct Cursor {};
 
-  // The row's text at p; returns its end. REQUIRES kLineMax bytes of room.
-  char* line(char* p, Cursor&, const GeneralModelLine& l) const {
-    p += formatWhole(p, l.m);
+  // The row's text at p; returns its end. REQUIRES kLineMax bytes of room
+  // and a visit of 1 to 10.
+  char* line(char* p, Cursor&, const DataLine& l) const {
+    p += formatWhole(p, l.replicate);
+    *p++ = ',';
+    p += formatWhole(p, l.patientInReplicate);
     *p++ = ',';
     p += formatWhole(p, l.patient);
     *p++ = ',';
-    p += formatWhole(p, l.t);
+    p += formatWhole(p, l.group);
     *p++ = ',';
-    p += formatWhole(p, l.g);
+    p += formatWhole(p, l.visit);
     *p++ = ',';
-    p += formatWhole(p, l.v);
+    std::memcpy(p, times_[l.visit - 1], timeSizes_[l.visit - 1]);
+    p += timeSizes_[l.visit - 1];
     *p++ = ',';
-    std::memcpy(p, times_[l.v - 1], timeSizes_[l.v - 1]);
-    p += timeSizes_[l.v - 1];
-    *p++ = ',';
-    if (!l.dropped) p += formatSingle(p, l.value, '.');
+    if (!l.dropped) p += formatSingle(p, static_cast<float>(l.value), '.');
     appendCrLf(p);
     return p + 2;
   }
+
+  // The seven fields; the time as the row says it (empty: none).
+  static void parse(std::string_view text, DataLine& out);
+  static constexpr LineReading kReading{kHeaderLines, &parse};
 
  private:
   char times_[kVisits][kTimeMax] = {};

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/data_format.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -46,7 +47,7 @@ struct ParametrosModelGeneral {
   int bEfectosIndependientes = 0;
   // Ticked: a patient who leaves does not come back (the first visit stays).
   int bAbandonoDefinitivo = 0;
-  bool bCsv = false;  // the data file as CSV instead of plain text
+  DataFormat formato = DataFormat::Text;  // the data file's kind (optFormato)
 
   // The element of txtSdv / txtMedia that holds the random slope's row.
   size_t slopeRow() const { return ventana == GeneralModelWindow::Form2 ? 2 : 1; }

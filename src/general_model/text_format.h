@@ -1,9 +1,8 @@
 #pragma once
-// The general-model data file as plain text: its two header lines and one
-// line per replicate, group, patient and visit, "m t g v value" with single
-// blanks (or "." for a dropout) and CR LF. A run writes through one such
-// format object; another file kind for the same run is another object with
-// the same members (writeHeader, kLineMax, Cursor, line).
+// The general-model data file as plain text: two header lines, then one line
+// per replicate, group, patient and visit, "m t g v value" with single blanks
+// (or "." for a dropout) and CR LF. A format object owns its file kind: the
+// header lines, the layout of a line, and the reading of its own lines.
 
 #include <cstddef>
 #include <cstring>
@@ -11,17 +10,12 @@
 
 #include "common/output_file.h"
 #include "common/text.h"
+#include "general_model/format_context.h"
 #include "numerics/number_text.h"
+#include "stream/data_file_reader.h"
+#include "stream/data_line.h"
 
 namespace simensayo {
-
-// What a line of the general model says, whatever the file kind.
-struct GeneralModelLine {
-  int m, t, g, v;  // replicate, patient within its group, group, visit (1 is V0)
-  bool dropped;
-  float value;
-  int patient;  // within the replicate, through all its groups
-};
 
 class GeneralModelTextFormat {
  public:
@@ -29,13 +23,15 @@ class GeneralModelTextFormat {
   // most 2 digits) and their blanks, the value, CR LF; the writes of whole
   // words past a line's end stay inside this room.
   static constexpr size_t kLineMax = 4 * 7 + kNumberTextMax + 2;
+  static constexpr int kHeaderLines = 2;
 
-  explicit GeneralModelTextFormat(char decimal) : decimal_(decimal) {}
+  explicit GeneralModelTextFormat(const GeneralModelFormatContext& c)
+      : decimal_(c.decimal), dropoutText_(c.dropoutText) {}
 
-  // dropoutText: the dropout percentage as typed.
-  static void writeHeader(TextFile& file, TextView dropoutText) {
+  // The first line states the dropout percentage as typed.
+  void writeHeader(TextFile& file) const {
     file.writeLine(Text(u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ") +
-                   Text(dropoutText));
+                   dropoutText_);
     file.writeLine(std::string_view("REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE "));
   }
 
@@ -79,24 +75,31 @@ class GeneralModelTextFormat {
   };
 
   // The line's text at p; returns its end. At most kLineMax bytes, and
-  // REQUIRES kLineMax bytes of room at p.
-  char* line(char* p, Cursor& cursor, const GeneralModelLine& l) const {
-    const std::string_view counters = cursor.of(l.m, l.t, l.g);
+  // REQUIRES kLineMax bytes of room at p, and a visit of 1 to 10.
+  char* line(char* p, Cursor& cursor, const DataLine& l) const {
+    const std::string_view counters = cursor.of(l.replicate, l.patient, l.group);
     std::memcpy(p, counters.data(), Cursor::kCopy);
     p += counters.size();
     // The visit, 1 to 10, and its blank.
     static constexpr char kVisitText[11][4] = {"", "1 ", "2 ", "3 ", "4 ", "5 ",
                                                "6 ", "7 ", "8 ", "9 ", "10 "};
-    std::memcpy(p, kVisitText[l.v], 4);
-    p += l.v < 10 ? 2 : 3;
+    std::memcpy(p, kVisitText[l.visit], 4);
+    p += l.visit < 10 ? 2 : 3;
     if (l.dropped) *p++ = '.';
-    else p += formatSingle(p, l.value, decimal_);
+    else p += formatSingle(p, static_cast<float>(l.value), decimal_);
     appendCrLf(p);
     return p + 2;
   }
 
+  // Replicate, patient, group, visit and the value (a decimal comma or
+  // point) or "." for a dropout, separated by blanks; the line carries no
+  // time.
+  static void parse(std::string_view text, DataLine& out);
+  static constexpr LineReading kReading{kHeaderLines, &parse};
+
  private:
   char decimal_;
+  Text dropoutText_;
 };
 
 }  // namespace simensayo

@@ -257,7 +257,7 @@ void Form1::mSimularNormals() {
   runWritingDataFile(
       controls_,
       [](const WindowState& w, RunEnvironment& env) {
-        return simularCargaViral(bindCargaViral(w), env);
+        return simulateViralLoad(bindViralLoad(w), env);
       },
       DataFileKind::ViralLoad);
 }

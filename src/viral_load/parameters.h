@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/data_format.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -31,7 +32,7 @@ struct ParametrosCargaViral {
   int16_t nTipusMatriu = -1;  // -1 "Covarianzas", 0 "Correlaciones"
   // Ticked: new effects for every replicate, which is then a trial of its own.
   int bEfectosIndependientes = 0;
-  bool bCsv = false;  // the data file as CSV instead of plain text
+  DataFormat formato = DataFormat::Text;  // the data file's kind (optFormato)
 };
 
 }  // namespace simensayo

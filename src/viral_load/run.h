@@ -8,8 +8,9 @@
 
 #include "common/run_environment.h"
 #include "effects/matrix.h"
+#include "stream/line_observer.h"
+#include "viral_load/inputs.h"
 #include "viral_load/parameters.h"
-#include "viral_load/text_format.h"
 
 namespace simensayo {
 
@@ -18,7 +19,13 @@ namespace simensayo {
 // opened or while it is written, is shown as "Se ha producido el error" with
 // its description; a failure before the file leaves it untouched. Returns
 // whether the run succeeded.
-bool simularCargaViral(const ParametrosCargaViral& p, RunEnvironment& env);
+bool simulateViralLoad(const ParametrosCargaViral& p, RunEnvironment& env);
+
+// The same run of a design already read (readViralLoadInputs(p,
+// env.regional)), its lines handed to outputs.observers as well as, or
+// (without a data file) instead of, the data file; env.progress is told the
+// lines made.
+bool simulateViralLoad(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs);
 
 // Sizes nMatrixNormal to rows 0..cases and columns 0..effects and has one new
 // generator fill it. Throws RunError (no trap of its own).

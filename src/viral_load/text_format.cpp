@@ -4,7 +4,32 @@
 #include <cstdint>
 #include <cstring>
 
+#include "stream/line_fields.h"
+
 namespace simensayo {
+
+int viralLoadVisitOf(double time) {
+  for (int v = 0; v < kViralLoadVisits; ++v)
+    if (time == kViralLoadTimes[v]) return v + 1;
+  return 0;
+}
+
+void ViralLoadTextFormat::parse(std::string_view rest, DataLine& out) {
+  out.replicate = wholeField(nextBlankField(rest), "réplica");
+  out.patient = wholeField(nextBlankField(rest), "individuo");
+  const int32_t group = wholeField(nextBlankField(rest), "tratamiento");
+  const std::string_view time = nextBlankField(rest);
+  if (time.empty()) throw DataFileError("falta la visita");
+  out.time = valueField(time);
+  const std::string_view value = nextBlankField(rest);
+  if (value.empty()) throw DataFileError("falta el valor");
+  if (!nextBlankField(rest).empty()) throw DataFileError("sobran campos después del valor");
+  if (group < 1 || group > 1000) throw DataFileError("el tratamiento debe ser un grupo de 1 en adelante");
+  out.group = static_cast<int16_t>(group);
+  out.visit = static_cast<int16_t>(viralLoadVisitOf(out.time));
+  out.patientInReplicate = out.patient;
+  out.value = valueField(value);
+}
 
 size_t formatValue(char* out, float value, char decimal) {
   // A 32-bit float times 1000 is exact in a 64-bit one, so rounding that

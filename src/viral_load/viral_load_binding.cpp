@@ -1,12 +1,11 @@
 #include "viral_load/viral_load_binding.h"
 
+#include "common/data_format.h"
 #include "effects/dispersion_matrix.h"
-
-#include "viral_load/run.h"
 
 namespace simensayo {
 
-ParametrosCargaViral bindCargaViral(const WindowState& w) {
+ParametrosCargaViral bindViralLoad(const WindowState& w) {
   ParametrosCargaViral p;
   p.sNumCasos = w.text(u"txtNumCasos");
   p.sNumReplicas = w.text(u"txtNumReplicas");
@@ -24,7 +23,7 @@ ParametrosCargaViral bindCargaViral(const WindowState& w) {
   p.sCov5 = w.text(u"txtCov(5)");
   p.nTipusMatriu = dispersionKind(w.state(u"optTipusMatriu(1)"));
   if (w.has(u"chkEfectosIndependientes")) p.bEfectosIndependientes = w.state(u"chkEfectosIndependientes");
-  if (w.has(u"optFormato(2)")) p.bCsv = w.state(u"optFormato(2)") == 1;
+  p.formato = selectedDataFormat(w);
   return p;
 }
 

@@ -7,6 +7,6 @@
 
 namespace simensayo {
 
-ParametrosCargaViral bindCargaViral(const WindowState& window);
+ParametrosCargaViral bindViralLoad(const WindowState& window);
 
 }  // namespace simensayo

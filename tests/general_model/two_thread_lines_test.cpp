@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/parallel_lines.h"
+#include "common/cores.h"
 #include "common/window_state.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
@@ -84,7 +84,7 @@ LineRun viralLoad(std::vector<std::pair<Text, Text>> fields, std::vector<std::pa
     w.setText(u"txtBaseDatos", u"datos.txt");
     for (const auto& [name, text] : fields) w.setText(name, text);
     for (const auto& [name, state] : boxes) w.setState(name, state);
-    return simularCargaViral(bindCargaViral(w), env);
+    return simulateViralLoad(bindViralLoad(w), env);
   };
 }
 

@@ -67,10 +67,10 @@ TEST(MessageNumbers, FailuresOfConversionsAndTheGeneratorUseThem) {
 TEST(MessageNumbers, AViralLoadRunUnderADecimalPointShowsThem) {
   testing::FakeEnvironment fx;
   fx.regional = kPoint;
-  ParametrosCargaViral p = bindCargaViral(WindowState(form1Table()));
+  ParametrosCargaViral p = bindViralLoad(WindowState(form1Table()));
   p.sNumCasos = u"40000";
   RunEnvironment env = fx.env();
-  EXPECT_FALSE(simularCargaViral(p, env));
+  EXPECT_FALSE(simulateViralLoad(p, env));
   ASSERT_EQ(fx.screen.messages.size(), 1u);
   EXPECT_NE(fx.screen.messages[0].find(u"(de -32,768 a 32,767)"), Text::npos)
       << toUtf8(fx.screen.messages[0]);

@@ -1,6 +1,7 @@
 // The power run in process, with its fits on several threads: the results
-// are those of fitting the run's own data file, in order, and a results
-// file that fills up keeps whole rows and fails the run.
+// are those of fitting the run's own values, in order (and of its data file
+// to the file's precision), and a results file that fills up keeps whole
+// rows and fails the run.
 
 #include "power/power_run.h"
 
@@ -18,6 +19,7 @@
 #include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
+#include "general_model/run.h"
 #include "numerics/random_source.h"
 #include "support/fakes.h"
 
@@ -28,11 +30,12 @@ using testing::FakeOutputs;
 using testing::FakeScreen;
 using testing::TempDir;
 
-class RecordingProgress final : public PowerProgress {
+class RecordingProgress final : public RunProgress {
  public:
-  void fitted(long fitted, long expected) override {
-    calls.push_back(fitted);
-    lastExpected = expected;
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    EXPECT_EQ(unit, ProgressUnit::Replicates);
+    calls.push_back(static_cast<long>(done));
+    lastExpected = static_cast<long>(expected);
   }
   std::vector<long> calls;
   long lastExpected = 0;
@@ -60,28 +63,37 @@ struct SeededRun {
   }
 };
 
-TEST(PowerRunThreads, ResultsAreTheFitsOfTheDataFileInOrder) {
+TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   TempDir dir;
+  const ParametrosModelGeneral p = study((dir / "d.txt").string(), 60);
   SeededRun seeded;
   RunEnvironment env = seeded.env(localFileSystem());
   RecordingProgress progress;
+  env.progress = &progress;
   PowerRunOptions options;
   options.resultsPath = fromUtf8((dir / "r.csv").string());
-  options.progress = &progress;
   options.fittingThreads = 4;
   PowerRunOutcome outcome;
-  ASSERT_TRUE(mEstimarPotencia(study((dir / "d.txt").string(), 60), options, env, outcome))
+  ASSERT_TRUE(simulatePower(p, options, env, outcome))
       << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
 
-  std::ifstream in(dir / "d.txt", std::ios::binary);
+  // The same run again, its lines watched: the fits of its own values.
+  const std::vector<double> times{0, 1, 3, 6, 9, 12};
   std::string expected = powerResultsHeaderLine();
   std::vector<PowerResultRow> rows;
-  readGeneralModelData(in, std::vector<double>{0, 1, 3, 6, 9, 12}, [&](int r, ReplicateData&& d) {
+  ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
     for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2))) {
       expected += powerResultLine(row);
       rows.push_back(row);
     }
   });
+  SeededRun again;
+  testing::MemoryFileSystem none;
+  RunEnvironment env2 = again.env(none);
+  RunOutputs watched;
+  watched.dataFile = false;
+  watched.observers.push_back(&collector);
+  ASSERT_TRUE(simulateGeneralModel(readGeneralModelInputs(p, env2.regional), env2, watched));
   EXPECT_EQ(testing::readFile(dir / "r.csv"), expected);
   ASSERT_EQ(outcome.rows.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(powerResultLine(outcome.rows[i]), powerResultLine(rows[i]));
@@ -91,6 +103,21 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheDataFileInOrder) {
   for (long i = 0; i < 60; ++i) counted[i] = i + 1;
   EXPECT_EQ(progress.calls, counted);
   EXPECT_EQ(progress.lastExpected, 60);
+
+  // The data file is a rendering of the same values: refitted, it gives the
+  // same estimates to the precision of its seven digits.
+  std::ifstream in(dir / "d.txt", std::ios::binary);
+  size_t i = 0;
+  readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2))) {
+      ASSERT_LT(i, rows.size());
+      EXPECT_EQ(row.replica, rows[i].replica);
+      EXPECT_NEAR(row.estimacion, rows[i].estimacion, 1e-4 * rows[i].errorEstandar);
+      EXPECT_NEAR(row.errorEstandar, rows[i].errorEstandar, 1e-4 * rows[i].errorEstandar);
+      ++i;
+    }
+  });
+  EXPECT_EQ(i, rows.size());
 }
 
 TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
@@ -103,7 +130,7 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   options.writeDataFile = false;
   options.fittingThreads = 3;
   PowerRunOutcome outcome;
-  EXPECT_FALSE(mEstimarPotencia(study("d.txt", 40), options, env, outcome));
+  EXPECT_FALSE(simulatePower(study("d.txt", 40), options, env, outcome));
   ASSERT_EQ(seeded.screen.messages.size(), 1u);
   EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
   EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text()});  // no field to mend
@@ -133,7 +160,7 @@ TEST(PowerRunThreads, AFileThatCannotBeOpenedNamesItsField) {
     options.resultsPath = fromUtf8(c.results);
     options.fittingThreads = 2;
     PowerRunOutcome outcome;
-    EXPECT_FALSE(mEstimarPotencia(study(c.data, 4), options, env, outcome));
+    EXPECT_FALSE(simulatePower(study(c.data, 4), options, env, outcome));
     ASSERT_EQ(seeded.screen.messages.size(), 1u);
     EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("No se ha encontrado la ruta"), std::string::npos);
     EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text(c.control)});
@@ -153,12 +180,12 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
     env.replicates = &streams;
     ParametrosModelGeneral p = study("d.txt", 8);
     p.bEfectosIndependientes = 1;
-    p.bCsv = csv;
+    p.formato = csv ? DataFormat::Csv : DataFormat::Text;
+    env.progress = &progress;
     PowerRunOptions options;
     options.resultsPath = u"r.csv";
-    options.progress = &progress;
     options.fittingThreads = 3;
-    EXPECT_TRUE(mEstimarPotencia(p, options, env, outcome))
+    EXPECT_TRUE(simulatePower(p, options, env, outcome))
         << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
     EXPECT_TRUE(files.files[u"d.txt"].starts_with(csv ? "replica," : "SIMULACION"));
     return files.files[u"r.csv"];
@@ -242,7 +269,7 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
     options.resultsPath = u"r.csv";
     options.writeDataFile = false;
     PowerRunOutcome outcome;
-    ASSERT_TRUE(mEstimarPotencia(bindGeneralModel(w), options, env, outcome))
+    ASSERT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome))
         << (screen.messages.empty() ? "" : toUtf8(screen.messages[0]));
     ASSERT_EQ(outcome.replicatesFitted, replicates);
 

@@ -10,6 +10,7 @@
 
 #include "numerics/number_text.h"
 #include "support/fakes.h"
+#include "viral_load/text_format.h"
 #include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
@@ -22,7 +23,7 @@ constexpr char kHeader[] =
     "REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV ";
 constexpr int kTimes[] = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};
 
-ParametrosCargaViral defaults() { return bindCargaViral(WindowState(form1Table())); }
+ParametrosCargaViral defaults() { return bindViralLoad(WindowState(form1Table())); }
 
 // Draws that make every error draw exactly one standard normal unit (u1 at a
 // quarter turn, u2 with -2 ln u2 = 1).
@@ -62,7 +63,7 @@ TEST(CargaViral, HeaderIsTheFixed79CharacterLine) {
   ParametrosCargaViral p = defaults();
   p.sNumCasos = u"0";
   RunEnvironment env = fx.env();
-  ASSERT_TRUE(simularCargaViral(p, env));
+  ASSERT_TRUE(simulateViralLoad(p, env));
   EXPECT_EQ(fx.files.files[u"Simulacion.txt"], std::string(kHeader) + "\r\n");
 }
 
@@ -73,7 +74,7 @@ TEST(CargaViral, LinesFollowReplicateGroupCaseVisitOrderWithTheGroupsSplitAtHalf
     ParametrosCargaViral p = defaults();
     p.sNumCasos = Text(u"") + fromUtf8(std::to_string(cases));
     RunEnvironment env = fx.env();
-    ASSERT_TRUE(simularCargaViral(p, env));
+    ASSERT_TRUE(simulateViralLoad(p, env));
     EXPECT_TRUE(fx.screen.messages.empty());
 
     std::vector<Fields> got = dataLines(fx.files.files[u"Simulacion.txt"]);
@@ -103,7 +104,7 @@ TEST(CargaViral, ReplicateCountIsLeadingNumberRoundedHalfToEven) {
     p.sNumCasos = u"1";
     p.sNumReplicas = c.text;
     RunEnvironment env = fx.env();
-    ASSERT_TRUE(simularCargaViral(p, env));
+    ASSERT_TRUE(simulateViralLoad(p, env));
     std::vector<Fields> got = dataLines(fx.files.files[u"Simulacion.txt"]);
     ASSERT_EQ(got.size(), static_cast<size_t>(c.replicas * 10));
     if (c.replicas > 0) {
@@ -120,7 +121,7 @@ TEST(CargaViral, RunsWithoutDataLinesNeverReadTheLineFields) {
     p.sSdv[1] = u"";
     p.sMedia[0] = u"nada";
     RunEnvironment env = fx.env();
-    EXPECT_TRUE(simularCargaViral(p, env));
+    EXPECT_TRUE(simulateViralLoad(p, env));
     EXPECT_TRUE(fx.screen.messages.empty());
     EXPECT_EQ(fx.random.drawCount, 0);
   }
@@ -129,7 +130,7 @@ TEST(CargaViral, RunsWithoutDataLinesNeverReadTheLineFields) {
   p.sNumCasos = u"0";
   p.sSdv[1] = u"";
   RunEnvironment env = fx.env();
-  EXPECT_TRUE(simularCargaViral(p, env));
+  EXPECT_TRUE(simulateViralLoad(p, env));
 }
 
 // Effects (1, -2, 0.5) for every case and an error of one unit:
@@ -144,7 +145,7 @@ TEST(CargaViral, LineValueAddsTheFourPartsPerVisitTime) {
   p.sNumReplicas = u"1";
   p.sFijaIntercept = u"8,3412";
   RunEnvironment env = fx.env();
-  ASSERT_TRUE(simularCargaViral(p, env));
+  ASSERT_TRUE(simulateViralLoad(p, env));
   std::vector<std::string> lines = crlfLines(fx.files.files[u"Simulacion.txt"]);
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[1], "1 1 1 0 9,244");   // visit time 0: b0 + b1 + e
@@ -179,7 +180,7 @@ TEST(CargaViral, ValuesBelowOneHaveNoWholeDigit) {
     p.sFijaTratamiento = u"0";
     p.sSdv = {u"0", u"0", u"0", u"0"};
     RunEnvironment env = fx.env();
-    ASSERT_TRUE(simularCargaViral(p, env));
+    ASSERT_TRUE(simulateViralLoad(p, env));
     EXPECT_EQ(crlfLines(fx.files.files[u"Simulacion.txt"]).at(1), c.line);
   }
 }
@@ -204,7 +205,7 @@ TEST(CargaViral, ErrorFieldsAreReadRegionallyForTheFirstGroupAndTolerantlyForThe
     p.sFijaIntercept = p.sFijaTratamiento = p.sFijaVisita = u"0";
     p.sSdv[1] = p.sSdv[2] = p.sSdv[3] = u"0";
     RunEnvironment env = fx.env();
-    ASSERT_TRUE(simularCargaViral(p, env));
+    ASSERT_TRUE(simulateViralLoad(p, env));
     std::vector<std::string> lines = crlfLines(fx.files.files[u"Simulacion.txt"]);
     EXPECT_EQ(lines.at(1), c.group1);
     EXPECT_EQ(lines.at(11), c.group2);
@@ -221,7 +222,7 @@ TEST(CargaViral, EffectDeviationsAreReadRegionally) {
   p.sNumReplicas = u"1";
   p.sSdv[0] = u"0";
   RunEnvironment env = fx.env();
-  ASSERT_TRUE(simularCargaViral(p, env));
+  ASSERT_TRUE(simulateViralLoad(p, env));
   EXPECT_EQ(crlfLines(fx.files.files[u"Simulacion.txt"]).at(1), "1 1 2 0 33.470");
 }
 
@@ -235,7 +236,7 @@ TEST(CargaViral, EffectsAreDrawnOnceAndSharedByTheReplicates) {
   p.sNumCasos = u"3";
   p.sSdv[0] = u"0";  // no error: replicates repeat each other
   RunEnvironment env = fx.env();
-  ASSERT_TRUE(simularCargaViral(p, env));
+  ASSERT_TRUE(simulateViralLoad(p, env));
   EXPECT_EQ(fx.generators.created, 1);
   EXPECT_EQ(fx.generators.calls, 1);
   EXPECT_EQ(fx.generators.released, 1);
@@ -249,7 +250,7 @@ TEST(CargaViral, EffectsAreDrawnOnceAndSharedByTheReplicates) {
 TEST(CargaViral, DispersionMatrixFromTheDefaultTexts) {
   FakeEnvironment fx;
   RunEnvironment env = fx.env();
-  ASSERT_TRUE(simularCargaViral(defaults(), env));
+  ASSERT_TRUE(simulateViralLoad(defaults(), env));
   const Matrix& m = fx.generators.lastDispersion;
   EXPECT_EQ(fx.generators.lastN, 3);
   EXPECT_EQ(fx.generators.lastCases, 40);
@@ -267,7 +268,7 @@ TEST(CargaViral, DispersionMatrixFromTheDefaultTexts) {
   w.setText(u"txtCov(4)", u"2");  // the diagonal boxes are read by nothing
   FakeEnvironment fx2;
   RunEnvironment env2 = fx2.env();
-  ASSERT_TRUE(simularCargaViral(bindCargaViral(w), env2));
+  ASSERT_TRUE(simulateViralLoad(bindViralLoad(w), env2));
   const Matrix& c = fx2.generators.lastDispersion;
   EXPECT_EQ(fx2.generators.lastKind, 0);
   EXPECT_EQ(fx2.generators.lastN, 4);
@@ -291,7 +292,7 @@ TEST(CargaViral, CountsOf32767RunToTheEnd) {
     p.sNumCasos = c.cases;
     p.sNumReplicas = c.replicas;
     RunEnvironment env = fx.env();
-    ASSERT_TRUE(simularCargaViral(p, env));
+    ASSERT_TRUE(simulateViralLoad(p, env));
     EXPECT_TRUE(fx.screen.messages.empty());
     std::vector<std::string> lines = crlfLines(fx.files.files[u"Simulacion.txt"]);
     EXPECT_EQ(lines.size(), 1u + 327670u);
@@ -335,7 +336,7 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
     ParametrosCargaViral p = defaults();
     c.edit(p);
     RunEnvironment env = fx.env();
-    EXPECT_FALSE(simularCargaViral(p, env));
+    EXPECT_FALSE(simulateViralLoad(p, env));
     ASSERT_EQ(fx.screen.messages.size(), 1u);
     EXPECT_EQ(toUtf8(fx.screen.messages[0]), toUtf8(c.message));
     EXPECT_EQ(fx.screen.pointerAtMessage[0], kHourglass);
@@ -353,7 +354,7 @@ TEST(CargaViral, ErrorFieldsOfTheFirstGroupAreNotReadWhenItIsEmpty) {
   p.sNumCasos = u"1";     // case 1 belongs to the second group
   p.sSdv[0] = u"dos";     // tolerant reading: 0
   RunEnvironment env = fx.env();
-  EXPECT_TRUE(simularCargaViral(p, env));
+  EXPECT_TRUE(simulateViralLoad(p, env));
   EXPECT_TRUE(fx.screen.messages.empty());
 }
 
@@ -361,14 +362,14 @@ TEST(CargaViral, FileFailuresAreReported) {
   FakeEnvironment fx;
   fx.files.refuseOpen = true;
   RunEnvironment env = fx.env();
-  EXPECT_FALSE(simularCargaViral(defaults(), env));
+  EXPECT_FALSE(simulateViralLoad(defaults(), env));
   ASSERT_EQ(fx.screen.messages.size(), 1u);
   EXPECT_EQ(fx.screen.messages[0].rfind(u"Se ha producido el error: ", 0), 0u);
 
   FakeEnvironment full;
   full.files.failAfterBytes = 500;
   RunEnvironment env2 = full.env();
-  EXPECT_FALSE(simularCargaViral(defaults(), env2));
+  EXPECT_FALSE(simulateViralLoad(defaults(), env2));
   ASSERT_EQ(full.screen.messages.size(), 1u);
   EXPECT_NE(full.screen.messages[0].find(u"Disco lleno"), Text::npos);
   const std::string& file = full.files.files[u"Simulacion.txt"];
@@ -418,7 +419,7 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
     ParametrosCargaViral p = defaults();
     c.edit(p, fx);
     RunEnvironment env = fx.env();
-    EXPECT_FALSE(simularCargaViral(p, env));
+    EXPECT_FALSE(simulateViralLoad(p, env));
     ASSERT_EQ(fx.screen.messages.size(), 1u);
     const Text& m = fx.screen.messages[0];
     EXPECT_EQ(m.rfind(u"Se ha producido el error: ", 0), 0u) << toUtf8(m);
@@ -466,7 +467,7 @@ TEST(CargaViral, AFailureOfOneFieldNamesIt) {
     FakeEnvironment fx;
     if (c.machine) c.machine(fx);
     RunEnvironment env = fx.env();
-    EXPECT_FALSE(simularCargaViral(bindCargaViral(w), env));
+    EXPECT_FALSE(simulateViralLoad(bindViralLoad(w), env));
     ASSERT_EQ(fx.screen.messages.size(), 1u);
     EXPECT_EQ(fx.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(fx.screen.messages[0]);
     if (c.lines < 0)
