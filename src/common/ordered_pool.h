@@ -232,7 +232,7 @@ class OrderedPool {
       return;
     }
     const bool hand = current_->filled || callerError;
-    if (hand) stages_.prepare(current_->job);
+    if (current_->filled) stages_.prepare(current_->job);
     std::unique_lock lock(mutex_);
     if (hand) {
       current_->after = callerError;

@@ -215,6 +215,38 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
   EXPECT_EQ(progress.calls, (std::vector<long>{1, 2}));
 }
 
+// A pure shift of the general mean changes no fit: the fits take the
+// model's 32-bit values, whose precision at a mean of a million (1/16) is
+// far finer than the error; the file's seven digits (a whole unit there)
+// were not.
+TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
+  auto fits = [](const char16_t* mu) {
+    WindowState w(form2Table());
+    for (auto [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
+             {u"txtNumReplicas", u"100"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"30"},
+             {u"txtNumVisitas", u"6"}, {u"txtSdvError", u"0,5"}, {u"txtSdv(0)", u"1"}, {u"txtSdv(2)", u"0,1"},
+             {u"txtEffectSize(1)", u"0,1"}, {u"txtAbanonosGenerales", u"0"}, {u"Mu", mu}})
+      w.setText(name, text);
+    forceIndependentPatients(w);
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    RunEnvironment env = seeded.env(files);
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.writeDataFile = false;
+    options.fittingThreads = 2;
+    PowerRunOutcome outcome;
+    EXPECT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome));
+    return outcome.rows;
+  };
+  const std::vector<PowerResultRow> near = fits(u"8,34"), far = fits(u"1000000");
+  ASSERT_EQ(near.size(), 100u);
+  ASSERT_EQ(far.size(), near.size());
+  double apart = 0;
+  for (size_t i = 0; i < near.size(); ++i) apart += std::fabs(far[i].estimacion - near[i].estimacion) / near[i].errorEstandar;
+  EXPECT_LT(apart / near.size(), 0.1);
+}
+
 // The whole study through the program's own simulation, with patients of
 // their own, in a balanced complete design: each group's slope estimate has
 // variance (sd_b1^2 + sd_e^2 / Sxx) / n, so the power of the t test of the
