@@ -114,14 +114,6 @@ constexpr auto kExponentSteps = [] {
 // is certain; inside it the exact path decides.
 constexpr double kHalfMargin = 1e-6;
 
-// count digits of value (which has exactly that many), most significant first.
-inline void writeDigits(char* out, uint64_t value, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
 static_assert(std::endian::native == std::endian::little,
               "the number texts are put together in 64-bit words, first byte lowest");
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 
 #include <QFile>
 
@@ -21,15 +22,22 @@ namespace simensayo::ui {
 
 TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowState& window,
                         const RegionalSettings& rs, qint64 lineBound, int patientsPerGroup) {
+  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  if (!file) {
+    std::istringstream none;
+    TrialPlot plot = readTrialPlot(none, path, kind, window, rs, lineBound, patientsPerGroup);
+    plot.problem = QStringLiteral("No se puede leer %1").arg(path);
+    return plot;
+  }
+  return readTrialPlot(file, path, kind, window, rs, lineBound, patientsPerGroup);
+}
+
+TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind kind, const WindowState& window,
+                        const RegionalSettings& rs, qint64 lineBound, int patientsPerGroup) {
   TrialPlot plot;
   plot.decimal = rs.decimal;
   plot.valueName = kind == DataFileKind::GeneralModel ? QStringLiteral("VALOR_VARIABLE")
                                                       : QStringLiteral("LOG_CV");
-  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
-  if (!file) {
-    plot.problem = QStringLiteral("No se puede leer %1").arg(path);
-    return plot;
-  }
   // The design the run was bound from: its visit times, its format and the
   // model's means.
   const bool general = kind == DataFileKind::GeneralModel;
