@@ -53,7 +53,7 @@ class GeneralModelCsvFormat {
 
   // The row's text at p; returns its end. REQUIRES kLineMax bytes of room
   // and a visit of 1 to 10.
-  char* line(char* p, Cursor&, const DataLine& l) const {
+  [[gnu::always_inline]] char* line(char* p, Cursor&, const DataLine& l) const {
     p += formatWhole(p, l.replicate);
     *p++ = ',';
     p += formatWhole(p, l.patientInReplicate);

@@ -52,13 +52,26 @@ class DropoutRule {
 
   // The line's decision from its draw u (see draw()). course starts anew
   // with each patient (a default Course) and goes through its visits in order.
-  bool dropped(Course& course, const Line& line, double u) const {
-    const double rounded = percentage_.get();
-    const bool drawn = rounded != 0.0 && dropoutOfDraw(u, rounded);
-    if (!monotone_) return drawn;
-    course.gone = line.visit > 1 && (course.gone || drawn);
-    return course.gone;
-  }
+  bool dropped(Course& course, const Line& line, double u) const { return decider().dropped(course, line, u); }
+
+  // The same decisions, the percentage read: for a loop over many lines.
+  // REQUIRES read().
+  class Decider {
+   public:
+    bool dropped(Course& course, const Line& line, double u) const {
+      const bool drawn = rounded_ != 0.0 && dropoutOfDraw(u, rounded_);
+      if (!monotone_) return drawn;
+      course.gone = line.visit > 1 && (course.gone || drawn);
+      return course.gone;
+    }
+
+   private:
+    friend class DropoutRule;
+    Decider(double rounded, bool monotone) : rounded_(rounded), monotone_(monotone) {}
+    double rounded_;
+    bool monotone_;
+  };
+  Decider decider() const { return Decider(percentage_.get(), monotone_); }
 
  private:
   Reading<double> percentage_;

@@ -30,7 +30,7 @@ Text counterText(int value);
 // The line of patient t of group g at visit v; s is the replicate's generic
 // sd. Fails as the run fails at that line.
 template <class Normals>
-float lineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
+[[gnu::always_inline]] inline float lineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
                 int t, int v) {
   switch (in.formula) {
     case Formula::MixedWithPatients: {
@@ -81,7 +81,7 @@ float lineValue(const GeneralModelInputs& in, Normals& normals, const PatientEff
 // lineValue with its draws counted against normalsPerLine: the block form
 // made exactly that many for the line.
 template <class Normals>
-float checkedLineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
+[[gnu::always_inline]] inline float checkedLineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
                        int t, int v) {
   CountedNormals<Normals> counted(normals);
   const float y = lineValue(in, counted, fx, s, g, t, v);

@@ -53,9 +53,10 @@ class GeneralModelLines {
   // in order and reseeds it where mAbandona does, keeping the states the
   // lines' draws start from. REQUIRES in.lineFieldsRead().
   void prepare(const Record* patients, uint64_t* states, size_t count) const {
-    const uint64_t valueDraws = 2 * normals_;
-    const uint64_t dropoutDraws = in_.dropout.takesDraw() ? 1 : 0;
     withConcreteClock(uniform_->clock(), [&](auto& clock) {
+      // Locals the stores below cannot touch.
+      const uint64_t valueDraws = 2 * normals_;
+      const uint64_t dropoutDraws = in_.dropout.takesDraw() ? 1 : 0;
       uint64_t state = uniform_->state();
       for (size_t i = 0; i < count; ++i) {
         if (patients[i].restart) state = streams_->restart(patients[i].m);
@@ -83,6 +84,7 @@ class GeneralModelLines {
     bool dropped[kMost];
     const size_t chunkLines = kMost / normals_;
     const uint64_t dropoutDraws = in_.dropout.takesDraw() ? 1 : 0;
+    const DropoutRule::Decider dropout = in_.dropout.decider();
     for (size_t first = 0; first < count;) {
       // Whole patients, as many as the batch holds, and where each of their
       // lines' draws begin.
@@ -115,7 +117,7 @@ class GeneralModelLines {
         DropoutRule::Course course;
         for (int v = 1; v <= p.visits && j < made; ++v, ++j) {
           ReplaySource after(s[v]);
-          dropped[j] = in_.dropout.dropped(course, {p.g, v, values[j]}, in_.dropout.draw(after));
+          dropped[j] = dropout.dropped(course, {p.g, v, values[j]}, in_.dropout.draw(after));
         }
       }
       for (size_t i = first, j = 0; j < made; ++i) {

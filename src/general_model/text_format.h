@@ -42,7 +42,7 @@ class GeneralModelTextFormat {
     static constexpr size_t kCopy = 24;  // 3 counters of at most 7 characters and their blanks
 
     // The prefix of these counters; at least kCopy bytes can be copied from it.
-    std::string_view of(int m, int t, int g) {
+    [[gnu::always_inline]] std::string_view of(int m, int t, int g) {
       if (m != m_ || t != t_ || g != g_) {
         m_ = m, t_ = t, g_ = g;
         char* p = writeCounter(text_, m);
@@ -76,7 +76,7 @@ class GeneralModelTextFormat {
 
   // The line's text at p; returns its end. At most kLineMax bytes, and
   // REQUIRES kLineMax bytes of room at p, and a visit of 1 to 10.
-  char* line(char* p, Cursor& cursor, const DataLine& l) const {
+  [[gnu::always_inline]] char* line(char* p, Cursor& cursor, const DataLine& l) const {
     const std::string_view counters = cursor.of(l.replicate, l.patient, l.group);
     std::memcpy(p, counters.data(), Cursor::kCopy);
     p += counters.size();

@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "common/ordered_pool.h"
@@ -153,11 +154,16 @@ class LineWriter {
     typename Format::Cursor cursor;
     size_t n = 0;
     try {
-      maker_.make(b.records.data(), b.states.get(), b.count, [&](const DataLine& l) {
-        if constexpr (kWritesFile) out = format_.line(out, cursor, l);
-        if (keepLines_) b.lines.push_back(l);
-        ++n;
-      });
+      // Whether the lines are kept is decided once for the block.
+      auto lines = [&](auto keep) {
+        maker_.make(b.records.data(), b.states.get(), b.count, [&](const DataLine& l) {
+          if constexpr (kWritesFile) out = format_.line(out, cursor, l);
+          if constexpr (decltype(keep)::value) b.lines.push_back(l);
+          ++n;
+        });
+      };
+      if (keepLines_) lines(std::true_type{});
+      else lines(std::false_type{});
       b.complete = true;
     } catch (...) {
       b.textSize = static_cast<size_t>(out - start);

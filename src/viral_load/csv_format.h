@@ -29,7 +29,7 @@ class ViralLoadCsvFormat {
 
   struct Cursor {};
 
-  char* line(char* p, Cursor&, const DataLine& l) const {
+  [[gnu::always_inline]] char* line(char* p, Cursor&, const DataLine& l) const {
     static constexpr char kTimeTexts[kViralLoadVisits][4] = {"0,",  "1,",  "3,",  "6,",  "9,",
                                                              "12,", "15,", "18,", "21,", "24,"};
     p += formatWhole(p, l.replicate);

@@ -47,7 +47,7 @@ class ViralLoadTextFormat {
    public:
     static constexpr size_t kCopy = 24;  // "r i k " is at most 3 * 7 bytes
 
-    std::string_view of(int r, int i, int k) {
+    [[gnu::always_inline]] std::string_view of(int r, int i, int k) {
       if (r != r_ || i != i_ || k != k_) {
         r_ = r, i_ = i, k_ = k;
         char* q = text_;
@@ -70,7 +70,7 @@ class ViralLoadTextFormat {
 
   // The line's text at p; returns its end. REQUIRES kLineMax bytes of room,
   // a group of 1 or 2 and a visit of 1 to 10.
-  char* line(char* p, Cursor& cursor, const DataLine& l) const {
+  [[gnu::always_inline]] char* line(char* p, Cursor& cursor, const DataLine& l) const {
     // Each visit time and its blank.
     static constexpr char kVisitTimeTexts[kViralLoadVisits][4] = {"0 ",  "1 ",  "3 ",  "6 ",  "9 ",
                                                                   "12 ", "15 ", "18 ", "21 ", "24 "};
