@@ -7,12 +7,10 @@
 
 namespace simensayo {
 
-ReplicateCollector::ReplicateCollector(std::span<const double> visitTimes, OnReplicate onReplicate,
-                                       std::function<void(int visit)> missingTime)
-    : times_(visitTimes.begin(), visitTimes.end()), onReplicate_(std::move(onReplicate)),
-      missingTime_(std::move(missingTime)) {}
+ReplicateBuilder::ReplicateBuilder(std::span<const double> visitTimes, std::function<void(int visit)> missingTime)
+    : times_(visitTimes.begin(), visitTimes.end()), missingTime_(std::move(missingTime)) {}
 
-void ReplicateCollector::lines(std::span<const DataLine> lines) {
+void ReplicateBuilder::add(std::span<const DataLine> lines) {
   for (const DataLine& l : lines) {
     double time = l.time;
     if (!times_.empty()) {
@@ -28,7 +26,11 @@ void ReplicateCollector::lines(std::span<const DataLine> lines) {
     const std::pair<int, int> key{l.group, l.patient};
     if (!hasLast_ || key != lastKey_) {
       auto [it, inserted] = index_.try_emplace(key, data_.size());
-      if (inserted) data_.push_back(PatientSeries{l.group, {}});
+      if (inserted) {
+        data_.push_back(PatientSeries{l.group, {}});
+        // Room for every visit at once: the visits of one patient are few.
+        data_.back().visits.reserve(times_.empty() ? 8 : times_.size());
+      }
       last_ = it->second;
       lastKey_ = key;
       hasLast_ = true;
@@ -37,12 +39,12 @@ void ReplicateCollector::lines(std::span<const DataLine> lines) {
   }
 }
 
-void ReplicateCollector::replicateEnded(int replicate) {
+ReplicateData ReplicateBuilder::take() {
   index_.clear();
   hasLast_ = false;
   ReplicateData data = std::move(data_);
   data_.clear();
-  onReplicate_(replicate, std::move(data));
+  return data;
 }
 
 void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,

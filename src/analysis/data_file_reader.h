@@ -18,32 +18,46 @@
 
 namespace simensayo {
 
-// Each replicate's patients in the order of their first line (a patient is
-// its group and its number), each with its observed visits (a dropout is
-// left out) and their times, handed on once the replicate has ended.
-class ReplicateCollector final : public LineObserver {
+// The patients of one replicate out of its lines, in the order of their
+// first line (a patient is its group and its number), each with its
+// observed visits (a dropout is left out) and their times.
+class ReplicateBuilder {
  public:
-  using OnReplicate = std::function<void(int replicate, ReplicateData&& patients)>;
-
   // visitTimes: the time of visit v at v - 1, which a line's own time gives
   // way to; a line's visit beyond them is a DataFileError. Empty: each line's
   // own time. missingTime, when set, is called for an observed line whose
   // time is NaN (a time that could not be read), and may throw.
-  ReplicateCollector(std::span<const double> visitTimes, OnReplicate onReplicate,
-                     std::function<void(int visit)> missingTime = {});
+  explicit ReplicateBuilder(std::span<const double> visitTimes, std::function<void(int visit)> missingTime = {});
 
-  void lines(std::span<const DataLine> lines) override;
-  void replicateEnded(int replicate) override;
+  void add(std::span<const DataLine> lines);
+  // The patients so far; the builder starts a new replicate.
+  ReplicateData take();
 
  private:
   std::vector<double> times_;
-  OnReplicate onReplicate_;
   std::function<void(int)> missingTime_;
   ReplicateData data_;
   std::map<std::pair<int, int>, size_t> index_;  // (group, patient) -> its place in data_
   std::pair<int, int> lastKey_{};
   size_t last_ = 0;
   bool hasLast_ = false;
+};
+
+// Watches lines and hands each replicate's patients on once it has ended.
+class ReplicateCollector final : public LineObserver {
+ public:
+  using OnReplicate = std::function<void(int replicate, ReplicateData&& patients)>;
+
+  ReplicateCollector(std::span<const double> visitTimes, OnReplicate onReplicate,
+                     std::function<void(int visit)> missingTime = {})
+      : builder_(visitTimes, std::move(missingTime)), onReplicate_(std::move(onReplicate)) {}
+
+  void lines(std::span<const DataLine> lines) override { builder_.add(lines); }
+  void replicateEnded(int replicate) override { onReplicate_(replicate, builder_.take()); }
+
+ private:
+  ReplicateBuilder builder_;
+  OnReplicate onReplicate_;
 };
 
 // Calls onReplicate(replicate number, its patients) for every replicate of a

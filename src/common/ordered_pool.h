@@ -43,9 +43,13 @@ template <class Job, class Stages>
 class OrderedPool {
  public:
   // slots: how many jobs may be on their way at once (at least 1); workers:
-  // threads to start at the first submit() (0: none).
-  OrderedPool(Stages& stages, size_t slots, unsigned workers)
-      : stages_(stages), wantedWorkers_(workers), slots_(slots < 1 ? 1 : slots) {
+  // threads to start at the first submit() (0: none); waiting: how many
+  // jobs may wait for a thread at once (0: as many as the slots hold), so
+  // that jobs done out of order can wait for their turn in slots of their
+  // own without more jobs queuing.
+  OrderedPool(Stages& stages, size_t slots, unsigned workers, size_t waiting = 0)
+      : stages_(stages), wantedWorkers_(workers), slots_(slots < 1 ? 1 : slots),
+        waiting_(waiting == 0 ? slots_.size() : waiting) {
     current_ = &slots_[0];
     stages_.allocate(current_->job);
     current_->allocated = true;
@@ -80,7 +84,7 @@ class OrderedPool {
     ++handed_;
     work_.notify_one();
     Slot& next = slots_[handed_ % slots_.size()];
-    while (next.state != State::Free) {
+    while (next.state != State::Free || handed_ - nextClaim_ >= waiting_) {
       rethrowFailure(lock);
       if (!helpOut(lock)) changed_.wait(lock);
     }
@@ -153,6 +157,7 @@ class OrderedPool {
   void workNext(std::unique_lock<std::mutex>& lock) {
     Slot& s = slots_[nextClaim_++ % slots_.size()];
     s.state = State::Working;
+    if (waiting_ < slots_.size()) changed_.notify_one();  // room to hand over another
     lock.unlock();
     if (s.filled) {
       try {
@@ -264,6 +269,7 @@ class OrderedPool {
   Stages& stages_;
   const unsigned wantedWorkers_;
   std::vector<Slot> slots_;
+  const size_t waiting_;
   Slot* current_;  // the caller's
   std::vector<std::thread> workers_;
   bool started_ = false;

@@ -1,5 +1,6 @@
 #include "general_model/run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/cores.h"
@@ -32,8 +33,9 @@ void writeLines(const GeneralModelInputs& in, RunEnvironment& env, const RunOutp
   targets.progress = env.progress;
   targets.expectedLines =
       streams ? in.expectedLines(streams->range().first, streams->range().last) : in.expectedLines();
-  LineWriter<GeneralModelLines, Format> writer(maker, format, targets, env.random, blocks,
-                                               blocks ? parallelLineHelpers() : 0);
+  unsigned helpers = blocks ? parallelLineHelpers() : 0;
+  if (outputs.lineHelpers >= 0) helpers = std::min(helpers, static_cast<unsigned>(outputs.lineHelpers));
+  LineWriter<GeneralModelLines, Format> writer(maker, format, targets, env.random, blocks, helpers);
   try {
     walkPatients(in, replicates, streams, effects, writer);
   } catch (...) {

@@ -21,13 +21,15 @@ namespace simensayo {
 namespace {
 
 // What may wait between the run and the fits: a few replicates per thread,
-// and never more than about this many bytes of observations.
+// and never more than about this many bytes of observations; fits done out
+// of order wait for their turn with their rows only, many per thread.
 constexpr size_t kQueueBytes = 32u << 20;
 constexpr size_t kJobsPerThread = 4;
+constexpr size_t kDonePerThread = 64;
 
 struct FitJob {
   int replicate = 0;
-  ReplicateData data;
+  std::vector<DataLine> lines;  // the replicate's, as the run made them
   std::vector<PowerResultRow> rows;
   bool fitted = false;
 };
@@ -36,13 +38,21 @@ struct FitJob {
 // thread of its own, its rows written in replicate order.
 class Fits {
  public:
-  Fits(int groups, TextFile& results, RunProgress* progress, long expected)
-      : groups_(groups), results_(results), progress_(progress), expected_(expected) {}
+  // missingTime: raises the failure of a visit's time that cannot be read.
+  Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, TextFile& results,
+       RunProgress* progress, long expected)
+      : groups_(groups), times_(times.begin(), times.end()), missingTime_(std::move(missingTime)),
+        results_(results), progress_(progress), expected_(expected) {}
 
   void allocate(FitJob&) {}
   void prepare(FitJob&) {}
+  // The replicate's patients are made on the fitting thread, which alone
+  // owns (and frees) what they take.
   void work(FitJob& job) {
-    job.rows = powerResultRows(job.replicate, fitSlopesModel(job.data, groups_));
+    ReplicateBuilder patients(times_, missingTime_);
+    patients.add(job.lines);
+    std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
+    job.rows = powerResultRows(job.replicate, fitSlopesModel(patients.take(), groups_));
     job.fitted = true;
   }
   void deliver(FitJob& job) {
@@ -55,7 +65,7 @@ class Fits {
     if (progress_) progress_->advanced(ProgressUnit::Replicates, fitted_, expected_);
   }
   void clear(FitJob& job) {
-    job.data.clear();
+    job.lines.clear();
     job.rows.clear();
     job.fitted = false;
   }
@@ -67,6 +77,8 @@ class Fits {
 
  private:
   const int groups_;
+  const std::vector<double> times_;
+  const std::function<void(int)> missingTime_;
   TextFile& results_;
   RunProgress* const progress_;
   const long expected_;
@@ -104,24 +116,27 @@ class PowerStudy final : public LineObserver {
     expected_ = expected;
     const unsigned threads = options_.fittingThreads ? options_.fittingThreads : usableCores();
     const int64_t lines = in_.linesPerReplicate();
-    const size_t bytes = static_cast<size_t>(std::max<int64_t>(lines, 1)) * sizeof(Observation);
+    const size_t bytes = static_cast<size_t>(std::max<int64_t>(lines, 1)) * sizeof(DataLine);
     const size_t waiting = std::clamp<size_t>(kQueueBytes / bytes, 1, kJobsPerThread * threads);
-    fits_ = std::make_unique<Fits>(in_.groups.get(), *results_, progress_, expected);
-    pool_.emplace(*fits_, 1 + waiting, threads);
-    collector_ = std::make_unique<ReplicateCollector>(
-        times_,
-        [this](int replicate, ReplicateData&& data) {
-          FitJob& job = pool_->fill();
-          job.replicate = replicate;
-          job.data = std::move(data);
-          pool_->submit();
-        },
-        // A visit whose time cannot be read fails where its first value is fitted.
-        [this](int visit) { (void)in_.times[visit - 1].get(); });
+    // A visit whose time cannot be read fails where its first value is fitted.
+    fits_ = std::make_unique<Fits>(in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); },
+                                   *results_, progress_, expected);
+    pool_.emplace(*fits_, 1 + waiting + kDonePerThread * threads, threads, waiting);
+    linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(lines, 0));
   }
 
-  void lines(std::span<const DataLine> lines) override { collector_->lines(lines); }
-  void replicateEnded(int replicate) override { collector_->replicateEnded(replicate); }
+  // The replicate's lines gather in the job that will fit it, which goes
+  // out only once the replicate has ended (a replicate the run did not
+  // finish is not fitted).
+  void lines(std::span<const DataLine> lines) override {
+    FitJob& job = pool_->current();
+    if (job.lines.empty()) job.lines.reserve(linesPerReplicate_);
+    job.lines.insert(job.lines.end(), lines.begin(), lines.end());
+  }
+  void replicateEnded(int replicate) override {
+    pool_->fill().replicate = replicate;
+    pool_->submit();
+  }
 
   // The run ended: waits for the fits; throws a failure of a fit or of the
   // results file.
@@ -155,7 +170,7 @@ class PowerStudy final : public LineObserver {
   std::optional<TextFile> results_;
   std::unique_ptr<Fits> fits_;
   std::optional<OrderedPool<FitJob, Fits>> pool_;
-  std::unique_ptr<ReplicateCollector> collector_;
+  size_t linesPerReplicate_ = 0;
   long expected_ = 0;
 };
 
@@ -171,6 +186,8 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   RunOutputs outputs;
   outputs.dataFile = options.writeDataFile;
   outputs.observers.push_back(&study);
+  // The fits take the cores: the lines come fast enough from two helpers.
+  outputs.lineHelpers = 2;
   const bool ran = simulateGeneralModel(in, run, outputs);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.

@@ -34,6 +34,9 @@ class LineObserver {
 struct RunOutputs {
   bool dataFile = true;                  // false: no data file is opened or written
   std::vector<LineObserver*> observers;  // told every line, in line order
+  // At most this many helper threads make the lines (observers with costly
+  // work of their own leave the cores to it); -1: as many as pay off.
+  int lineHelpers = -1;
 };
 
 }  // namespace simensayo

@@ -75,7 +75,10 @@ template <class Maker, class Format>
 class LineWriter {
  public:
   using Record = typename Maker::Record;
+  // Records per block; a quarter of them when the typed lines are kept
+  // for observers, so that the blocks on their way stay small.
   static constexpr size_t kBlockRecords = 1024;
+  static constexpr size_t kObservedBlockRecords = kBlockRecords / 4;
 
   // source: the run's random source; blocks: whether to make the lines in
   // blocks (the source is then the program's own, and prepare moves it on);
@@ -83,7 +86,7 @@ class LineWriter {
   LineWriter(const Maker& maker, const Format& format, const LineTargets& targets, RandomSource& source,
              bool blocks, unsigned helpers)
       : maker_(maker), format_(format), targets_(targets), source_(source),
-        keepLines_(!targets.observers.empty()) {
+        keepLines_(!targets.observers.empty()), blockRecords_(keepLines_ ? kObservedBlockRecords : kBlockRecords) {
     if (blocks) pool_.emplace(*this, helpers == 0 ? 1 : 2 * (helpers + 1) + 2, helpers);
   }
 
@@ -95,7 +98,7 @@ class LineWriter {
     lastReplicate_ = r.replicate();
     if (!pool_) return makeNow(r);
     Block* b = &pool_->fill();
-    if (b->count == kBlockRecords) {
+    if (b->count == blockRecords_) {
       pool_->submit();
       b = &pool_->fill();
     }
@@ -141,11 +144,11 @@ class LineWriter {
 
   // The pool's stages (common/ordered_pool.h).
   void allocate(Block& b) {
-    b.records.resize(kBlockRecords);
+    b.records.resize(blockRecords_);
     // Left uninitialised: each block writes what it reads.
-    b.states.reset(new uint64_t[kBlockRecords * Maker::kStates]);
-    if (kWritesFile) b.text.reset(new char[kBlockRecords * Maker::kMaxLines * Format::kLineMax]);
-    if (keepLines_) b.lines.reserve(kBlockRecords * Maker::kMaxLines);
+    b.states.reset(new uint64_t[blockRecords_ * Maker::kStates]);
+    if (kWritesFile) b.text.reset(new char[blockRecords_ * Maker::kMaxLines * Format::kLineMax]);
+    if (keepLines_) b.lines.reserve(blockRecords_ * Maker::kMaxLines);
   }
   void prepare(Block& b) { maker_.prepare(b.records.data(), b.states.get(), b.count); }
   void work(Block& b) {
@@ -208,7 +211,7 @@ class LineWriter {
       throw;
     }
     if (keepLines_) handOn(now_, 0);
-    if (++recordsNow_ % kBlockRecords == 0) reportProgress(false);
+    if (++recordsNow_ % blockRecords_ == 0) reportProgress(false);
   }
 
   // Lines to the observers, in order, each replicate ended where the next
@@ -247,6 +250,7 @@ class LineWriter {
   const LineTargets targets_;
   RandomSource& source_;
   const bool keepLines_;
+  const size_t blockRecords_;
   std::optional<OrderedPool<Block, LineWriter>> pool_;
 
   // The run's thread.

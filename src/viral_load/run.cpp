@@ -203,8 +203,9 @@ void writeLines(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
   targets.progress = env.progress;
   targets.expectedLines = walk.streams() ? in.expectedLines(walk.streams()->range().first, walk.streams()->range().last)
                                          : in.expectedLines();
-  LineWriter<ViralLoadLines, Format> writer(maker, format, targets, env.random, blocks,
-                                            blocks ? parallelLineHelpers() : 0);
+  unsigned helpers = blocks ? parallelLineHelpers() : 0;
+  if (outputs.lineHelpers >= 0) helpers = std::min(helpers, static_cast<unsigned>(outputs.lineHelpers));
+  LineWriter<ViralLoadLines, Format> writer(maker, format, targets, env.random, blocks, helpers);
   try {
     walk.walk(replicas, nCasos, writer);
   } catch (...) {
