@@ -65,7 +65,7 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   in.visitSlope = Reading<float>::of(
       [&] { return slopePerVisitOneTime({p.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1); });
   in.groups = Reading<int16_t>::of([&] { return groupCount(p.sNumGrupos); });
-  for (int g = 1; g <= kGroupRows; ++g) {
+  for (int g = 1; g <= kTreatmentRows; ++g) {
     const size_t row = static_cast<size_t>(g - 1);
     const Text effect = elementName(u"txtEffectSize", row);
     in.treatmentSlopes[row] =
@@ -109,7 +109,7 @@ bool GeneralModelInputs::lineFieldsRead() const {
   for (int v = 0; v < kVisitRows; ++v)
     ok = ok && (formula == Formula::NoMixedTerms ? correlations[v] : times[v]).ok();
   if (formula == Formula::NoMixedTerms && groups.ok())
-    for (int g = 0; g < std::min<int>(groups.get(), kGroupRows); ++g) ok = ok && shifts[g].ok();
+    for (int g = 0; g < std::min<int>(groups.get(), kTreatmentRows); ++g) ok = ok && shifts[g].ok();
   return ok;
 }
 
@@ -130,7 +130,7 @@ GeneralModelFormatContext GeneralModelInputs::formatContext(const RegionalSettin
 int64_t GeneralModelInputs::linesPerReplicate() const {
   if (!groups.ok() || !visits.ok()) return -1;
   int64_t patientsAll = 0;
-  for (int g = 0; g < std::min<int>(groups.get(), kGroupRows); ++g) {
+  for (int g = 0; g < std::min<int>(groups.get(), kTreatmentRows); ++g) {
     if (!patients[g].ok()) return -1;
     patientsAll += std::max<int16_t>(patients[g].get(), 0);
   }

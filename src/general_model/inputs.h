@@ -17,11 +17,11 @@
 #include "general_model/dropout_rule.h"
 #include "general_model/format_context.h"
 #include "general_model/parameters.h"
+#include "general_model/slopes.h"
 
 namespace simensayo {
 
 inline constexpr int kVisitRows = 10;  // visit rows V0..V9
-inline constexpr int kGroupRows = 5;   // treatment rows
 
 enum class Formula {
   MixedWithPatients,  // formula 1: alfa + a + (h + d + b) T + e
@@ -45,17 +45,17 @@ struct GeneralModelInputs {
   Reading<float> effectMean[2], effectSd[2];  // txtMedia and txtSdv of the intercept (0) and slope (1)
   Reading<float> visitSlope;              // h: txtEfectoMedioVisita(1) over txtVisita(1)
   Reading<int16_t> groups;                // txtNumGrupos; fewer than one fails
-  Reading<float> treatmentSlopes[kGroupRows];  // d(g) at g - 1: txtEffectSize(g - 1) over txtVisita(1)
+  Reading<float> treatmentSlopes[kTreatmentRows];  // d(g) at g - 1: txtEffectSize(g - 1) over txtVisita(1)
 
   // Read when the replicate loop starts, and by the lines.
   Reading<int16_t> replicateCount;        // 16-bit rounding of replicates
   Reading<float> replicateSd;             // the generic draw's sd, at each replicate
   Reading<int16_t> visits;                // txtNumVisitas
-  Reading<int16_t> patients[kGroupRows];  // of group g at g - 1
+  Reading<int16_t> patients[kTreatmentRows];  // of group g at g - 1
   Reading<double> mu, errorMean, errorSd;
   Reading<double> times[kVisitRows];      // txtVisita(v - 1): the time of visit v
   Reading<double> correlations[kVisitRows];
-  Reading<double> shifts[kGroupRows];     // formula 3: txtEffectSize(g - 1), regional reading
+  Reading<double> shifts[kTreatmentRows];     // formula 3: txtEffectSize(g - 1), regional reading
   DropoutRule dropout;
 
   // Whether every field the lines of this formula read was read: then no

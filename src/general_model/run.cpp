@@ -79,7 +79,7 @@ int32_t replicatePatients(const GeneralModelInputs& in) {
   if (!in.groups.ok()) return -1;
   int32_t all = 0;
   for (int g = 1; g <= in.groups.get(); ++g) {
-    if (g > kGroupRows || !in.patients[g - 1].ok()) return -1;
+    if (g > kTreatmentRows || !in.patients[g - 1].ok()) return -1;
     all += std::max<int16_t>(in.patients[g - 1].get(), 0);
   }
   return all;
