@@ -251,7 +251,6 @@ class LineWriter {
   RandomSource& source_;
   const bool keepLines_;
   const size_t blockRecords_;
-  std::optional<OrderedPool<Block, LineWriter>> pool_;
 
   // The run's thread.
   int lastReplicate_ = 0;  // of the record added last
@@ -261,6 +260,8 @@ class LineWriter {
   // Whoever delivers (one thread at a time).
   int open_ = 0;  // the replicate whose lines the observers are getting
   int64_t linesMade_ = 0, reported_ = -1;
+  // Last, so that its threads stop before anything they use goes.
+  std::optional<OrderedPool<Block, LineWriter>> pool_;
 };
 
 }  // namespace simensayo
