@@ -1,6 +1,7 @@
 #include "power/power_study.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/interruption.h"
@@ -53,7 +54,10 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.resultsPath = window.text(u"txtResultados");
   run.writeDataFile = options.writeDataFile;
   PowerRunOutcome& outcome = result.outcome;
-  const GeneralModelInputs in = readGeneralModelInputs(bindGeneralModel(window), env.regional);
+  std::optional<GeneralModelInputs> read;
+  if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
+    return false;
+  const GeneralModelInputs& in = *read;
   const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
