@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds SimEnsayo, then runs the whole test suite.
+# Sets up and builds SimEnsayo, then runs the whole test suite. Arguments go
+# to the build's cmake (CI: -DSIMENSAYO_WARNINGS_AS_ERRORS=ON).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/setup.sh --tests
+tools/setup.sh --tests "$@"
 ctest --test-dir build --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"

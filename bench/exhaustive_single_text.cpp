@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "numerics/number_text.h"
-#include "viral_load/carga_viral.h"
+#include "viral_load/text_format.h"
 
 int main(int argc, char** argv) {
   using namespace simensayo;

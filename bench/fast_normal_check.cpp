@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_batch.h"
 #include "numerics/random_source.h"
 #include "numerics/rounding.h"

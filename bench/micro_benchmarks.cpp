@@ -9,14 +9,14 @@
 #include "common/output_file.h"
 #include "common/run_environment.h"
 #include "common/window_state.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
-#include "numerics/module1.h"
+#include "general_model/run.h"
+#include "numerics/draws.h"
 #include "numerics/normal_batch.h"
 #include "numerics/number_text.h"
 #include "numerics/random_source.h"
-#include "viral_load/carga_viral.h"
+#include "viral_load/text_format.h"
 
 namespace simensayo {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "common/run_failure.h"
 #include "fuzz_support.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 using namespace simensayo;
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
-  const bool ok = simularCargaViral(bindCargaViral(window), env);
+  const bool ok = simulateViralLoad(bindViralLoad(window), env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""), u"");
   if (ok && m.files.files.size() != 1) fuzzing::finding("a successful run wrote no data file");
   return 0;

@@ -18,7 +18,7 @@
 #include "numerics/regional_reading.h"
 #include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
-#include "viral_load/carga_viral.h"
+#include "viral_load/text_format.h"
 
 using namespace simensayo;
 using fuzzing::finding;

@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "scripts/scripts_binding.h"
 
 using namespace simensayo;

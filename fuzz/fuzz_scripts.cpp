@@ -11,8 +11,8 @@
 #include "batch/orders.h"
 #include "batch/recording_outputs.h"
 #include "fuzz_support.h"
-#include "scripts/parametros_scripts.h"
-#include "scripts/preparar_scripts.h"
+#include "scripts/parameters.h"
+#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
 
 using namespace simensayo;

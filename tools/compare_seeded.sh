@@ -4,23 +4,27 @@
 # in its (fresh, empty) working folder, its stdout, its stderr and its exit
 # status. Exits 0 when every scenario is the same for both, 1 otherwise.
 #
-#   tools/compare_seeded.sh [--quick] [--keep] OLD_LOTE NEW_LOTE
+#   tools/compare_seeded.sh [--quick] [--keep] [--without-warnings] OLD_LOTE NEW_LOTE
 #
 #   --quick  leaves out the 10 M-line scenarios
 #   --keep   keeps the folders of the scenarios that differ (in $TMPDIR)
+#   --without-warnings
+#            leaves the lines "simensayo-lote: aviso: ..." out of both stderrs
+#            before comparing them (against a build older than the warnings)
 set -uo pipefail
 
-quick=0 keep=0
+quick=0 keep=0 nowarn=0
 while (($#)); do
   case "$1" in
     --quick) quick=1; shift ;;
     --keep) keep=1; shift ;;
+    --without-warnings) nowarn=1; shift ;;
     -*) echo "compare_seeded: unknown option '$1'" >&2; exit 2 ;;
     *) break ;;
   esac
 done
 if (($# != 2)); then
-  echo "usage: tools/compare_seeded.sh [--quick] [--keep] OLD_LOTE NEW_LOTE" >&2
+  echo "usage: tools/compare_seeded.sh [--quick] [--keep] [--without-warnings] OLD_LOTE NEW_LOTE" >&2
   exit 2
 fi
 old=$(realpath "$1") new=$(realpath "$2")
@@ -127,6 +131,10 @@ run() {  # binary folder cores args...
   [ "$cores" = one ] && pin=("${one[@]}")
   (cd "$dir/files" && "${pin[@]}" "$bin" "$@" >"$dir/stdout" 2>"$dir/stderr" </dev/null)
   echo $? >"$dir/status"
+  if ((nowarn)); then
+    grep -v '^simensayo-lote: aviso: ' "$dir/stderr" >"$dir/stderr.kept" || true
+    mv "$dir/stderr.kept" "$dir/stderr"
+  fi
 }
 
 same() {  # folder folder

@@ -3,7 +3,9 @@
 # each one for SECONDS seconds (default 15), one job each, starting from its
 # seed corpus in fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/;
 # a crash, a hang (over 10 s for one input), a sanitizer report or an escaped
-# exception is written to build-fuzz/findings/ and fails the script.
+# exception is written to build-fuzz/findings/ and fails the script. With
+# SIMENSAYO_WARNINGS_AS_ERRORS=ON in the environment (CI) the build treats
+# warnings as errors.
 #   tools/fuzz.sh [SECONDS] [TARGET ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 8)) && jobs=8
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DSIMENSAYO_FUZZ=ON -DBUILD_TESTING=OFF -DSIMENSAYO_BENCHMARKS=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIMENSAYO_WARNINGS_AS_ERRORS="${SIMENSAYO_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build build-fuzz -j "$jobs" >/dev/null
 
 targets=("$@")

@@ -1,48 +1,70 @@
 #pragma once
-// Reads a general-model data file back into replicates, one at a time, so
-// that any file the program wrote can be fitted. The file holds the visit
-// number, not its time: the caller gives the times as the run knew them.
+// Replicates for the analysis out of a run's lines, as the run makes them or
+// as a data file gives them back: ReplicateCollector watches either, and
+// readGeneralModelData reads any general-model text file the program wrote
+// through its format object, so that it can be fitted.
 
+#include <cstddef>
 #include <functional>
 #include <istream>
+#include <map>
 #include <span>
-#include <stdexcept>
-#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "analysis/replicate_data.h"
+#include "stream/data_file_reader.h"
+#include "stream/line_observer.h"
 
 namespace simensayo {
 
-// A line that is not "REPLICA INDIVIDUO TRATAMIENTO VISITA VALOR"; what()
-// names the line and what is wrong with it (UTF-8).
-class DataFileError : public std::runtime_error {
+// The patients of one replicate out of its lines, in the order of their
+// first line (a patient is its group and its number), each with its
+// observed visits (a dropout is left out) and their times.
+class ReplicateBuilder {
  public:
-  using std::runtime_error::runtime_error;
+  // visitTimes: the time of visit v at v - 1, which a line's own time gives
+  // way to; a line's visit beyond them is a DataFileError. Empty: each line's
+  // own time. missingTime, when set, is called for an observed line whose
+  // time is NaN (a time that could not be read), and may throw.
+  explicit ReplicateBuilder(std::span<const double> visitTimes, std::function<void(int visit)> missingTime = {});
+
+  void add(std::span<const DataLine> lines);
+  // The patients so far; the builder starts a new replicate.
+  ReplicateData take();
+
+ private:
+  std::vector<double> times_;
+  std::function<void(int)> missingTime_;
+  ReplicateData data_;
+  std::map<std::pair<int, int>, size_t> index_;  // (group, patient) -> its place in data_
+  std::pair<int, int> lastKey_{};
+  size_t last_ = 0;
+  bool hasLast_ = false;
 };
 
-// Calls onReplicate(replicate number, its patients) for every replicate, in
-// the file's order, once its last line has been read. Two header lines are
-// skipped; fields are separated by blanks; a value takes a decimal comma or
-// point, "." is a dropout (the visit is left out). Visit v has time
-// visitTimes[v - 1]. Patients keep the order of their first line; lines of a
-// replicate must be consecutive. Throws DataFileError.
+// Watches lines and hands each replicate's patients on once it has ended.
+class ReplicateCollector final : public LineObserver {
+ public:
+  using OnReplicate = std::function<void(int replicate, ReplicateData&& patients)>;
+
+  ReplicateCollector(std::span<const double> visitTimes, OnReplicate onReplicate,
+                     std::function<void(int visit)> missingTime = {})
+      : builder_(visitTimes, std::move(missingTime)), onReplicate_(std::move(onReplicate)) {}
+
+  void lines(std::span<const DataLine> lines) override { builder_.add(lines); }
+  void replicateEnded(int replicate) override { onReplicate_(replicate, builder_.take()); }
+
+ private:
+  ReplicateBuilder builder_;
+  OnReplicate onReplicate_;
+};
+
+// Calls onReplicate(replicate number, its patients) for every replicate of a
+// general-model text file, in the file's order, once its last line has been
+// read. Visit v has time visitTimes[v - 1]; lines of a replicate must be
+// consecutive. Throws DataFileError naming the line.
 void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
                           const std::function<void(int, ReplicateData&&)>& onReplicate);
-
-// The data lines of one replicate, read as the file reader reads them (the
-// same patients in the same order, the same values): `lines` holds whole
-// lines (CR LF or LF) of that replicate only, no header; firstLine is the
-// number of its first line in the file, for messages. Throws DataFileError,
-// also when a line belongs to another replicate.
-ReplicateData readReplicateLines(std::string_view lines, long firstLine,
-                                 std::span<const double> visitTimes);
-
-// The same for the data lines of the CSV form of the file
-// (replica,paciente,individuo,grupo,visita,tiempo,valor; an empty valor is a
-// dropout): the same patients in the same order and the same values as the
-// text form's lines of the same run. Visit v has time visitTimes[v - 1], as
-// in the text form, whatever the tiempo field says.
-ReplicateData readReplicateCsvLines(std::string_view lines, long firstLine,
-                                    std::span<const double> visitTimes);
 
 }  // namespace simensayo

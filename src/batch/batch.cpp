@@ -17,7 +17,7 @@
 #include "design/control_assignment.h"
 #include "design/program_version.h"
 #include "design/run_options.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
 #include "power/power_run.h"
@@ -134,14 +134,12 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
       return kExitUsage;
     }
   }
-  if ((cl.csv || cl.replicas) && !order->writesReplicates) {
+  if ((cl.format || cl.replicas) && !order->writesReplicates) {
     err << "simensayo-lote: la orden " << order->name
         << " no escribe un fichero de datos: no admite --formato ni --replicas\n";
     return kExitUsage;
   }
-  if (cl.csv) {
-    window.setState(*cl.csv ? u"optFormato(2)" : u"optFormato(1)", 1);
-  }
+  if (cl.format) window.setState(dataFormatName(*cl.format).option, 1);
   if (order->independentPatients) forceIndependentPatients(window);
   // Replicates of their own, each from (seed, replicate): any range of them
   // can then be written apart.

@@ -58,9 +58,8 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       cl.summaryCsv = value;
     } else if (isOption(w, "--formato")) {
       if (!optionValue(words, i, "--formato", value)) return "--formato necesita un valor";
-      auto csv = parseFormat(value);
-      if (auto* message = std::get_if<std::string>(&csv)) return *message;
-      cl.csv = std::get<bool>(csv);
+      cl.format = dataFormatOfWord(value);
+      if (!cl.format) return "--formato admite " + dataFormatWords() + ", no '" + value + "'";
     } else if (isOption(w, "--decimal")) {
       if (!optionValue(words, i, "--decimal", value)) return "--decimal necesita un valor";
       auto decimal = parseDecimal(value);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "common/data_format.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -30,7 +31,7 @@ struct CommandLine {
   // --replicas A-B: only replicates A to B of a seeded run of independent
   // replicates (orders that walk replicates read it from here).
   std::optional<std::pair<int, int>> replicas;
-  std::optional<bool> csv;  // --formato: csv (true) or texto (false)
+  std::optional<DataFormat> format;  // --formato
   std::optional<char16_t> decimal;
   bool withoutData = false;  // --sin-datos: the power run writes no data file
   std::optional<std::string> design;      // --diseno: read before the assignments

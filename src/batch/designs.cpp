@@ -1,8 +1,8 @@
 #include "batch/designs.h"
 
 #include "power/power_study.h"
-#include "scripts/form3_controls.h"
-#include "viral_load/form1_controls.h"
+#include "scripts/window_controls.h"
+#include "viral_load/window_controls.h"
 
 namespace simensayo {
 
@@ -27,7 +27,7 @@ void takeDesign(const Design& design, const Order& order, WindowState& window, C
   if (!cl.decimal) cl.decimal = o.decimal;
   if (order.writesReplicates) {
     if (!cl.replicas) cl.replicas = o.replicas;
-    if (!cl.csv) cl.csv = o.csv;
+    if (!cl.format) cl.format = o.format;
   }
   if (order.runWithOptions && o.withoutData) cl.withoutData = true;
 }

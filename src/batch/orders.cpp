@@ -3,11 +3,11 @@
 #include "batch/power_order.h"
 #include "batch/power_summary_order.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
-#include "scripts/preparar_scripts.h"
+#include "general_model/run.h"
+#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 
@@ -18,7 +18,7 @@ bool runGeneralModel(WindowState& window, RunEnvironment& env) {
 namespace {
 
 bool runViralLoad(WindowState& window, RunEnvironment& env) {
-  return simularCargaViral(bindCargaViral(window), env);
+  return simulateViralLoad(bindViralLoad(window), env);
 }
 
 bool runScripts(WindowState& window, RunEnvironment& env) {

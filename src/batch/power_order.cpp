@@ -16,17 +16,19 @@ namespace {
 
 // The replicates fitted so far, on one line of a terminal's stderr that is
 // written over, a few times a second and once at the end.
-class TerminalProgress final : public PowerProgress {
+class TerminalProgress final : public RunProgress {
  public:
   ~TerminalProgress() override {
     if (shown_) std::fputc('\n', stderr);
   }
-  void fitted(long fitted, long expected) override {
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    if (unit != ProgressUnit::Replicates) return;
+    const long fitted = static_cast<long>(done);
     const auto now = std::chrono::steady_clock::now();
     if (shown_ && fitted < expected && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
     shown_ = true;
-    std::fprintf(stderr, "\rPotencia: %ld de %ld réplicas ajustadas", fitted, expected);
+    std::fprintf(stderr, "\rPotencia: %ld de %ld réplicas ajustadas", fitted, static_cast<long>(expected));
     std::fflush(stderr);
   }
 
@@ -41,15 +43,14 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   TerminalProgress terminal;
   PowerStudyOptions study;
   study.writeDataFile = !options.withoutData;
-  study.progress = isatty(STDERR_FILENO) ? &terminal : nullptr;
   PowerStudyResult result;
   // The design goes beside the results file as the study opens it.
   const RunOptions design = runOptionsOf(options, env.regional);
   DesignBesideOutput files(env.files, window.text(u"txtResultados"), window, design, designOrigin(*findOrder("potencia")));
-  RunEnvironment studyEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates};
+  RunEnvironment studyEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates,
+                          isatty(STDERR_FILENO) ? &terminal : env.progress};
   // The study runs the very run of modelo-general on the same window state.
-  const bool ok = runPowerStudy(window, studyEnv, study,
-                                [&](RunEnvironment& e) { return runGeneralModel(window, e); }, result);
+  const bool ok = runPowerStudy(window, studyEnv, study, result);
   if (!result.summarized || !options.summaryCsv) return ok;
   return runTrapped(env.screen, [&] { writeSummaryCsv(env.files, *options.summaryCsv, result.summary); }) && ok;
 }

@@ -13,8 +13,9 @@
 #include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
 #include "common/run_failure.h"
-#include "general_model/form2_controls.h"
-#include "general_model/slopes.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
+#include "general_model/window_controls.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -142,15 +143,13 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     source = textsSource(options, first, files, designs);
 
     const double level = significanceLevel(window.text(u"txtNivel"));
-    std::vector<Text> effects;
-    for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
     const bool shift = window.state(u"chkModelMixte") != 1;
     // The texts' truth: what files without the column are taken to have, and
     // what files with it must agree with when the command line gives it.
     const bool given = truthTextsGiven(options) || options.design;
     std::optional<std::vector<double>> textTruth;
     try {
-      textTruth = trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), kTreatmentRows, shift);
+      textTruth = readGeneralModelInputs(bindGeneralModel(window), env.regional).trueSlopeDifferences(kTreatmentRows);
     } catch (const RunError&) {
       if (given) throw;
     }

@@ -9,8 +9,9 @@
 #include "batch/power_summary_order.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
-#include "general_model/parametros_model_general.h"
-#include "general_model/slopes.h"
+#include "general_model/parameters.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -36,9 +37,7 @@ std::optional<int> groupsOf(const WindowState& w) {
 bool shiftModel(const WindowState& w) { return !ticked(w.state(u"chkModelMixte")); }
 
 std::vector<double> truthOf(const WindowState& w, int groups) {
-  std::vector<Text> effects;
-  for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(w.text(elementName(u"txtEffectSize", g)));
-  return trueSlopeDifferences(effects, w.text(u"txtVisita(1)"), groups, shiftModel(w));
+  return readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u',')).trueSlopeDifferences(groups);
 }
 
 std::vector<Fact> factsOf(const WindowState& w, bool withLevel) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/interruption.h"
 #include "common/run_error.h"
 
 namespace simensayo {
@@ -217,9 +218,6 @@ void TextFile::writeLine(std::string_view bytes) {
 }
 
 void TextFile::writeBytes(const char* data, size_t size) {
-  // Whole lines come here in blocks: a pending interruption stops the run
-  // before the block, as commit() does before a line.
-  throwIfInterrupted();
   if (size < buffer_.size() / 8 && buffer_.size() - used_ >= size) {
     if (size > 0) std::memcpy(buffer_.data() + used_, data, size);
     used_ += size;

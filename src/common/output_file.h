@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/interruption.h"
 #include "common/text.h"
 
 namespace simensayo {
@@ -66,12 +65,7 @@ class TextFile {
     if (buffer_.size() - used_ < n) makeRoom(n);
     return buffer_.data() + used_;
   }
-  // A pending interruption stops the run here, before the line is kept.
-  void commit(size_t n) {
-    if (interruptionCause() != 0) [[unlikely]]
-      throwIfInterrupted();
-    used_ += n;
-  }
+  void commit(size_t n) { used_ += n; }
 
   // Appends bytes and CR LF.
   void writeLine(std::string_view bytes);

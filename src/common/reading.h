@@ -66,14 +66,17 @@ class Reading {
   }
 
   bool ok() const { return !error_; }
-  // The value; the reading's failure, raised here.
+  // The value; the reading's failure, raised here. Cheap enough for every
+  // line: the failure's path is out of line.
   T get() const {
     if (error_) [[unlikely]]
-      std::rethrow_exception(error_);
+      rethrow();
     return value_;
   }
 
  private:
+  [[noreturn, gnu::noinline]] void rethrow() const { std::rethrow_exception(error_); }
+
   T value_{};
   std::exception_ptr error_;
 };

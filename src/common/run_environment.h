@@ -5,6 +5,7 @@
 #include "common/output_fields.h"
 #include "common/output_file.h"
 #include "common/regional_settings.h"
+#include "common/run_progress.h"
 #include "common/screen.h"
 
 namespace simensayo {
@@ -26,6 +27,8 @@ struct RunEnvironment {
   // replicate starts its streams from (seed, replicate), and the run writes
   // only the replicates of its range (effects/replicate_streams.h).
   ReplicateStreams* replicates = nullptr;
+  // Told how far the run has come; none: nobody watches.
+  RunProgress* progress = nullptr;
 };
 
 }  // namespace simensayo

@@ -169,7 +169,7 @@ void readOption(std::string_view word, int line, RunOptions& options) {
   } else if (name == "--replicas") {
     take(parseReplicaRange(value), options.replicas);
   } else if (name == "--formato") {
-    take(parseFormat(value), options.csv);
+    take(parseFormat(value), options.format);
   } else {
     throw DesignError(line, "opción que un diseño no admite: '" + std::string(word) +
                                 "' (admite --semilla, --decimal, --replicas, --formato y --sin-datos)");
@@ -262,7 +262,7 @@ std::string designText(const WindowState& window, const RunOptions& options, std
   if (options.decimal) line(std::string("--decimal=") + (*options.decimal == u',' ? "," : "."));
   if (options.replicas)
     line("--replicas=" + std::to_string(options.replicas->first) + "-" + std::to_string(options.replicas->second));
-  if (options.csv) line(std::string("--formato=") + (*options.csv ? "csv" : "texto"));
+  if (options.format) line(std::string("--formato=") + dataFormatName(*options.format).word);
   if (options.withoutData) line("--sin-datos");
   for (const ControlSpec& c : window.table().controls) {
     if (c.kind == ControlKind::Output) continue;

@@ -31,10 +31,10 @@ std::variant<std::pair<int, int>, std::string> parseReplicaRange(std::string_vie
   return std::pair{first, last};
 }
 
-std::variant<bool, std::string> parseFormat(std::string_view text) {
-  if (text != "csv" && text != "texto")
-    return "--formato admite 'texto' o 'csv', no '" + std::string(text) + "'";
-  return text == "csv";
+std::variant<DataFormat, std::string> parseFormat(std::string_view text) {
+  const std::optional<DataFormat> format = dataFormatOfWord(text);
+  if (!format) return "--formato admite " + dataFormatWords() + ", no '" + std::string(text) + "'";
+  return *format;
 }
 
 std::variant<char16_t, std::string> parseDecimal(std::string_view text) {

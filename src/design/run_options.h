@@ -11,13 +11,15 @@
 #include <utility>
 #include <variant>
 
+#include "common/data_format.h"
+
 namespace simensayo {
 
 struct RunOptions {
   std::optional<uint64_t> seed;
   std::optional<char16_t> decimal;                // u',' or u'.'
   std::optional<std::pair<int, int>> replicas;    // first..last, 1 <= first <= last <= 32767
-  std::optional<bool> csv;                        // true: CSV data file, false: text
+  std::optional<DataFormat> format;               // --formato: the data file's kind
   bool withoutData = false;                       // the power study writes no data file
 };
 
@@ -25,7 +27,7 @@ struct RunOptions {
 // the option otherwise.
 std::variant<uint64_t, std::string> parseSeed(std::string_view text);
 std::variant<std::pair<int, int>, std::string> parseReplicaRange(std::string_view text);
-std::variant<bool, std::string> parseFormat(std::string_view text);  // true for csv
+std::variant<DataFormat, std::string> parseFormat(std::string_view text);
 std::variant<char16_t, std::string> parseDecimal(std::string_view text);
 
 // A seed for a run given none, from the clock and the process id, in

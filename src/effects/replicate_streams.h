@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {
@@ -50,8 +50,7 @@ class ReplicateStreams {
   // rounds of splitmix64's finaliser, so that neighbouring replicates and
   // streams start far apart.
   uint64_t derived(int r, uint64_t stream) const {
-    const uint64_t k = UniformSource::kGamma;
-    return UniformSource::mix(UniformSource::mix(seed_ + stream * k) ^
+    return UniformSource::mix(UniformSource::mix(UniformSource::advanced(seed_, stream)) ^
                               (static_cast<uint64_t>(r) * 0xD1B54A32D192ED03ULL));
   }
 

@@ -1,5 +1,6 @@
 #include "general_model/general_model_binding.h"
 
+#include "common/data_format.h"
 #include "effects/dispersion_matrix.h"
 
 namespace simensayo {
@@ -48,7 +49,7 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
   fillArray(w, u"txtCorrelacion", p.sCorrelacion);
   p.bEfectosIndependientes = stateOrZero(w, u"chkEfectosIndependientes");
   p.bAbandonoDefinitivo = stateOrZero(w, u"chkAbandonoDefinitivo");
-  p.bCsv = stateOrZero(w, u"optFormato(2)") == 1;
+  p.formato = selectedDataFormat(w);
   return p;
 }
 

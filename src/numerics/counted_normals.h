@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 
 namespace simensayo {
 
@@ -13,11 +13,11 @@ template <class Normals>
 struct CountedNormals {
   static constexpr bool kFast = Normals::kFast;
   explicit CountedNormals(Normals& n) : normals(n) {}
-  float normal32(double mean, double sd) {
+  [[gnu::always_inline]] float normal32(double mean, double sd) {
     ++taken;
     return normals.normal32(mean, sd);
   }
-  NormalDraw next() {
+  [[gnu::always_inline]] NormalDraw next() {
     ++taken;
     return normals.next();
   }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_approx.h"
 #include "numerics/random_source.h"
 
@@ -35,8 +35,8 @@ class NormalBatch {
   class Draws {
    public:
     Draws(const NormalBatch& batch, size_t first) : batch_(batch), next_(first) {}
-    float normal32(double mean, double sd) { return normalDraw32(next(), mean, sd); }
-    NormalDraw next() {
+    [[gnu::always_inline]] float normal32(double mean, double sd) { return normalDraw32(next(), mean, sd); }
+    [[gnu::always_inline]] NormalDraw next() {
       const size_t j = next_++;
       return {checkedUniforms(batch_.u1_[j], batch_.u2_[j]), batch_.fast_[j]};
     }

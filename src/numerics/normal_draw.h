@@ -15,7 +15,7 @@ namespace simensayo {
 struct NormalUniforms {
   double u1, u2;
 };
-inline NormalUniforms checkedUniforms(double u1, double u2) {
+[[gnu::always_inline]] inline NormalUniforms checkedUniforms(double u1, double u2) {
   if (u2 == 0.0) fail(ErrorKind::InvalidArgument, u"logaritmo de 0 en la generación normal");
   return {u1, u2};
 }
@@ -46,7 +46,7 @@ struct NormalDraw {
 
 // narrow32(normalDraw(...)) for the draw d: the same float and the same
 // failures, by the fast value unless it could change the float.
-inline float normalDraw32(const NormalDraw& d, double mean, double sd) {
+[[gnu::always_inline]] inline float normalDraw32(const NormalDraw& d, double mean, double sd) {
   const double scaled = d.fast * sd;
   const double v = scaled + mean;
   float result;

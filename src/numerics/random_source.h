@@ -47,6 +47,8 @@ void withConcreteClock(Clock& clock, F&& f) {
   else f(clock);
 }
 
+class UniformSource;
+
 class RandomSource {
  public:
   virtual ~RandomSource() = default;
@@ -54,6 +56,10 @@ class RandomSource {
   virtual double draw() = 0;
   // A new state from the clock, mixed into the current one.
   virtual void reseedFromClock() = 0;
+  // The program's own source, whose draws a run may make later, on other
+  // threads, from the state they follow; null for any other source (the
+  // tests' scripted ones), whose draws a run takes one by one, in order.
+  virtual UniformSource* replayable() { return nullptr; }
 };
 
 // splitmix64: a 64-bit state, 53-bit doubles. A seeded start is fixed (the
@@ -70,6 +76,7 @@ class UniformSource final : public RandomSource {
 
   double draw() override { return toUnit(next()); }
   void reseedFromClock() override { state_ = reseeded(state_, clock_->ticks()); }
+  UniformSource* replayable() override { return this; }
 
   // A start of its own for a process given no seed: the fixed start state
   // mixed with a clock reading and the process id, so that two processes, or
@@ -87,10 +94,15 @@ class UniformSource final : public RandomSource {
   Clock& clock() const { return *clock_; }
   // Moves on as that many draws would, without making them: the draws that
   // follow a state can be made later, anywhere, by drawAfter.
-  void skip(uint64_t draws) { state_ += draws * kGamma; }
+  void skip(uint64_t draws) { state_ = advanced(state_, draws); }
+  // The state that many draws after `state`.
+  static constexpr uint64_t advanced(uint64_t state, uint64_t draws) { return state + draws * kGamma; }
 
   // The draw that follows `state` in the sequence (the state moves on).
-  static double drawAfter(uint64_t& state) { return toUnit(mix(state += kGamma)); }
+  static double drawAfter(uint64_t& state) {
+    state = advanced(state, 1);
+    return toUnit(mix(state));
+  }
   static constexpr double toUnit(uint64_t bits) {
     return static_cast<double>(bits >> 11) * 0x1.0p-53;
   }
@@ -103,7 +115,10 @@ class UniformSource final : public RandomSource {
   }
 
  private:
-  uint64_t next() { return mix(state_ += kGamma); }
+  uint64_t next() {
+    state_ = advanced(state_, 1);
+    return mix(state_);
+  }
 
   Clock* clock_;
   uint64_t state_;

@@ -1,26 +1,23 @@
 #include "power/power_study.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "common/interruption.h"
 #include "common/run_failure.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/slopes.h"
+#include "general_model/inputs.h"
 
 namespace simensayo {
 namespace {
 
-PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const WindowState& window) {
+PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in) {
   int highest = 1;
   for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
-  std::vector<Text> effects;
-  for (int g = 0; g < kTreatmentRows; ++g) effects.push_back(window.text(elementName(u"txtEffectSize", g)));
-  const bool shift = window.state(u"chkModelMixte") != 1;
-  PowerSummary summary =
-      summarizePower(outcome.rows, level, trueSlopeDifferences(effects, window.text(u"txtVisita(1)"), highest, shift));
-  summary.shiftModel = shift;
+  PowerSummary summary = summarizePower(outcome.rows, level, in.trueSlopeDifferences(highest));
+  summary.shiftModel = in.formula == Formula::NoMixedTerms;
   return summary;
 }
 
@@ -48,7 +45,7 @@ std::string interruptedStudyNote(long fitted, long expected) {
 }
 
 bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOptions& options,
-                   const std::function<bool(RunEnvironment&)>& simulate, PowerStudyResult& result) {
+                   PowerStudyResult& result) {
   forceIndependentPatients(window);
 
   double level = 0;
@@ -58,13 +55,16 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   PowerRunOptions run;
   run.resultsPath = window.text(u"txtResultados");
   run.writeDataFile = options.writeDataFile;
-  run.progress = options.progress;
   PowerRunOutcome& outcome = result.outcome;
-  const bool ok = mEstimarPotencia(bindGeneralModel(window), run, env, outcome, simulate);
+  std::optional<GeneralModelInputs> read;
+  if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
+    return false;
+  const GeneralModelInputs& in = *read;
+  const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
-    result.summary = summaryOf(outcome, level, window);
+    result.summary = summaryOf(outcome, level, in);
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();

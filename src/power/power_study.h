@@ -5,7 +5,6 @@
 // and the summary of the fits shown as the run's message. The batch order
 // potencia and the general-model window's "Estimar potencia" both run it.
 
-#include <functional>
 #include <string>
 
 #include "analysis/power_summary.h"
@@ -20,9 +19,8 @@ namespace simensayo {
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {
-  bool writeDataFile = true;          // false: no data file (--sin-datos)
-  PowerProgress* progress = nullptr;  // told of the replicates fitted
-  bool showSummary = true;            // false: the summary is in the result only
+  bool writeDataFile = true;  // false: no data file (--sin-datos)
+  bool showSummary = true;    // false: the summary is in the result only
 };
 
 struct PowerStudyResult {
@@ -35,13 +33,15 @@ struct PowerStudyResult {
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel, runs the study
-// with simulate(env) as its general-model run, and shows the summary as its
-// message. Stopped from outside (see common/interruption.h) after the run
-// reached its files, it keeps the rows of the replicates finished and shows
-// their summary, which says the study was cut short, after the run's
-// message. True when the whole study ended and its summary was shown.
+// with the general-model run of the window's texts (the run of
+// modelo-general), and shows the summary as its message; env.progress is told
+// the replicates fitted. Stopped from outside (see common/interruption.h)
+// after the run reached its files, it keeps the rows of the replicates
+// finished and shows their summary, which says the study was cut short,
+// after the run's message. True when the whole study ended and its summary
+// was shown.
 bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOptions& options,
-                   const std::function<bool(RunEnvironment&)>& simulate, PowerStudyResult& result);
+                   PowerStudyResult& result);
 
 // The first line of the message of a study cut short.
 std::string interruptedStudyNote(long fitted, long expected);

@@ -1,6 +1,6 @@
 #include "scripts/scripts_binding.h"
 
-#include "scripts/parametros_scripts.h"
+#include "scripts/parameters.h"
 
 namespace simensayo {
 

@@ -27,8 +27,8 @@
 #include "ui/reading_marks.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 
 namespace simensayo::ui {
@@ -307,7 +307,7 @@ void Form1::mEjecutarCargaViral() {
   runWritingDataFile(
       controls_,
       [](const WindowState& w, RunEnvironment& env) {
-        return simularCargaViral(bindCargaViral(w), env);
+        return simulateViralLoad(bindViralLoad(w), env);
       },
       DataFileKind::ViralLoad);
 }

@@ -9,8 +9,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "scripts/generar_scripts.h"
-#include "scripts/preparar_scripts.h"
+#include "scripts/script_files.h"
+#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
 #include "ui/file_fields.h"

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "ui/appearance.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"

@@ -12,8 +12,6 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/form_controls.h"
@@ -30,12 +28,13 @@ namespace simensayo::ui {
 namespace {
 
 // The replicates fitted, stored for the progress box to read.
-class CountingProgress final : public PowerProgress {
+class CountingProgress final : public RunProgress {
  public:
   explicit CountingProgress(RunCount& count) : count_(count) {}
-  void fitted(long fitted, long expected) override {
-    count_.total.store(expected, std::memory_order_relaxed);
-    count_.done.store(fitted, std::memory_order_relaxed);
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    if (unit != ProgressUnit::Replicates) return;
+    count_.total.store(static_cast<long>(expected), std::memory_order_relaxed);
+    count_.done.store(static_cast<long>(done), std::memory_order_relaxed);
   }
 
  private:
@@ -119,13 +118,11 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
         // Seeded (tests), the study draws as the batch command's seeded study.
         const std::unique_ptr<ReplicateStreams> streams = machine().replicateStreams();
         if (streams) env.replicates = streams.get();
+        env.progress = &progress;
         PowerStudyOptions options;
-        options.progress = &progress;
         options.showSummary = false;  // shown in its own window below
         // The study runs the window's own general-model run.
-        return runPowerStudy(window, env, options,
-                             [&](RunEnvironment& e) { return mSimularModelGeneral(bindGeneralModel(window), e); },
-                             result);
+        return runPowerStudy(window, env, options, result);
       },
       count);
   QtScreen& screen = machine().screen();

@@ -10,7 +10,7 @@
 
 #include "common/output_fields.h"
 #include "common/run_environment.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/random_source.h"
 #include "ui/background_run.h"

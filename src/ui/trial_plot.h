@@ -1,11 +1,13 @@
 #pragma once
 // The picture of a run's first replicate, read back from the data file it
-// wrote: each patient's trajectory over the visit times, broken where a visit
+// wrote (through the file's format object): each patient's trajectory over the visit times, broken where a visit
 // is a dropout, each group's observed mean per visit and the mean the model
 // expects. Only the first replicate is read (at most 5 groups x 32,767
 // patients x 10 visits), so a run of millions of lines never makes the plot
 // wait for the rest; the means take every patient of the replicate, the
 // trajectories the first patients of each group only.
+
+#include <istream>
 
 #include <QList>
 #include <QPointF>
@@ -48,6 +50,10 @@ inline constexpr int kPlotPatientsPerGroup = 200;
 // window: the texts the run was bound from (the visit times and the model's
 // parameters); regional: the separators the run wrote the file with.
 TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowState& window,
+                        const RegionalSettings& regional, qint64 lineBound = kPlotLineBound,
+                        int patientsPerGroup = kPlotPatientsPerGroup);
+// The same from a stream of the file's bytes; name: the file's, for messages.
+TrialPlot readTrialPlot(std::istream& in, const QString& name, DataFileKind kind, const WindowState& window,
                         const RegionalSettings& regional, qint64 lineBound = kPlotLineBound,
                         int patientsPerGroup = kPlotPatientsPerGroup);
 

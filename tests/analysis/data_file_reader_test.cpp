@@ -82,56 +82,5 @@ TEST(DataFileReader, NamesTheLineThatIsWrong) {
   }
 }
 
-// The CSV form of one replicate's lines reads to what its text form reads
-// to: the same patients in the same order, the same values, the visit
-// times of the run.
-TEST(DataFileReader, ACsvReplicateReadsAsItsTextLines) {
-  const std::string text =
-      "1 1 1 1 9,785239\r\n1 1 1 2 .\r\n1 1 1 3 16,83683\r\n"
-      "1 2 1 1 .\r\n1 2 1 2 -1,5E-05\r\n1 2 1 3 .\r\n"
-      "1 1 2 1 3\r\n1 1 2 2 2,5\r\n1 1 2 3 .\r\n";
-  const std::string csv =
-      "1,1,1,1,1,0,9.785239\r\n1,1,1,1,2,1,\r\n1,1,1,1,3,3,16.83683\r\n"
-      "1,2,2,1,1,0,\r\n1,2,2,1,2,1,-1.5E-05\r\n1,2,2,1,3,3,\r\n"
-      "1,3,1,2,1,0,3\r\n1,3,1,2,2,1,2.5\r\n1,3,1,2,3,3,\r\n";
-  const std::vector<double> times = {0, 1.5, 3};
-  const ReplicateData a = readReplicateLines(text, 3, times);
-  const ReplicateData b = readReplicateCsvLines(csv, 2, times);
-  ASSERT_EQ(a.size(), 3u);
-  ASSERT_EQ(b.size(), a.size());
-  for (size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(b[i].group, a[i].group);
-    ASSERT_EQ(b[i].visits.size(), a[i].visits.size()) << i;
-    for (size_t v = 0; v < a[i].visits.size(); ++v) {
-      EXPECT_EQ(b[i].visits[v].time, a[i].visits[v].time);
-      EXPECT_EQ(b[i].visits[v].value, a[i].visits[v].value);
-    }
-  }
-  EXPECT_EQ(b[0].visits[1].time, 3);  // visit 3's time, not the field's
-  EXPECT_EQ(b[1].visits[0].value, -1.5e-05);
-
-  struct Case {
-    std::string lines, message;
-  };
-  const Case cases[] = {
-      {"1,1,1,1,1,0,2.5\r\n1,1,1,1,x,1,2\r\n", "línea 3 del fichero de datos: se esperaba un número entero como visita"},
-      {"1,1,1,1,1,0\r\n", "se esperaban 7 campos separados por comas y hay 6"},
-      {"1,1,1,1,1,0,2,5\r\n", "sobran campos"},
-      {"1,1,1,1,4,0,2\r\n", "la visita 4 no tiene tiempo (hay 3 visitas)"},
-      {"1,1,1,0,1,0,2\r\n", "el grupo debe ser de 1 en adelante"},
-      {"1,1,1,1,1,0,2\r\n2,1,1,1,2,1,2\r\n", "la línea es de la réplica 2 y no de la 1"},
-      {"1,1,1,1,1,0,\"2\"\r\n", "el valor '\"2\"'"},
-      {"1 1 1 1 2\r\n", "se esperaban 7 campos"},
-  };
-  for (const Case& c : cases) {
-    try {
-      readReplicateCsvLines(c.lines, 2, times);
-      ADD_FAILURE() << "accepted: " << c.lines;
-    } catch (const DataFileError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
-}
-
 }  // namespace
 }  // namespace simensayo

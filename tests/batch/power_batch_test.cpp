@@ -1,5 +1,6 @@
 // potencia end to end: the general-model run's data file, the results of
-// fitting it, the summary, and what a failure or an interruption leaves.
+// fitting the run's values (which its file gives back to seven digits), the
+// summary, and what a failure or an interruption leaves.
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 #include "analysis/data_file_reader.h"
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
 
@@ -47,16 +48,35 @@ std::vector<std::string> generalModelWords(const std::vector<std::string>& words
   return w;
 }
 
-// The results file that fitting a data file with the analysis library gives.
-std::string fittedResults(const std::string& data, int groups, const std::vector<double>& truth,
-                          long upToReplicate = 1L << 30) {
+// The results file agrees with fitting the data file with the analysis
+// library: the study fitted the model's 32-bit values, which the file gives
+// to seven significant digits, so the estimates agree to that precision.
+void expectFitsOfTheFile(const std::string& results, const std::string& data, int groups,
+                         long upToReplicate = 1L << 30) {
   std::istringstream in(data);
-  std::string out = powerResultsHeaderLine();
+  std::vector<PowerResultRow> fitted;
   readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
     if (r > upToReplicate) return;
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups), truth)) out += powerResultLine(row);
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups))) fitted.push_back(row);
   });
-  return out;
+  std::istringstream resultsIn(results);
+  const std::vector<PowerResultRow> rows = readPowerResults(resultsIn);
+  ASSERT_EQ(rows.size(), fitted.size());
+  // A fit that ends on the boundary may find no optimum with the other
+  // digits (the window's intercept sd of 0,025 puts about half of them
+  // there): now and then only.
+  size_t unmatched = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].replicate, fitted[i].replicate);
+    EXPECT_EQ(rows[i].group, fitted[i].group);
+    if (rows[i].status == FitStatus::NotConverged || fitted[i].status == FitStatus::NotConverged) {
+      unmatched += rows[i].status != fitted[i].status;
+      continue;
+    }
+    EXPECT_NEAR(rows[i].estimate, fitted[i].estimate, 1e-4 * fitted[i].standardError) << i;
+    EXPECT_NEAR(rows[i].standardError, fitted[i].standardError, 1e-4 * fitted[i].standardError) << i;
+  }
+  EXPECT_LE(unmatched, rows.size() / 20 + 1) << "of " << rows.size();
 }
 
 struct Study {
@@ -97,7 +117,7 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     const std::string data = readFile(dir / "modelo.txt");
     EXPECT_EQ(readFile(dir / "Simulacion.txt"), data);
     const std::string results = readFile(dir / "Potencia.csv");
-    EXPECT_EQ(results, fittedResults(data, s.groups, s.truth));
+    expectFitsOfTheFile(results, data, s.groups);
     // The run's output fields, then the summary of every replicate.
     ASSERT_TRUE(power.out.starts_with(general.out)) << power.out;
     EXPECT_NE(power.out.find("Potencia del diseño: "), std::string::npos) << power.out;
@@ -206,17 +226,21 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   EXPECT_NE(r.err.find("de 32767 réplicas ajustadas"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("simensayo-lote: ejecución interrumpida (SIGINT)"), std::string::npos) << r.err;
 
-  // Every replicate whose lines are whole in the data file, and no other,
-  // has its rows, in order: those of fitting the file itself.
+  // Every replicate whose lines are whole in the data file (all 1,200 of
+  // them), and no other, has its rows, in order: those of fitting the file.
   const std::string data = readFile(dir / "Simulacion.txt");
   const std::string results = readFile(dir / "Potencia.csv");
   ASSERT_TRUE(results.ends_with("\r\n"));
   const std::vector<std::string> lines = testing::crlfLines(data);
   ASSERT_GT(lines.size(), 3u);
-  const long last = std::stol(lines.back().substr(0, lines.back().find(' ')));
-  EXPECT_EQ(results, fittedResults(data, 2, {1}, last - 1));
+  const std::string lastReplicate = lines.back().substr(0, lines.back().find(' ') + 1);
+  const long last = std::stol(lastReplicate);
+  const long linesOfLast = std::count_if(lines.begin() + 2, lines.end(),
+                                         [&](const std::string& l) { return l.starts_with(lastReplicate); });
+  const long whole = linesOfLast == 1200 ? last : last - 1;
+  expectFitsOfTheFile(results, data, 2, whole);
   const long rows = static_cast<long>(std::count(results.begin(), results.end(), '\n')) - 1;
-  EXPECT_EQ(rows, last - 1);
+  EXPECT_EQ(rows, whole);
   EXPECT_NE(r.err.find("Estudio interrumpido: " + std::to_string(rows) + " de 32767"), std::string::npos);
 }
 

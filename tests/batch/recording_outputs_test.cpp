@@ -5,7 +5,7 @@
 
 #include "batch/recording_outputs.h"
 #include "common/window_state.h"
-#include "scripts/form3_controls.h"
+#include "scripts/window_controls.h"
 
 namespace simensayo {
 namespace {

@@ -1,5 +1,6 @@
-// Out of memory at any allocation of a run in blocks: the run reports it,
-// and the file holds whole lines of the complete run, each once, in order.
+// Out of memory at any allocation of the ordered pool, and of a run in
+// blocks: the run reports it, and the file holds whole lines of the complete
+// run, each once, in order.
 // This file replaces operator new, for the whole test program, with one that
 // counts only inside a FailingAllocation and there fails at the k-th
 // allocation; the tests try every k of a complete run.
@@ -13,11 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "common/parallel_lines.h"
+#include "common/ordered_pool.h"
+#include "common/output_file.h"
 #include "common/run_error.h"
 #include "common/window_state.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "support/fakes.h"
 
 namespace {
@@ -87,18 +89,37 @@ class StringSink final : public OutputSink {
 // Records are line numbers; a block's preparation numbers its states from
 // a counter that only moves on (as the random source does), so a block
 // prepared twice, or out of order, changes the text.
+struct Block {
+  std::vector<uint32_t> records;
+  size_t count = 0;
+  std::unique_ptr<uint64_t[]> states;
+  std::unique_ptr<char[]> text;
+  size_t size = 0;
+};
+constexpr size_t kRecords = 16;
+
 struct Lines {
+  TextFile& file;
   uint64_t counter = 0;
-  void prepare(const uint32_t* records, uint64_t* states, size_t count) {
-    for (size_t i = 0; i < count; ++i) states[i] = counter++ * 1000 + records[i];
+  void allocate(Block& b) {
+    b.records.resize(kRecords);
+    b.states.reset(new uint64_t[kRecords]);
+    b.text.reset(new char[kRecords * 24]);
   }
-  static void format(const uint32_t*, const uint64_t* states, size_t count, char*& out) {
-    for (size_t i = 0; i < count; ++i) {
-      const std::string line = std::to_string(states[i]) + "\r\n";
+  void prepare(Block& b) {
+    for (size_t i = 0; i < b.count; ++i) b.states[i] = counter++ * 1000 + b.records[i];
+  }
+  static void work(Block& b) {
+    char* out = b.text.get();
+    for (size_t i = 0; i < b.count; ++i) {
+      const std::string line = std::to_string(b.states[i]) + "\r\n";
       std::memcpy(out, line.data(), line.size());
       out += line.size();
     }
+    b.size = static_cast<size_t>(out - b.text.get());
   }
+  void deliver(Block& b) { file.writeBytes(b.text.get(), b.size); }
+  static void clear(Block& b) { b.count = b.size = 0; }
 };
 
 struct Outcome {
@@ -108,20 +129,24 @@ struct Outcome {
 
 Outcome writeLines(unsigned helpers, uint32_t records, long failAt) {
   Outcome o;
-  Lines lines;
-  auto prepare = [&](const uint32_t* r, uint64_t* s, size_t n) { lines.prepare(r, s, n); };
-  auto format = [](const uint32_t* r, const uint64_t* s, size_t n, char*& out) { Lines::format(r, s, n, out); };
   TextFile file(std::make_unique<StringSink>(o.text));
+  Lines lines{file};
   try {
     FailingAllocation failing(failAt);
-    ParallelLines<uint32_t, decltype(prepare), decltype(format)> pipeline(file, prepare, format, 1, 24,
-                                                                          16, helpers);
+    OrderedPool<Block, Lines> pool(lines, helpers == 0 ? 1 : 2 * (helpers + 1) + 2, helpers);
     try {
-      for (uint32_t r = 0; r < records; ++r) pipeline.add(r);
+      for (uint32_t r = 0; r < records; ++r) {
+        Block* b = &pool.fill();
+        if (b->count == kRecords) {
+          pool.submit();
+          b = &pool.fill();
+        }
+        b->records[b->count++] = r;
+      }
     } catch (...) {
-      pipeline.finishAfter(std::current_exception());
+      pool.finishAfter(std::current_exception());
     }
-    pipeline.finish();
+    pool.finish();
   } catch (const std::bad_alloc&) {
     o.failed = true;
   }
@@ -129,7 +154,7 @@ Outcome writeLines(unsigned helpers, uint32_t records, long failAt) {
   return o;
 }
 
-TEST(ParallelLinesOutOfMemory, EveryAllocationMayFailWithoutABlockGoingOutTwice) {
+TEST(OrderedPoolOutOfMemory, EveryAllocationMayFailWithoutABlockGoingOutTwice) {
   for (unsigned helpers : {0u, 1u, 2u, 5u}) {
     SCOPED_TRACE(::testing::Message() << helpers << " helpers");
     const Outcome full = writeLines(helpers, 200, 0);
@@ -189,7 +214,7 @@ RunOutcome generalModel(long failAt) {
   return {ok, files.files[u"datos.txt"], screen.messages};
 }
 
-TEST(ParallelLinesOutOfMemory, AGeneralModelRunReportsItAndKeepsWholeLines) {
+TEST(OrderedPoolOutOfMemory, AGeneralModelRunReportsItAndKeepsWholeLines) {
   const RunOutcome full = generalModel(0);
   ASSERT_TRUE(full.ok);
   const long allocations = FailingAllocation::counted();

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "design/design_file.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "power/power_study.h"
-#include "scripts/form3_controls.h"
+#include "scripts/window_controls.h"
 #include "support/fakes.h"
-#include "viral_load/form1_controls.h"
+#include "viral_load/window_controls.h"
 
 namespace simensayo {
 namespace {
@@ -41,7 +41,7 @@ TEST(DesignFile, EveryTextAndStateAndOptionComesBackAsItWas) {
   options.seed = 18446744073709551615ULL;
   options.decimal = u'.';
   options.replicas = std::pair{3, 32767};
-  options.csv = false;
+  options.format = DataFormat::Text;
   options.withoutData = true;
 
   const std::string bytes = designText(w, options, "una prueba");
@@ -55,7 +55,7 @@ TEST(DesignFile, EveryTextAndStateAndOptionComesBackAsItWas) {
   EXPECT_EQ(back.options.seed, options.seed);
   EXPECT_EQ(back.options.decimal, options.decimal);
   EXPECT_EQ(back.options.replicas, options.replicas);
-  EXPECT_EQ(back.options.csv, options.csv);
+  EXPECT_EQ(back.options.format, options.format);
   EXPECT_TRUE(back.options.withoutData);
 
   // What the file is: CR LF lines, its window named first, one line per

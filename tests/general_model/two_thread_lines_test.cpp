@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "common/parallel_lines.h"
+#include "common/cores.h"
 #include "common/window_state.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
-#include "general_model/simular_model_general.h"
+#include "general_model/run.h"
 #include "support/fakes.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 namespace {
@@ -49,9 +49,23 @@ struct Outcome {
 
 using LineRun = std::function<bool(RunEnvironment&)>;
 
+// What a run tells of its lines.
+class RecordingProgress final : public RunProgress {
+ public:
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    EXPECT_EQ(unit, ProgressUnit::Lines);
+    if (!calls.empty()) {
+      EXPECT_GE(done, calls.back().first);
+      EXPECT_EQ(expected, calls.back().second);
+    }
+    calls.emplace_back(done, expected);
+  }
+  std::vector<std::pair<int64_t, int64_t>> calls;
+};
+
 // streams: the replicates' own streams, with that range.
 Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1,
-                std::optional<ReplicateRange> streams = std::nullopt) {
+                std::optional<ReplicateRange> streams = std::nullopt, RunProgress* progress = nullptr) {
   SequenceClock clock(99);
   UniformSource uniform(clock, 12345);
   Forwarding forwarding(uniform);
@@ -64,6 +78,7 @@ Outcome runWith(const LineRun& run, bool twoThreads, int64_t failAfterBytes = -1
                      generators, files,   RegionalSettings::withDecimal(u',')};
   std::optional<ReplicateStreams> own;
   if (streams) env.replicates = &own.emplace(31, uniform, clock, *streams);
+  env.progress = progress;
   const bool ok = run(env);
   return {ok, files.files[u"datos.txt"], screen.messages, screen.failedControls, uniform.state()};
 }
@@ -84,7 +99,7 @@ LineRun viralLoad(std::vector<std::pair<Text, Text>> fields, std::vector<std::pa
     w.setText(u"txtBaseDatos", u"datos.txt");
     for (const auto& [name, text] : fields) w.setText(name, text);
     for (const auto& [name, state] : boxes) w.setState(name, state);
-    return simularCargaViral(bindCargaViral(w), env);
+    return simulateViralLoad(bindViralLoad(w), env);
   };
 }
 
@@ -197,6 +212,34 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
         EXPECT_EQ(blocks.sourceState, one.sourceState);
       }
     }
+  });
+}
+
+// Either way, a run tells the lines it has made of the lines it expects,
+// in order, and ends with all of them.
+TEST(TwoThreadLines, TheRunsTellTheLinesMadeOfTheLinesExpected) {
+  const struct {
+    const char* name;
+    LineRun run;
+    int64_t lines;
+    std::optional<ReplicateRange> streams;
+  } cases[] = {
+      {"general model", generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"4"}}),
+       3 * 5 * 2000 * 4, std::nullopt},
+      {"general model, replicates 2 to 3", generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"300"}},
+                                                       {{u"chkEfectosIndependientes", 1}}),
+       2 * 5 * 300 * 3, ReplicateRange{2, 3}},
+      {"viral load", viralLoad({{u"txtNumCasos", u"3000"}, {u"txtNumReplicas", u"2"}}), 2 * 3000 * 10, std::nullopt},
+  };
+  onCoreCounts([&] {
+    for (const auto& c : cases)
+      for (bool blocks : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.name << (blocks ? ", blocks" : ", one by one"));
+        RecordingProgress progress;
+        ASSERT_TRUE(runWith(c.run, blocks, -1, c.streams, &progress).ok);
+        ASSERT_FALSE(progress.calls.empty());
+        EXPECT_EQ(progress.calls.back(), std::make_pair(c.lines, c.lines));
+      }
   });
 }
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "common/text.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "notes/reading_notes.h"
 #include "notes/shared_patients.h"
 #include "notes/text_readings.h"
 #include "power/power_study.h"
-#include "scripts/form3_controls.h"
-#include "viral_load/form1_controls.h"
+#include "scripts/window_controls.h"
+#include "viral_load/window_controls.h"
 
 namespace simensayo {
 namespace {

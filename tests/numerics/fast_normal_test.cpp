@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "numerics/module1.h"
+#include "numerics/draws.h"
 #include "numerics/normal_approx.h"
 #include "numerics/normal_batch.h"
 #include "numerics/random_source.h"

@@ -4,12 +4,12 @@
 
 #include "common/run_error.h"
 #include "effects/dispersion_matrix.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "numerics/leading_number.h"
 #include "numerics/tolerant_reading.h"
 #include "support/fakes.h"
-#include "viral_load/carga_viral.h"
-#include "viral_load/carga_viral_binding.h"
+#include "viral_load/run.h"
+#include "viral_load/viral_load_binding.h"
 
 namespace simensayo {
 namespace {
@@ -67,10 +67,10 @@ TEST(MessageNumbers, FailuresOfConversionsAndTheGeneratorUseThem) {
 TEST(MessageNumbers, AViralLoadRunUnderADecimalPointShowsThem) {
   testing::FakeEnvironment fx;
   fx.regional = kPoint;
-  ParametrosCargaViral p = bindCargaViral(WindowState(form1Table()));
+  ParametrosCargaViral p = bindViralLoad(WindowState(form1Table()));
   p.sNumCasos = u"40000";
   RunEnvironment env = fx.env();
-  EXPECT_FALSE(simularCargaViral(p, env));
+  EXPECT_FALSE(simulateViralLoad(p, env));
   ASSERT_EQ(fx.screen.messages.size(), 1u);
   EXPECT_NE(fx.screen.messages[0].find(u"(de -32,768 a 32,767)"), Text::npos)
       << toUtf8(fx.screen.messages[0]);

@@ -26,7 +26,7 @@ TEST(PowerRun, IndependentPatientsAreTickedWhereTheWindowHasThem) {
   EXPECT_EQ(plain.text(u"txtNumCasos"), u"10");
 }
 
-TEST(PowerRun, TheLevelAndTheTrueDifferencesAreReadAsTheRunReadsItsTexts) {
+TEST(PowerRun, TheLevelIsBetweenZeroAndOne) {
   EXPECT_DOUBLE_EQ(significanceLevel(u"0,05"), 0.05);
   for (const char16_t* bad : {u"0", u"1", u"1,5", u"-0,1", u"", u"1e400"}) {
     try {
@@ -36,22 +36,6 @@ TEST(PowerRun, TheLevelAndTheTrueDifferencesAreReadAsTheRunReadsItsTexts) {
       EXPECT_EQ(e.control(), u"txtNivel");
     }
   }
-  const Text effects[] = {u"0,5", u"1", u"2", u"0", u"0"};
-  // 32-bit slopes per unit of the time of V1 (3): 1/3 - 0.5/3 and 2/3 - 0.5/3.
-  const std::vector<double> truth = trueSlopeDifferences(effects, u"3", 3);
-  ASSERT_EQ(truth.size(), 2u);
-  EXPECT_EQ(truth[0], static_cast<double>(1.0f / 3.0f) - static_cast<double>(0.5f / 3.0f));
-  EXPECT_EQ(truth[1], static_cast<double>(2.0f / 3.0f) - static_cast<double>(0.5f / 3.0f));
-  try {
-    trueSlopeDifferences(effects, u"0", 2);
-    ADD_FAILURE();
-  } catch (const RunError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::DivisionByZero);
-    EXPECT_EQ(e.control(), u"txtVisita(1)");
-  }
-  EXPECT_THROW(trueSlopeDifferences(effects, u"1", 6), RunError);  // five treatment rows
-  // Without mixed terms the treatment is a shift: no slope differs.
-  EXPECT_EQ(trueSlopeDifferences(effects, u"3", 3, true), (std::vector<double>{0, 0}));
 }
 
 TEST(PowerRun, TheLevelsFailureSaysWhatWasRead) {

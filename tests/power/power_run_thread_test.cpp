@@ -1,6 +1,7 @@
 // The power run in process, with its fits on several threads: the results
-// are those of fitting the run's own data file, in order, and a results
-// file that fills up keeps whole rows and fails the run.
+// are those of fitting the run's own values, in order (and of its data file
+// to the file's precision), and a results file that fills up keeps whole
+// rows and fails the run.
 
 #include "power/power_run.h"
 
@@ -15,9 +16,10 @@
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_summary.h"
 #include "common/window_state.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "general_model/general_model_binding.h"
+#include "general_model/run.h"
 #include "numerics/random_source.h"
 #include "support/fakes.h"
 
@@ -28,11 +30,12 @@ using testing::FakeOutputs;
 using testing::FakeScreen;
 using testing::TempDir;
 
-class RecordingProgress final : public PowerProgress {
+class RecordingProgress final : public RunProgress {
  public:
-  void fitted(long fitted, long expected) override {
-    calls.push_back(fitted);
-    lastExpected = expected;
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    EXPECT_EQ(unit, ProgressUnit::Replicates);
+    calls.push_back(static_cast<long>(done));
+    lastExpected = static_cast<long>(expected);
   }
   std::vector<long> calls;
   long lastExpected = 0;
@@ -60,30 +63,39 @@ struct SeededRun {
   }
 };
 
-TEST(PowerRunThreads, ResultsAreTheFitsOfTheDataFileInOrder) {
+TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   TempDir dir;
+  const ParametrosModelGeneral p = study((dir / "d.txt").string(), 60);
   SeededRun seeded;
   RunEnvironment env = seeded.env(localFileSystem());
   RecordingProgress progress;
+  env.progress = &progress;
   PowerRunOptions options;
   options.resultsPath = fromUtf8((dir / "r.csv").string());
-  options.progress = &progress;
   options.fittingThreads = 4;
   PowerRunOutcome outcome;
-  ASSERT_TRUE(mEstimarPotencia(study((dir / "d.txt").string(), 60), options, env, outcome))
+  ASSERT_TRUE(simulatePower(p, options, env, outcome))
       << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
 
-  std::ifstream in(dir / "d.txt", std::ios::binary);
+  // The same run again, its lines watched: the fits of its own values.
+  const std::vector<double> times{0, 1, 3, 6, 9, 12};
   std::string expected = powerResultsHeaderLine();
   std::vector<PowerResultRow> rows;
   // The model's slope difference, 0.4 per unit of time as a 32-bit slope.
   const double truth[] = {static_cast<double>(0.4f)};
-  readGeneralModelData(in, std::vector<double>{0, 1, 3, 6, 9, 12}, [&](int r, ReplicateData&& d) {
+  ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
     for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2), truth)) {
       expected += powerResultLine(row);
       rows.push_back(row);
     }
   });
+  SeededRun again;
+  testing::MemoryFileSystem none;
+  RunEnvironment env2 = again.env(none);
+  RunOutputs watched;
+  watched.dataFile = false;
+  watched.observers.push_back(&collector);
+  ASSERT_TRUE(simulateGeneralModel(readGeneralModelInputs(p, env2.regional), env2, watched));
   EXPECT_EQ(testing::readFile(dir / "r.csv"), expected);
   ASSERT_EQ(outcome.rows.size(), rows.size());
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(powerResultLine(outcome.rows[i]), powerResultLine(rows[i]));
@@ -93,6 +105,21 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheDataFileInOrder) {
   for (long i = 0; i < 60; ++i) counted[i] = i + 1;
   EXPECT_EQ(progress.calls, counted);
   EXPECT_EQ(progress.lastExpected, 60);
+
+  // The data file is a rendering of the same values: refitted, it gives the
+  // same estimates to the precision of its seven digits.
+  std::ifstream in(dir / "d.txt", std::ios::binary);
+  size_t i = 0;
+  readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
+    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2))) {
+      ASSERT_LT(i, rows.size());
+      EXPECT_EQ(row.replicate, rows[i].replicate);
+      EXPECT_NEAR(row.estimate, rows[i].estimate, 1e-4 * rows[i].standardError);
+      EXPECT_NEAR(row.standardError, rows[i].standardError, 1e-4 * rows[i].standardError);
+      ++i;
+    }
+  });
+  EXPECT_EQ(i, rows.size());
 }
 
 TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
@@ -105,7 +132,7 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   options.writeDataFile = false;
   options.fittingThreads = 3;
   PowerRunOutcome outcome;
-  EXPECT_FALSE(mEstimarPotencia(study("d.txt", 40), options, env, outcome));
+  EXPECT_FALSE(simulatePower(study("d.txt", 40), options, env, outcome));
   ASSERT_EQ(seeded.screen.messages.size(), 1u);
   EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
   EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text()});  // no field to mend
@@ -135,7 +162,7 @@ TEST(PowerRunThreads, AFileThatCannotBeOpenedNamesItsField) {
     options.resultsPath = fromUtf8(c.results);
     options.fittingThreads = 2;
     PowerRunOutcome outcome;
-    EXPECT_FALSE(mEstimarPotencia(study(c.data, 4), options, env, outcome));
+    EXPECT_FALSE(simulatePower(study(c.data, 4), options, env, outcome));
     ASSERT_EQ(seeded.screen.messages.size(), 1u);
     EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("No se ha encontrado la ruta"), std::string::npos);
     EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text(c.control)});
@@ -155,12 +182,12 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
     env.replicates = &streams;
     ParametrosModelGeneral p = study("d.txt", 8);
     p.bEfectosIndependientes = 1;
-    p.bCsv = csv;
+    p.formato = csv ? DataFormat::Csv : DataFormat::Text;
+    env.progress = &progress;
     PowerRunOptions options;
     options.resultsPath = u"r.csv";
-    options.progress = &progress;
     options.fittingThreads = 3;
-    EXPECT_TRUE(mEstimarPotencia(p, options, env, outcome))
+    EXPECT_TRUE(simulatePower(p, options, env, outcome))
         << (seeded.screen.messages.empty() ? "" : toUtf8(seeded.screen.messages[0]));
     EXPECT_TRUE(files.files[u"d.txt"].starts_with(csv ? "replica," : "SIMULACION"));
     return files.files[u"r.csv"];
@@ -188,6 +215,38 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
   rows(true, {7, 20}, progress, outcome);
   EXPECT_EQ(outcome.replicatesExpected, 2);
   EXPECT_EQ(progress.calls, (std::vector<long>{1, 2}));
+}
+
+// A pure shift of the general mean changes no fit: the fits take the
+// model's 32-bit values, whose precision at a mean of a million (1/16) is
+// far finer than the error; the file's seven digits (a whole unit there)
+// were not.
+TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
+  auto fits = [](const char16_t* mu) {
+    WindowState w(form2Table());
+    for (auto [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
+             {u"txtNumReplicas", u"100"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"30"},
+             {u"txtNumVisitas", u"6"}, {u"txtSdvError", u"0,5"}, {u"txtSdv(0)", u"1"}, {u"txtSdv(2)", u"0,1"},
+             {u"txtEffectSize(1)", u"0,1"}, {u"txtAbanonosGenerales", u"0"}, {u"Mu", mu}})
+      w.setText(name, text);
+    forceIndependentPatients(w);
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    RunEnvironment env = seeded.env(files);
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.writeDataFile = false;
+    options.fittingThreads = 2;
+    PowerRunOutcome outcome;
+    EXPECT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome));
+    return outcome.rows;
+  };
+  const std::vector<PowerResultRow> near = fits(u"8,34"), far = fits(u"1000000");
+  ASSERT_EQ(near.size(), 100u);
+  ASSERT_EQ(far.size(), near.size());
+  double apart = 0;
+  for (size_t i = 0; i < near.size(); ++i) apart += std::fabs(far[i].estimate - near[i].estimate) / near[i].standardError;
+  EXPECT_LT(apart / near.size(), 0.1);
 }
 
 // The whole study through the program's own simulation, with patients of
@@ -244,7 +303,7 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
     options.resultsPath = u"r.csv";
     options.writeDataFile = false;
     PowerRunOutcome outcome;
-    ASSERT_TRUE(mEstimarPotencia(bindGeneralModel(w), options, env, outcome))
+    ASSERT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome))
         << (screen.messages.empty() ? "" : toUtf8(screen.messages[0]));
     ASSERT_EQ(outcome.replicatesFitted, replicates);
 

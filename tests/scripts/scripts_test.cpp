@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/window_state.h"
-#include "scripts/generar_scripts.h"
-#include "scripts/preparar_scripts.h"
+#include "scripts/script_files.h"
+#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
 #include "support/fakes.h"
 

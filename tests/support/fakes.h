@@ -16,7 +16,7 @@
 #include "common/run_environment.h"
 #include "common/run_error.h"
 #include "common/screen.h"
-#include "effects/generador_normals.h"
+#include "effects/correlated_normals.h"
 #include "numerics/random_source.h"
 
 namespace simensayo::testing {

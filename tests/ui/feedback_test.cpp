@@ -29,7 +29,7 @@
 #include <QTimer>
 
 #include "common/run_error.h"
-#include "general_model/form2_controls.h"
+#include "general_model/window_controls.h"
 #include "common/run_failure.h"
 #include "common/interruption.h"
 #include "ui/background_run.h"

@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "scripts/form3_controls.h"
+#include "scripts/window_controls.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"

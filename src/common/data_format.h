@@ -1,0 +1,68 @@
+#pragma once
+// The kinds of data file a run can write, and the names they go by: the
+// batch command's --formato word and the window's option button. A new kind
+// is one entry here and one format object per model (see
+// general_model/formats.h and viral_load/formats.h).
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/text.h"
+#include "common/window_state.h"
+
+namespace simensayo {
+
+enum class DataFormat {
+  Text,  // the system's own file: blanks between fields, the regional decimal separator
+  Csv,   // comma-separated, a decimal point
+};
+
+struct DataFormatName {
+  DataFormat format;
+  const char* word;        // --formato WORD
+  const char16_t* option;  // the window's option button, "optFormato(1)"
+};
+
+// The first is the default.
+inline constexpr DataFormatName kDataFormats[] = {
+    {DataFormat::Text, "texto", u"optFormato(1)"},
+    {DataFormat::Csv, "csv", u"optFormato(2)"},
+};
+
+inline std::optional<DataFormat> dataFormatOfWord(std::string_view word) {
+  for (const DataFormatName& f : kDataFormats)
+    if (word == f.word) return f.format;
+  return std::nullopt;
+}
+
+inline const DataFormatName& dataFormatName(DataFormat format) {
+  for (const DataFormatName& f : kDataFormats)
+    if (f.format == format) return f;
+  return kDataFormats[0];
+}
+
+// The kind a window's option buttons select; the default where the window
+// has none of them selected.
+inline DataFormat selectedDataFormat(const WindowState& window) {
+  for (const DataFormatName& f : kDataFormats)
+    if (window.has(f.option) && window.state(f.option) == 1) return f.format;
+  return kDataFormats[0].format;
+}
+
+// The words as a list for a message: "'texto' o 'csv'" ("'a', 'b' o 'c'");
+// from: the first word listed.
+inline std::string dataFormatWords(const char* quote = "'", const char* last = " o ", size_t from = 0) {
+  std::string out;
+  const size_t n = std::size(kDataFormats);
+  for (size_t i = from; i < n; ++i) {
+    if (i > from) out += i + 1 == n ? last : ", ";
+    out += quote;
+    out += kDataFormats[i].word;
+    out += quote;
+  }
+  return out;
+}
+
+}  // namespace simensayo

@@ -1,0 +1,195 @@
+#include "general_model/inputs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/run_error.h"
+#include "common/window_state.h"
+#include "effects/dispersion_matrix.h"
+#include "general_model/csv_format.h"
+#include "general_model/slopes.h"
+#include "numerics/leading_number.h"
+#include "numerics/message_numbers.h"
+#include "numerics/regional_reading.h"
+#include "numerics/rounding.h"
+#include "numerics/tolerant_reading.h"
+
+namespace simensayo {
+
+GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const RegionalSettings& regional) {
+  // The failures' messages carry the run's separators.
+  MessageSeparators separators(regional);
+  GeneralModelInputs in;
+  in.window = p.ventana;
+  in.format = p.formato;
+  in.dataFile = p.sBaseDatos;
+  in.dropoutText = p.sAbanonosGenerales;
+  in.formula = !ticked(p.bModelMixte)          ? Formula::NoMixedTerms
+               : ticked(p.bVariacionPaciente) ? Formula::MixedWithPatients
+                                              : Formula::MixedGeneric;
+  in.independentPatients = ticked(p.bEfectosIndependientes);
+
+  // Each reading's failure names its field.
+  auto tolerant = [](const Text& text, TextView control) {
+    return Reading<double>::of(control, [&] { return mValorNumeric(text); });
+  };
+  auto single = [](const Text& text, TextView control) {
+    return Reading<float>::of(control, [&] { return narrow32(mValorNumeric(text)); });
+  };
+  auto count = [](const Text& text, TextView control) {
+    return Reading<int16_t>::of(control, [&] { return round16(leadingNumber(text)); });
+  };
+
+  in.replicates = Reading<double>::of(u"txtNumReplicas", [&] { return leadingNumber(p.sNumReplicas); });
+  const size_t slope = p.slopeRow();
+  const Text sdSlope = elementName(u"txtSdv", slope);
+  in.dispersionKind = p.nTipusMatriu;
+  in.dispersion = Reading<Matrix>::of([&] {
+    return twoEffectDispersion(p.nTipusMatriu, {p.sCovEfectos, u"txtCov(2)"}, {p.sSdv[0], u"txtSdv(0)"},
+                               {p.sSdv[slope], sdSlope});
+  });
+  in.cases = Reading<int32_t>::of([&] {
+    const int32_t cases = readingField(u"txtNumCasos", [&] { return round32(leadingNumber(p.sNumCasos)); });
+    if (cases < 0)
+      failInField(u"txtNumCasos", ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
+    return cases;
+  });
+  // The window's mean and Sdv of each effect move and scale it.
+  in.effectMean[0] = single(p.sMedia[0], u"txtMedia(0)");
+  in.effectSd[0] = single(p.sSdv[0], u"txtSdv(0)");
+  in.effectMean[1] = single(p.sMedia[slope], elementName(u"txtMedia", slope));
+  in.effectSd[1] = single(p.sSdv[slope], sdSlope);
+
+  const FieldText timeV1{p.sVisita[1], u"txtVisita(1)"};
+  in.visitSlope = Reading<float>::of(
+      [&] { return slopePerVisitOneTime({p.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1); });
+  in.groups = Reading<int16_t>::of([&] { return groupCount(p.sNumGrupos); });
+  for (int g = 1; g <= kTreatmentRows; ++g) {
+    const size_t row = static_cast<size_t>(g - 1);
+    const Text effect = elementName(u"txtEffectSize", row);
+    in.treatmentSlopes[row] =
+        Reading<float>::of([&] { return slopePerVisitOneTime({p.sEffectSize[row], effect}, timeV1); });
+    in.patients[row] = ticked(p.bNumPacBalanceado) ? count(p.sNumCasos, u"txtNumCasos")
+                                                   : count(p.sNumPacGrupo[row], elementName(u"txtNumPacGrupo", row));
+    in.shifts[row] = Reading<double>::of(effect, [&] { return regionalReading(p.sEffectSize[row], regional); });
+  }
+
+  // A replicate count that cannot be read fails the run before it is rounded.
+  in.replicateCount = Reading<int16_t>::of(u"txtNumReplicas", [&] { return round16(in.replicates.get()); });
+  in.mu = tolerant(p.sMu, u"Mu");
+  in.errorMean = tolerant(p.sMediaError, u"txtMediaError");
+  in.errorSd = tolerant(p.sSdvError, u"txtSdvError");
+  // As a %CV of alfa, the sd comes from two fields: only the reading of each
+  // names it.
+  if (ticked(p.bModoCV))
+    in.replicateSd = Reading<float>::of([&] {
+      return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0);
+    });
+  else
+    in.replicateSd = single(p.sSdvModel, u"txtSdvModel");
+  in.visits = count(p.sNumVisitas, u"txtNumVisitas");
+  for (int v = 1; v <= kVisitRows; ++v) {
+    const size_t row = static_cast<size_t>(v - 1);
+    in.times[row] = tolerant(p.sVisita[row], elementName(u"txtVisita", row));
+    in.correlations[row] = tolerant(p.sCorrelacion[row], elementName(u"txtCorrelacion", row));
+  }
+  in.dropout = DropoutRule(Reading<double>::of(u"txtAbanonosGenerales",
+                                               [&] {
+                                                 return roundHalfEven(static_cast<double>(
+                                                     narrow32(mValorNumeric(p.sAbanonosGenerales))));
+                                               }),
+                           ticked(p.bAbandonoDefinitivo));
+  return in;
+}
+
+bool GeneralModelInputs::lineFieldsRead() const {
+  bool ok = dropout.read() && mu.ok();
+  if (formula != Formula::MixedGeneric) ok = ok && errorMean.ok() && errorSd.ok();
+  for (int v = 0; v < kVisitRows; ++v)
+    ok = ok && (formula == Formula::NoMixedTerms ? correlations[v] : times[v]).ok();
+  if (formula == Formula::NoMixedTerms && groups.ok())
+    for (int g = 0; g < std::min<int>(groups.get(), kTreatmentRows); ++g) ok = ok && shifts[g].ok();
+  return ok;
+}
+
+double GeneralModelInputs::timeOrNaN(int visit) const {
+  const Reading<double>& t = times[visit - 1];
+  return t.ok() ? t.get() : std::numeric_limits<double>::quiet_NaN();
+}
+
+GeneralModelFormatContext GeneralModelInputs::formatContext(const RegionalSettings& regional) const {
+  GeneralModelFormatContext c;
+  c.decimal = toAnsiChar(regional.decimal);
+  c.dropoutText = dropoutText;
+  for (int v = 0; v < kVisitRows; ++v)
+    if (times[v].ok()) c.timeTexts[v] = csvNumber(times[v].get());
+  return c;
+}
+
+int64_t GeneralModelInputs::linesPerReplicate() const {
+  if (!groups.ok() || !visits.ok()) return -1;
+  int64_t patientsAll = 0;
+  for (int g = 0; g < std::min<int>(groups.get(), kTreatmentRows); ++g) {
+    if (!patients[g].ok()) return -1;
+    patientsAll += std::max<int16_t>(patients[g].get(), 0);
+  }
+  return patientsAll * std::clamp<int16_t>(visits.get(), 0, kVisitRows);
+}
+
+int64_t GeneralModelInputs::expectedLines(int replicatesFrom, int replicatesTo) const {
+  const int64_t perReplicate = linesPerReplicate();
+  if (perReplicate < 0 || !replicateCount.ok()) return -1;
+  const int64_t last = std::min<int64_t>(replicateCount.get(), replicatesTo);
+  return std::max<int64_t>(0, last - replicatesFrom + 1) * perReplicate;
+}
+
+namespace {
+
+// The group's row, as the run checks it before its slope.
+void checkGroup(int group) {
+  if (group < 1) failInField(u"txtNumGrupos", ErrorKind::SubscriptOutOfRange, u"el grupo debe ser de 1 en adelante");
+  checkTreatmentRow(group);
+}
+
+}  // namespace
+
+double GeneralModelInputs::trueSlopeDifference(int group) const {
+  const double reference = treatmentSlopes[0].get();
+  checkGroup(group);
+  const double difference = static_cast<double>(treatmentSlopes[group - 1].get()) - reference;
+  return formula == Formula::NoMixedTerms ? 0.0 : difference;
+}
+
+std::vector<double> GeneralModelInputs::trueSlopeDifferences(int highestGroup) const {
+  std::vector<double> truth;
+  for (int g = 2; g <= highestGroup; ++g) truth.push_back(trueSlopeDifference(g));
+  return truth;
+}
+
+double GeneralModelInputs::trueMeanDifference(int group, int visit) const {
+  if (formula == Formula::NoMixedTerms) {
+    checkGroup(group);
+    return shifts[group - 1].get() - shifts[0].get();
+  }
+  return trueSlopeDifference(group) * times[visit - 1].get();
+}
+
+double GeneralModelInputs::expectedMean(int group, int visit) const {
+  checkGroup(group);
+  switch (formula) {
+    case Formula::MixedWithPatients:
+      return mu.get() + effectMean[0].get() +
+             (static_cast<double>(visitSlope.get()) + treatmentSlopes[group - 1].get() + effectMean[1].get()) *
+                 times[visit - 1].get() +
+             errorMean.get();
+    case Formula::MixedGeneric:
+      return mu.get() +
+             (static_cast<double>(visitSlope.get()) + treatmentSlopes[group - 1].get()) * times[visit - 1].get();
+    case Formula::NoMixedTerms:
+      return mu.get() + shifts[group - 1].get() + errorMean.get();
+  }
+  return 0.0;
+}
+
+}  // namespace simensayo

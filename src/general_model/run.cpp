@@ -1,0 +1,112 @@
+#include "general_model/run.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/cores.h"
+#include "common/output_file.h"
+#include "common/run_error.h"
+#include "effects/replicate_streams.h"
+#include "general_model/formats.h"
+#include "general_model/lines.h"
+#include "general_model/patient_effects.h"
+#include "general_model/slopes.h"
+#include "general_model/walk.h"
+#include "numerics/message_numbers.h"
+#include "numerics/number_text.h"
+#include "stream/line_writer.h"
+
+namespace simensayo {
+namespace {
+
+// The lines, through a writer for the file's format (or no file).
+template <class Format>
+void writeLines(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs, const Format& format,
+                TextFile* file, int16_t replicates, PatientEffectsSource& effects) {
+  ReplicateStreams* const streams = in.independentPatients ? env.replicates : nullptr;
+  UniformSource* const uniform = env.random.replayable();
+  const bool blocks = uniform && in.lineFieldsRead();
+  const GeneralModelLines maker(in, uniform, streams);
+  LineTargets targets;
+  targets.file = file;
+  targets.observers = outputs.observers;
+  targets.progress = env.progress;
+  targets.expectedLines =
+      streams ? in.expectedLines(streams->range().first, streams->range().last) : in.expectedLines();
+  unsigned helpers = blocks ? parallelLineHelpers() : 0;
+  if (outputs.lineHelpers >= 0) helpers = std::min(helpers, static_cast<unsigned>(outputs.lineHelpers));
+  LineWriter<GeneralModelLines, Format> writer(maker, format, targets, env.random, blocks, helpers);
+  try {
+    walkPatients(in, replicates, streams, effects, writer);
+  } catch (...) {
+    writer.finishAfter(std::current_exception());
+  }
+  writer.finish();
+}
+
+void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
+  (void)in.replicates.get();
+  PatientEffectsSource effects(in, env.generators);
+
+  env.outputs.setText(u"txtFijaVisita", regionalText(in.visitSlope.get(), env.regional));
+  const int16_t groups = in.groups.get();
+  for (int g = 1; g <= groups; ++g) {
+    checkTreatmentRow(g);
+    (void)in.treatmentSlopes[g - 1].get();
+  }
+
+  std::optional<TextFile> file;
+  if (outputs.dataFile) file.emplace(openTypedPath(env.files, in.dataFile, u"txtBaseDatos"));
+  for (LineObserver* o : outputs.observers) o->start();
+  withGeneralModelFormat(in.format, in.formatContext(env.regional), [&](const auto& format) {
+    if (file) format.writeHeader(*file);
+    const int16_t replicates = in.replicateCount.get();
+    if (file) writeLines(in, env, outputs, format, &*file, replicates, effects);
+    else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicates, effects);
+  });
+  if (file) file->close();
+
+  if (in.window == GeneralModelWindow::Form3) env.screen.showMessage(kSimulationDoneText);
+}
+
+}  // namespace
+
+[[noreturn]] void failTooManyVisits() {
+  failInField(u"txtNumVisitas", ErrorKind::SubscriptOutOfRange, u"hay como máximo 10 visitas (V0 a V9)");
+}
+
+int32_t replicatePatients(const GeneralModelInputs& in) {
+  if (!in.groups.ok()) return -1;
+  int32_t all = 0;
+  for (int g = 1; g <= in.groups.get(); ++g) {
+    if (g > kTreatmentRows || !in.patients[g - 1].ok()) return -1;
+    all += std::max<int16_t>(in.patients[g - 1].get(), 0);
+  }
+  return all;
+}
+
+Text counterText(int value) {
+  char buf[12];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  Text t;
+  while (n > 0) t += static_cast<char16_t>(buf[--n]);
+  return t;
+}
+
+bool simulateGeneralModel(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
+  BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
+  return runTrapped(env.screen, [&] { simulate(in, env, outputs); });
+}
+
+bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
+  BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
+  return runTrapped(env.screen, [&] { simulate(readGeneralModelInputs(p, env.regional), env, {}); });
+}
+
+}  // namespace simensayo

@@ -1,0 +1,42 @@
+#pragma once
+// What watches a run's lines as it makes them: a power study's fits, a plot.
+// A run hands its lines to its observers in line order, block by block, and
+// says where each replicate ends, whether or not it writes a data file; a
+// data file read back through its format (stream/data_file_reader.h) is
+// handed on the same way.
+
+#include <span>
+#include <vector>
+
+#include "stream/data_line.h"
+
+namespace simensayo {
+
+// Called from one thread at a time (not always the same one, nor the run's
+// own); anything may throw, which fails the run at that point: the data file
+// then keeps the lines handed on so far.
+class LineObserver {
+ public:
+  virtual ~LineObserver() = default;
+  // The run has read what it needs before its lines and opens its data file
+  // (or would open it): an observer that writes a file of its own opens it
+  // here, so that a run that fails before leaves both files as they were.
+  virtual void start() {}
+  // The next lines, in line order. The span is borrowed for the call only.
+  virtual void lines(std::span<const DataLine> lines) = 0;
+  // Every line of this replicate has come (the last in lines() before this
+  // call). A replicate the run did not finish, or that has no line, is not
+  // ended.
+  virtual void replicateEnded(int replicate) { (void)replicate; }
+};
+
+// Where a run's lines go besides (or instead of) its data file.
+struct RunOutputs {
+  bool dataFile = true;                  // false: no data file is opened or written
+  std::vector<LineObserver*> observers;  // told every line, in line order
+  // At most this many helper threads make the lines (observers with costly
+  // work of their own leave the cores to it); -1: as many as pay off.
+  int lineHelpers = -1;
+};
+
+}  // namespace simensayo

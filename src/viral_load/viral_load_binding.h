@@ -1,0 +1,12 @@
+#pragma once
+// Reads the viral-load run's record out of a state of the main window (Form1).
+
+#include "common/window_state.h"
+#include "viral_load/window_controls.h"
+#include "viral_load/parameters.h"
+
+namespace simensayo {
+
+ParametrosCargaViral bindViralLoad(const WindowState& window);
+
+}  // namespace simensayo
