@@ -26,9 +26,10 @@ class Machine {
   RunEnvironment environment(Screen& screen, OutputFields& outputs, RunSources& sources);
 
   // The seed of a run whose window gives none: drawn as the batch command
-  // draws one, or, after reseed(seed), that seed (tests).
+  // draws one, or, after reseed(seed), that seed (tests); reseed(nullopt)
+  // draws again.
   uint64_t newSeed() const;
-  void reseed(uint64_t seed) { fixedSeed_ = seed; }
+  void reseed(std::optional<uint64_t> seed) { fixedSeed_ = seed; }
   // Separators for the system's in place of the locale's (tests); the user's
   // choice in the status bar still applies over them.
   void setRegional(RegionalSettings regional);
