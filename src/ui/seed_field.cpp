@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "design/run_options.h"
+#include "ui/appearance.h"
 #include "ui/form_controls.h"
 
 namespace simensayo::ui {
@@ -18,6 +19,9 @@ QLayout* seedRow(FormControls& c) {
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
   QLabel* caption = c.label("lblSemilla", "Semilla");
+  // As the other run settings' captions.
+  onDesktopColour(caption);
+  caption->setMargin(2);
   QLineEdit* field = c.runField("txtSemilla");
   // Wide enough for the seeds a run draws (nine digits) and a little more.
   field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 12);

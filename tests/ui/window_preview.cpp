@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
           f->mSimularModelGeneral();
           windowStatus(f)->showPlot();
         } else {
-          // A misread field, to show its mark.
-          programSettings().chooseSeparator(SeparatorChoice::Point);
+          // A misread field, to show its mark, and a seed typed.
+          f->findChild<QLineEdit*>("Mu")->setText("8.34");
+          f->findChild<QLineEdit*>("txtSemilla")->setText("2026");
         }
       });
       main.mMostrarModelGeneral();
