@@ -116,13 +116,13 @@ QMenuBar* designMenuBar(FormControls& c) {
   file->setToolTipsVisible(true);
   QAction* open = file->addAction(QStringLiteral("A&brir diseño…"));
   open->setObjectName(QStringLiteral("mnuAbrirDiseno"));
-  open->setShortcut(QKeySequence::Open);
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   QAction* save = file->addAction(QStringLiteral("&Guardar diseño"));
   save->setObjectName(QStringLiteral("mnuGuardarDiseno"));
-  save->setShortcut(QKeySequence::Save);
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   QAction* saveAsAction = file->addAction(QStringLiteral("Guardar diseño &como…"));
   saveAsAction->setObjectName(QStringLiteral("mnuGuardarDisenoComo"));
-  saveAsAction->setShortcut(QKeySequence::SaveAs);
+  saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
   QAction* recentStart = file->addSeparator();
   for (QAction* a : {open, save, saveAsAction}) a->setShortcutContext(Qt::WindowShortcut);
   FormControls* controls = &c;
