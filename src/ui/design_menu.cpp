@@ -87,7 +87,9 @@ void fillRecent(QMenu* menu, FormControls& c, QAction* after) {
   int n = 0;
   for (const QString& path : recentDesigns()) {
     if (!ofThisWindow(c, path)) continue;
-    auto* a = new QAction(QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()), menu);
+    // A name's own &s are no Alt letters.
+    const QString name = QFileInfo(path).fileName().replace(u'&', QStringLiteral("&&"));
+    auto* a = new QAction(QStringLiteral("&%1 %2").arg(++n).arg(name), menu);
     a->setProperty("recent", true);
     a->setToolTip(path);
     a->setStatusTip(path);
