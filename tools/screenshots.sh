@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the windows under a virtual X server, to look at: every
 # window at 1024x768 and 1366x768, with and without a window manager, the
-# power results for one to four comparisons, and the windows under a dark and
-# a high-contrast palette. Needs xvfb, openbox and imagemagick (import).
+# power results for one to four comparisons, each window's menu "Archivo"
+# open, and the windows under a dark and a high-contrast palette. Needs xvfb, openbox and imagemagick (import).
 #
 #   tools/screenshots.sh [BUILD_DIR] [OUT_DIR]     (build, /tmp/simensayo-capturas)
 set -uo pipefail
@@ -52,6 +52,9 @@ for size in 1024x768 1366x768; do
 done
 for groups in 2 3 4; do
   shot "potencia$((groups - 1))-1024x768-wm" 1024x768 wm --ventana potencia --grupos "$groups"
+done
+for window in Form1 Form2 Form3; do
+  shot "$window-1024x768-wm-archivo" 1024x768 wm --ventana "$window" --archivo
 done
 for palette in oscura contraste; do
   for window in Form1 Form2 Form3 potencia; do

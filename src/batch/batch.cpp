@@ -17,9 +17,7 @@
 #include "design/control_assignment.h"
 #include "design/program_version.h"
 #include "design/run_options.h"
-#include "effects/correlated_normals.h"
-#include "effects/replicate_streams.h"
-#include "numerics/random_source.h"
+#include "effects/run_sources.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -175,28 +173,18 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
 
-  SystemClock systemClock;
-  SequenceClock sequenceClock(cl.seed.value_or(0) * 0x9E3779B97F4A7C15ULL);
-  Clock& clock = cl.seed ? static_cast<Clock&>(sequenceClock) : systemClock;
-  UniformSource random(clock, cl.seed ? UniformSource::mix(*cl.seed)
-                                      : UniformSource::unseededStart(systemClock));
-  JacobiGeneratorFactory generators(cl.seed ? UniformSource::mix(*cl.seed ^ 0xC0FFEE)
-                                            : UniformSource::mix(systemClock.ticks()));
-  std::optional<ReplicateStreams> streams;
-  if (cl.seed && independent) {
-    ReplicateRange range;
-    if (cl.replicas) range = {cl.replicas->first, cl.replicas->second};
-    streams.emplace(*cl.seed, random, sequenceClock, range);
-  }
+  ReplicateRange range;
+  if (cl.replicas) range = {cl.replicas->first, cl.replicas->second};
+  RunSources sources(cl.seed, independent, range);
   RecordingScreen screen;
   RecordingOutputs outputs(window);
   RunEnvironment env{screen,
                      outputs,
-                     random,
-                     generators,
+                     sources.random(),
+                     sources.generators(),
                      localFileSystem(),
                      regional,
-                     streams ? &*streams : nullptr};
+                     sources.replicates()};
 
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)

@@ -21,6 +21,7 @@
 
 #include "common/interruption.h"
 #include "common/run_error.h"
+#include "ui/program_settings.h"
 #include "ui/texts.h"
 
 namespace simensayo::ui {
@@ -151,13 +152,33 @@ class InputHold final : public QObject {
 };
 
 QString sizeText(qint64 bytes) {
-  if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(bytes / 1024);
-  return QStringLiteral("%1 MB").arg(QString::number(bytes / (1024.0 * 1024.0), 'f', 1).replace(u'.', u','));
+  if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(groupedCount(bytes / 1024));
+  return QStringLiteral("%1 MB").arg(decimalText(bytes / (1024.0 * 1024.0), 1));
+}
+
+QString durationText(qint64 seconds) {
+  if (seconds < 60) return QStringLiteral("%1 s").arg(seconds);
+  if (seconds < 3600) return QStringLiteral("%1 min %2 s").arg(seconds / 60).arg(seconds % 60);
+  return QStringLiteral("%1 h %2 min").arg(seconds / 3600).arg(seconds % 3600 / 60);
 }
 
 }  // namespace
 
 void setProgressDelay(int milliseconds) { progressDelay() = milliseconds; }
+
+QString progressText(const RunCount& count, int64_t done, int64_t total, qint64 elapsedMs) {
+  const int percent = int(done * 100 / total);
+  QString text = QStringLiteral("%1: %2 de %3 %4 (%5 %)")
+                     .arg(count.heading, groupedCount(done), groupedCount(total), count.unit)
+                     .arg(percent);
+  text += QStringLiteral("\n%1").arg(durationText(elapsedMs / 1000));
+  // The pace needs a moment and a little work done before it says anything.
+  if (done > 0 && done < total && elapsedMs >= 1000) {
+    const double left = double(elapsedMs) / 1000.0 * double(total - done) / double(done);
+    text += QStringLiteral("; quedan unos %1").arg(durationText(qint64(left + 0.5)));
+  }
+  return text;
+}
 
 BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
                                   OutputFields& outputs,
@@ -193,33 +214,34 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
     onWindowThread([&] { loop.quit(); });
   };
 
-  // The progress box: the time so far and, for a data file, its size, since
-  // the runs tell no count of their lines.
+  // The progress box: the work done of the work expected with the time left
+  // at the pace so far, or the time so far alone while the run cannot tell
+  // its total; for a data file, its size.
   QElapsedTimer clock;
   clock.start();
   QTimer tick;
   tick.setInterval(250);
+  auto fileText = [&] {
+    return watchedFile.isEmpty()
+               ? QString()
+               : QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
+  };
   auto showCount = [&] {
-    const long total = count->total.load(std::memory_order_relaxed);
-    const long done = std::min(count->done.load(std::memory_order_relaxed), total);
+    const int64_t total = count->total.load(std::memory_order_relaxed);
+    const int64_t done = std::min(count->done.load(std::memory_order_relaxed), total);
     if (total <= 0) return false;
-    if (progress->maximum() != total) progress->setRange(0, int(std::min<long>(total, INT_MAX)));
-    progress->setValue(int(std::min<long>(done, INT_MAX)));
-    progress->setLabelText(QStringLiteral("%1: %2 de %3 %4\n%5 s")
-                               .arg(count->heading)
-                               .arg(done)
-                               .arg(total)
-                               .arg(count->unit)
-                               .arg(clock.elapsed() / 1000));
+    progress->setLabelText(progressText(*count, done, total, clock.elapsed()) + fileText());
+    // The bar counts in thousandths where the total is beyond its range.
+    const bool scaled = total > INT_MAX;
+    const int maximum = scaled ? 1000 : int(total);
+    if (progress->maximum() != maximum) progress->setRange(0, maximum);
+    progress->setValue(scaled ? int(done * 1000 / total) : int(done));
     return true;
   };
   QObject::connect(&tick, &QTimer::timeout, [&] {
     if (!progress || !running || outcome.cancelled) return;
     if (count && showCount()) return;
-    QString text = QStringLiteral("Simulando… %1 s").arg(clock.elapsed() / 1000);
-    if (!watchedFile.isEmpty())
-      text += QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
-    progress->setLabelText(text);
+    progress->setLabelText(QStringLiteral("Simulando… %1").arg(durationText(clock.elapsed() / 1000)) + fileText());
   });
   QTimer::singleShot(progressDelay(), &loop, [&] {
     // Not over a message box that is waiting for the user.

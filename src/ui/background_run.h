@@ -7,11 +7,13 @@
 // progress box with "Cancelar", which asks the run to stop at its next line.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include <QString>
 
 #include "common/output_fields.h"
+#include "common/run_progress.h"
 #include "common/screen.h"
 
 class QWidget;
@@ -30,19 +32,40 @@ struct BackgroundOutcome {
 // study's total, say), for the progress box to show a few times a second.
 // The run only stores into it; nothing reaches the window thread per step.
 struct RunCount {
-  std::atomic<long> done{0};
-  std::atomic<long> total{0};  // 0 while unknown: the box shows the time only
+  std::atomic<int64_t> done{0};
+  std::atomic<int64_t> total{0};  // 0 while unknown: the box shows the time only
   QString unit;                // what is counted: "réplicas ajustadas"
   QString heading;             // the box's first words: "Potencia"
 };
 
+// What a run tells of its progress in one unit, stored into a count.
+class CountingProgress final : public RunProgress {
+ public:
+  CountingProgress(RunCount& count, ProgressUnit unit) : count_(count), unit_(unit) {}
+  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
+    if (unit != unit_) return;
+    count_.total.store(expected, std::memory_order_relaxed);
+    count_.done.store(done, std::memory_order_relaxed);
+  }
+
+ private:
+  RunCount& count_;
+  ProgressUnit unit_;
+};
+
 // body runs on the worker with screen and outputs that forward to the given
 // ones on the window thread. watchedFile, when given, is the data file whose
-// size the progress box shows.
+// size the progress box shows; count, when given and known, is shown as a
+// bar with the time left at the pace so far.
 BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
                                   OutputFields& outputs,
                                   const std::function<bool(Screen&, OutputFields&)>& body,
                                   const RunCount* count = nullptr);
+
+// The progress box's text for `done` of `total` after `elapsedMs`:
+// "Simulando: 1.234.567 de 285.798.401 líneas (0 %)\n12 s; quedan unos 46 min 3 s",
+// the counts grouped by the runs' separator.
+QString progressText(const RunCount& count, int64_t done, int64_t total, qint64 elapsedMs);
 
 // How long a run goes before the progress box shows (tests shorten it).
 void setProgressDelay(int milliseconds);

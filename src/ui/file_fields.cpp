@@ -37,11 +37,8 @@ bool csvChosen(const FormControls& c) {
   return csv && csv->isChecked();
 }
 
-QString ask(QWidget* parent, const FileRequest& r) {
-  if (fileChooser()) return fileChooser()(r);
-  if (r.folder) return QFileDialog::getExistingDirectory(parent, r.caption, r.proposed);
-  return QFileDialog::getSaveFileName(parent, r.caption, r.proposed, r.filter);
-}
+
+QString ask(QWidget* parent, const FileRequest& r) { return askForFile(parent, r); }
 
 void browseFile(FormControls& c, QLineEdit* box, FileFieldKind kind) {
   const bool csv = kind == FileFieldKind::ResultsFile || csvChosen(c);
@@ -81,6 +78,13 @@ void swapEnding(QLineEdit* box, const QString& from, const QString& to) {
 }
 
 }  // namespace
+
+QString askForFile(QWidget* parent, const FileRequest& r) {
+  if (fileChooser()) return fileChooser()(r);
+  if (r.folder) return QFileDialog::getExistingDirectory(parent, r.caption, r.proposed);
+  if (r.open) return QFileDialog::getOpenFileName(parent, r.caption, r.proposed, r.filter);
+  return QFileDialog::getSaveFileName(parent, r.caption, r.proposed, r.filter);
+}
 
 void setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
 

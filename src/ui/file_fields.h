@@ -8,6 +8,7 @@
 #include <QString>
 
 class QHBoxLayout;
+class QWidget;
 
 namespace simensayo::ui {
 
@@ -34,10 +35,13 @@ struct FileRequest {
   QString proposed;  // the current name, with its full path
   QString filter;    // "CSV (*.csv)"; empty for a folder
   bool folder = false;
+  bool open = false;  // a file to read (a design), not one to write
 };
 // The desktop's dialog unless a test answers for the user; an empty answer
 // changes nothing.
 using FileChooser = std::function<QString(const FileRequest& request)>;
 void setFileChooser(FileChooser chooser);
+// The answer to a request: the test's chooser, or the desktop's dialog.
+QString askForFile(QWidget* parent, const FileRequest& request);
 
 }  // namespace simensayo::ui

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
+#include "ui/seed_field.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/form2.h"
@@ -71,6 +73,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   onTooltipColour(area);
   setCentralWidget(area);
   setStatusBar(new WindowStatus(this));
+  setMenuBar(designMenuBar(c));
   auto* top = new QVBoxLayout(body);
   top->setContentsMargins(16, 12, 16, 12);
 
@@ -114,6 +117,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   counts->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
   counts->addLayout(together(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")),
                          number(c.text("txtNumVariables"))));
+  counts->addLayout(seedRow(c));
   content->addLayout(counts);
   auto* study = new QHBoxLayout;
   study->addWidget(c.check("chkEfectosIndependientes",
@@ -223,6 +227,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   format->addWidget(c.option("optFormato(2)", "CSV"));
   format->addStretch();
   file->addLayout(format);
+  file->addWidget(designBesideBox(c));
   commands->addLayout(file);
   QPushButton* finish = c.button("Command3", "FINALIZAR");
   finish->setMinimumHeight(32);
@@ -240,13 +245,13 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   top->addStretch();
   c.checkComplete();
   markMisreadFields(c);
-  setReadingOrder(c, {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtFijaIntercept",
+  setReadingOrder(c, {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtSemilla", "cmdUsarSemilla", "txtFijaIntercept",
                       "txtFijaTratamiento", "txtFijaVisita",
                       "txtMedia(1)", "txtSdv(1)", "txtCov(1)", "txtCov(2)", "txtCov(3)",
                       "txtMedia(2)", "txtSdv(2)", "txtCov(4)", "txtCov(5)",
                       "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
                       "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "optTipusMatriu(2)",
-                      "Command2", "txtBaseDatos", "cmdExaminarBaseDatos", "Command3", "cmdMoeloGeneral",
+                      "Command2", "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "Command3", "cmdMoeloGeneral",
                       "cmdSimulador", "cmdRestablecer"});
 
   // Where no window manager maximizes it, the window takes the screen's free
@@ -280,7 +285,9 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
                     {"optFormato(1)", 'x'},
                     {"optFormato(2)"},
                     {"cmdRestablecer", 'b'},
-                    {"cmdGrafico", 'g'},
+                    {"chkGuardarDiseno"},
+                    {"lblSemilla", 0, "txtSemilla"},
+                                        {"cmdGrafico", 'g'},
                     {"cmdAbrir"},
                     {"cmdAbrirCarpeta"}});
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "general_model/general_model_binding.h"
 #include "power/power_study.h"
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
@@ -33,7 +35,11 @@ QGroupBox* powerFrame(FormControls& c) {
   g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
-  g->addWidget(power, 3, 0, 1, 2);
+  // The study's commands side by side (the sample-size curve's joins it).
+  auto* studies = new QHBoxLayout;
+  studies->setObjectName(QStringLiteral("filaEstudios"));
+  studies->addWidget(power);
+  g->addLayout(studies, 3, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
@@ -63,6 +69,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   left->addWidget(run);
   left->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
   left->addLayout(fileFormatRow(c));
+  left->addWidget(designBesideBox(c));
   left->addWidget(powerFrame(c));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -71,8 +78,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                       "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "Command2",
-                       "txtBaseDatos", "cmdExaminarBaseDatos", "txtNivel", "txtResultados",
+                       "txtAbanonosGenerales", "txtSemilla", "cmdUsarSemilla", "Mu", "txtMediaError", "txtSdvError", "Command2",
+                       "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "txtNivel", "txtResultados",
                        "cmdExaminarResultados", "cmdPotencia", "cmdRestablecer", "Command1",
                        "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);

@@ -13,6 +13,7 @@
 #include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
@@ -36,6 +37,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   QVBoxLayout* left = leftColumn(c);
   left->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
   left->addLayout(fileFormatRow(c));
+  left->addWidget(designBesideBox(c));
   QPushButton* run = c.button("Command2", "Simular matriz SAS modelo mixto (Fichero)");
   run->setMinimumHeight(36);
   left->addWidget(run);
@@ -55,8 +57,8 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   addColumns(top, c, variant, left);
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                       "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "txtBaseDatos",
-                       "cmdExaminarBaseDatos", "Command2", "cmdScripts", "txtPath", "cmdExaminarPath",
+                       "txtAbanonosGenerales", "txtSemilla", "cmdUsarSemilla", "Mu", "txtMediaError", "txtSdvError", "txtBaseDatos",
+                       "cmdExaminarBaseDatos", "chkGuardarDiseno", "Command2", "cmdScripts", "txtPath", "cmdExaminarPath",
                        "cmdRestablecer", "Command1", "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
   order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"

@@ -152,6 +152,30 @@ QPushButton* FormControls::button(const QString& name, const QString& caption) {
   return w;
 }
 
+QLineEdit* FormControls::runField(const QString& name) {
+  if (widgets_.count(name)) throw std::logic_error("control made twice: " + name.toStdString());
+  auto* w = new QLineEdit(form_);
+  w->setObjectName(name);
+  w->setFont(baseFont());
+  widgets_[name] = w;
+  runFields_.push_back(w);
+  return w;
+}
+
+QCheckBox* FormControls::runCheck(const QString& name, const QString& caption) {
+  if (widgets_.count(name)) throw std::logic_error("control made twice: " + name.toStdString());
+  auto* w = new QCheckBox(caption, form_);
+  w->setObjectName(name);
+  w->setFont(baseFont());
+  widgets_[name] = w;
+  return w;
+}
+
+void FormControls::restoreDefaults() {
+  apply(WindowState(*table_));
+  for (QLineEdit* field : runFields_) field->clear();
+}
+
 QWidget* FormControls::find(const QString& name) const {
   auto it = widgets_.find(name);
   return it == widgets_.end() ? nullptr : it->second;

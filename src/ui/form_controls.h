@@ -7,6 +7,7 @@
 // and into the snapshot.
 
 #include <map>
+#include <vector>
 
 #include <QString>
 
@@ -49,6 +50,12 @@ class FormControls {
   QLabel* label(const QString& name, const QString& caption);
   QPushButton* button(const QString& name, const QString& caption);
 
+  // A field of the window's run that is no control of its table (the seed):
+  // named and found like the others, in no snapshot and no design's
+  // controls.
+  QLineEdit* runField(const QString& name);
+  QCheckBox* runCheck(const QString& name, const QString& caption);
+
   // Any control made here, by name; nullptr when there is none.
   QWidget* find(const QString& name) const;
 
@@ -61,8 +68,8 @@ class FormControls {
   // The widgets show the texts and states of `state` (a design read from a
   // file, say), outputs included.
   void apply(const WindowState& state);
-  // Every control back at the table's default.
-  void restoreDefaults() { apply(WindowState(*table_)); }
+  // Every control back at the table's default, the run fields empty.
+  void restoreDefaults();
 
   const WindowTable& table() const { return *table_; }
   QWidget* form() const { return form_; }
@@ -75,6 +82,7 @@ class FormControls {
   const WindowTable* table_;
   std::map<QString, QWidget*> widgets_;
   std::map<QString, QButtonGroup*> optionGroups_;
+  std::vector<QLineEdit*> runFields_;
 };
 
 // A run's output fields: each text goes into the widget of that name and into

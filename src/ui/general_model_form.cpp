@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -20,6 +21,8 @@
 #include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/design_menu.h"
+#include "ui/seed_field.h"
 #include "ui/stored_settings.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
@@ -154,6 +157,7 @@ QLayout* runSettingsRow(FormControls& c) {
   row->addLayout(cases);
   row->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
   row->addLayout(together(desktop(c.label("Label18", "%Abandonos")), number(c.text("txtAbanonosGenerales"))));
+  row->addLayout(seedRow(c));
   return row;
 }
 
@@ -333,6 +337,7 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   auto* outer = new QVBoxLayout(&window);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+  outer->setMenuBar(designMenuBar(c));
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("content"));
   outer->addWidget(scrolled(content), 1);
@@ -445,7 +450,9 @@ void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringLis
       {"chkAbandonoDefinitivo"},
       {"optFormato(1)", 'x'},
       {"optFormato(2)"},
-  };
+      {"chkGuardarDiseno"},
+      {"lblSemilla", 0, "txtSemilla"},
+        };
   letters.insert(letters.end(), shared.begin(), shared.end());
   // The correlations are hidden in the simulator-interface window.
   if (!simulator) letters.push_back({"Label62", 0, "txtCorrelacion(0)"});

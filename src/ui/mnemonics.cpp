@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
+#include <QMenuBar>
 
 #include "ui/form_controls.h"
 
@@ -68,6 +70,10 @@ QChar mnemonicOf(const QString& caption) {
 
 void giveMnemonics(FormControls& c, const std::vector<Mnemonic>& list) {
   std::set<QChar> taken;
+  // The menu bar's letters (Alt+A for "Archivo") stay the menus'.
+  for (const QMenuBar* bar : c.form()->findChildren<QMenuBar*>())
+    for (const QAction* menu : bar->actions())
+      if (const QChar letter = mnemonicOf(menu->text()); !letter.isNull()) taken.insert(letter);
   for (const Mnemonic& m : list) {
     QWidget* w = findIn(c, m.control);
     auto* label = qobject_cast<QLabel*>(w);

@@ -3,7 +3,8 @@
 // its controls in order of importance, each with the letter it would like;
 // a control whose letter is taken gets the first free one among the starts of
 // its caption's words, then among its other letters, and none when all are
-// taken, so that no two controls of a window share a letter. A caption's
+// taken, so that no two controls of a window share a letter, nor a control
+// and a menu of the window's menu bar. A caption's
 // letter puts the focus in its field (its buddy).
 
 #include <initializer_list>

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
 #include "ui/background_run.h"
 #include "ui/form_controls.h"
 #include "ui/plot_window.h"
@@ -26,20 +27,6 @@
 
 namespace simensayo::ui {
 namespace {
-
-// The replicates fitted, stored for the progress box to read.
-class CountingProgress final : public RunProgress {
- public:
-  explicit CountingProgress(RunCount& count) : count_(count) {}
-  void advanced(ProgressUnit unit, int64_t done, int64_t expected) override {
-    if (unit != ProgressUnit::Replicates) return;
-    count_.total.store(static_cast<long>(expected), std::memory_order_relaxed);
-    count_.done.store(static_cast<long>(done), std::memory_order_relaxed);
-  }
-
- private:
-  RunCount& count_;
-};
 
 QString absolute(const QString& path) {
   return path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
@@ -78,8 +65,12 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath, char16_t decimal) {
-  // The summary's numbers keep the decimal point of the batch command's text.
-  summary_->setPlainText(QString::fromStdString(result.message));
+  // The summary as the batch command prints it, with the window's separator.
+  std::string text = formatPowerSummary(result.summary, char(decimal));
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (result.interrupted)
+    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
+  summary_->setPlainText(QString::fromStdString(text));
   // The whole table in view, however many comparisons it has columns for.
   const int lines = int(summary_->document()->blockCount()) + 1;
   summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8);
@@ -106,25 +97,34 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   WindowStatus* status = windowStatus(controls.form());
   if (status) status->clearMessage();
 
+  const std::optional<uint64_t> seed = seedForRun(controls);
+  if (!seed) return false;
   RunCount count;
   count.heading = QStringLiteral("Potencia");
   count.unit = QStringLiteral("réplicas ajustadas");
-  CountingProgress progress(count);
+  CountingProgress progress(count, ProgressUnit::Replicates);
   PowerStudyResult result;
+  WindowState studied(controls.table());
   const BackgroundOutcome outcome = runCountingFromWindow(
       controls,
       [&](const WindowState& bound, RunEnvironment& env) {
-        WindowState window = bound;
-        // Seeded (tests), the study draws as the batch command's seeded study.
-        const std::unique_ptr<ReplicateStreams> streams = machine().replicateStreams();
-        if (streams) env.replicates = streams.get();
-        env.progress = &progress;
-        PowerStudyOptions options;
-        options.showSummary = false;  // shown in its own window below
+        studied = bound;
+        // The study's patients are independent; its design says so.
+        forceIndependentPatients(studied);
+        RunOptions options;
+        options.seed = *seed;
+        options.decimal = env.regional.decimal;
+        // The design goes beside the results file as the study opens it, as
+        // the batch order's does.
+        DesignBesideOutput files(env.files, studied.text(u"txtResultados"), studied, options, kWindowDesignOrigin);
+        RunEnvironment studyEnv{env.screen, env.outputs, env.random,     env.generators,
+                                files,      env.regional, env.replicates, &progress};
+        PowerStudyOptions study;
+        study.showSummary = false;  // shown in its own window below
         // The study runs the window's own general-model run.
-        return runPowerStudy(window, env, options, result);
+        return runPowerStudy(studied, studyEnv, study, result);
       },
-      count);
+      count, *seed);
   QtScreen& screen = machine().screen();
   if (!result.summarized) {
     if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha ajustado ninguna réplica"));
@@ -134,14 +134,18 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
   if (result.interrupted) {
     const QString text = QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
-                             .arg(fitted)
-                             .arg(expected)
+                             .arg(groupedCount(fitted), groupedCount(expected))
                              .arg(results);
     if (status) status->showMessage(text);
     if (outcome.interruptionHeld) screen.showNotice(text);
   } else if (status) {
     status->showFileWritten(
-        QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(fitted).arg(results), results);
+        QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(results),
+        results);
+  }
+  if (outcome.succeeded) {
+    const QString design = writeDesignBesideDataFile(controls, studied, *seed, programSettings().regional());
+    if (status && !design.isEmpty()) status->appendNote(QStringLiteral("Diseño del fichero de datos en %1").arg(design));
   }
   const bool opening = !shown;
   if (opening) {

@@ -15,6 +15,10 @@
 #include "ui/field_captions.h"
 #include "ui/program_settings.h"
 #include "ui/reading_marks.h"
+#include "ui/design_menu.h"
+#include "ui/seed_field.h"
+#include "ui/texts.h"
+#include "design/run_options.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -27,37 +31,14 @@ std::function<void()>& programExit() {
 
 }  // namespace
 
-Machine::Machine()
-    : clock_(std::make_unique<SystemClock>()),
-      random_(std::make_unique<UniformSource>(*clock_, UniformSource::unseededStart(*clock_))),
-      generators_(std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(clock_->ticks()))) {}
-
-Machine::~Machine() = default;
-
-RunEnvironment Machine::environment(OutputFields& outputs) { return environment(screen_, outputs); }
-
-RunEnvironment Machine::environment(Screen& screen, OutputFields& outputs) {
-  return RunEnvironment{screen, outputs, *random_, *generators_, localFileSystem(),
-                        programSettings().regional()};
+RunEnvironment Machine::environment(Screen& screen, OutputFields& outputs, RunSources& sources) {
+  return RunEnvironment{screen,          outputs,           sources.random(),           sources.generators(),
+                        localFileSystem(), programSettings().regional(), sources.replicates()};
 }
+
+uint64_t Machine::newSeed() const { return fixedSeed_ ? *fixedSeed_ : drawSeed(); }
 
 void Machine::setRegional(RegionalSettings regional) { programSettings().setSystemRegional(regional); }
-
-void Machine::reseed(uint64_t seed) {
-  auto clock = std::make_unique<SequenceClock>(seed * UniformSource::kGamma);
-  auto random = std::make_unique<UniformSource>(*clock, UniformSource::mix(seed));
-  seed_ = seed;
-  seededClock_ = clock.get();
-  seededRandom_ = random.get();
-  random_ = std::move(random);
-  clock_ = std::move(clock);
-  generators_ = std::make_unique<JacobiGeneratorFactory>(UniformSource::mix(seed ^ 0xC0FFEE));
-}
-
-std::unique_ptr<ReplicateStreams> Machine::replicateStreams() {
-  if (!seed_) return nullptr;
-  return std::make_unique<ReplicateStreams>(*seed_, *seededRandom_, *seededClock_, ReplicateRange{});
-}
 
 Machine& machine() {
   static Machine m;
@@ -66,21 +47,35 @@ Machine& machine() {
 
 namespace {
 
+// How a run draws: from a seed (with the window's own independence of the
+// patients, or independent whatever it says), or, for a run that draws
+// nothing, from the clock.
+struct Seeding {
+  std::optional<uint64_t> seed;
+  bool independentPatients = false;
+};
+
 BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile,
-                            const RunCount* count = nullptr) {
+                            const Seeding& seeding, const RunCount* count = nullptr,
+                            RunProgress* progress = nullptr) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
   QtScreen& screen = machine().screen();
   const QString window = controls.form()->objectName();
+  const bool independent = seeding.independentPatients ||
+                           (state.has(u"chkEfectosIndependientes") && state.state(u"chkEfectosIndependientes") == 1);
+  RunSources sources(seeding.seed, independent);
   screen.clearFailedControl();
   screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
   const BackgroundOutcome outcome = runInBackground(
       controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
-        RunEnvironment env = machine().environment(s, o);
+        RunEnvironment env = machine().environment(s, o, sources);
+        env.progress = progress;
         return run(state, env);
       },
       count);
   screen.setFieldCaptions({});
+  if (seeding.seed) showRunSeed(controls, *seeding.seed);
   if (!outcome.succeeded && !screen.failedControl().isEmpty()) {
     if (QWidget* field = controls.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
   }
@@ -90,17 +85,29 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
 }  // namespace
 
 bool runFromWindow(FormControls& controls, const WindowRun& run) {
-  const BackgroundOutcome outcome = runWindow(controls, run, QString());
+  const BackgroundOutcome outcome = runWindow(controls, run, QString(), Seeding{});
   if (outcome.interruptionHeld) machine().screen().showNotice(QStringLiteral("Cancelado: la orden se ha interrumpido"));
   return outcome.succeeded;
 }
 
+std::optional<uint64_t> seedForRun(FormControls& controls) {
+  QString problem;
+  if (const std::optional<uint64_t> typed = typedSeed(controls, &problem)) return typed;
+  if (problem.isEmpty()) return machine().newSeed();
+  QtScreen& screen = machine().screen();
+  screen.showFailure(toText(problem), TextView());
+  if (QWidget* field = controls.find(QStringLiteral("txtSemilla"))) field->setFocus(Qt::OtherFocusReason);
+  return std::nullopt;
+}
+
 BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
-                                        const RunCount& count) {
-  return runWindow(controls, run, QString(), &count);
+                                        const RunCount& count, uint64_t seed) {
+  return runWindow(controls, run, QString(), Seeding{seed, true}, &count);
 }
 
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind) {
+  const std::optional<uint64_t> seed = seedForRun(controls);
+  if (!seed) return false;
   // The run takes a relative path from the current folder, as this does.
   const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
   const QString path = box && !box->text().isEmpty()
@@ -114,13 +121,20 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   const bool existed = before.exists();
   const QDateTime modified = existed ? before.lastModified() : QDateTime();
   const qint64 size = existed ? before.size() : -1;
-  const BackgroundOutcome outcome = runWindow(controls, run, path);
+  RunCount count;
+  count.heading = QStringLiteral("Simulando");
+  count.unit = QStringLiteral("líneas");
+  CountingProgress lines(count, ProgressUnit::Lines);
+  const BackgroundOutcome outcome = runWindow(controls, run, path, Seeding{seed}, &count, &lines);
   QString cancelled;
+  const QString design =
+      outcome.succeeded && !path.isEmpty() ? writeDesignBesideDataFile(controls, bound, *seed, regional) : QString();
   if (status && !path.isEmpty()) {
     if (outcome.succeeded) {
       status->showWritten(path, countLines(path));
       status->setPlottable(path, kind, bound, regional);
       noteSharedPatients(controls.form(), bound);
+      if (!design.isEmpty()) status->appendNote(QStringLiteral("Diseño en %1").arg(design));
     } else if (outcome.cancelled) {
       // A run cancelled before it opened its file leaves the file as it was.
       const QFileInfo after(path);

@@ -1,7 +1,7 @@
 #pragma once
-// The machine as the windows' runs meet it: one screen, the program's one
-// uniform random source on the system clock, the correlated-normal generator,
-// the machine's files and the user's regional settings.
+// The machine as the windows' runs meet it: one screen, the random streams
+// of each run (from the run's seed, as the batch command's --semilla makes
+// them), the machine's files and the user's regional settings.
 
 #include <cstdint>
 #include <functional>
@@ -10,9 +10,7 @@
 
 #include "common/output_fields.h"
 #include "common/run_environment.h"
-#include "effects/correlated_normals.h"
-#include "effects/replicate_streams.h"
-#include "numerics/random_source.h"
+#include "effects/run_sources.h"
 #include "ui/background_run.h"
 #include "ui/form_controls.h"
 #include "ui/qt_screen.h"
@@ -22,33 +20,23 @@ namespace simensayo::ui {
 
 class Machine {
  public:
-  Machine();
-  ~Machine();
-
   QtScreen& screen() { return screen_; }
-  // The environment of one run whose output fields go to `outputs`.
-  RunEnvironment environment(OutputFields& outputs);
-  RunEnvironment environment(Screen& screen, OutputFields& outputs);
+  // The environment of one run whose output fields go to `outputs`, drawing
+  // from `sources`.
+  RunEnvironment environment(Screen& screen, OutputFields& outputs, RunSources& sources);
 
-  // From here on every run draws from a sequence fixed by the seed, so that
-  // two runs after the same reseed write the same files (tests).
-  void reseed(uint64_t seed);
-  // After a reseed, the streams that a run of independent patients takes
-  // replicate by replicate, as the batch command's seeded runs do, so that the
-  // same seed and texts give the same files; null before any reseed.
-  std::unique_ptr<ReplicateStreams> replicateStreams();
+  // The seed of a run whose window gives none: drawn as the batch command
+  // draws one, or, after reseed(seed), that seed (tests); reseed(nullopt)
+  // draws again.
+  uint64_t newSeed() const;
+  void reseed(std::optional<uint64_t> seed) { fixedSeed_ = seed; }
   // Separators for the system's in place of the locale's (tests); the user's
   // choice in the status bar still applies over them.
   void setRegional(RegionalSettings regional);
 
  private:
   QtScreen screen_;
-  std::unique_ptr<Clock> clock_;
-  std::unique_ptr<RandomSource> random_;
-  std::unique_ptr<GeneratorFactory> generators_;
-  std::optional<uint64_t> seed_;
-  SequenceClock* seededClock_ = nullptr;   // clock_ after a reseed
-  UniformSource* seededRandom_ = nullptr;  // random_ after a reseed
+  std::optional<uint64_t> fixedSeed_;
 };
 
 // The program's one machine.
@@ -62,18 +50,28 @@ Machine& machine();
 using WindowRun = std::function<bool(const WindowState& window, RunEnvironment& env)>;
 // A failure that names the field it could not read names it by its caption,
 // and the field has the focus once the message is dismissed. A run the user
-// cancelled says so as information, not as a failure.
+// cancelled says so as information, not as a failure. The run draws nothing
+// (the scripts): it takes no seed.
 bool runFromWindow(FormControls& controls, const WindowRun& run);
-// The same for a run that keeps a count of its work: the progress box shows
-// it as a bar. The outcome says whether the user cancelled; the caller then
-// tells what the cancel left (the run's interruption message is held back).
-BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
-                                        const RunCount& count);
 
-// The same for a run that writes the data file named by txtBaseDatos: after a
-// success the window's status bar says what was written, with the full path
-// and the file's number of lines, and its first replicate can be plotted from
-// the status bar. A cancelled run says, as information and in the status bar,
+// The seed of the window's next run: the one typed in "Semilla", or a new
+// one when it is empty. None when the field holds no seed: the window has
+// said so and focused it, and nothing runs.
+std::optional<uint64_t> seedForRun(FormControls& controls);
+
+// A run that draws from `seed` (its patients independent whatever the window
+// says, as a power study's) and keeps a count of its work: the progress box
+// shows it as a bar. The outcome says whether the user cancelled; the caller
+// then tells what the cancel left (the run's interruption message is held
+// back). The seed stands beside the window's field after the run.
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
+                                        const RunCount& count, uint64_t seed);
+
+// The same for a run that writes the data file named by txtBaseDatos, seeded
+// by seedForRun and counting the file's lines: after a success the window's
+// status bar says what was written, with the full path and the file's number
+// of lines, its first replicate can be plotted from the status bar, and, when
+// the window asks for it, the run's design goes beside the file. A cancelled run says, as information and in the status bar,
 // how many whole lines the file keeps; its first replicate can be plotted
 // once the file holds it whole.
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);

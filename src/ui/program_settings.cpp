@@ -41,6 +41,23 @@ ProgramSettings& programSettings() {
   return settings;
 }
 
+QString groupedCount(qint64 n) {
+  const QString digits = QString::number(n);
+  const QChar group(programSettings().regional().group);
+  const qsizetype start = digits.startsWith(u'-') ? 1 : 0;
+  QString grouped;
+  for (qsizetype i = 0; i < digits.size(); ++i) {
+    grouped += digits[i];
+    const qsizetype left = digits.size() - 1 - i;
+    if (i >= start && left > 0 && left % 3 == 0) grouped += group;
+  }
+  return grouped;
+}
+
+QString decimalText(double value, int decimals) {
+  return QString::number(value, 'f', decimals).replace(u'.', QChar(programSettings().regional().decimal));
+}
+
 QString quotedSeparator(char16_t separator) {
   return QStringLiteral("'") + QChar(separator) + QStringLiteral("'");
 }

@@ -43,6 +43,12 @@ class ProgramSettings final : public QObject {
 
 ProgramSettings& programSettings();
 
+// A count with its digits grouped by the runs' group separator: 285798401 ->
+// "285.798.401" under a decimal comma, "285,798,401" under a point.
+QString groupedCount(qint64 n);
+// A number with `decimals` digits after the runs' decimal separator: "12,3".
+QString decimalText(double value, int decimals);
+
 // "','", as the windows show a separator.
 QString quotedSeparator(char16_t separator);
 

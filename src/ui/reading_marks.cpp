@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "notes/reading_notes.h"
+#include "ui/appearance.h"
 #include "notes/shared_patients.h"
 #include "ui/field_captions.h"
 #include "ui/form_controls.h"
@@ -46,9 +47,7 @@ void mark(QLineEdit* field, const ReadingNote* note) {
   if (marked || field->toolTip() == field->property(kMarkTip).toString()) field->setToolTip(tip);
   field->setProperty(kMarked, marked);
   field->setProperty(kMarkTip, tip);
-  QPalette p = field->palette();
-  p.setColor(QPalette::Base, marked ? QColor(0xff, 0xe0, 0x8a) : QApplication::palette().color(QPalette::Base));
-  field->setPalette(p);
+  field->setPalette(misreadFieldPalette(field->palette(), marked));
 }
 
 void markAll(FormControls& controls) {

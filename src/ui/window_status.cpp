@@ -41,7 +41,7 @@ QPushButton* statusButton(QStatusBar* bar, const char* name, const QString& text
 }
 
 QString linesText(qint64 lines) {
-  return lines == 1 ? QStringLiteral("1 línea") : QStringLiteral("%1 líneas").arg(lines);
+  return lines == 1 ? QStringLiteral("1 línea") : QStringLiteral("%1 líneas").arg(groupedCount(lines));
 }
 
 }  // namespace

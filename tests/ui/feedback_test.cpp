@@ -230,7 +230,7 @@ class FeedbackTest : public QObject {
                            << "datos.txt: 801 líneas. Aviso: las réplicas comparten los efectos de los "
                               "pacientes (chkEfectosIndependientes=0)";
     QTest::newRow("Form2") << "Form2" << "datos.txt: 302 líneas" + shared;
-    QTest::newRow("Form3") << "Form3" << "datos.txt: 1502 líneas" + shared;
+    QTest::newRow("Form3") << "Form3" << "datos.txt: 1.502 líneas" + shared;
   }
   void theStatusBarSaysWhatWasWritten() {
     QFETCH(QString, window);
@@ -437,12 +437,12 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
     QStringList general = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                           "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError"};
+                           "txtAbanonosGenerales", "txtSemilla", "Mu", "txtMediaError", "txtSdvError"};
     QStringList middle = {"txtNumGrupos"};
     for (int i = 0; i < 5; ++i)
       middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
     QStringList form2 = general;
-    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "txtNivel" << "txtResultados"
+    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "txtNivel" << "txtResultados"
           << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
           << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
           << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
@@ -452,7 +452,7 @@ class FeedbackTest : public QObject {
             << QString("txtCorrelacion(%1)").arg(k);
     form2 << "cmdCarpeta" << "cmdSeparador";
     QStringList form3 = general;
-    form3 << "txtBaseDatos" << "cmdExaminarBaseDatos" << "Command2" << "cmdScripts" << "txtPath"
+    form3 << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "Command2" << "cmdScripts" << "txtPath"
           << "cmdExaminarPath" << "cmdRestablecer" << "Command1" << middle
           << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
           << "txtCov(3)" << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV"
@@ -460,12 +460,12 @@ class FeedbackTest : public QObject {
     for (int k = 0; k < 10; ++k)
       form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
     form3 << "cmdCarpeta" << "cmdSeparador";
-    const QStringList form1 = {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtFijaIntercept",
+    const QStringList form1 = {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtSemilla", "txtFijaIntercept",
                                "txtFijaTratamiento", "txtFijaVisita", "txtMedia(1)", "txtSdv(1)",
                                "txtCov(1)", "txtCov(2)", "txtCov(3)", "txtMedia(2)", "txtSdv(2)",
                                "txtCov(4)", "txtCov(5)", "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
                                "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "Command2",
-                               "txtBaseDatos", "cmdExaminarBaseDatos", "Command3", "cmdMoeloGeneral",
+                               "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "Command3", "cmdMoeloGeneral",
                                "cmdSimulador", "cmdRestablecer", "cmdCarpeta", "cmdSeparador"};
     QTest::newRow("Form1") << "Form1" << form1;
     QTest::newRow("Form2") << "Form2" << form2;
@@ -518,7 +518,7 @@ class FeedbackTest : public QObject {
     QVERIFY(data.size() > 0);
     QVERIFY(data.endsWith("\r\n"));
     const qint64 lines = data.count('\n');
-    const QString said = QString("Cancelado: %1 conserva %2 líneas enteras").arg(path).arg(lines);
+    const QString said = QString("Cancelado: %1 conserva %2 líneas enteras").arg(path, groupedCount(lines));
     QCOMPARE(shown_, QStringList{said});
     QCOMPARE(windowStatus(&f)->currentMessage(), said);
     QVERIFY(!QGuiApplication::overrideCursor());

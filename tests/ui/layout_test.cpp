@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "ui/appearance.h"
+#include "ui/reading_marks.h"
 #include "ui/flow_layout.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -267,6 +268,19 @@ class LayoutTest : public QObject {
           QVERIFY2(contrastRatio(l->palette().color(QPalette::WindowText), palette.color(ground)) >= least - 1e-9,
                    qPrintable(QString("%1 %2").arg(name, heading)));
       }
+      // A field the window marks as misread takes the palette's tint, and
+      // its own colours back once it reads as meant.
+      if (QString(name) != "Form2") continue;
+      auto* mu = child<QLineEdit>(w.get(), "Mu");
+      mu->setText("8.34");
+      QVERIFY(isMarkedMisread(mu));
+      QVERIFY(mu->palette().color(QPalette::Base) != palette.color(QPalette::Base));
+      QVERIFY(contrastRatio(mu->palette().color(QPalette::Text), mu->palette().color(QPalette::Base)) >=
+              kReadableContrast);
+      mu->setText("8,34");
+      QVERIFY(!isMarkedMisread(mu));
+      QCOMPARE(mu->palette().color(QPalette::Base), palette.color(QPalette::Base));
+      QCOMPARE(mu->palette().color(QPalette::Text), palette.color(QPalette::Text));
     }
     const QPalette marked = misreadFieldPalette(palette);
     QVERIFY(marked.color(QPalette::Base) != palette.color(QPalette::Base));

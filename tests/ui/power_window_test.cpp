@@ -108,9 +108,10 @@ class PowerWindowTest : public QObject {
     PowerWindow* w = f.powerWindow();
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    std::string table = out.str();
-    QVERIFY2(table.find(w->summaryText().toStdString()) != std::string::npos, qPrintable(w->summaryText()));
-    QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0.1"));
+    // The batch command's table, with the window's separator.
+    const QString table = QString::fromStdString(out.str()).replace(u'.', u',');
+    QVERIFY2(table.contains(w->summaryText()), qPrintable(w->summaryText()));
+    QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0,1"));
     QCOMPARE(windowStatus(&f)->currentMessage(),
              QString("Potencia: 20 réplicas ajustadas; resultados en %1").arg(dir.filePath("p.csv")));
   }
@@ -211,7 +212,7 @@ class PowerWindowTest : public QObject {
     QCOMPARE(interruptionCause(), 0);
     QCOMPARE(maximum, 32000);
     QVERIFY(value > 0);
-    QVERIFY2(label.startsWith(QString("Potencia: %1 de 32000 réplicas ajustadas").arg(value)), qPrintable(label));
+    QVERIFY2(label.startsWith(QString("Potencia: %1 de 32.000 réplicas ajustadas").arg(groupedCount(value))), qPrintable(label));
 
     const QByteArray data = contents(dir.filePath("p.csv"));
     QVERIFY(data.endsWith("\r\n"));
@@ -223,8 +224,8 @@ class PowerWindowTest : public QObject {
     QCOMPARE(long(rows.size()), kept);  // one comparison per replicate, none cut
     QCOMPARE(*replicates.rbegin(), kept);
     QCOMPARE(windowStatus(&f)->currentMessage(),
-             QString("Cancelado: %1 de 32000 réplicas ajustadas; %2 conserva sus filas")
-                 .arg(kept)
+             QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas")
+                 .arg(groupedCount(kept))
                  .arg(dir.filePath("p.csv")));
     QVERIFY(f.powerWindow());
     QVERIFY2(f.powerWindow()->summaryText().startsWith(

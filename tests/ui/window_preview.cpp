@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -17,6 +19,9 @@
 #include "ui/appearance.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
+#include "ui/form3.h"
+#include "ui/design_menu.h"
+#include "ui/stored_settings.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/window_status.h"
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
   const QCommandLineOption groups("grupos", "grupos", "N", "5");
   const QCommandLineOption replicates("replicas", "replicas", "N", "200");
   const QCommandLineOption palette("paleta", "paleta", "nombre", "clara");
-  cli.addOptions({which, groups, replicates, palette});
+  const QCommandLineOption menu("archivo", "el menú Archivo abierto, con dos diseños recientes");
+  cli.addOptions({which, groups, replicates, palette, menu});
   cli.process(app);
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   if (cli.value(palette) == "oscura") QApplication::setPalette(darkPalette());
@@ -87,6 +93,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   programSettings().setWorkingFolder(dir.path());
+  useSettingsFile(dir.filePath("preview.ini"));
   machine().reseed(7);
   Form1 main;
   main.show();
@@ -103,8 +110,9 @@ int main(int argc, char** argv) {
           f->mSimularModelGeneral();
           windowStatus(f)->showPlot();
         } else {
-          // A misread field, to show its mark.
-          programSettings().chooseSeparator(SeparatorChoice::Point);
+          // A misread field, to show its mark, and a seed typed.
+          f->findChild<QLineEdit*>("Mu")->setText("8.34");
+          f->findChild<QLineEdit*>("txtSemilla")->setText("2026");
         }
       });
       main.mMostrarModelGeneral();
@@ -114,5 +122,20 @@ int main(int argc, char** argv) {
       click(&main, "Command2");
     }
   });
+  if (cli.isSet(menu)) {
+    QTimer::singleShot(1500, [&] {
+      QWidget* shown = QApplication::activeWindow();
+      auto* bar = shown ? shown->findChild<QMenuBar*>() : nullptr;
+      if (!bar) return;
+      // Two designs of the window, saved from it, for the menu's recent list.
+      for (const char* name : {"estudio-piloto.diseno", "modelo-general.diseno"}) {
+        if (auto* f = dynamic_cast<Form2*>(shown)) saveWindowDesign(f->controls(), dir.filePath(name));
+        if (auto* f = dynamic_cast<Form1*>(shown)) saveWindowDesign(f->controls(), dir.filePath(name));
+        if (auto* f = dynamic_cast<Form3*>(shown)) saveWindowDesign(f->controls(), dir.filePath(name));
+      }
+      auto* file = bar->findChild<QMenu*>("mnuArchivo");
+      file->popup(bar->mapToGlobal(bar->actionGeometry(file->menuAction()).bottomLeft()));
+    });
+  }
   return QApplication::exec();
 }

@@ -1,0 +1,228 @@
+#include "ui/design_menu.h"
+
+#include <fstream>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "common/run_failure.h"
+#include "design/run_options.h"
+#include "ui/file_fields.h"
+#include "ui/form_controls.h"
+#include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/seed_field.h"
+#include "ui/stored_settings.h"
+#include "ui/texts.h"
+#include "ui/window_status.h"
+
+namespace simensayo::ui {
+namespace {
+
+const char kDesignPath[] = "simensayoDesignPath";
+
+QString absolute(const QString& path) {
+  return QDir::cleanPath(QDir(programSettings().workingFolder()).absoluteFilePath(path));
+}
+
+// The name a new design is offered under: the batch order of the window's run.
+QString proposedName(const FormControls& c) {
+  const TextView window = c.table().name;
+  if (window == u"Form1") return QStringLiteral("carga-viral.diseno");
+  if (window == u"Form3") return QStringLiteral("simulacion.diseno");
+  return QStringLiteral("modelo-general.diseno");
+}
+
+RunOptions optionsOf(std::optional<uint64_t> seed, RegionalSettings regional) {
+  RunOptions o;
+  o.seed = seed;
+  o.decimal = regional.decimal;
+  return o;
+}
+
+void say(FormControls& c, const QString& message) {
+  if (WindowStatus* status = windowStatus(c.form())) status->showMessage(message);
+}
+
+QString askDesign(FormControls& c, bool open) {
+  FileRequest r;
+  r.caption = open ? QStringLiteral("Abrir diseño") : QStringLiteral("Guardar diseño");
+  const QString current = windowDesignPath(c);
+  r.proposed = current.isEmpty() ? absolute(proposedName(c)) : current;
+  r.filter = QStringLiteral("Diseños (*.diseno);;Todos los ficheros (*)");
+  r.open = open;
+  QString chosen = askForFile(c.form(), r);
+  if (!open && !chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".diseno");
+  return chosen;
+}
+
+void saveAs(FormControls& c) {
+  const QString path = askDesign(c, false);
+  if (!path.isEmpty()) saveWindowDesign(c, path);
+}
+
+// Whether the file at path is a design of this window, by its first line.
+bool ofThisWindow(const FormControls& c, const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  return designWindow(f.readLine(4096).toStdString()) == toUtf8(c.table().name);
+}
+
+void fillRecent(QMenu* menu, FormControls& c, QAction* after) {
+  // The entries of the last showing go first.
+  const QList<QAction*> actions = menu->actions();
+  for (qsizetype i = actions.indexOf(after) + 1; i < actions.size(); ++i) {
+    if (!actions[i]->property("recent").toBool()) break;
+    menu->removeAction(actions[i]);
+    actions[i]->deleteLater();
+  }
+  QList<QAction*> recent;
+  int n = 0;
+  for (const QString& path : recentDesigns()) {
+    if (!ofThisWindow(c, path)) continue;
+    // A name's own &s are no Alt letters.
+    const QString name = QFileInfo(path).fileName().replace(u'&', QStringLiteral("&&"));
+    auto* a = new QAction(QStringLiteral("&%1 %2").arg(++n).arg(name), menu);
+    a->setProperty("recent", true);
+    a->setToolTip(path);
+    a->setStatusTip(path);
+    a->setObjectName(QStringLiteral("mnuDisenoReciente%1").arg(n));
+    QObject::connect(a, &QAction::triggered, c.form(), [&c, path] { openWindowDesign(c, path); });
+    recent << a;
+  }
+  if (recent.isEmpty()) {
+    auto* none = new QAction(QStringLiteral("(ningún diseño reciente)"), menu);
+    none->setProperty("recent", true);
+    none->setEnabled(false);
+    recent << none;
+  }
+  const int at = int(menu->actions().indexOf(after)) + 1;
+  QAction* before = at < menu->actions().size() ? menu->actions()[at] : nullptr;
+  menu->insertActions(before, recent);
+}
+
+}  // namespace
+
+QMenuBar* designMenuBar(FormControls& c) {
+  auto* bar = new QMenuBar(c.form());
+  bar->setObjectName(QStringLiteral("mnuBarra"));
+  QMenu* file = bar->addMenu(QStringLiteral("&Archivo"));
+  file->setObjectName(QStringLiteral("mnuArchivo"));
+  file->setToolTipsVisible(true);
+  QAction* open = file->addAction(QStringLiteral("A&brir diseño…"));
+  open->setObjectName(QStringLiteral("mnuAbrirDiseno"));
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  QAction* save = file->addAction(QStringLiteral("&Guardar diseño"));
+  save->setObjectName(QStringLiteral("mnuGuardarDiseno"));
+  save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  QAction* saveAsAction = file->addAction(QStringLiteral("Guardar diseño &como…"));
+  saveAsAction->setObjectName(QStringLiteral("mnuGuardarDisenoComo"));
+  saveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QAction* recentStart = file->addSeparator();
+  for (QAction* a : {open, save, saveAsAction}) a->setShortcutContext(Qt::WindowShortcut);
+  FormControls* controls = &c;
+  QObject::connect(open, &QAction::triggered, c.form(), [controls] {
+    const QString path = askDesign(*controls, true);
+    if (!path.isEmpty()) openWindowDesign(*controls, path);
+  });
+  QObject::connect(save, &QAction::triggered, c.form(), [controls] {
+    const QString path = windowDesignPath(*controls);
+    if (path.isEmpty())
+      saveAs(*controls);
+    else
+      saveWindowDesign(*controls, path);
+  });
+  QObject::connect(saveAsAction, &QAction::triggered, c.form(), [controls] { saveAs(*controls); });
+  QObject::connect(file, &QMenu::aboutToShow, c.form(),
+                   [file, controls, recentStart] { fillRecent(file, *controls, recentStart); });
+  fillRecent(file, c, recentStart);
+  return bar;
+}
+
+Design windowDesign(FormControls& c) {
+  return Design{c.snapshot(), optionsOf(typedSeed(c), programSettings().regional())};
+}
+
+QString windowDesignPath(const FormControls& c) { return c.form()->property(kDesignPath).toString(); }
+
+bool saveWindowDesign(FormControls& c, const QString& path) {
+  QString problem;
+  typedSeed(c, &problem);
+  if (!problem.isEmpty()) {
+    machine().screen().showFailure(toText(problem), TextView());
+    if (QWidget* field = c.find(QStringLiteral("txtSemilla"))) field->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  const QString full = absolute(path);
+  const Design design = windowDesign(c);
+  const bool ok = runTrapped(machine().screen(), [&] {
+    saveDesign(localFileSystem(), toText(full), design.window, design.options, kWindowDesignOrigin);
+  });
+  if (!ok) return false;
+  c.form()->setProperty(kDesignPath, full);
+  addRecentDesign(full);
+  say(c, QStringLiteral("Diseño guardado en %1").arg(full));
+  return true;
+}
+
+bool openWindowDesign(FormControls& c, const QString& path) {
+  const QString full = absolute(path);
+  std::optional<Design> design;
+  try {
+    design.emplace(loadDesign(QFile::encodeName(full).toStdString(), c.table()));
+  } catch (const DesignError& e) {
+    const QString where = e.line() > 0 ? QStringLiteral("%1, línea %2").arg(full).arg(e.line()) : full;
+    machine().screen().showFailure(
+        toText(QStringLiteral("No se puede abrir el diseño %1: %2").arg(where, QString::fromUtf8(e.what()))),
+        TextView());
+    return false;
+  }
+  WindowState window = design->window;
+  if (const std::optional<DataFormat> format = design->options.format) {
+    for (const DataFormatName& f : kDataFormats)
+      if (window.has(f.option)) window.setState(f.option, f.format == *format ? 1 : 0);
+  }
+  c.apply(window);
+  showSeedInField(c, design->options.seed);
+  QString note;
+  if (const std::optional<char16_t> decimal = design->options.decimal;
+      decimal && *decimal != programSettings().regional().decimal) {
+    programSettings().chooseSeparator(*decimal == u',' ? SeparatorChoice::Comma : SeparatorChoice::Point);
+    note = QStringLiteral("; separador decimal %1, el del diseño").arg(quotedSeparator(*decimal));
+  }
+  if (design->options.replicas || design->options.withoutData)
+    note += QStringLiteral("; la ventana no toma --replicas ni --sin-datos");
+  c.form()->setProperty(kDesignPath, full);
+  addRecentDesign(full);
+  say(c, QStringLiteral("Diseño abierto: %1%2").arg(full, note));
+  return true;
+}
+
+QCheckBox* designBesideBox(FormControls& c) {
+  QCheckBox* box = c.runCheck(QStringLiteral("chkGuardarDiseno"), QStringLiteral("Guardar el diseño junto al fichero"));
+  box->setToolTip(QStringLiteral("Tras cada simulación, escribe FICHERO.diseno junto al fichero de datos, "
+                                 "con la semilla que tomó: simensayo-lote --diseno FICHERO.diseno la repite"));
+  return box;
+}
+
+QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uint64_t seed,
+                                  RegionalSettings regional) {
+  auto* box = qobject_cast<QCheckBox*>(c.find(QStringLiteral("chkGuardarDiseno")));
+  const auto* data = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtBaseDatos")));
+  if (!box || !box->isChecked() || !data) return QString();
+  const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(data->text()));
+  const RunOptions options = optionsOf(seed, regional);
+  const bool ok = runTrapped(machine().screen(), [&] {
+    writeDesignBeside(localFileSystem(), toText(file), bound, options, kWindowDesignOrigin);
+  });
+  return ok ? toQString(designPathBeside(toText(file))) : QString();
+}
+
+}  // namespace simensayo::ui

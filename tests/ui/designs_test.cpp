@@ -1,0 +1,293 @@
+// Designs and seeds in the windows: a window's run with a seed is the batch
+// command's run of the window's saved design, byte for byte; the Semilla
+// field (typed, empty, not a number); the menu Archivo opening designs and
+// refusing those of other windows; the design beside the data file.
+
+#include <sstream>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "batch/batch.h"
+#include "ui/design_menu.h"
+#include "ui/file_fields.h"
+#include "ui/form_controls.h"
+#include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/qt_screen.h"
+#include "ui/stored_settings.h"
+#include "ui/window_status.h"
+#include "window_driving.h"
+
+using namespace simensayo;
+using namespace simensayo::ui;
+using namespace simensayo::ui::testing;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no se puede leer)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+FormControls& controlsOf(QWidget* w) {
+  if (auto* f = dynamic_cast<Form1*>(w)) return f->controls();
+  if (auto* f = dynamic_cast<Form2*>(w)) return f->controls();
+  return static_cast<Form3*>(w)->controls();
+}
+
+QAction* menuAction(QWidget* w, const QString& name) {
+  auto* action = w->findChild<QAction*>(name);
+  if (!action) qFatal("no menu entry %s", qPrintable(name));
+  return action;
+}
+
+int batch(const std::vector<std::string>& words, std::string* err = nullptr) {
+  std::ostringstream out, errors;
+  const int rc = runBatch(words, out, errors);
+  if (err) *err = errors.str();
+  return rc;
+}
+
+}  // namespace
+
+class DesignsTest : public QObject {
+  Q_OBJECT
+
+  QStringList shown_;
+  QString chosen_;  // what the file dialog answers
+
+ private slots:
+  void initTestCase() {
+    useSettingsFile(QString());
+    setFileChooser([this](const FileRequest&) { return chosen_; });
+  }
+  void init() {
+    shown_.clear();
+    chosen_.clear();
+    machine().reseed(std::nullopt);
+    programSettings().chooseSeparator(SeparatorChoice::System);
+    setMessageHandler([this](const QString& text) { shown_.append(text); });
+  }
+  void cleanup() { setMessageHandler({}); }
+
+  // The design saved from the menu, loaded into the batch command with the
+  // window's seed, writes the window's files; so does the design the run
+  // left beside its data file (or, for a study, beside its results).
+  void theBatchCommandRepeatsAWindowRunFromItsDesign_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("Form1") << "Form1" << "Command2" << "carga-viral"
+                           << QStringList{"txtNumCasos=7", "txtNumReplicas=3", "txtFijaVisita=-0,3"};
+    QTest::newRow("Form2") << "Form2" << "Command2" << "modelo-general"
+                           << QStringList{"txtNumReplicas=3", "txtAbanonosGenerales=20", "txtSdvError=1,5"};
+    QTest::newRow("Form2 power") << "Form2" << "cmdPotencia" << "potencia"
+                                 << QStringList{"txtNumGrupos=2", "txtNumCasos=8", "txtNumReplicas=6",
+                                                "txtAbanonosGenerales=10"};
+    QTest::newRow("Form3") << "Form3" << "Command2" << "simulacion"
+                           << QStringList{"txtNumReplicas=2", "txtNumVisitas=4", "txtAbanonosGenerales=15"};
+  }
+  void theBatchCommandRepeatsAWindowRunFromItsDesign() {
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(QString, order);
+    QFETCH(QStringList, texts);
+    QTemporaryDir dir;
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    for (const QString& t : texts) setField(w.get(), t.section('=', 0, 0), t.section('=', 1));
+    const bool power = command == "cmdPotencia";
+    setField(w.get(), "txtBaseDatos", dir.filePath("w.txt"));
+    if (power) setField(w.get(), "txtResultados", dir.filePath("w.csv"));
+    setField(w.get(), "txtSemilla", "4242");
+    child<QCheckBox>(w.get(), "chkGuardarDiseno")->setChecked(true);
+    chosen_ = dir.filePath("guardado");
+    menuAction(w.get(), "mnuGuardarDisenoComo")->trigger();
+    const QString saved = dir.filePath("guardado.diseno");  // the ending is added
+    QVERIFY(contents(saved).contains("\r\n--semilla=4242\r\n"));
+    QCOMPARE(windowDesignPath(controlsOf(w.get())), saved);
+
+    click(w.get(), command);
+    // The simulator-interface window says when its file is complete; nothing fails.
+    for (const QString& said : shown_) QVERIFY2(!isFailureMessage(said), qPrintable(said));
+    const QByteArray data = contents(dir.filePath("w.txt"));
+    QVERIFY(data.count('\n') > 10);
+    QCOMPARE(child<QLabel>(w.get(), "lblUltimaSemilla")->text(), QString("Última: 4242"));
+
+    auto repeat = [&](const QString& design, const QString& name) {
+      std::vector<std::string> words = {order.toStdString(), "--diseno", design.toStdString(),
+                                        "txtBaseDatos=" + dir.filePath(name + ".txt").toStdString()};
+      if (power) words.push_back("txtResultados=" + dir.filePath(name + ".csv").toStdString());
+      std::string err;
+      QCOMPARE(batch(words, &err), 0);
+      QCOMPARE(contents(dir.filePath(name + ".txt")), data);
+      if (power) QCOMPARE(contents(dir.filePath(name + ".csv")), contents(dir.filePath("w.csv")));
+    };
+    repeat(saved, "b");
+    // The design beside the data file names the seed the run took.
+    QVERIFY(contents(dir.filePath("w.txt.diseno")).contains("--semilla=4242"));
+    repeat(dir.filePath("w.txt.diseno"), "c");
+    if (power) repeat(dir.filePath("w.csv.diseno"), "d");
+  }
+
+  // Empty, each run draws its seed, shows it, and "Usar" keeps it: the run
+  // is then repeated exactly.
+  void anEmptySeedIsDrawnShownAndKept() {
+    QTemporaryDir dir;
+    Form2 f;
+    setField(&f, "txtNumReplicas", "4");
+    setField(&f, "txtBaseDatos", dir.filePath("a.txt"));
+    child<QCheckBox>(&f, "chkGuardarDiseno")->setChecked(true);
+    click(&f, "Command2");
+    const QString last = child<QLabel>(&f, "lblUltimaSemilla")->text();
+    QVERIFY2(last.startsWith("Última: "), qPrintable(last));
+    const QString seed = last.mid(8);
+    QVERIFY(seed.toULongLong() >= 1 && seed.toULongLong() <= 999999999);
+    QVERIFY(contents(dir.filePath("a.txt.diseno")).contains(("--semilla=" + seed).toUtf8()));
+    QVERIFY(windowStatus(&f)->currentMessage().endsWith(". Diseño en " + dir.filePath("a.txt.diseno")));
+    const QByteArray first = contents(dir.filePath("a.txt"));
+
+    auto* use = child<QPushButton>(&f, "cmdUsarSemilla");
+    QVERIFY(use->isVisibleTo(&f));
+    click(&f, "cmdUsarSemilla");
+    QCOMPARE(child<QLineEdit>(&f, "txtSemilla")->text(), seed);
+    setField(&f, "txtBaseDatos", dir.filePath("b.txt"));
+    click(&f, "Command2");
+    QCOMPARE(contents(dir.filePath("b.txt")), first);
+    QVERIFY(!use->isVisibleTo(&f));  // the seed is in the field already
+    QVERIFY(shown_.isEmpty());
+
+    // "Restablecer valores" empties the field with the rest.
+    click(&f, "cmdRestablecer");
+    QVERIFY(child<QLineEdit>(&f, "txtSemilla")->text().isEmpty());
+  }
+
+  // A seed that is no number runs nothing, saves nothing, and the field has
+  // the focus.
+  void aSeedThatIsNoNumberIsRefused_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letters") << "12a";
+    QTest::newRow("negative") << "-3";
+    QTest::newRow("beyond 64 bits") << "18446744073709551616";
+  }
+  void aSeedThatIsNoNumberIsRefused() {
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    setField(&f, "txtBaseDatos", dir.filePath("a.txt"));
+    setField(&f, "txtSemilla", text);
+    click(&f, "Command2");
+    click(&f, "cmdPotencia");
+    const QString said = QString("La semilla debe ser un número entero entre 0 y 18446744073709551615, no «%1»").arg(text);
+    QCOMPARE(shown_, QStringList({said, said}));
+    QVERIFY(!QFile::exists(dir.filePath("a.txt")));
+    QVERIFY(!QFile::exists(dir.filePath("Potencia.csv")));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(&f, "txtSemilla"));
+    QVERIFY(!saveWindowDesign(f.controls(), dir.filePath("x.diseno")));
+    QVERIFY(!QFile::exists(dir.filePath("x.diseno")));
+  }
+
+  // Opening fills the window, its seed and the runs' separator; a file that
+  // is not a design of this window changes nothing and says why.
+  void openingADesign() {
+    QTemporaryDir dir;
+    Form3 f;
+    const QString good = dir.filePath("bueno.diseno");
+    writeFile(good, "SimEnsayo 1.0 diseño Form3\r\n# a comment\r\n--semilla=77\r\n--decimal=.\r\n"
+                    "txtNumCasos=12\r\ntxtMediaError=0.5\r\nchkModelMixte=0\r\noptFormato(2)=1\r\n");
+    QVERIFY(openWindowDesign(f.controls(), good));
+    QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->text(), QString("12"));
+    QCOMPARE(child<QLineEdit>(&f, "txtMediaError")->text(), QString("0.5"));
+    QCOMPARE(child<QLineEdit>(&f, "txtSemilla")->text(), QString("77"));
+    QVERIFY(!child<QCheckBox>(&f, "chkModelMixte")->isChecked());
+    QVERIFY(child<QRadioButton>(&f, "optFormato(2)")->isChecked());
+    QCOMPARE(programSettings().regional().decimal, u'.');
+    QCOMPARE(windowStatus(&f)->currentMessage(),
+             "Diseño abierto: " + good + "; separador decimal '.', el del diseño");
+    QVERIFY(shown_.isEmpty());
+
+    // What the window holds now is what it saves: the same controls again.
+    const QString again = dir.filePath("otra.diseno");
+    QVERIFY(saveWindowDesign(f.controls(), again));
+    const Design reread = loadDesign(QFile::encodeName(again).toStdString(), f.controls().table());
+    QCOMPARE(reread.options.seed, std::optional<uint64_t>(77));
+    QCOMPARE(reread.options.decimal, std::optional<char16_t>(u'.'));
+    QVERIFY(reread.window.text(u"txtMediaError") == u"0.5");
+
+    struct Bad {
+      QByteArray bytes;
+      QString said;
+    };
+    const Bad bad[] = {
+        {"SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=3\r\n",
+         ", línea 1: es un diseño de la ventana del modelo general"},
+        {"SimEnsayo 1.0 diseño Form3\r\ntxtNumCasos=3\r\ntxtSdvEror=1\r\n",
+         ", línea 3: la ventana Form3 no tiene el control 'txtSdvEror'"},
+        {"REPLICA GRUPO PACIENTE\r\n", ", línea 1: no es un diseño de SimEnsayo"},
+    };
+    for (const Bad& b : bad) {
+      shown_.clear();
+      const QString path = dir.filePath("malo.diseno");
+      writeFile(path, b.bytes);
+      QVERIFY(!openWindowDesign(f.controls(), path));
+      QCOMPARE(shown_.size(), 1);
+      QVERIFY2(shown_[0].startsWith("No se puede abrir el diseño " + path + b.said), qPrintable(shown_[0]));
+      QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->text(), QString("12"));  // unchanged
+    }
+    programSettings().chooseSeparator(SeparatorChoice::System);
+  }
+
+  // Each window has the menu; its recent designs are that window's only, and
+  // one of them opens from the menu.
+  void theMenuListsTheWindowsRecentDesigns() {
+    QTemporaryDir dir;
+    useSettingsFile(dir.filePath("ajustes.ini"));
+    const QString form2Design = dir.filePath("dos.diseno"), form3Design = dir.filePath("tres.diseno");
+    writeFile(form2Design, "SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=21\r\n");
+    writeFile(form3Design, "SimEnsayo 1.0 diseño Form3\r\ntxtNumCasos=31\r\n");
+    addRecentDesign(form3Design);
+    addRecentDesign(form2Design);
+    for (const QString window : {"Form1", "Form2", "Form3"}) {
+      std::unique_ptr<QWidget> w(makeWindow(window));
+      auto* file = w->findChild<QMenu*>("mnuArchivo");
+      QVERIFY(file);
+      QCOMPARE(file->title(), QString("&Archivo"));
+      for (const char* entry : {"mnuAbrirDiseno", "mnuGuardarDiseno", "mnuGuardarDisenoComo"})
+        QVERIFY(menuAction(w.get(), entry)->isEnabled());
+      emit file->aboutToShow();
+      QAction* first = w->findChild<QAction*>("mnuDisenoReciente1");
+      if (window == "Form1") {
+        QVERIFY(!first);
+        continue;
+      }
+      QVERIFY(first);
+      QVERIFY(!w->findChild<QAction*>("mnuDisenoReciente2"));
+      QCOMPARE(first->toolTip(), window == "Form2" ? form2Design : form3Design);
+      first->trigger();
+      QCOMPARE(child<QLineEdit>(w.get(), "txtNumCasos")->text(), window == "Form2" ? QString("21") : QString("31"));
+    }
+    useSettingsFile(QString());
+    QVERIFY(shown_.isEmpty());
+  }
+};
+
+QTEST_MAIN(DesignsTest)
+#include "designs_test.moc"
