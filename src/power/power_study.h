@@ -15,7 +15,8 @@
 namespace simensayo {
 
 // Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
-// where Form2 has none.
+// where Form2 has none, and the power curve's txtTamanos, txtPotenciaObjetivo
+// and txtCurva.
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {

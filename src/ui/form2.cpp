@@ -33,19 +33,31 @@ QGroupBox* powerFrame(FormControls& c) {
   g->addWidget(level, 0, 1, Qt::AlignLeft);
   g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0, 1, 2);
   g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
+  // The power curve's sizes, its target and its file.
+  g->addWidget(c.label("lblTamanos", "Tamaños por grupo"), 3, 0);
+  g->addWidget(c.text("txtTamanos"), 3, 1);
+  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 4, 0);
+  QLineEdit* target = c.text("txtPotenciaObjetivo");
+  target->setFixedWidth(64);
+  g->addWidget(target, 4, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 5, 0, 1, 2);
+  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 6, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
-  // The study's commands side by side (the sample-size curve's joins it).
+  QPushButton* curve = c.button("cmdCurvaPotencia", "Curva de potencia");
+  curve->setFont(baseFont(kBaseSize, true));
+  // The study's commands side by side.
   auto* studies = new QHBoxLayout;
   studies->setObjectName(QStringLiteral("filaEstudios"));
   studies->addWidget(power);
-  g->addLayout(studies, 3, 0, 1, 2);
+  studies->addWidget(curve);
+  g->addLayout(studies, 7, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 4, 0, 1, 2);
+  g->addWidget(note, 8, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
