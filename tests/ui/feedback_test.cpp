@@ -436,11 +436,15 @@ class FeedbackTest : public QObject {
   void tabFollowsTheReadingOrder_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
-    QStringList general = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                           "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError"};
+    QStringList general = {"chkModelMixte",         "txtNumCasos",          "chkNumPac",
+                           "txtNumReplicas",        "txtAbanonosGenerales", "chkEfectosIndependientes",
+                           "chkAbandonoDefinitivo", "optMecanismo(1)",      "txtEfectoAbandono"};
+    for (int k = 1; k < 10; ++k) general << QString("txtAbandonoVisita(%1)").arg(k);
+    general << "Mu" << "txtMediaError" << "txtSdvError";
     QStringList middle = {"txtNumGrupos"};
     for (int i = 0; i < 5; ++i)
-      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
+      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i)
+             << QString("txtAbandonoGrupo(%1)").arg(i + 1);
     QStringList form2 = general;
     form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "txtNivel" << "txtResultados"
           << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
