@@ -75,6 +75,7 @@ class DropoutRule {
     double lastZ = 0;       // the standardized value of the visit before
   };
 
+  bool monotone() const { return monotone_; }
   // Raises the failure of the mechanism or of its effect, before any line.
   void checkOutcome() const { (void)outcome_.get(); }
   // Whether the mechanism and every line's percentage were read (else the
