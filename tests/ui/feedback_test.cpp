@@ -718,6 +718,10 @@ class FeedbackTest : public QObject {
     QCOMPARE(plot.patients.size(), qsizetype(6));
     for (const PatientTrajectory& t : plot.patients) {
       const auto& expected = pieces[{t.group, t.patient}];
+      // Marked where it left: its last value, when its last visit has none.
+      const bool left = gap[{t.group, t.patient}] && !expected.isEmpty();
+      QCOMPARE(t.left.has_value(), left);
+      if (left) QCOMPARE(t.left->x(), expected.last().last().x());
       QCOMPARE(t.pieces.size(), expected.size());
       for (qsizetype i = 0; i < expected.size(); ++i) {
         QCOMPARE(t.pieces[i].size(), expected[i].size());
