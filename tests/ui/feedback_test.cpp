@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -378,6 +379,46 @@ class FeedbackTest : public QObject {
     click(f.get(), command);
     QCOMPARE(shown_, QStringList{message + "\n\nCampo: " + caption});
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(f.get(), field));
+  }
+
+  // Dropout by the value needs "Abandono definitivo": without it each run
+  // says so, names the option, and writes nothing.
+  void aMechanismByTheValueWithoutMonotoneDropoutIsRefusedBeforeAnyFile_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("general model, MAR") << "Form2" << "Command2" << "optMecanismo(2)"
+                                        << "Según el último valor observado (MAR)";
+    QTest::newRow("power study, MNAR") << "Form2" << "cmdPotencia" << "optMecanismo(3)"
+                                       << "Según el valor actual no observado (MNAR)";
+    QTest::newRow("simulator interface, MAR") << "Form3" << "Command2" << "optMecanismo(2)"
+                                              << "Según el último valor observado (MAR)";
+  }
+  void aMechanismByTheValueWithoutMonotoneDropoutIsRefusedBeforeAnyFile() {
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(QString, option);
+    QFETCH(QString, caption);
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    std::unique_ptr<QWidget> f(makeWindow(window));
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    click(f.get(), option);
+    click(f.get(), command);
+    QCOMPARE(shown_, QStringList{"Se ha producido el error: Llamada a procedimiento o argumento no válidos: el "
+                                 "abandono según el último valor observado (MAR) o según el valor actual (MNAR) "
+                                 "necesita «Abandono definitivo» (chkAbandonoDefinitivo=1): en el abandono "
+                                 "intermitente el paciente vuelve\n\nCampo: " + caption});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    // Monotone, the same choice runs.
+    shown_.clear();
+    click(f.get(), "chkAbandonoDefinitivo");
+    if (command == "Command2") {
+      click(f.get(), command);
+      QVERIFY(QFile::exists(dir.filePath("Simulacion.txt")));
+    }
   }
 
   void fieldCaptions_data() {
