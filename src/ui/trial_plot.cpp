@@ -91,7 +91,7 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
         if (drawnInGroup[key.first] < patientsPerGroup) {
           ++drawnInGroup[key.first];
           slot->second.drawn = plot.patients.size();
-          plot.patients.append(PatientTrajectory{key.first, key.second, {}});
+          plot.patients.append(PatientTrajectory{key.first, key.second, {}, std::nullopt});
         } else {
           plot.sampled = true;
         }
