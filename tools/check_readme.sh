@@ -68,12 +68,13 @@ if [ -f estudio.csv ] && whole estudio.csv modelo-general --semilla 2026 --forma
 else
   fail "the SLURM shards are not the whole run"
 fi
-# The summary of the power shards is the whole study's, as potencia prints it.
+# The summary of the power shards is the whole study's, as potencia prints it
+# (without the missing values it reports under it).
 study=(potencia --semilla 2026 --sin-datos txtNumReplicas=200 txtNumGrupos=2 txtNumCasos=30 'txtEffectSize(1)=0,8')
 if [ -f potencia-1.csv ] && [ -f potencia-2.csv ] &&
    (mkdir -p whole && cd whole && simensayo-lote "${study[@]}" >study.txt 2>/dev/null) &&
    simensayo-lote resumen-potencia potencia-1.csv potencia-2.csv >shards-summary.txt 2>/dev/null &&
-   sed -n '/^Potencia del diseño/,$p' whole/study.txt | cmp -s - shards-summary.txt; then
+   sed -n '/^Potencia del diseño/,$p' whole/study.txt | sed '/^$/,$d' | cmp -s - shards-summary.txt; then
   pass "the power shards' summary is the whole study's"
 else
   fail "the power shards' summary is not the whole study's"

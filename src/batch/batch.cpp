@@ -18,6 +18,8 @@
 #include "design/program_version.h"
 #include "design/run_options.h"
 #include "effects/run_sources.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -164,6 +166,11 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << problem << "\n";
     return kExitUsage;
   }
+  if (const std::optional<RunKind> run = runOfOrder(*order); run == RunKind::GeneralModel || run == RunKind::Power)
+    if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
+      err << "simensayo-lote: " << toUtf8(problem) << "\n";
+      return kExitUsage;
+    }
   if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
   if (!cl.seed && order->drawsSeed) {
     // A study must be repeatable from its design: it draws the seed a run

@@ -63,6 +63,10 @@ constexpr Caption kGeneralModel[] = {
     {u"chkNumPac", u"Tamaño de pacientes por grupo balanceado"},
     {u"txtAbanonosGenerales", u"%Abandonos"},
     {u"chkAbandonoDefinitivo", u"Abandono definitivo"},
+    {u"optMecanismo(1)", u"Completamente al azar (MCAR)"},
+    {u"optMecanismo(2)", u"Según el último valor observado (MAR)"},
+    {u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)"},
+    {u"txtEfectoAbandono", u"Efecto del valor en el abandono (log-odds por DE)"},
     {u"Mu", u"Media general (alfa)"},
     {u"txtMediaError", u"Media general del error"},
     {u"txtSdvError", u"Sdv del error"},
@@ -109,6 +113,8 @@ Text generalModelCaption(bool simulator, TextView control) {
     if (array == u"txtNumPacGrupo") return u"Tamaño por grupo" + treatment;
   }
   if (i >= 1 && i <= 5 && array == u"txtParTrat") return u"Btrat del Tratamiento " + number(i);
+  if (i >= 1 && i <= 5 && array == u"txtAbandonoGrupo") return u"%Abandonos del Tratamiento " + number(i);
+  if (i >= 1 && i <= 9 && array == u"txtAbandonoVisita") return u"%Abandonos en V" + number(i);
   if (i >= 0 && i <= 9) {
     const Text visit = u" de V" + number(i);
     if (array == u"txtVisita") return u"Tiempo" + visit;

@@ -49,6 +49,12 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
   fillArray(w, u"txtCorrelacion", p.sCorrelacion);
   p.bEfectosIndependientes = stateOrZero(w, u"chkEfectosIndependientes");
   p.bAbandonoDefinitivo = stateOrZero(w, u"chkAbandonoDefinitivo");
+  for (size_t g = 1; g <= p.sAbandonoGrupo.size(); ++g)
+    if (Text c = elementName(u"txtAbandonoGrupo", g); w.has(c)) p.sAbandonoGrupo[g - 1] = w.text(c);
+  fillArray(w, u"txtAbandonoVisita", p.sAbandonoVisita);
+  for (int16_t m : {2, 3})
+    if (stateOrZero(w, elementName(u"optMecanismo", static_cast<size_t>(m))) == 1) p.nMecanismo = m;
+  if (w.has(u"txtEfectoAbandono")) p.sEfectoAbandono = w.text(u"txtEfectoAbandono");
   p.formato = selectedDataFormat(w);
   return p;
 }

@@ -17,6 +17,75 @@
 
 namespace simensayo {
 
+namespace {
+
+// Only blanks: the field is left empty.
+bool blank(TextView text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; });
+}
+
+// The dropout's rates, mechanism and scales, the rest of the design read.
+DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelInputs& in) {
+  // A percentage as mAbandona takes it: tolerant reading, narrowed to 32
+  // bits, rounded half to even.
+  auto rate = [](const Text& text, TextView control) {
+    return Reading<double>::of(
+        control, [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
+  };
+  DropoutRule::Design d;
+  d.monotone = ticked(p.bAbandonoDefinitivo);
+  const Reading<double> general = rate(p.sAbanonosGenerales, u"txtAbanonosGenerales");
+  for (int g = 1; g <= DropoutRule::kGroups; ++g) {
+    const Text& groupText = p.sAbandonoGrupo[g - 1];
+    const Reading<double> group =
+        blank(groupText) ? general : rate(groupText, elementName(u"txtAbandonoGrupo", static_cast<size_t>(g)));
+    // Visit v is row V(v - 1); row V0 has no rate of its own.
+    d.rates[g - 1][0] = group;
+    for (int v = 2; v <= DropoutRule::kVisits; ++v) {
+      const size_t row = static_cast<size_t>(v - 1);
+      const Text& visitText = p.sAbandonoVisita[row];
+      d.rates[g - 1][v - 1] = blank(visitText) ? group : rate(visitText, elementName(u"txtAbandonoVisita", row));
+    }
+  }
+  const Text problem = dropoutMechanismProblem(p);
+  const bool byValue = p.nMecanismo == 2 || p.nMecanismo == 3;
+  d.outcome = Reading<DropoutOutcome>::of([&] {
+    DropoutOutcome o;
+    if (!byValue) return o;
+    if (!problem.empty())
+      failInField(elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo)), ErrorKind::InvalidArgument,
+                  problem);
+    o.mechanism = static_cast<DropoutMechanism>(p.nMecanismo);
+    o.beta = readingField(u"txtEfectoAbandono", [&] { return mValorNumeric(p.sEfectoAbandono); });
+    return o;
+  });
+  if (byValue) {
+    for (int g = 1; g <= DropoutRule::kGroups; ++g)
+      for (int v = 1; v <= DropoutRule::kVisits; ++v) {
+        // A scale the design cannot give belongs to a line that fails on
+        // the same fields before its dropout is decided.
+        ValueScale& scale = d.scales[g - 1][v - 1];
+        try {
+          const double sd = in.modelSd(g, v);
+          scale.mean = in.expectedMean(g, v);
+          if (std::isfinite(sd) && sd > 0.0 && std::isfinite(scale.mean)) scale.inverseSd = 1.0 / sd;
+        } catch (const RunError&) {
+          scale = {};
+        }
+      }
+  }
+  return DropoutRule(d);
+}
+
+}  // namespace
+
+Text dropoutMechanismProblem(const ParametrosModelGeneral& p) {
+  if ((p.nMecanismo == 2 || p.nMecanismo == 3) && !ticked(p.bAbandonoDefinitivo))
+    return u"el abandono según el último valor observado (MAR) o según el valor actual (MNAR) necesita "
+           u"«Abandono definitivo» (chkAbandonoDefinitivo=1): en el abandono intermitente el paciente vuelve";
+  return {};
+}
+
 GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const RegionalSettings& regional) {
   // The failures' messages carry the run's separators.
   MessageSeparators separators(regional);
@@ -94,12 +163,7 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
     in.times[row] = tolerant(p.sVisita[row], elementName(u"txtVisita", row));
     in.correlations[row] = tolerant(p.sCorrelacion[row], elementName(u"txtCorrelacion", row));
   }
-  in.dropout = DropoutRule(Reading<double>::of(u"txtAbanonosGenerales",
-                                               [&] {
-                                                 return roundHalfEven(static_cast<double>(
-                                                     narrow32(mValorNumeric(p.sAbanonosGenerales))));
-                                               }),
-                           ticked(p.bAbandonoDefinitivo));
+  in.dropout = readDropoutRule(p, in);
   return in;
 }
 
@@ -173,6 +237,34 @@ double GeneralModelInputs::trueMeanDifference(int group, int visit) const {
     return shifts[group - 1].get() - shifts[0].get();
   }
   return trueSlopeDifference(group) * times[visit - 1].get();
+}
+
+double GeneralModelInputs::modelSd(int group, int visit) const {
+  checkGroup(group);
+  double variance = 0;
+  switch (formula) {
+    case Formula::MixedWithPatients: {
+      const double sa = effectSd[0].get(), sb = effectSd[1].get();
+      const double t = times[visit - 1].get();
+      const double se = errorSd.get();
+      // The generator's effects have variance 1 and the matrix's cell (1, 2)
+      // as covariance; each is then scaled by its Sdv.
+      const double c = dispersion.get()(1, 2);
+      variance = sa * sa + 2.0 * t * sa * sb * c + t * t * sb * sb + se * se;
+      break;
+    }
+    case Formula::MixedGeneric: {
+      const double s = replicateSd.get();
+      variance = s * s;
+      break;
+    }
+    case Formula::NoMixedTerms: {
+      const double s = replicateSd.get(), se = errorSd.get();
+      variance = s * s + (1.0 - correlations[visit - 1].get()) + se * se;
+      break;
+    }
+  }
+  return std::sqrt(std::max(variance, 0.0));
 }
 
 double GeneralModelInputs::expectedMean(int group, int visit) const {

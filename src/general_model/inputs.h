@@ -91,7 +91,18 @@ struct GeneralModelInputs {
   // The model's mean of group g at visit v: the random effects, the error
   // and the fresh draw of formula 3 at their means.
   double expectedMean(int group, int visit) const;
+  // The model's sd of a value of group g at visit v, over the patients'
+  // effects and the line's draws: under formula 1 the intercept's and the
+  // slope's (with their covariance) at the visit's time and the error's;
+  // under formula 2 the generic sd; under formula 3 the generic draw's, the
+  // fresh draw's sqrt(1 - rho) and the error's.
+  double modelSd(int group, int visit) const;
 };
+
+// Why the dropout's mechanism cannot run as typed (one that depends on the
+// value in the intermittent mode), or empty. The run fails with it before
+// its data file; the batch command refuses it as a usage error.
+Text dropoutMechanismProblem(const ParametrosModelGeneral& p);
 
 // Every field's reading, with the failures of the regional readings named
 // as the run names them (regional: the run's settings).

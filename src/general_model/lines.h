@@ -56,7 +56,7 @@ class GeneralModelLines {
     withConcreteClock(uniform_->clock(), [&](auto& clock) {
       // Locals the stores below cannot touch.
       const uint64_t valueDraws = 2 * normals_;
-      const uint64_t dropoutDraws = in_.dropout.takesDraw() ? 1 : 0;
+      const DropoutRule::Decider dropout = in_.dropout.decider();
       uint64_t state = uniform_->state();
       for (size_t i = 0; i < count; ++i) {
         if (patients[i].restart) state = streams_->restart(patients[i].m);
@@ -65,7 +65,7 @@ class GeneralModelLines {
         for (int v = 1; v <= patients[i].visits; ++v) {
           state = UniformSource::reseeded(UniformSource::advanced(state, valueDraws), clock.ticks());
           s[v] = state;
-          state = UniformSource::advanced(state, dropoutDraws);
+          state = UniformSource::advanced(state, dropout.takesDraw(patients[i].g, v) ? 1 : 0);
         }
       }
       uniform_->setState(state);
@@ -83,7 +83,6 @@ class GeneralModelLines {
     float values[kMost];
     bool dropped[kMost];
     const size_t chunkLines = kMost / normals_;
-    const uint64_t dropoutDraws = in_.dropout.takesDraw() ? 1 : 0;
     const DropoutRule::Decider dropout = in_.dropout.decider();
     for (size_t first = 0; first < count;) {
       // Whole patients, as many as the batch holds, and where each of their
@@ -93,7 +92,7 @@ class GeneralModelLines {
         const uint64_t* s = states + end * kStates;
         starts[n++] = s[0];
         for (int v = 2; v <= patients[end].visits; ++v)
-          starts[n++] = UniformSource::advanced(s[v - 1], dropoutDraws);
+          starts[n++] = UniformSource::advanced(s[v - 1], dropout.takesDraw(patients[end].g, v - 1) ? 1 : 0);
       }
       batch.make(starts, n, normals_);
       // The values, the dropout decisions, then the lines: short loops
@@ -117,7 +116,7 @@ class GeneralModelLines {
         DropoutRule::Course course;
         for (int v = 1; v <= p.visits && j < made; ++v, ++j) {
           ReplaySource after(s[v]);
-          dropped[j] = dropout.dropped(course, {p.g, v, values[j]}, in_.dropout.draw(after));
+          dropped[j] = dropout.dropped(course, {p.g, v, values[j]}, in_.dropout.draw(after, p.g, v));
         }
       }
       for (size_t i = first, j = 0; j < made; ++i) {
@@ -138,7 +137,7 @@ class GeneralModelLines {
     for (int v = 1; v <= p.visits; ++v) {
       DrawnNormals normals(random);
       const float y = checkedLineValue(in_, normals, p.fx, p.s, p.g, p.t, v);
-      const bool dropped = in_.dropout.dropped(course, {p.g, v, y}, in_.dropout.draw(random));
+      const bool dropped = in_.dropout.dropped(course, {p.g, v, y}, in_.dropout.draw(random, p.g, v));
       emit(line(p, v, y, dropped));
     }
   }

@@ -47,6 +47,15 @@ struct ParametrosModelGeneral {
   int bEfectosIndependientes = 0;
   // Ticked: a patient who leaves does not come back (the first visit stays).
   int bAbandonoDefinitivo = 0;
+  // The dropout rate of group g at g - 1 (txtAbandonoGrupo(g)) and of row Vk
+  // at k (txtAbandonoVisita(k), k from 1): empty means the group's, or the
+  // general, rate; read as txtAbanonosGenerales.
+  std::array<Text, 5> sAbandonoGrupo;
+  std::array<Text, 10> sAbandonoVisita;
+  // optMecanismo: 1 completely at random, 2 by the last observed value, 3 by
+  // the current (unobserved) value; the last two need bAbandonoDefinitivo.
+  int16_t nMecanismo = 1;
+  Text sEfectoAbandono;  // txtEfectoAbandono: the log-odds of leaving per sd of the value
   DataFormat formato = DataFormat::Text;  // the data file's kind (optFormato)
 
   // The element of txtSdv / txtMedia that holds the random slope's row.

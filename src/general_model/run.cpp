@@ -55,6 +55,8 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
     (void)in.treatmentSlopes[g - 1].get();
   }
 
+  in.dropout.checkOutcome();
+
   std::optional<TextFile> file;
   if (outputs.dataFile) file.emplace(openTypedPath(env.files, in.dataFile, u"txtBaseDatos"));
   for (LineObserver* o : outputs.observers) o->start();

@@ -71,6 +71,18 @@ void generalModel(const WindowState& w, Readings& r, bool power, bool sizes = fa
   r.count(u"txtNumGrupos");
   r.count(u"txtNumVisitas");
   r.tolerant(u"txtAbanonosGenerales");
+  // The rates of a group and of a visit, where typed: empty takes the
+  // general one. The effect of the value, where a mechanism uses it.
+  auto typed = [&](TextView name) {
+    if (!w.has(name)) return false;
+    const Text& t = w.text(name);
+    return std::any_of(t.begin(), t.end(), [](char16_t c) { return c != u' ' && c != u'\t' && c != u'\n'; });
+  };
+  for (int g = 1; g <= groups; ++g)
+    if (const Text rate = elementName(u"txtAbandonoGrupo", g); typed(rate)) r.tolerant(rate);
+  for (int k = 1; k < visits; ++k)
+    if (const Text rate = elementName(u"txtAbandonoVisita", k); typed(rate)) r.tolerant(rate);
+  if (ticked(w, u"optMecanismo(2)") || ticked(w, u"optMecanismo(3)")) r.tolerant(u"txtEfectoAbandono");
   r.tolerant(u"Mu");
   // The random effects enter formula 1 only.
   if (formula1) {

@@ -195,6 +195,7 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   RunOutputs outputs;
   outputs.dataFile = options.writeDataFile;
   outputs.observers.push_back(&study);
+  outputs.observers.insert(outputs.observers.end(), options.observers.begin(), options.observers.end());
   // The fits take the cores: the lines come fast enough from two helpers.
   outputs.lineHelpers = 2;
   const bool ran = simulateGeneralModel(in, run, outputs);

@@ -19,10 +19,13 @@
 
 namespace simensayo {
 
+class LineObserver;  // stream/line_observer.h
+
 struct PowerRunOptions {
   Text resultsPath;              // the results file (txtResultados)
   bool writeDataFile = true;     // false: the data file is not written at all
   unsigned fittingThreads = 0;   // 0: the cores the process may use
+  std::vector<LineObserver*> observers;  // also told the run's lines, after the fits
 };
 
 struct PowerRunOutcome {

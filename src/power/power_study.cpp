@@ -9,6 +9,7 @@
 #include "general_model/window_controls.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "stream/missing_values.h"
 
 namespace simensayo {
 namespace {
@@ -59,6 +60,8 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   PowerRunOptions run;
   run.resultsPath = window.text(u"txtResultados");
   run.writeDataFile = options.writeDataFile;
+  MissingValueCounter missing;
+  run.observers.push_back(&missing);
   PowerRunOutcome& outcome = result.outcome;
   std::optional<GeneralModelInputs> read;
   if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
@@ -72,6 +75,9 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();
+    result.missing = missing.counts();
+    if (const std::string shares = formatMissingValues(result.missing, in.dropout.monotone()); !shares.empty())
+      text += "\n\n" + shares.substr(0, shares.size() - 1);
     if (!ok) text = interruptedStudyNote(outcome.replicatesFitted, outcome.replicatesExpected) + "\n" + text;
     result.message = text;
     if (options.showSummary) env.screen.showMessage(fromUtf8(text));

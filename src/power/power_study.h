@@ -11,6 +11,7 @@
 #include "common/run_environment.h"
 #include "common/window_state.h"
 #include "power/power_run.h"
+#include "stream/missing_value_counts.h"
 
 namespace simensayo {
 
@@ -30,13 +31,15 @@ struct PowerStudyResult {
   bool summarized = false;   // summary holds the rows of outcome
   bool interrupted = false;  // stopped from outside; the rows of the finished replicates kept
   PowerSummary summary;
+  MissingValueCounts missing;  // the values the run left out, per group and visit
   std::string message;       // what was shown: the summary table, after the interruption's note
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel, runs the study
 // with the general-model run of the window's texts (the run of
-// modelo-general), and shows the summary as its message; env.progress is told
-// the replicates fitted. Stopped from outside (see common/interruption.h)
+// modelo-general), and shows the summary as its message, the share of
+// missing values per group and visit under it; env.progress is told the
+// replicates fitted. Stopped from outside (see common/interruption.h)
 // after the run reached its files, it keeps the rows of the replicates
 // finished and shows their summary, which says the study was cut short,
 // after the run's message. True when the whole study ended and its summary

@@ -89,12 +89,18 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
-  QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                       "txtAbanonosGenerales", "txtSemilla", "cmdUsarSemilla", "Mu", "txtMediaError", "txtSdvError", "Command2",
-                       "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "txtNivel", "txtResultados",
-                       "cmdExaminarResultados", "cmdPotencia", "cmdRestablecer", "Command1",
-                       "txtNumGrupos"};
-  for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
+  QStringList order = {"chkModelMixte",           "txtNumCasos",           "chkNumPac",
+                       "txtNumReplicas",          "txtAbanonosGenerales",  "txtSemilla",
+                       "cmdUsarSemilla",          "chkEfectosIndependientes",
+                       "chkAbandonoDefinitivo",   "optMecanismo(1)",       "optMecanismo(2)",
+                       "optMecanismo(3)",         "txtEfectoAbandono"};
+  for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
+  order << "Mu" << "txtMediaError" << "txtSdvError" << "Command2"
+        << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "txtNivel" << "txtResultados"
+        << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1"
+        << "txtNumGrupos";
+  for (int i = 0; i < 5; ++i)
+    order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
   order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)"
         << "txtCov(4)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
         << "txtSdvModel" << "txtCV" << "chkCV" << "txtNumVisitas";

@@ -167,6 +167,27 @@ QLayout* studyRow(FormControls& c) {
   row->addWidget(c.check("chkEfectosIndependientes",
                          "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
+  // What a patient's leaving depends on (by the value only when monotone),
+  // and by how much.
+  row->addLayout(together(c.label("lblMecanismo", "Abandono:"),
+                          c.option("optMecanismo(1)", "Completamente al azar (MCAR)")));
+  row->addWidget(c.option("optMecanismo(2)", "Según el último valor observado (MAR)"));
+  row->addWidget(c.option("optMecanismo(3)", "Según el valor actual no observado (MNAR)"));
+  row->addLayout(together(c.label("lblEfectoAbandono", "Efecto del valor (log-odds por DE)"),
+                          number(c.text("txtEfectoAbandono"))));
+  return row;
+}
+
+// The hazard of leaving at each visit after the first (row V0, where nobody
+// has left yet), beside the dropout's other choices.
+QLayout* dropoutVisitRow(FormControls& c) {
+  auto* row = new FlowLayout(nullptr, 8, 4);
+  row->addWidget(c.label("lblAbandonoVisita", "%Abandonos en la visita (vacío: el del grupo)"));
+  for (int k = 1; k < 10; ++k) {
+    QLineEdit* rate = number(c.text(element("txtAbandonoVisita", k)));
+    rate->setFixedWidth(kNumberWidth - 12);
+    row->addLayout(together(c.label(QStringLiteral("lblAbandonoV%1").arg(k), QStringLiteral("V%1").arg(k)), rate));
+  }
   return row;
 }
 
@@ -204,6 +225,8 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
   g->addWidget(header(c.label("Label10", "Effect Size (Efecto del nuevo tratamiento)*"), kTreatmentHeaderWidth), 0, 1);
   g->addWidget(header(c.label("Label43", "Tamaño por grupo (n)"), kTreatmentHeaderWidth), 0, 2);
   if (v.simulatorInterface) g->addWidget(header(c.label("Label37", "Btrat")), 0, 3);
+  const int dropoutColumn = v.simulatorInterface ? 4 : 3;
+  g->addWidget(header(c.label("lblAbandonoGrupo", "%Abandonos")), 0, dropoutColumn);
   static const char* const rowLabels[][2] = {{"Label3", "Tratamiento 1"},
                                              {"Label9", "Tratamiento 2"},
                                              {"Label12", "Tratamiento 3"},
@@ -219,8 +242,11 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
       slope->setMaximumWidth(slope->minimumWidth());
       g->addWidget(slope, i + 1, 3, Qt::AlignHCenter);
     }
+    QLineEdit* dropout = number(c.text(element("txtAbandonoGrupo", i + 1)));
+    dropout->setPlaceholderText(QStringLiteral("general"));
+    g->addWidget(dropout, i + 1, dropoutColumn, Qt::AlignHCenter);
   }
-  g->setColumnStretch(4, 1);
+  g->setColumnStretch(dropoutColumn + 1, 1);
   outer->addLayout(g);
   QLabel* units = tag(c.label("Label56", "(*) Unidades de la variable principal"));
   outer->addWidget(units, 0, Qt::AlignLeft);
@@ -358,6 +384,7 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   top->addLayout(band);
   top->addLayout(runSettingsRow(c));
   top->addLayout(studyRow(c));
+  top->addLayout(dropoutVisitRow(c));
   return top;
 }
 
@@ -448,6 +475,12 @@ void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringLis
       {"chkNumPac"},
       {"chkEfectosIndependientes"},
       {"chkAbandonoDefinitivo"},
+      {"optMecanismo(1)"},
+      {"optMecanismo(2)"},
+      {"optMecanismo(3)"},
+      {"lblEfectoAbandono", 0, "txtEfectoAbandono"},
+      {"lblAbandonoGrupo", 0, "txtAbandonoGrupo(1)"},
+      {"lblAbandonoVisita", 0, "txtAbandonoVisita(1)"},
       {"optFormato(1)", 'x'},
       {"optFormato(2)"},
       {"chkGuardarDiseno"},

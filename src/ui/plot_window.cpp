@@ -35,6 +35,13 @@ QString tickText(double v, char16_t decimal) {
   return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
 }
 
+// A small cross centred on a point.
+void drawCross(QPainter& p, const QPointF& at) {
+  constexpr double r = 3.5;
+  p.drawLine(at + QPointF(-r, -r), at + QPointF(r, r));
+  p.drawLine(at + QPointF(-r, r), at + QPointF(r, -r));
+}
+
 }  // namespace
 
 double tickStep(double span, int count) {
@@ -127,6 +134,16 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
       for (qsizetype i = 1; i < piece.size(); ++i) p.drawLine(at(piece[i - 1]), at(piece[i]));
     }
   }
+  // Where patients left: a cross on their last value.
+  bool anyLeft = false;
+  for (const PatientTrajectory& t : plot.patients) {
+    if (!t.left) continue;
+    anyLeft = true;
+    QColor c = groupColour(t.group);
+    c.setAlpha(170);
+    p.setPen(QPen(c, 1.2));
+    drawCross(p, at(*t.left));
+  }
   for (const GroupMeans& g : plot.groups) {
     const QColor c = groupColour(g.group);
     p.setPen(QPen(c.darker(130), 1.5, Qt::DashLine));
@@ -157,6 +174,11 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
       ly += fm.height() + 2;
     }
     ly += 4;
+  }
+  if (anyLeft) {
+    p.setPen(QPen(Qt::black, 1.2));
+    drawCross(p, QPointF(lx + 11, ly + fm.height() / 2));
+    p.drawText(QPointF(lx + 28, ly + fm.ascent()), QStringLiteral("Abandono: último valor"));
   }
   QString note = QStringLiteral("Réplica 1: %1 pacientes, %2 líneas").arg(plot.patientsRead).arg(plot.linesRead);
   if (plot.sampled)

@@ -91,7 +91,7 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
         if (drawnInGroup[key.first] < patientsPerGroup) {
           ++drawnInGroup[key.first];
           slot->second.drawn = plot.patients.size();
-          plot.patients.append(PatientTrajectory{key.first, key.second, {}});
+          plot.patients.append(PatientTrajectory{key.first, key.second, {}, std::nullopt});
         } else {
           plot.sampled = true;
         }
@@ -118,6 +118,12 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
   } catch (const DataFileError& e) {
     // A line that is not the format's ends the reading; what came before stays.
     if (plot.linesRead == 0) plot.problem = QString::fromUtf8(e.what());
+  }
+  // A patient whose last visits have no value left after its last value.
+  for (const auto& [key, p] : patients) {
+    if (p.drawn < 0 || !p.broken) continue;
+    PatientTrajectory& t = plot.patients[p.drawn];
+    if (!t.pieces.isEmpty()) t.left = t.pieces.last().last();
   }
   if (plot.linesRead == 0 && plot.problem.isEmpty())
     plot.problem = QStringLiteral("%1 no tiene líneas de la réplica 1").arg(path);

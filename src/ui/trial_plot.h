@@ -5,9 +5,11 @@
 // expects. Only the first replicate is read (at most 5 groups x 32,767
 // patients x 10 visits), so a run of millions of lines never makes the plot
 // wait for the rest; the means take every patient of the replicate, the
-// trajectories the first patients of each group only.
+// trajectories (and where each patient left) the first patients of each
+// group only.
 
 #include <istream>
+#include <optional>
 
 #include <QList>
 #include <QPointF>
@@ -24,6 +26,8 @@ struct PatientTrajectory {
   int group = 0;
   int patient = 0;
   QList<QList<QPointF>> pieces;  // consecutive visits with a value
+  // Where the patient left: its last value, when its last visits have none.
+  std::optional<QPointF> left;
 };
 
 struct GroupMeans {

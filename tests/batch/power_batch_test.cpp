@@ -301,7 +301,10 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   const auto summary = runLote({"resumen-potencia", "b.csv", "a.csv"}, dir.path());
   ASSERT_EQ(summary.status, 0) << summary.err;
   EXPECT_NE(summary.out.find("Potencia del diseño: 6 réplicas"), std::string::npos) << summary.out;
-  EXPECT_TRUE(wholeRun.out.ends_with(summary.out)) << wholeRun.out << "\n" << summary.out;
+  // Under it potencia reports the values its run left out, which the results
+  // files do not carry.
+  EXPECT_NE(wholeRun.out.find(summary.out + "\nValores que faltan"), std::string::npos)
+      << wholeRun.out << "\n" << summary.out;
 }
 
 }  // namespace

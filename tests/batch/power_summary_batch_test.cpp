@@ -118,7 +118,13 @@ TEST(PowerSummaryBatch, WrongInputIsReportedAndNothingIsPrinted) {
 }
 
 // The summary part of potencia's stdout (after its output fields).
-std::string summaryOf(const std::string& out) { return out.substr(out.find("Potencia del diseño")); }
+// The summary potencia prints, without the missing values it reports under
+// it (the results files do not carry them).
+std::string summaryOf(const std::string& out) {
+  const std::string summary = out.substr(out.find("Potencia del diseño"));
+  const size_t missing = summary.find("\nValores que faltan");
+  return missing == std::string::npos ? summary : summary.substr(0, missing);
+}
 
 TEST(PowerSummaryBatch, AResultsFileCarriesItsTruth) {
   TempDir dir;

@@ -215,6 +215,12 @@ TEST(Studies, ShardsPutTogetherAreTheWholeRun) {
   const std::vector<Order> runs = {
       {{"modelo-general", "txtNumCasos=30", "chkAbandonoDefinitivo=1"}, 2},
       {{"simulacion", "txtNumCasos=20"}, 2},
+      {{"modelo-general", "txtNumCasos=30", "chkAbandonoDefinitivo=1", "optMecanismo(2)=1", "txtEfectoAbandono=1,2",
+        "txtAbandonoGrupo(2)=30", "txtAbandonoVisita(2)=0"},
+       2},
+      {{"simulacion", "txtNumCasos=20", "chkAbandonoDefinitivo=1", "optMecanismo(3)=1", "txtEfectoAbandono=-1",
+        "txtAbandonoGrupo(1)=0"},
+       2},
       {{"modelo-general", "chkModelMixte=0", "txtNumCasos=30"}, 2},
       {{"carga-viral", "txtNumCasos=30"}, 1},
       {{"modelo-general", "txtNumCasos=30", "--formato", "csv"}, 1},

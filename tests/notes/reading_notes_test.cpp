@@ -160,6 +160,19 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
         "txtCorrelacion(1)=0.95 se lee como 95 (la coma es el separador decimal)"}},
       {"formula 1 reads no correlation nor generic sd", &form2Table, RunKind::GeneralModel, kComma,
        {{u"txtCorrelacion(1)", u"0.95"}, {u"txtSdvModel", u"0.5"}}, {}},
+      // An empty rate takes the general one: only a typed one is read, and
+      // only for the groups and visits the run has; the effect of the value
+      // only where a mechanism uses it.
+      {"the dropout's rates and effect", &form2Table, RunKind::GeneralModel, kComma,
+       {{u"txtNumGrupos", u"2"}, {u"txtAbandonoGrupo(1)", u""}, {u"txtAbandonoGrupo(2)", u"12.5"},
+        {u"txtAbandonoGrupo(3)", u"12.5"}, {u"txtAbandonoVisita(2)", u"7,5%"}, {u"txtAbandonoVisita(3)", u"0.5"},
+        {u"txtEfectoAbandono", u"0.5"}},
+       {"txtAbandonoGrupo(2)=12.5 se lee como 125 (la coma es el separador decimal)",
+        "txtAbandonoVisita(2)=7,5% se lee como 7,5 (solo se lee '7,5')"}},
+      {"the effect of the value under MNAR", &form2Table, RunKind::GeneralModel, kComma,
+       {{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(1)", u"0"}, {u"optMecanismo(3)", u"1"},
+        {u"txtEfectoAbandono", u"0.5"}},
+       {"txtEfectoAbandono=0.5 se lee como 5 (la coma es el separador decimal)"}},
       {"the random effects' sds in the covariance kind", &form3Table, RunKind::GeneralModel, kComma,
        {{u"optTipusMatriu(1)", u"1"}, {u"txtSdv(1)", u"0.821"}},
        {"txtSdv(1)=0.821 se lee como 821 (la coma es el separador decimal)"}},

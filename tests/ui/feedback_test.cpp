@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -380,6 +381,46 @@ class FeedbackTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(f.get(), field));
   }
 
+  // Dropout by the value needs "Abandono definitivo": without it each run
+  // says so, names the option, and writes nothing.
+  void aMechanismByTheValueWithoutMonotoneDropoutIsRefusedBeforeAnyFile_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("general model, MAR") << "Form2" << "Command2" << "optMecanismo(2)"
+                                        << "Según el último valor observado (MAR)";
+    QTest::newRow("power study, MNAR") << "Form2" << "cmdPotencia" << "optMecanismo(3)"
+                                       << "Según el valor actual no observado (MNAR)";
+    QTest::newRow("simulator interface, MAR") << "Form3" << "Command2" << "optMecanismo(2)"
+                                              << "Según el último valor observado (MAR)";
+  }
+  void aMechanismByTheValueWithoutMonotoneDropoutIsRefusedBeforeAnyFile() {
+    QFETCH(QString, window);
+    QFETCH(QString, command);
+    QFETCH(QString, option);
+    QFETCH(QString, caption);
+    QTemporaryDir dir;
+    QVERIFY(programSettings().setWorkingFolder(dir.path()));
+    std::unique_ptr<QWidget> f(makeWindow(window));
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    click(f.get(), option);
+    click(f.get(), command);
+    QCOMPARE(shown_, QStringList{"Se ha producido el error: Llamada a procedimiento o argumento no válidos: el "
+                                 "abandono según el último valor observado (MAR) o según el valor actual (MNAR) "
+                                 "necesita «Abandono definitivo» (chkAbandonoDefinitivo=1): en el abandono "
+                                 "intermitente el paciente vuelve\n\nCampo: " + caption});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    // Monotone, the same choice runs.
+    shown_.clear();
+    click(f.get(), "chkAbandonoDefinitivo");
+    if (command == "Command2") {
+      click(f.get(), command);
+      QVERIFY(QFile::exists(dir.filePath("Simulacion.txt")));
+    }
+  }
+
   void fieldCaptions_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
@@ -436,11 +477,16 @@ class FeedbackTest : public QObject {
   void tabFollowsTheReadingOrder_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
-    QStringList general = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
-                           "txtAbanonosGenerales", "txtSemilla", "Mu", "txtMediaError", "txtSdvError"};
+    QStringList general = {"chkModelMixte",         "txtNumCasos",          "chkNumPac",
+                           "txtNumReplicas",        "txtAbanonosGenerales", "txtSemilla",
+                           "chkEfectosIndependientes",
+                           "chkAbandonoDefinitivo", "optMecanismo(1)",      "txtEfectoAbandono"};
+    for (int k = 1; k < 10; ++k) general << QString("txtAbandonoVisita(%1)").arg(k);
+    general << "Mu" << "txtMediaError" << "txtSdvError";
     QStringList middle = {"txtNumGrupos"};
     for (int i = 0; i < 5; ++i)
-      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
+      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i)
+             << QString("txtAbandonoGrupo(%1)").arg(i + 1);
     QStringList form2 = general;
     form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "txtNivel" << "txtResultados"
           << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
@@ -714,6 +760,10 @@ class FeedbackTest : public QObject {
     QCOMPARE(plot.patients.size(), qsizetype(6));
     for (const PatientTrajectory& t : plot.patients) {
       const auto& expected = pieces[{t.group, t.patient}];
+      // Marked where it left: its last value, when its last visit has none.
+      const bool left = gap[{t.group, t.patient}] && !expected.isEmpty();
+      QCOMPARE(t.left.has_value(), left);
+      if (left) QCOMPARE(t.left->x(), expected.last().last().x());
       QCOMPARE(t.pieces.size(), expected.size());
       for (qsizetype i = 0; i < expected.size(); ++i) {
         QCOMPARE(t.pieces[i].size(), expected[i].size());

@@ -1,0 +1,24 @@
+#pragma once
+// The lines of a run and those among them that are missing, per group and
+// visit (stream/missing_values.h counts them).
+
+#include <cstdint>
+
+namespace simensayo {
+
+struct MissingValueCounts {
+  static constexpr int kGroups = 5, kVisits = 10;
+  // Group g, visit v at [g - 1][v - 1].
+  int64_t lines[kGroups][kVisits] = {};
+  int64_t missing[kGroups][kVisits] = {};
+  // The lines whose patient was observed at the visit before, and of them
+  // the missing: the share that left at the visit among those still in.
+  int64_t stillIn[kGroups][kVisits] = {};
+  int64_t left[kGroups][kVisits] = {};
+
+  // The highest group and visit with a line (0 when there is none).
+  int groups() const;
+  int visits() const;
+};
+
+}  // namespace simensayo
