@@ -9,40 +9,28 @@
 namespace simensayo {
 namespace {
 
-// A value's variance at visit v, and the slope's variance, as the model makes
-// the values.
-struct ModelVariance {
-  double slope = 0;      // Var(b)
-  double intercept = 0;  // Var(a)
-  double covariance = 0; // Cov(a, b)
-  double error = 0;      // the independent part of each value
+// The slope's variance and the error's, as the slopes model sees the values
+// of formulas 1 and 2.
+struct SlopeVariances {
+  double slope = 0, error = 0;
 };
 
-ModelVariance modelVariance(const GeneralModelInputs& in) {
-  ModelVariance m;
-  switch (in.formula) {
-    case Formula::MixedWithPatients: {
-      const double sdA = in.effectSd[0].get(), sdB = in.effectSd[1].get(), sdE = in.errorSd.get();
-      // The generator's unit effects have variance 1 and the matrix's
-      // off-diagonal cell as their covariance; each is then scaled by its sd.
-      m.intercept = sdA * sdA;
-      m.slope = sdB * sdB;
-      m.covariance = in.dispersion.get()(1, 2) * sdA * sdB;
-      m.error = sdE * sdE;
-      break;
-    }
-    case Formula::MixedGeneric: {
-      const double s = in.replicateSd.get();
-      m.error = s * s;
-      break;
-    }
-    case Formula::NoMixedTerms: {
-      const double s = in.replicateSd.get(), sdE = in.errorSd.get();
-      m.error = s * s + sdE * sdE;
-      break;
-    }
+SlopeVariances slopeVariances(const GeneralModelInputs& in) {
+  if (in.formula == Formula::MixedGeneric) {
+    const double s = in.replicateSd.get();
+    return {0.0, s * s};
   }
-  return m;
+  const double sdB = in.effectSd[1].get(), sdE = in.errorSd.get();
+  return {sdB * sdB, sdE * sdE};
+}
+
+// Every line of the groups and visits observed.
+bool complete(const GeneralModelInputs& in, int groups, int visits) {
+  if (!in.dropout.read()) return false;
+  for (int g = 1; g <= groups; ++g)
+    for (int v = 1; v <= visits; ++v)
+      if (in.dropout.takesDraw(g, v)) return false;
+  return true;
 }
 
 std::vector<double> powerOf(const GeneralModelInputs& in, std::span<const int> n, AnalysisModel model, double level) {
@@ -50,7 +38,6 @@ std::vector<double> powerOf(const GeneralModelInputs& in, std::span<const int> n
   const int visits = in.visits.get();
   const double patients = std::accumulate(n.begin(), n.end(), 0.0);
   const double lines = patients * visits;
-  const ModelVariance m = modelVariance(in);
   double variance = 0, df = 0;
   if (model == AnalysisModel::RandomSlopes) {
     double mean = 0;
@@ -59,13 +46,13 @@ std::vector<double> powerOf(const GeneralModelInputs& in, std::span<const int> n
     double sxx = 0;
     for (int v = 1; v <= visits; ++v) sxx += (in.times[v - 1].get() - mean) * (in.times[v - 1].get() - mean);
     if (!(sxx > 0)) return {};
+    const SlopeVariances m = slopeVariances(in);
     variance = m.slope + m.error / sxx;
     df = lines - patients - groups;
   } else {
     if (patients - groups < visits) return {};
-    const double t = in.times[visits - 1].get();
-    variance = m.intercept + 2 * t * m.covariance + t * t * m.slope + m.error;
-    if (in.formula == Formula::NoMixedTerms) variance += 1.0 - in.correlations[visits - 1].get();
+    const double sd = in.modelSd(1, visits);
+    variance = sd * sd;
     df = lines - static_cast<double>(groups) * visits;
   }
   if (!(df > 0) || !(variance > 0) || !std::isfinite(variance)) return {};
@@ -88,9 +75,9 @@ std::optional<std::vector<double>> closedFormPower(const GeneralModelInputs& in,
   for (int n : groupSizes)
     if (n < 2) return std::nullopt;
   try {
-    if (!in.dropout.read() || in.dropout.takesDraw()) return std::nullopt;
     const int visits = in.visits.get();
     if (visits < 2 || visits > kVisitRows) return std::nullopt;
+    if (!complete(in, static_cast<int>(groupSizes.size()), visits)) return std::nullopt;
     std::vector<double> power = powerOf(in, groupSizes, model, level);
     if (power.empty()) return std::nullopt;
     return power;

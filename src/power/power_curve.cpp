@@ -229,7 +229,13 @@ void checkCurveDesign(const CurveSpec& spec) {
   }
   if (in.formula == Formula::NoMixedTerms)
     for (int g = 1; g <= groups; ++g) (void)in.shifts[g - 1].get();
-  (void)in.dropout.takesDraw();
+  // The dropout's mechanism, and the rate of every line, as the lines read them.
+  in.dropout.checkOutcome();
+  for (int g = 1; g <= groups; ++g)
+    for (int v = 1; v <= visits; ++v) {
+      DropoutRule::Course course;
+      (void)in.dropout.dropped(course, {g, v, 0.0f}, 0.5);
+    }
   (void)truthOf(in, spec.model, groups);
   // The dispersion matrix as the generator takes it.
   JacobiGeneratorFactory unused(0);
