@@ -33,15 +33,18 @@ QGroupBox* powerFrame(FormControls& c) {
   g->addWidget(level, 0, 1, Qt::AlignLeft);
   g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0, 1, 2);
   g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
-  // The power curve's sizes, its target and its file.
-  g->addWidget(c.label("lblTamanos", "Tamaños por grupo"), 3, 0);
-  g->addWidget(c.text("txtTamanos"), 3, 1);
-  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 4, 0);
+  // The power curve's sizes (a long list: a row of its own), its target and
+  // its file.
+  g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), 3, 0, 1, 2);
+  QLineEdit* sizes = c.text("txtTamanos");
+  sizes->setToolTip(QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), separados por «;»"));
+  g->addWidget(sizes, 4, 0, 1, 2);
+  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 5, 0);
   QLineEdit* target = c.text("txtPotenciaObjetivo");
   target->setFixedWidth(64);
-  g->addWidget(target, 4, 1, Qt::AlignLeft);
-  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 5, 0, 1, 2);
-  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 6, 0, 1, 2);
+  g->addWidget(target, 5, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 6, 0, 1, 2);
+  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 7, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
   QPushButton* curve = c.button("cmdCurvaPotencia", "Curva de potencia");
@@ -51,13 +54,13 @@ QGroupBox* powerFrame(FormControls& c) {
   studies->setObjectName(QStringLiteral("filaEstudios"));
   studies->addWidget(power);
   studies->addWidget(curve);
-  g->addLayout(studies, 7, 0, 1, 2);
+  g->addLayout(studies, 8, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 8, 0, 1, 2);
+  g->addWidget(note, 9, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
@@ -110,15 +113,20 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                            {{"Command2", 's'},
                             {"Command1", 'f'},
                             {"cmdPotencia", 'e'},
+                            {"cmdCurvaPotencia", 'c'},
                             {"cmdRestablecer", 'b'},
                             {"lblNivel", 'n', "txtNivel"},
                             {"lblResultados", 'u', "txtResultados"}},
-                           {});
+                           {{"lblTamanos", 0, "txtTamanos"},
+                            {"lblPotenciaObjetivo", 0, "txtPotenciaObjetivo"},
+                            {"lblCurva", 0, "txtCurva"}});
   run->setDefault(true);
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdCurvaPotencia")), &QPushButton::clicked, this,
+          [this] { mCurvaPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
           [this] { controls_.restoreDefaults(); });
@@ -130,6 +138,10 @@ void Form2::mSimularModelGeneral() { runGeneralModel(controls_); }
 
 void Form2::mEstimarPotencia() {
   if (confirmReadings(controls_, RunKind::Power)) estimatePower(controls_, powerWindow_);
+}
+
+void Form2::mCurvaPotencia() {
+  if (confirmReadings(controls_, RunKind::SampleSize)) drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui
