@@ -6,40 +6,67 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "analysis/analyses.h"
 #include "general_model/general_model_binding.h"
 #include "power/power_study.h"
+#include "power/study_analysis.h"
 #include "ui/appearance.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/texts.h"
 
 namespace simensayo::ui {
 namespace {
+
+// The analysis every replicate is fitted with, one option per model and
+// per degrees-of-freedom rule of the analysis library, in its order.
+QLayout* analysisOptions(FormControls& c) {
+  auto* l = new QVBoxLayout;
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(2);
+  l->addWidget(c.label("lblAnalisis", "Análisis"));
+  for (const AnalysisModelEntry& m : analysisModels())
+    l->addWidget(c.option(toQString(analysisOption(m.model)), QString::fromUtf8(m.caption), true));
+  l->addWidget(c.label("lblGradosLibertad", "Grados de libertad"));
+  // The first (the classical rules, a long caption) on a line of its own,
+  // the short ones side by side under it.
+  auto* rules = new FlowLayout(nullptr, 8, 2);
+  for (const DfRuleEntry& r : dfRules()) {
+    QRadioButton* option = c.option(toQString(dfRuleOption(r.rule)), QString::fromUtf8(r.caption), true);
+    if (&r == &dfRules().front()) l->addWidget(option);
+    else rules->addWidget(option);
+  }
+  l->addLayout(rules);
+  return l;
+}
 
 // The power study of the design, under the data file it also writes.
 QGroupBox* powerFrame(FormControls& c) {
   QGroupBox* f = frame("fraPotencia", "POTENCIA DEL DISEÑO");
   auto* g = new QGridLayout(f);
-  g->addWidget(c.label("lblNivel", "Nivel de significación"), 0, 0);
+  g->addLayout(analysisOptions(c), 0, 0, 1, 2);
+  g->addWidget(c.label("lblNivel", "Nivel de significación"), 1, 0);
   QLineEdit* level = c.text("txtNivel");
   level->setFixedWidth(64);
-  g->addWidget(level, 0, 1, Qt::AlignLeft);
-  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0, 1, 2);
-  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
+  g->addWidget(level, 1, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 2, 0, 1, 2);
+  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 3, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
-  g->addWidget(power, 3, 0, 1, 2);
+  g->addWidget(power, 4, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 4, 0, 1, 2);
+  g->addWidget(note, 5, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
@@ -72,7 +99,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
 
   QStringList order = {"chkModelMixte", "txtNumCasos", "chkNumPac", "txtNumReplicas",
                        "txtAbanonosGenerales", "Mu", "txtMediaError", "txtSdvError", "Command2",
-                       "txtBaseDatos", "cmdExaminarBaseDatos", "txtNivel", "txtResultados",
+                       "txtBaseDatos", "cmdExaminarBaseDatos", "optAnalisis(1)", "optAnalisis(2)",
+                       "optGradosLibertad(1)", "optGradosLibertad(2)", "optGradosLibertad(3)",
+                       "txtNivel", "txtResultados",
                        "cmdExaminarResultados", "cmdPotencia", "cmdRestablecer", "Command1",
                        "txtNumGrupos"};
   for (int i = 0; i < 5; ++i) order << element("txtEffectSize", i) << element("txtNumPacGrupo", i);
@@ -88,7 +117,11 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                             {"cmdRestablecer", 'b'},
                             {"lblNivel", 'n', "txtNivel"},
                             {"lblResultados", 'u', "txtResultados"}},
-                           {});
+                           {{"optAnalisis(1)"},
+                            {"optAnalisis(2)"},
+                            {"optGradosLibertad(1)"},
+                            {"optGradosLibertad(2)"},
+                            {"optGradosLibertad(3)"}});
   run->setDefault(true);
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });

@@ -35,7 +35,7 @@ std::vector<std::string> resultLines() {
       const double e = 0.25 * (g - 1) + 0.01 * ((r * 13 + g) % 17) - 0.08;
       lines.push_back(powerResultLine({r, g, e, 0.1, 93, e / 0.1, r % 4 == 0 ? 0.3 : 0.001, 0.02,
                                        r % 10 == 0 ? FitStatus::NotConverged : FitStatus::Converged,
-                                       -200.0 - r, NAN, ""}));  // no truth: the texts give it
+                                       -200.0 - r, NAN, "", {}}));  // no truth: the texts give it
     }
   return lines;
 }
@@ -101,7 +101,7 @@ TEST(PowerSummaryBatch, WrongInputIsReportedAndNothingIsPrinted) {
       {{"resumen-potencia"}, 2, "necesita uno o más ficheros"},
       {{"modelo-general", "bueno.csv"}, 2, "asignación mal formada: 'bueno.csv'"},
       {{"resumen-potencia", "no-existe.csv"}, 1, "no se puede abrir el fichero de resultados 'no-existe.csv'"},
-      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 12"},
+      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 14"},
       {{"resumen-potencia", "."}, 1, "'.' es una carpeta, no un fichero de resultados"},
       {{"resumen-potencia", "txtNivel=1,5", "bueno.csv"}, 1, "txtNivel"},
       {{"resumen-potencia", "txtVisita(1)=0", "bueno.csv"}, 1, "Se ha producido el error"},
@@ -227,7 +227,8 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
   ASSERT_EQ(power.status, 0) << power.err;
   const std::string csv = readFile(dir / "resumen.csv");
   EXPECT_TRUE(csv.starts_with("comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
-                              "diferencia_real,media,sesgo,de,media_ee,cobertura\r\ngrupo 2 - 1,20,"))
+                              "diferencia_real,media,sesgo,de,media_ee,cobertura,analisis,grados_libertad\r\n"
+                              "grupo 2 - 1,20,"))
       << csv;
   EXPECT_NE(csv.find("\r\ngrupo 3 - 1,20,"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\nF pendientes,20,"), std::string::npos) << csv;

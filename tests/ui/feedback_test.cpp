@@ -442,7 +442,9 @@ class FeedbackTest : public QObject {
     for (int i = 0; i < 5; ++i)
       middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i);
     QStringList form2 = general;
-    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "txtNivel" << "txtResultados"
+    // Tab meets an option group at its selected option.
+    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "optAnalisis(1)" << "optGradosLibertad(1)"
+          << "txtNivel" << "txtResultados"
           << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
           << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
           << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
