@@ -41,7 +41,7 @@ bool truthTextsGiven(const CommandLine& options) {
     if (assigned(options, elementName(u"txtEffectSize", g))) return true;
   for (const Text& c : lastVisitControls())
     if (assigned(options, c)) return true;
-  return analysisGiven(options);
+  return false;
 }
 
 // "a, b y c".
