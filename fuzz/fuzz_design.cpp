@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const RunOptions& a = design.options;
   const RunOptions& b = back.options;
-  if (a.seed != b.seed || a.decimal != b.decimal || a.replicas != b.replicas || a.csv != b.csv ||
+  if (a.seed != b.seed || a.decimal != b.decimal || a.replicas != b.replicas || a.format != b.format ||
       a.withoutData != b.withoutData)
     fuzzing::finding("an option changed on the way through a design file");
   return 0;
