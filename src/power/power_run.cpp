@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
-#include "analysis/mixed_model_fit.h"
 #include "common/cores.h"
 #include "common/ordered_pool.h"
 #include "common/output_file.h"
@@ -17,6 +17,7 @@
 #include "general_model/run.h"
 #include "numerics/number_text.h"
 #include "numerics/tolerant_reading.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
@@ -41,10 +42,11 @@ class Fits {
  public:
   // missingTime: raises the failure of a visit's time that cannot be read.
   // truth: each comparison's true difference, for its rows.
-  Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, std::vector<double> truth,
-       TextFile& results, RunProgress* progress, long expected)
+  Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
+       std::vector<double> truth, TextFile& results, RunProgress* progress, long expected)
       : groups_(groups), times_(times.begin(), times.end()), missingTime_(std::move(missingTime)),
-        truth_(std::move(truth)), results_(results), progress_(progress), expected_(expected) {}
+        analysis_(analysis), truth_(std::move(truth)), results_(results), progress_(progress),
+        expected_(expected) {}
 
   void allocate(FitJob&) {}
   void prepare(FitJob&) {}
@@ -54,7 +56,8 @@ class Fits {
     ReplicateBuilder patients(times_, missingTime_);
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
-    job.rows = powerResultRows(job.replicate, fitSlopesModel(patients.take(), groups_), truth_);
+    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_,
+                               truth_);
     job.fitted = true;
   }
   void deliver(FitJob& job) {
@@ -81,6 +84,7 @@ class Fits {
   const int groups_;
   const std::vector<double> times_;
   const std::function<void(int)> missingTime_;
+  const AnalysisChoice analysis_;
   const std::vector<double> truth_;
   TextFile& results_;
   RunProgress* const progress_;
@@ -124,12 +128,12 @@ class PowerStudy final : public LineObserver {
     // A visit whose time cannot be read fails where its first value is fitted.
     std::vector<double> truth;
     try {
-      truth = in_.trueSlopeDifferences(in_.groups.get());
+      truth = trueDifferences(in_, options_.analysis.model, in_.groups.get());
     } catch (const RunError&) {
       // The run fails on the same texts; its rows, if any, carry no truth.
     }
     fits_ = std::make_unique<Fits>(in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); },
-                                   std::move(truth), *results_, progress_, expected);
+                                   options_.analysis, std::move(truth), *results_, progress_, expected);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * threads, threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(lines, 0));
   }

@@ -1,7 +1,7 @@
 #pragma once
 // The power of a trial design: the general-model run, exactly as it runs for
-// its data file, with every replicate fitted by the mixed model of the
-// slopes (analysis/mixed_model_fit.h) as the run makes its lines. The study
+// its data file, with every replicate fitted by the chosen analysis
+// (analysis/analyses.h) as the run makes its lines. The study
 // watches the run's lines (stream/line_observer.h), so the fits take the
 // values the model computes, not the file's texts; a pool of threads fits
 // the whole replicates (common/ordered_pool.h), and the result rows go to the
@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "analysis/power_results.h"
 #include "common/run_environment.h"
 #include "common/text.h"
@@ -26,6 +27,7 @@ struct PowerRunOptions {
   bool writeDataFile = true;     // false: the data file is not written at all
   unsigned fittingThreads = 0;   // 0: the cores the process may use
   std::vector<LineObserver*> observers;  // also told the run's lines, after the fits
+  AnalysisChoice analysis;       // the model and df rule of every fit
 };
 
 struct PowerRunOutcome {

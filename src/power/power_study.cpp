@@ -10,14 +10,17 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "stream/missing_values.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
 
-PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in) {
+PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in,
+                       AnalysisChoice analysis) {
   int highest = 1;
   for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
-  PowerSummary summary = summarizePower(outcome.rows, level, in.trueSlopeDifferences(highest));
+  PowerSummary summary = summarizePower(outcome.rows, level, trueDifferences(in, analysis.model, highest));
+  summary.analysis = analysis;
   summary.shiftModel = in.formula == Formula::NoMixedTerms;
   return summary;
 }
@@ -34,6 +37,7 @@ const WindowTable& powerTable() {
     };
     add(u"txtNivel", u"0,05");
     add(u"txtResultados", u"Potencia.csv");
+    for (const ControlSpec& option : analysisControls()) c.push_back(option);
     return c;
   }();
   static const WindowTable table{u"Form2", controls};
@@ -58,6 +62,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.writeDataFile = options.writeDataFile;
   MissingValueCounter missing;
   run.observers.push_back(&missing);
+  run.analysis = analysisChoice(window);
   PowerRunOutcome& outcome = result.outcome;
   std::optional<GeneralModelInputs> read;
   if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
@@ -67,7 +72,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
-    result.summary = summaryOf(outcome, level, in);
+    result.summary = summaryOf(outcome, level, in, run.analysis);
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();

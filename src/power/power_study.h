@@ -16,7 +16,7 @@
 namespace simensayo {
 
 // Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
-// where Form2 has none.
+// where Form2 has none, then the choice of the analysis (power/study_analysis.h).
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {
@@ -34,7 +34,8 @@ struct PowerStudyResult {
   std::string message;       // what was shown: the summary table, after the interruption's note
 };
 
-// Ticks chkEfectosIndependientes on window, reads txtNivel, runs the study
+// Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis
+// (optAnalisis, optGradosLibertad), runs the study
 // with the general-model run of the window's texts (the run of
 // modelo-general), and shows the summary as its message, the share of
 // missing values per group and visit under it; env.progress is told the

@@ -22,7 +22,7 @@ namespace simensayo::ui {
 
 struct PowerBar {
   int grupo = 0;  // 0: the F test of equal slopes
-  QString label;  // "grupo 2 - 1", "F pendientes", as the summary table heads them
+  QString label;  // "grupo 2 - 1", "F pendientes", ..., as the summary table heads them
   double power = 0, low = 0, high = 0;
   long tested = 0;
 };
@@ -30,6 +30,7 @@ struct PowerBar {
 struct EstimateHistogram {
   int grupo = 0;
   QString label;
+  QString measure;  // what the analysis compares: "Diferencia de pendientes", ...
   double start = 0, width = 1;  // bin i covers [start + i width, start + (i + 1) width)
   QList<long> counts;
   long estimates = 0;          // the finite estimates counted

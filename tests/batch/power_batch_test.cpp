@@ -19,10 +19,13 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
 #include "general_model/window_controls.h"
+#include "power/power_study.h"
+#include "power/study_analysis.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
 
@@ -52,12 +55,13 @@ std::vector<std::string> generalModelWords(const std::vector<std::string>& words
 // library: the study fitted the model's 32-bit values, which the file gives
 // to seven significant digits, so the estimates agree to that precision.
 void expectFitsOfTheFile(const std::string& results, const std::string& data, int groups,
-                         long upToReplicate = 1L << 30) {
+                         long upToReplicate = 1L << 30, AnalysisChoice analysis = {}) {
   std::istringstream in(data);
   std::vector<PowerResultRow> fitted;
   readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
     if (r > upToReplicate) return;
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups))) fitted.push_back(row);
+    for (const PowerResultRow& row : powerResultRows(r, analyseReplicate(d, groups, analysis), analysis))
+      fitted.push_back(row);
   });
   std::istringstream resultsIn(results);
   const std::vector<PowerResultRow> rows = readPowerResults(resultsIn);
@@ -75,6 +79,9 @@ void expectFitsOfTheFile(const std::string& results, const std::string& data, in
     }
     EXPECT_NEAR(rows[i].estimate, fitted[i].estimate, 1e-4 * fitted[i].standardError) << i;
     EXPECT_NEAR(rows[i].standardError, fitted[i].standardError, 1e-4 * fitted[i].standardError) << i;
+    EXPECT_NEAR(rows[i].df, fitted[i].df, 1e-3 * fitted[i].df) << i;
+    EXPECT_NEAR(rows[i].p, fitted[i].p, 1e-3 * std::max(fitted[i].p, 1e-3)) << i;
+    EXPECT_TRUE(rows[i].analysis == analysis) << i;
   }
   EXPECT_LE(unmatched, rows.size() / 20 + 1) << "of " << rows.size();
 }
@@ -147,6 +154,56 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     EXPECT_EQ(readFile(dir / "datos.csv"), readFile(dir / "modelo.csv"));
     EXPECT_EQ(readFile(dir / "con-csv.csv"), results);
     EXPECT_EQ(powerCsv.out, power.out);
+  }
+}
+
+// Each model under each df rule, chosen as the window's options: the rows
+// are the analysis library's fits of the data file's replicates, with the
+// truth of the analysis, and the summary names it.
+TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int groups;
+    double truth;  // of comparison 2
+  };
+  // Slope difference 0,25 per unit of time; the last of 5 visits at time 9.
+  const std::vector<std::string> slopes = {"--semilla", "12", "txtNumReplicas=8", "txtNumGrupos=3",
+                                           "txtNumCasos=15", "txtNumVisitas=5", "txtEffectSize(1)=0,25",
+                                           "txtSdv(0)=1", "chkAbandonoDefinitivo=1", "txtAbanonosGenerales=20"};
+  std::vector<Case> cases;
+  for (const AnalysisModelEntry& m : analysisModels())
+    for (const DfRuleEntry& r : dfRules()) {
+      std::vector<std::string> words = slopes;
+      words.push_back(toUtf8(analysisOption(m.model)) + "=1");
+      words.push_back(toUtf8(dfRuleOption(r.rule)) + "=1");
+      cases.push_back({r.word, words, 3, m.model == AnalysisModel::Mmrm ? 0.25 * 9 : 0.25});
+    }
+  // Formula 3's shift of 0,5: the MMRM's truth.
+  cases.push_back({"shift", {"--semilla", "4", "chkModelMixte=0", "txtNumReplicas=8", "txtNumGrupos=2",
+                             "txtNumCasos=12", "txtNumVisitas=4", "txtEffectSize(1)=0,5", "optAnalisis(2)=1",
+                             "optGradosLibertad(3)=1"},
+                   2, 0.5});
+  for (const Case& c : cases) {
+    WindowState w(powerTable());
+    for (const std::string& word : c.words)
+      if (const size_t eq = word.find('='); eq != std::string::npos && word.starts_with("opt"))
+        w.setState(fromUtf8(word.substr(0, eq)), 1);
+    const AnalysisChoice analysis = analysisChoice(w);
+    SCOPED_TRACE(std::string(analysisModel(analysis.model).word) + " " + c.name);
+    TempDir dir;
+    const auto power = runLote(with({"potencia"}, c.words), dir.path());
+    ASSERT_EQ(power.status, 0) << power.err;
+    const std::string results = readFile(dir / "Potencia.csv");
+    expectFitsOfTheFile(results, readFile(dir / "Simulacion.txt"), c.groups, 1L << 30, analysis);
+    std::istringstream in(results);
+    const std::vector<PowerResultRow> rows = readPowerResults(in);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows[0].trueDifference, c.truth, 1e-6);
+    EXPECT_NE(power.out.find(std::string("Análisis: ") + analysisModel(analysis.model).caption +
+                             "; grados de libertad: " + dfRule(analysis.rule).caption + "\n"),
+              std::string::npos)
+        << power.out;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
 #include "analysis/distributions.h"
 #include "analysis/mixed_model_fit.h"
@@ -21,6 +22,7 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "numerics/random_source.h"
+#include "power/study_analysis.h"
 #include "support/fakes.h"
 
 namespace simensayo {
@@ -120,6 +122,57 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
     }
   });
   EXPECT_EQ(i, rows.size());
+}
+
+// Every model under every df rule: the rows are, to the last digit, those of
+// the analysis library on the run's own replicates, with the truth of that
+// analysis (3 groups, 5 visits, monotone dropout, so that the MMRM has
+// incomplete patients and the rules their work).
+TEST(PowerRunThreads, EveryAnalysisFitsTheRunsOwnValues) {
+  WindowState w(form2Table());
+  for (auto [name, text] : {std::pair{u"txtNumReplicas", u"6"}, {u"txtNumGrupos", u"3"}, {u"txtNumCasos", u"12"},
+                            {u"txtNumVisitas", u"5"}, {u"txtEffectSize(1)", u"0,4"}, {u"txtEffectSize(2)", u"0"},
+                            {u"txtAbanonosGenerales", u"15"}, {u"txtSdv(0)", u"1"}})
+    w.setText(name, text);
+  w.setState(u"chkAbandonoDefinitivo", 1);
+  const ParametrosModelGeneral p = bindGeneralModel(w);
+  const std::vector<double> times{0, 1, 3, 6, 9};
+  for (const AnalysisModelEntry& model : analysisModels())
+    for (const DfRuleEntry& rule : dfRules()) {
+      const AnalysisChoice choice{model.model, rule.rule};
+      SCOPED_TRACE(std::string(model.word) + " " + rule.word);
+      SeededRun seeded;
+      testing::MemoryFileSystem files;
+      RunEnvironment env = seeded.env(files);
+      PowerRunOptions options;
+      options.resultsPath = u"r.csv";
+      options.writeDataFile = false;
+      options.fittingThreads = 3;
+      options.analysis = choice;
+      PowerRunOutcome outcome;
+      ASSERT_TRUE(simulatePower(p, options, env, outcome));
+
+      SeededRun again;
+      testing::MemoryFileSystem none;
+      RunEnvironment env2 = again.env(none);
+      const GeneralModelInputs in = readGeneralModelInputs(p, env2.regional);
+      const std::vector<double> truth = trueDifferences(in, choice.model, 3);
+      std::string expected = powerResultsHeaderLine();
+      long boundaryOrFailed = 0;
+      ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
+        const AnalysisFit fit = analyseReplicate(d, 3, choice);
+        boundaryOrFailed += fit.status != FitStatus::Converged;
+        for (const PowerResultRow& row : powerResultRows(r, fit, choice, truth)) expected += powerResultLine(row);
+      });
+      RunOutputs watched;
+      watched.dataFile = false;
+      watched.observers.push_back(&collector);
+      ASSERT_TRUE(simulateGeneralModel(in, env2, watched));
+      EXPECT_EQ(files.files[u"r.csv"], expected);
+      EXPECT_EQ(outcome.rows.size(), 12u);
+      EXPECT_LT(boundaryOrFailed, 6);  // the comparison is of fits, mostly
+      for (const PowerResultRow& row : outcome.rows) EXPECT_TRUE(row.analysis == choice);
+    }
 }
 
 TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
