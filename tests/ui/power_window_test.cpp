@@ -101,7 +101,7 @@ class PowerWindowTest : public QObject {
     QVERIFY(!child<QRadioButton>(&f, "optAnalisis(1)")->isChecked());
     f.show();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    child<QWidget>(&f, "cmdExaminarBaseDatos")->setFocus();
+    child<QWidget>(&f, "chkGuardarDiseno")->setFocus();
     QStringList met;
     for (int i = 0; i < 3; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
