@@ -13,10 +13,8 @@
 namespace simensayo {
 namespace {
 
-PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in) {
-  int highest = 1;
-  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
-  PowerSummary summary = summarizePower(outcome.rows, level, in.trueSlopeDifferences(highest));
+PowerSummary summaryOf(const PowerRunOutcome& outcome, const GeneralModelInputs& in) {
+  PowerSummary summary = outcome.summary->summary();
   summary.shiftModel = in.formula == Formula::NoMixedTerms;
   return summary;
 }
@@ -55,6 +53,9 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   PowerRunOptions run;
   run.resultsPath = window.text(u"txtResultados");
   run.writeDataFile = options.writeDataFile;
+  run.level = level;
+  run.keepEstimates = options.keepEstimates;
+  run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   std::optional<GeneralModelInputs> read;
   if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
@@ -64,7 +65,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
-    result.summary = summaryOf(outcome, level, in);
+    result.summary = summaryOf(outcome, in);
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -83,7 +83,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
   // The whole table in view, however many comparisons it has columns for.
   const int lines = int(summary_->document()->blockCount()) + 1;
   summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8);
-  plot_ = powerPlotOf(result.summary, result.outcome.rows, decimal);
+  plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title =
@@ -121,6 +121,7 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
         env.progress = &progress;
         PowerStudyOptions options;
         options.showSummary = false;  // shown in its own window below
+        options.keepEstimates = true;  // for its histograms
         // The study runs the window's own general-model run.
         return runPowerStudy(window, env, options, result);
       },

@@ -193,7 +193,8 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
       {{"potencia", "txtNivel=0"}, 1, "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
       {{"potencia", "txtNivel=1,5"}, 1, "txtNivel"},
       {{"potencia", "txtResultados=no-existe/r.csv"}, 1, "'no-existe/r.csv'"},
-      {{"potencia", "txtResultados=Simulacion.txt"}, 1, "en uso por otra simulación"},
+      {{"potencia", "txtResultados=Simulacion.txt"}, 1,
+       "'Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {{"modelo-general", "--sin-datos"}, 2, "--sin-datos solo vale para la orden potencia"},
   };
   for (const Case& c : cases) {

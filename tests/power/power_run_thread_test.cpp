@@ -97,8 +97,9 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   watched.observers.push_back(&collector);
   ASSERT_TRUE(simulateGeneralModel(readGeneralModelInputs(p, env2.regional), env2, watched));
   EXPECT_EQ(testing::readFile(dir / "r.csv"), expected);
-  ASSERT_EQ(outcome.rows.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(powerResultLine(outcome.rows[i]), powerResultLine(rows[i]));
+  // The summary, summed as the rows came, is theirs.
+  ASSERT_TRUE(outcome.summary);
+  EXPECT_EQ(formatPowerSummary(outcome.summary->summary()), formatPowerSummary(summarizePower(rows, 0.05, truth)));
   EXPECT_EQ(outcome.replicatesFitted, 60);
   EXPECT_EQ(outcome.replicatesExpected, 60);
   std::vector<long> counted(60);
@@ -239,7 +240,8 @@ TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
     options.fittingThreads = 2;
     PowerRunOutcome outcome;
     EXPECT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome));
-    return outcome.rows;
+    std::istringstream results(files.files[u"r.csv"]);
+    return readPowerResults(results);
   };
   const std::vector<PowerResultRow> near = fits(u"8,34"), far = fits(u"1000000");
   ASSERT_EQ(near.size(), 100u);
@@ -307,10 +309,10 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
         << (screen.messages.empty() ? "" : toUtf8(screen.messages[0]));
     ASSERT_EQ(outcome.replicatesFitted, replicates);
 
-    const double truth[] = {k.difference};
-    const PowerSummary summary = summarizePower(outcome.rows, level, truth);
+    const PowerSummary summary = outcome.summary->summary();
     ASSERT_EQ(summary.comparisons.size(), 1u);
     const ComparisonSummary& s = summary.comparisons[0];
+    EXPECT_EQ(s.trueDifference, static_cast<double>(static_cast<float>(k.difference)));
     EXPECT_EQ(s.notConverged, 0);
     ASSERT_EQ(s.tested, replicates);
     const double ncp = k.difference / se;
