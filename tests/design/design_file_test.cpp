@@ -40,7 +40,7 @@ TEST(DesignFile, EveryTextAndStateAndOptionComesBackAsItWas) {
   RunOptions options;
   options.seed = 18446744073709551615ULL;
   options.decimal = u'.';
-  options.replicas = std::pair{3, 32767};
+  options.replicas = std::pair{99999, 2147483647};  // replicates of their own count to 32 bits
   options.format = DataFormat::Text;
   options.withoutData = true;
 
