@@ -183,14 +183,19 @@ class PowerStudy final : public LineObserver {
     }
     outcome_.summary.emplace(options_.level, truth);
     // The replicates in flight: the one being filled, those waiting for a
-    // thread and those being fitted, within the bytes allowed (at least the
-    // one being filled: it is then fitted as soon as it is whole).
+    // thread and those being fitted, within the bytes allowed. Two may wait,
+    // so that the run hands a replicate over without fitting it itself (a
+    // caller that waits for room works meanwhile) while the lines go on;
+    // with room for fewer than four, the one being filled is fitted as soon
+    // as it is whole, on the run's thread.
     const size_t bytes = replicateBytes(in_);
     const size_t held = std::max<size_t>(options_.replicateBytes / bytes, 1);
     const unsigned cores = options_.fittingThreads ? options_.fittingThreads : usableCores();
-    const unsigned threads = held < 3 ? 0 : static_cast<unsigned>(std::min<size_t>(cores, held - 2));
+    const unsigned threads = held < 4 ? 0 : static_cast<unsigned>(std::min<size_t>(cores, held - 3));
     const size_t waiting =
-        std::clamp<size_t>(kQueueBytes / bytes, 1, std::max<size_t>(1, std::min(kJobsPerThread * threads, held - 1 - threads)));
+        threads == 0 ? 1
+                     : std::clamp<size_t>(kQueueBytes / bytes, 2,
+                                          std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); },
                                    std::move(truth), *results_, progress_, expected, outcome_, options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);

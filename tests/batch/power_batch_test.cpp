@@ -351,6 +351,12 @@ TEST(PowerBatch, StudiesOfPatientsOfTheirOwnCountReplicatesTo32Bits) {
   ASSERT_EQ(lines.size(), 2u + 3);
   EXPECT_TRUE(lines[2].starts_with("40000 1 1 1 ")) << lines[2];
 
+  const auto viral = runLote({"carga-viral", "--semilla", "9", "chkEfectosIndependientes=1", "txtNumReplicas=40000",
+                              "--replicas", "40000-40000", "txtNumCasos=2", "txtBaseDatos=cv.txt"},
+                             dir.path());
+  ASSERT_EQ(viral.status, 0) << viral.err;
+  EXPECT_TRUE(testing::crlfLines(readFile(dir / "cv.txt")).at(1).starts_with("40000 1 1 ")) << readFile(dir / "cv.txt");
+
   const auto shared = runLote({"modelo-general", "--semilla", "9", "txtNumReplicas=40000"}, dir.path());
   EXPECT_EQ(shared.status, 1);
   EXPECT_NE(shared.err.find("el valor no cabe en un entero de 16 bits"), std::string::npos) << shared.err;

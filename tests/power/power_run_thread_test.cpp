@@ -129,7 +129,7 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
 TEST(PowerRunThreads, TheReplicatesInFlightChangeNoRow) {
   std::vector<std::string> files;
   std::vector<std::map<int, std::vector<double>>> estimates;
-  for (size_t bytes : {size_t{512} << 20, size_t{1}, size_t{200} << 10}) {
+  for (size_t bytes : {size_t{768} << 20, size_t{1}, size_t{150} << 10}) {
     SCOPED_TRACE(bytes);
     SeededRun seeded;
     testing::MemoryFileSystem memory;
