@@ -59,7 +59,7 @@ void expectEarlierUntouched(const TempDir& dir) {
   EXPECT_EQ(names, expected);
 }
 
-TEST(RunFiles, AFailureTheTextsMakeCertainLeavesEveryFileAsItWas) {
+TEST(BatchRunFiles, AFailureTheTextsMakeCertainLeavesEveryFileAsItWas) {
   struct Case {
     std::vector<std::string> words;
     const char* message;
@@ -109,7 +109,7 @@ TEST(RunFiles, AFailureTheTextsMakeCertainLeavesEveryFileAsItWas) {
 }
 
 // A failure that shows at a given line keeps its place: the lines before it.
-TEST(RunFiles, AFailureAtAGivenLineKeepsTheLinesBeforeIt) {
+TEST(BatchRunFiles, AFailureAtAGivenLineKeepsTheLinesBeforeIt) {
   TempDir dir;
   writeEarlier(dir);
   // Formula 3: group 2's shift cannot be read, group 1's 10 patients are written.
@@ -125,7 +125,7 @@ TEST(RunFiles, AFailureAtAGivenLineKeepsTheLinesBeforeIt) {
 // together: a results name that cannot be taken, or one that names the data
 // file, refuses the study while both files are as they were, and a clash
 // says what it is.
-TEST(RunFiles, APowerStudyTakesAllItsFilesOrRefusesBeforeEmptyingAny) {
+TEST(BatchRunFiles, APowerStudyTakesAllItsFilesOrRefusesBeforeEmptyingAny) {
   TempDir dir;
   std::filesystem::create_directory(dir / "carpeta");
   std::filesystem::create_symlink("Simulacion.txt", dir / "enlace.txt");
@@ -170,7 +170,7 @@ TEST(RunFiles, APowerStudyTakesAllItsFilesOrRefusesBeforeEmptyingAny) {
 
 // A results file another run holds: the second study is refused, its data
 // file untouched, and the first one's results are its own.
-TEST(RunFiles, AResultsFileAnotherStudyHoldsLeavesTheDataFileAsItWas) {
+TEST(BatchRunFiles, AResultsFileAnotherStudyHoldsLeavesTheDataFileAsItWas) {
   TempDir dir;
   testing::LoteProcess first =
       testing::startLote({"potencia", "--semilla", "1", "--sin-datos", "txtNumReplicas=32767", "txtNumGrupos=2",
@@ -191,7 +191,7 @@ TEST(RunFiles, AResultsFileAnotherStudyHoldsLeavesTheDataFileAsItWas) {
 
 // A results FIFO nobody reads: the study waits to open it with the data file
 // taken but not emptied, and a signal ends it with the data file as it was.
-TEST(RunFiles, AResultsFifoWithoutAReaderLeavesTheDataFileAsItWas) {
+TEST(BatchRunFiles, AResultsFifoWithoutAReaderLeavesTheDataFileAsItWas) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   writeFile(dir / "Simulacion.txt", "DATOS ANTERIORES\r\n");
@@ -252,7 +252,7 @@ std::vector<std::string> with(std::vector<std::string> words, const std::vector<
 
 // Results that fill their disk are cut back to the last whole replicate:
 // every replicate with all its four comparisons, wherever the disk ends.
-TEST(RunFiles, AResultsFileThatFillsItsDiskKeepsWholeReplicates) {
+TEST(BatchRunFiles, AResultsFileThatFillsItsDiskKeepsWholeReplicates) {
   TempDir dir;
   const auto roomy = runLote(with(kFiveGroups, {"--sin-datos", "txtResultados=r.csv"}), dir.path());
   ASSERT_EQ(roomy.status, 0) << roomy.err;
@@ -279,7 +279,7 @@ TEST(RunFiles, AResultsFileThatFillsItsDiskKeepsWholeReplicates) {
 // A data file whose reader goes away (a closed pipe): the study still fits
 // every replicate the run made, at least those whose lines reached the
 // reader, and keeps their rows.
-TEST(RunFiles, ADataPipeThatClosesLeavesTheFitsOfTheReplicatesMade) {
+TEST(BatchRunFiles, ADataPipeThatClosesLeavesTheFitsOfTheReplicatesMade) {
   TempDir dir;
   const std::vector<std::string> study = with(kFiveGroups, {"txtNumReplicas=2000"});
   ASSERT_EQ(runLote(with(study, {"--sin-datos", "txtResultados=todo.csv"}), dir.path()).status, 0);

@@ -235,6 +235,32 @@ TEST(PowerRunThreads, ADataFileThatFailsLeavesTheStudyEveryReplicateMade) {
   EXPECT_GT(through + 2, files.firstWrite) << fitted << " replicates fitted";
 }
 
+// The design goes beside the results file, written with the run's files;
+// one that cannot be written fails the run as its files do.
+TEST(PowerRunThreads, TheDesignGoesBesideTheResultsFile) {
+  for (int64_t room : {int64_t{-1}, int64_t{10}}) {
+    SCOPED_TRACE(room);
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    files.failAfterBytes = room;
+    RunEnvironment env = seeded.env(files);
+    PowerRunOptions options;
+    options.resultsPath = u"res/r.csv";
+    options.writeDataFile = false;
+    options.designBeside = [] { return std::string("SimEnsayo diseño\r\n"); };
+    PowerRunOutcome outcome;
+    const bool ok = simulatePower(study("d.txt", 3), options, env, outcome);
+    EXPECT_EQ(ok, room < 0);
+    if (ok) {
+      EXPECT_EQ(files.files[u"res/r.csv.diseno"], "SimEnsayo diseño\r\n");
+      EXPECT_TRUE(files.files[u"res/r.csv"].starts_with(powerResultsHeaderLine()));
+    } else {
+      ASSERT_EQ(seeded.screen.messages.size(), 1u);
+      EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
+    }
+  }
+}
+
 // A file the study cannot open names the field of its name.
 TEST(PowerRunThreads, AFileThatCannotBeOpenedNamesItsField) {
   TempDir dir;
