@@ -15,11 +15,8 @@
 namespace simensayo {
 namespace {
 
-PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in,
-                       AnalysisChoice analysis) {
-  int highest = 1;
-  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
-  PowerSummary summary = summarizePower(outcome.rows, level, trueDifferences(in, analysis.model, highest));
+PowerSummary summaryOf(const PowerRunOutcome& outcome, const GeneralModelInputs& in, AnalysisChoice analysis) {
+  PowerSummary summary = outcome.summary->summary();
   summary.analysis = analysis;
   summary.shiftModel = in.formula == Formula::NoMixedTerms;
   return summary;
@@ -63,6 +60,9 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   MissingValueCounter missing;
   run.observers.push_back(&missing);
   run.analysis = analysisChoice(window);
+  run.level = level;
+  run.keepEstimates = options.keepEstimates;
+  run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   std::optional<GeneralModelInputs> read;
   if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
@@ -72,7 +72,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
-    result.summary = summaryOf(outcome, level, in, run.analysis);
+    result.summary = summaryOf(outcome, in, run.analysis);
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -5,6 +5,7 @@
 // and the summary of the fits shown as the run's message. The batch order
 // potencia and the general-model window's "Estimar potencia" both run it.
 
+#include <functional>
 #include <string>
 
 #include "analysis/power_summary.h"
@@ -22,6 +23,9 @@ const WindowTable& powerTable();
 struct PowerStudyOptions {
   bool writeDataFile = true;  // false: no data file (--sin-datos)
   bool showSummary = true;    // false: the summary is in the result only
+  bool keepEstimates = false;  // the estimates per comparison in outcome (histograms)
+  // The design to leave beside the results file (PowerRunOptions).
+  std::function<std::string()> designBeside;
 };
 
 struct PowerStudyResult {

@@ -192,7 +192,8 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
 
 }  // namespace
 
-PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows, char16_t decimal) {
+PowerPlot powerPlotOf(const PowerSummary& summary, const std::map<int, std::vector<double>>& estimatesOf,
+                      char16_t decimal) {
   PowerPlot plot;
   plot.level = summary.level;
   plot.replicates = summary.replicates;
@@ -201,10 +202,9 @@ PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRo
     plot.bars.append(PowerBar{c.group, comparisonLabel(summary, c.group), c.power, c.powerLow, c.powerHigh, c.tested});
     plot.fits.append(ComparisonFits{comparisonLabel(summary, c.group), c.replicates, c.boundary, c.notConverged});
     if (c.group < 2) continue;
-    std::vector<double> estimates;
-    for (const PowerResultRow& r : rows)
-      if (r.group == c.group && r.status != FitStatus::NotConverged && std::isfinite(r.estimate))
-        estimates.push_back(r.estimate);
+    const auto found = estimatesOf.find(c.group);
+    const std::vector<double> none;
+    const std::vector<double>& estimates = found != estimatesOf.end() ? found->second : none;
     EstimateHistogram h;
     h.grupo = c.group;
     h.label = comparisonLabel(summary, c.group);

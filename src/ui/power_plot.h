@@ -6,7 +6,8 @@
 // them, how many fits ended on a boundary or failed. Numbers carry the
 // decimal separator the study's run wrote with.
 
-#include <span>
+#include <map>
+#include <vector>
 
 #include <QList>
 #include <QRectF>
@@ -57,7 +58,8 @@ struct PowerPlot {
 // At most this many bins; fewer for few estimates (Sturges' rule).
 inline constexpr int kMaxHistogramBins = 40;
 
-PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows,
+// estimates: each comparison's estimates of the fits that converged.
+PowerPlot powerPlotOf(const PowerSummary& summary, const std::map<int, std::vector<double>>& estimates,
                       char16_t decimal = u',');
 
 // The height below which the histograms would crowd (past four differences

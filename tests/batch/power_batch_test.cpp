@@ -250,7 +250,8 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
       {{"potencia", "txtNivel=0"}, 1, "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
       {{"potencia", "txtNivel=1,5"}, 1, "txtNivel"},
       {{"potencia", "txtResultados=no-existe/r.csv"}, 1, "'no-existe/r.csv'"},
-      {{"potencia", "txtResultados=Simulacion.txt"}, 1, "en uso por otra simulación"},
+      {{"potencia", "txtResultados=Simulacion.txt"}, 1,
+       "'Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {{"modelo-general", "--sin-datos"}, 2, "--sin-datos solo vale para la orden potencia"},
   };
   for (const Case& c : cases) {
@@ -362,6 +363,69 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   // files do not carry.
   EXPECT_NE(wholeRun.out.find(summary.out + "\nValores que faltan"), std::string::npos)
       << wholeRun.out << "\n" << summary.out;
+}
+
+// A study whose every fit fails (one visit: no slope to fit) is no study:
+// exit 1, saying why; its rows stay in the results file, each with its reason.
+TEST(PowerBatch, AStudyWithNoFittedReplicateFails) {
+  TempDir dir;
+  const auto r = runLote({"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=50", "txtNumGrupos=2",
+                          "txtNumCasos=10", "txtNumVisitas=1"},
+                         dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Se ha producido el error: Llamada a procedimiento o argumento no válidos: no se ha podido "
+                       "ajustar ninguna de las 50 réplicas ("),
+            std::string::npos)
+      << r.err;
+  std::istringstream in(readFile(dir / "Potencia.csv"));
+  const std::vector<PowerResultRow> rows = readPowerResults(in);
+  ASSERT_EQ(rows.size(), 50u);
+  for (const PowerResultRow& row : rows) {
+    EXPECT_EQ(row.status, FitStatus::NotConverged);
+    EXPECT_FALSE(row.reason.empty());
+  }
+}
+
+// With patients of their own the replicates count to 32 bits: a shard of a
+// study of 100,000 replicates, and the general model's data file of its
+// replicate 40,000. Without them the count stays 16-bit.
+TEST(PowerBatch, StudiesOfPatientsOfTheirOwnCountReplicatesTo32Bits) {
+  TempDir dir;
+  const auto shard = runLote({"potencia", "--semilla", "9", "--sin-datos", "txtNumReplicas=100000", "--replicas",
+                              "99999-100000", "txtNumGrupos=2", "txtNumCasos=10"},
+                             dir.path());
+  ASSERT_EQ(shard.status, 0) << shard.err;
+  EXPECT_NE(shard.out.find("Potencia del diseño: 2 réplicas"), std::string::npos) << shard.out;
+  const std::vector<std::string> rows = testing::crlfLines(readFile(dir / "Potencia.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[1].starts_with("99999,2,")) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with("100000,2,")) << rows[2];
+  EXPECT_NE(readFile(dir / "Potencia.csv.diseno").find("--replicas=99999-100000\r\n"), std::string::npos);
+
+  const auto data = runLote({"modelo-general", "--semilla", "9", "chkEfectosIndependientes=1",
+                             "txtNumReplicas=40000", "--replicas", "40000-40000", "txtNumGrupos=1", "txtNumCasos=1"},
+                            dir.path());
+  ASSERT_EQ(data.status, 0) << data.err;
+  const std::vector<std::string> lines = testing::crlfLines(readFile(dir / "Simulacion.txt"));
+  ASSERT_EQ(lines.size(), 2u + 3);
+  EXPECT_TRUE(lines[2].starts_with("40000 1 1 1 ")) << lines[2];
+
+  const auto viral = runLote({"carga-viral", "--semilla", "9", "chkEfectosIndependientes=1", "txtNumReplicas=40000",
+                              "--replicas", "40000-40000", "txtNumCasos=2", "txtBaseDatos=cv.txt"},
+                             dir.path());
+  ASSERT_EQ(viral.status, 0) << viral.err;
+  EXPECT_TRUE(testing::crlfLines(readFile(dir / "cv.txt")).at(1).starts_with("40000 1 1 ")) << readFile(dir / "cv.txt");
+
+  const auto shared = runLote({"modelo-general", "--semilla", "9", "txtNumReplicas=40000"}, dir.path());
+  EXPECT_EQ(shared.status, 1);
+  EXPECT_NE(shared.err.find("el valor no cabe en un entero de 16 bits"), std::string::npos) << shared.err;
+  const auto beyond = runLote({"potencia", "--semilla", "9", "txtNumReplicas=3E9"}, dir.path());
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("el valor no cabe en un entero de 32 bits"), std::string::npos) << beyond.err;
+  const auto range = runLote({"potencia", "--semilla", "9", "--replicas", "1-3000000000"}, dir.path());
+  EXPECT_EQ(range.status, 2);
+  EXPECT_NE(range.err.find("1 <= A <= B <= 2147483647"), std::string::npos) << range.err;
 }
 
 }  // namespace

@@ -178,11 +178,12 @@ TEST(PowerSummaryBatch, ShardsOfDifferentFilesAreRefusedAndMissingReplicatesName
   };
   shard("a.csv", "1-4", {"txtNumGrupos=3"});
   shard("b.csv", "9-10", {"txtNumGrupos=3"});
-  shard("vacio.csv", "13-13", {"txtNumGrupos=3"});
+  // A shard of no replicate is refused by potencia; one cut short leaves its header.
+  testing::writeFile(dir / "vacio.csv", powerResultsHeaderLine());
   shard("dos.csv", "5-8", {"txtNumGrupos=2"});
   shard("otro.csv", "5-8", {"txtNumGrupos=3", "txtEffectSize(2)=5"});
   // Shards without their designs: the files alone must tell them apart.
-  for (const char* f : {"a.csv", "b.csv", "vacio.csv", "dos.csv", "otro.csv"})
+  for (const char* f : {"a.csv", "b.csv", "dos.csv", "otro.csv"})
     ASSERT_TRUE(std::filesystem::remove(dir / (std::string(f) + ".diseno"))) << f;
 
   const auto gaps = runLote({"resumen-potencia", "b.csv", "vacio.csv", "a.csv"}, dir.path());
