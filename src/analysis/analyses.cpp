@@ -35,6 +35,18 @@ const DfRuleEntry& dfRule(DfRule rule) {
   return kDfRules[0];
 }
 
+const AnalysisModelEntry* findAnalysisModel(std::string_view word) {
+  for (const AnalysisModelEntry& e : kModels)
+    if (word == e.word) return &e;
+  return nullptr;
+}
+
+const DfRuleEntry* findDfRule(std::string_view word) {
+  for (const DfRuleEntry& e : kDfRules)
+    if (word == e.word) return &e;
+  return nullptr;
+}
+
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisModel model,
                              DfRule rule) {
   return testFit(*analysisModel(model).fit(patients, groups), rule);

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "analysis/analysis_fit.h"
 #include "analysis/df_rules.h"
@@ -39,11 +40,24 @@ std::span<const DfRuleEntry> dfRules();
 
 const AnalysisModelEntry& analysisModel(AnalysisModel model);
 const DfRuleEntry& dfRule(DfRule rule);
+// The entry of a word ("mmrm", "kenward_roger"); null for a word of none.
+const AnalysisModelEntry* findAnalysisModel(std::string_view word);
+const DfRuleEntry* findDfRule(std::string_view word);
+
+// What a study fits every replicate with: a model, tested under a rule.
+struct AnalysisChoice {
+  AnalysisModel model = AnalysisModel::RandomSlopes;
+  DfRule rule = DfRule::Classical;
+  bool operator==(const AnalysisChoice&) const = default;
+};
 
 // The analysis of one replicate: the model's fit, tested under the rule.
 // REQUIRES: groups >= 1. Never throws for bad data.
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups,
                              AnalysisModel model = AnalysisModel::RandomSlopes,
                              DfRule rule = DfRule::Classical);
+inline AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice) {
+  return analyseReplicate(patients, groups, choice.model, choice.rule);
+}
 
 }  // namespace simensayo

@@ -66,6 +66,17 @@ bool splitFields(std::string_view line, std::vector<std::string>& fields) {
   }
 }
 
+// "a, b o c".
+template <typename Entry>
+std::string wordsOf(std::span<const Entry> entries) {
+  std::string out;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i) out += i + 1 == entries.size() ? " o " : ", ";
+    out += entries[i].word;
+  }
+  return out;
+}
+
 const char* defaultReason(FitStatus status) {
   switch (status) {
     case FitStatus::Boundary: return "la covarianza de los efectos aleatorios es singular";
@@ -76,20 +87,35 @@ const char* defaultReason(FitStatus status) {
   return "";
 }
 
+// The rows of a fit's comparisons, whatever form the fit takes.
+std::vector<PowerResultRow> rowsOf(long replicate, FitStatus status, const std::string& problem,
+                                   std::span<const Coefficient> comparisons, double pGlobal,
+                                   double logLikelihoodReml, AnalysisChoice analysis,
+                                   std::span<const double> trueDifferences) {
+  std::vector<PowerResultRow> rows;
+  std::string reason;
+  if (status != FitStatus::Converged) reason = problem.empty() ? defaultReason(status) : problem;
+  for (size_t i = 0; i < comparisons.size(); ++i) {
+    const Coefficient& c = comparisons[i];
+    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p, pGlobal,
+                    status, logLikelihoodReml, i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason,
+                    analysis});
+  }
+  return rows;
+}
+
 }  // namespace
+
+std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& fit, AnalysisChoice analysis,
+                                            std::span<const double> trueDifferences) {
+  return rowsOf(replicate, fit.status, fit.reason, fit.comparisons, fit.global.p, fit.logLikelihoodReml, analysis,
+                trueDifferences);
+}
 
 std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
                                             std::span<const double> trueDifferences) {
-  std::vector<PowerResultRow> rows;
-  std::string reason;
-  if (fit.status != FitStatus::Converged) reason = fit.problem.empty() ? defaultReason(fit.status) : fit.problem;
-  for (size_t i = 0; i < fit.slopeDifferences.size(); ++i) {
-    const Coefficient& c = fit.slopeDifferences[i];
-    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p,
-                    fit.slopesP, fit.status, fit.logLikelihoodReml,
-                    i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason});
-  }
-  return rows;
+  return rowsOf(replicate, fit.status, fit.problem, fit.slopeDifferences, fit.slopesP, fit.logLikelihoodReml,
+                AnalysisChoice{}, trueDifferences);
 }
 
 std::string powerResultsHeaderLine() { return std::string(kPowerResultsHeader) + "\r\n"; }
@@ -107,6 +133,10 @@ std::string powerResultLine(const PowerResultRow& row) {
   appendNumber(out, row.trueDifference);
   out += ',';
   appendText(out, row.reason);
+  out += ',';
+  out += analysisModel(row.analysis.model).word;
+  out += ',';
+  out += dfRule(row.analysis.rule).word;
   out += "\r\n";
   return out;
 }
@@ -146,10 +176,11 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     started_ = true;
     if (!nextLine()) throw ResultsFileError("el fichero de resultados " + name_ + " está vacío");
     if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);
-    if (text_ == kPowerResultsHeader) hasTruth_ = true;
+    if (text_ == kPowerResultsHeader) hasTruth_ = hasAnalysis_ = true;
+    else if (text_ == kPowerResultsHeaderWithoutAnalysis) hasTruth_ = true;
     else if (text_ != kPowerResultsHeaderWithoutTruth)
-      fail(std::string("la cabecera debe ser '") + kPowerResultsHeader + "' (o la de antes, sin " +
-           "diferencia_real ni motivo)");
+      fail(std::string("la cabecera debe ser '") + kPowerResultsHeader + "' (o una de antes, sin " +
+           "analisis ni grados_libertad, o sin diferencia_real, motivo, analisis ni grados_libertad)");
   }
   std::vector<std::string> f;
   for (;;) {
@@ -159,7 +190,7 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     }
     if (!text_.empty()) break;
   }
-  const size_t expected = hasTruth_ ? 12 : 10;
+  const size_t expected = hasAnalysis_ ? 14 : hasTruth_ ? 12 : 10;
   if (!splitFields(text_, f)) fail("unas comillas no se cierran");
   if (f.size() != expected)
     fail("tiene " + std::to_string(f.size()) + " campos y no " + std::to_string(expected));
@@ -211,6 +242,13 @@ bool PowerResultsReader::next(PowerResultRow& row) {
   r.logLikelihoodReml = number(f[9], "logverosimilitud_reml");
   r.trueDifference = hasTruth_ ? number(f[10], "diferencia_real") : kNaN;
   if (hasTruth_) r.reason = f[11];
+  if (hasAnalysis_) {
+    const AnalysisModelEntry* model = findAnalysisModel(f[12]);
+    if (!model) fail("analisis debe ser " + wordsOf(analysisModels()) + ", no '" + f[12] + "'");
+    const DfRuleEntry* rule = findDfRule(f[13]);
+    if (!rule) fail("grados_libertad debe ser " + wordsOf(dfRules()) + ", no '" + f[13] + "'");
+    r.analysis = {model->model, rule->rule};
+  }
 
   // A replicate's rows are its comparisons 2, 3, ... in order, as many as
   // the first replicate's.

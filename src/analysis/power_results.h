@@ -3,15 +3,20 @@
 // comparison (RFC 4180, decimal point, CR LF), and its reader.
 //
 //   replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,
-//   logverosimilitud_reml,diferencia_real,motivo
+//   logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad
 //
-// grupo g is the slope of group g minus that of group 1; p_global is the
-// replicate's F test of equal slopes, the same on each of its rows;
-// diferencia_real is the model's true difference of that comparison, so that
-// a file can be summarised on its own; motivo says why a fit is not `ok`.
-// Numbers are written with the fewest digits that read back to the same
-// double; a number the fit did not make leaves its field empty. Files of the
-// ten first columns only, written before the last two existed, still read.
+// grupo g is group g minus group 1 in what the analysis compares (the slope
+// for the slopes model, the mean at the last visit for the MMRM); p_global
+// is the replicate's F test of all those differences at once, the same on
+// each of its rows; diferencia_real is the model's true difference of that
+// comparison, so that a file can be summarised on its own; motivo says why a
+// fit is not `ok`; analisis and grados_libertad are the words of the model
+// and the df rule (analysis/analyses.h). Numbers are written with the fewest
+// digits that read back to the same double; a number the fit did not make
+// leaves its field empty. Files written before the last columns existed
+// still read: those of twelve columns and those of ten (without
+// diferencia_real and motivo) are of the slopes model with its classical df,
+// the only analysis there was.
 
 #include <istream>
 #include <limits>
@@ -20,11 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "analysis/mixed_model_fit.h"
 
 namespace simensayo {
 
 inline constexpr char kPowerResultsHeader[] =
+    "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml,"
+    "diferencia_real,motivo,analisis,grados_libertad";
+// The header of the files written before analisis and grados_libertad.
+inline constexpr char kPowerResultsHeaderWithoutAnalysis[] =
     "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml,"
     "diferencia_real,motivo";
 // The header of the files written before diferencia_real and motivo.
@@ -36,17 +46,21 @@ inline constexpr int kHighestComparison = 5;
 
 struct PowerResultRow {
   long replicate = 0;
-  int group = 0;  // the comparison: group's slope minus group 1's
+  int group = 0;  // the comparison: group g minus group 1
   double estimate = 0, standardError = 0, df = 0, t = 0, p = 0, pGlobal = 0;
   FitStatus status = FitStatus::NotConverged;
   double logLikelihoodReml = 0;
   double trueDifference = std::numeric_limits<double>::quiet_NaN();  // not known (a file without the column)
   std::string reason;         // why the fit is not ok; empty for ok
+  AnalysisChoice analysis;    // the model and the df rule of the fit
 };
 
 // The rows of one replicate's fit (none with a single group);
 // trueDifferences[g - 2] is comparison g's true difference (NaN beyond the
 // list).
+std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& fit, AnalysisChoice analysis,
+                                            std::span<const double> trueDifferences = {});
+// The same for the slopes model with its classical df.
 std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
                                             std::span<const double> trueDifferences = {});
 
@@ -80,8 +94,11 @@ class PowerResultsReader {
   // The comparisons per replicate (groups - 1); 0 before the first
   // replicate is complete, or in a file without rows.
   int comparisons() const { return comparisons_; }
-  // Whether the file has the columns diferencia_real and motivo.
+  // Whether the file has the columns diferencia_real and motivo, and
+  // analisis and grados_libertad (without them a row is of the slopes model
+  // with its classical df).
   bool hasTruth() const { return hasTruth_; }
+  bool hasAnalysis() const { return hasAnalysis_; }
 
   // "<name>, línea <line>: <what>".
   [[noreturn]] void fail(const std::string& what) const;
@@ -94,7 +111,7 @@ class PowerResultsReader {
   std::string name_;
   std::string text_;
   long line_ = 0, rows_ = 0;
-  bool started_ = false, hasTruth_ = false;
+  bool started_ = false, hasTruth_ = false, hasAnalysis_ = false;
   int comparisons_ = 0;
   long replicate_ = 0;  // the replicate whose rows are being read
   int lastGroup_ = 0;

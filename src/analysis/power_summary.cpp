@@ -131,7 +131,18 @@ double PowerSummaryAccumulator::trueDifference(int group) const {
   return it != comparisons_.end() ? it->second.truth : kNaN;
 }
 
+std::string comparisonLabel(AnalysisModel model, int group) {
+  if (group) return "grupo " + std::to_string(group) + " - 1";
+  return model == AnalysisModel::Mmrm ? "F última visita" : "F pendientes";
+}
+
 void PowerSummaryAccumulator::add(const PowerResultRow& r) {
+  // One analysis for every row: a study's replicates are all fitted alike.
+  if (analysis_ && *analysis_ != r.analysis)
+    throw ResultsFileError(std::string("la fila es del análisis ") + analysisModel(r.analysis.model).word +
+                           " con grados de libertad " + dfRule(r.analysis.rule).word + " y las anteriores, de " +
+                           analysisModel(analysis_->model).word + " con " + dfRule(analysis_->rule).word +
+                           ": no son réplicas del mismo análisis");
   Comparison& c = comparison(r.group);
   // The replicate, unless seen: its range grows or a new one starts.
   auto next = c.seen.upper_bound(r.replicate);
@@ -172,6 +183,7 @@ void PowerSummaryAccumulator::add(const PowerResultRow& r) {
     c.seen.erase(next);
   }
   ++rows_;
+  analysis_ = r.analysis;
 
   count(c.counts, r.status);
   // The replicate's F test, once: on its comparison 2.
@@ -221,6 +233,7 @@ PowerSummary PowerSummaryAccumulator::summary() const {
   PowerSummary summary;
   summary.level = level_;
   summary.replicates = global_.replicates;
+  summary.analysis = analysis_.value_or(AnalysisChoice{});
   for (const auto& [group, c] : comparisons_) {
     ComparisonSummary s = c.counts;
     setPower(s);
@@ -255,7 +268,10 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   const auto& cs = summary.comparisons;
   std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) +
                     " réplicas, nivel " + allDigits(summary.level, decimal) + "\n";
-  if (summary.shiftModel)
+  const AnalysisModel model = summary.analysis.model;
+  out += std::string("Análisis: ") + analysisModel(model).caption + "; grados de libertad: " +
+         dfRule(summary.analysis.rule).caption + "\n";
+  if (summary.shiftModel && model == AnalysisModel::RandomSlopes)
     out += "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
            "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
   if (cs.empty()) return out + "(no hay comparaciones: un solo grupo o ninguna fila)\n";
@@ -273,9 +289,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
     out += "\n";
   };
   const char d = decimal;
-  row("", [](const ComparisonSummary& c) {
-    return c.group ? "grupo " + std::to_string(c.group) + " - 1" : std::string("F pendientes");
-  });
+  row("", [model](const ComparisonSummary& c) { return comparisonLabel(model, c.group); });
   row("réplicas", [](const ComparisonSummary& c) { return std::to_string(c.replicates); });
   row("ajustes en la frontera", [](const ComparisonSummary& c) { return std::to_string(c.boundary); });
   row("ajustes no identificables", [](const ComparisonSummary& c) { return std::to_string(c.notIdentifiable); });
@@ -284,7 +298,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   row("error estándar Monte Carlo", [d](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4, d); });
   row("IC 95 % de la potencia, inferior", [d](const ComparisonSummary& c) { return fixed(c.powerLow, 4, d); });
   row("IC 95 % de la potencia, superior", [d](const ComparisonSummary& c) { return fixed(c.powerHigh, 4, d); });
-  row("diferencia de pendientes real", [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
+  row(model == AnalysisModel::Mmrm ? "diferencia real (última visita)" : "diferencia de pendientes real", [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
   row("media de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.meanEstimate, d); });
   row("sesgo", [d](const ComparisonSummary& c) { return significant(c.bias, d); });
   row("DE de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.sdEstimates, d); });

@@ -11,17 +11,19 @@
 // digit.
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "analysis/power_results.h"
 
 namespace simensayo {
 
 struct ComparisonSummary {
-  int group = 0;  // g for group g minus group 1; 0 for the F test of all slopes
+  int group = 0;  // g for group g minus group 1; 0 for the F test of all comparisons
   long replicates = 0, converged = 0, boundary = 0, notIdentifiable = 0, notConverged = 0;
   // Power: the share of the fits with a p-value (ok, frontera and
   // no_identificable) whose p is below the level; Wilson's score interval.
@@ -37,10 +39,15 @@ struct PowerSummary {
   double level = 0.05;
   long replicates = 0;
   std::vector<ComparisonSummary> comparisons;  // grupo 2, 3, ..., then the F test with 3+ groups
+  AnalysisChoice analysis;  // what every replicate was fitted with
   // The design's treatment effect is a constant shift (the model without
-  // mixed terms): the slopes' test does not test it.
+  // mixed terms): the slopes' test does not test it (the MMRM's does).
   bool shiftModel = false;
 };
+
+// How the summary heads a comparison's column (group 0: the F test):
+// "grupo 2 - 1", "F pendientes" (slopes model), "F última visita" (MMRM).
+std::string comparisonLabel(AnalysisModel model, int group);
 
 // A sum of doubles kept exactly (as non-overlapping partial sums), so that
 // the order of the terms does not change the correctly rounded total.
@@ -64,11 +71,15 @@ class PowerSummaryAccumulator {
   explicit PowerSummaryAccumulator(double level, std::vector<double> fallbackTruth = {});
 
   // Throws ResultsFileError, without a place (the caller knows the file and
-  // line), for a comparison of a replicate given twice, or a true difference
-  // other than the one earlier rows had for the same comparison.
+  // line), for a comparison of a replicate given twice, a true difference
+  // other than the one earlier rows had for the same comparison, or an
+  // analysis (model or df rule) other than earlier rows'.
   void add(const PowerResultRow& row);
 
   long rows() const { return rows_; }
+  // The analysis of the rows; none before the first row. The summary takes
+  // it (AnalysisChoice's defaults without rows).
+  const std::optional<AnalysisChoice>& analysis() const { return analysis_; }
   // The true difference of comparison g the rows carry (or the fallback);
   // NaN when none is known.
   double trueDifference(int group) const;
@@ -94,6 +105,7 @@ class PowerSummaryAccumulator {
   double level_;
   std::vector<double> fallbackTruth_;
   std::map<int, Comparison> comparisons_;
+  std::optional<AnalysisChoice> analysis_;
   ComparisonSummary global_;
   long rows_ = 0;
 };

@@ -18,13 +18,14 @@ void appendNumber(std::string& out, double value) {
 std::string powerSummaryCsv(const PowerSummary& summary) {
   std::string out = std::string(kPowerSummaryCsvHeader) + "\r\n";
   for (const ComparisonSummary& c : summary.comparisons) {
-    out += c.group ? "grupo " + std::to_string(c.group) + " - 1" : std::string("F pendientes");
+    out += comparisonLabel(summary.analysis.model, c.group);
     for (long n : {c.replicates, c.boundary, c.notConverged}) out += "," + std::to_string(n);
     for (double v : {c.power, c.monteCarloSe, c.powerLow, c.powerHigh, c.trueDifference, c.meanEstimate, c.bias,
                      c.sdEstimates, c.meanStandardError, c.coverage}) {
       out += ',';
       appendNumber(out, v);
     }
+    out += std::string(",") + analysisModel(summary.analysis.model).word + "," + dfRule(summary.analysis.rule).word;
     out += "\r\n";
   }
   return out;

@@ -16,11 +16,11 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   PowerStudyOptions study;
   study.writeDataFile = !options.withoutData;
   PowerStudyResult result;
-  // The design goes beside the results file as the study opens it.
+  // The design goes beside the results file, taken and written with it.
   const RunOptions design = runOptionsOf(options, env.regional);
-  DesignBesideOutput files(env.files, window.text(u"txtResultados"), window, design, designOrigin(*findOrder("potencia")));
-  RunEnvironment studyEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates,
-                          isatty(STDERR_FILENO) ? &terminal : env.progress};
+  study.designBeside = [&] { return designText(window, design, designOrigin(*findOrder("potencia"))); };
+  RunEnvironment studyEnv = env;
+  studyEnv.progress = isatty(STDERR_FILENO) ? &terminal : env.progress;
   // The study runs the very run of modelo-general on the same window state.
   const bool ok = runPowerStudy(window, studyEnv, study, result);
   if (!result.summarized || !options.summaryCsv) return ok;

@@ -17,6 +17,7 @@
 #include "general_model/inputs.h"
 #include "general_model/window_controls.h"
 #include "power/power_run.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
@@ -27,11 +28,19 @@ bool assigned(const CommandLine& options, TextView control) {
                      [&](const Assignment& a) { return a.control == control; });
 }
 
+// Whether it assigns an option of the analysis.
+bool analysisGiven(const CommandLine& options) {
+  return std::any_of(analysisControls().begin(), analysisControls().end(),
+                     [&](const ControlSpec& c) { return assigned(options, c.name); });
+}
+
 // Whether it assigns any of the controls the truth is derived from.
 bool truthTextsGiven(const CommandLine& options) {
   if (assigned(options, u"txtVisita(1)") || assigned(options, u"chkModelMixte")) return true;
   for (int g = 0; g < kTreatmentRows; ++g)
     if (assigned(options, elementName(u"txtEffectSize", g))) return true;
+  for (const Text& c : lastVisitControls())
+    if (assigned(options, c)) return true;
   return false;
 }
 
@@ -56,8 +65,9 @@ std::string namesText(const std::vector<Text>& names) {
 std::string textsSource(const CommandLine& options, const ShardDesign* first, std::span<const std::string> files,
                         const std::vector<std::optional<ShardDesign>>& designs) {
   std::vector<Text> named;
-  for (const Text& c : summaryControls())
-    if (assigned(options, c)) named.push_back(c);
+  for (const auto* list : {&summaryControls(), &lastVisitControls()})
+    for (const Text& c : *list)
+      if (assigned(options, c)) named.push_back(c);
   std::vector<std::string> from;
   if (!named.empty()) from.push_back("la línea de órdenes (" + namesText(named) + ")");
   if (options.design)
@@ -103,6 +113,7 @@ const WindowTable& powerSummaryTable() {
       return TextView(s.name) == u"txtNivel";
     });
     if (!hasLevel) c.push_back({u"txtNivel", ControlKind::Text, u"0,05"});
+    for (const ControlSpec& option : analysisControls()) c.push_back(option);
     return c;
   }();
   static const WindowTable table{u"Form2", controls};
@@ -131,25 +142,38 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
         notes.push_back("los diseños " + first->path + " y " + d->path + " difieren en " + namesText(other) +
                         ": el resumen junta réplicas de diseños distintos");
     }
-    // The first design's texts, under those of the command line.
+    // The first design's texts, under those of the command line (an
+    // analysis given there is taken whole: the design's options of that
+    // group give way).
     if (first && !options.design)
-      for (const Text& c : summaryControls()) {
-        if (assigned(options, c) || !window.has(c) || !first->design.window.has(c)) continue;
-        if (window.find(c)->kind == ControlKind::CheckBox)
-          window.setState(c, first->design.window.state(c));
-        else
-          window.setText(c, first->design.window.text(c));
-      }
+      for (const auto* list : {&summaryControls(), &lastVisitControls()})
+        for (const Text& c : *list) {
+          if (assigned(options, c) || !window.has(c) || !first->design.window.has(c)) continue;
+          const ControlKind kind = window.find(c)->kind;
+          if (kind == ControlKind::Option) {
+            const TextView group = optionGroup(c);
+            const bool groupGiven = std::any_of(options.assignments.begin(), options.assignments.end(),
+                                                [&](const Assignment& a) { return optionGroup(a.control) == group; });
+            if (!groupGiven && first->design.window.state(c) == 1) window.setState(c, 1);
+          } else if (kind == ControlKind::CheckBox) {
+            window.setState(c, first->design.window.state(c));
+          } else {
+            window.setText(c, first->design.window.text(c));
+          }
+        }
     source = textsSource(options, first, files, designs);
 
     const double level = significanceLevel(window.text(u"txtNivel"));
     const bool shift = window.state(u"chkModelMixte") != 1;
-    // The texts' truth: what files without the column are taken to have, and
-    // what files with it must agree with when the command line gives it.
+    // The texts' truth: what files without the column (of the slopes model,
+    // the only analysis there was) are taken to have, and what files with it
+    // must agree with when the command line gives it.
     const bool given = truthTextsGiven(options) || options.design;
+    std::optional<GeneralModelInputs> texts;
     std::optional<std::vector<double>> textTruth;
     try {
-      textTruth = readGeneralModelInputs(bindGeneralModel(window), env.regional).trueSlopeDifferences(kTreatmentRows);
+      texts.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional));
+      textTruth = trueDifferences(*texts, AnalysisModel::RandomSlopes, kTreatmentRows);
     } catch (const RunError&) {
       if (given) throw;
     }
@@ -168,10 +192,12 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       PowerResultsReader reader(in, name);
       PowerResultRow row;
       std::map<int, double> ownTruth;  // this file's
+      std::optional<AnalysisChoice> ownAnalysis;
       try {
         while (reader.next(row)) {
           try {
             summary.add(row);
+            ownAnalysis = row.analysis;  // the same on every row: the summary refuses others
             if (!std::isnan(row.trueDifference)) ownTruth.try_emplace(row.group, row.trueDifference);
           } catch (const ResultsFileError& e) {
             reader.fail(e.what());
@@ -180,7 +206,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       } catch (const ResultsFileError& e) {
         failOnFile(e.what());
       }
-      if (designs[i]) checkDesignOfFile(*designs[i], reader.comparisons(), ownTruth);
+      if (designs[i]) checkDesignOfFile(*designs[i], reader.comparisons(), ownTruth, ownAnalysis);
       fileTruth.insert(ownTruth.begin(), ownTruth.end());
       if (!reader.hasTruth() && !designs[i]) withoutTruth = true;
       if (reader.rows() == 0) {
@@ -201,7 +227,15 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       notes.push_back(first && !options.design
                           ? "un fichero sin diferencia_real ni diseño al lado toma la diferencia real de " + first->path
                           : "un fichero sin diferencia_real toma la diferencia real de los textos de la ventana");
-    // Texts given must say what the files say.
+    // Texts given must say what the files say: their analysis, and the
+    // truth of the files' analysis.
+    const AnalysisChoice textAnalysis = analysisChoice(window);
+    if ((analysisGiven(options) || options.design) && summary.analysis() && *summary.analysis() != textAnalysis)
+      fail(ErrorKind::InvalidArgument,
+           fromUtf8("los textos dan el análisis " + analysisWords(textAnalysis) + " y los ficheros de resultados, " +
+                    analysisWords(*summary.analysis()) + ": no describen el diseño de esos ficheros"));
+    if (given && texts && summary.analysis() && summary.analysis()->model != AnalysisModel::RandomSlopes)
+      textTruth = trueDifferences(*texts, summary.analysis()->model, kTreatmentRows);
     if (given && textTruth)
       for (const auto& [g, file] : fileTruth) {
         const double text = (*textTruth)[g - 2];
@@ -212,6 +246,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
                         ": no describen el diseño de esos ficheros"));
       }
     PowerSummary result = summary.summary();
+    if (!summary.analysis()) result.analysis = textAnalysis;
     result.shiftModel = shift;
     std::string table = formatPowerSummary(result);
     if (!table.empty() && table.back() == '\n') table.pop_back();

@@ -13,15 +13,15 @@ namespace simensayo {
 
 bool runSampleSize(WindowState& window, RunEnvironment& env, const CommandLine& options) {
   TerminalProgress terminal("Curva de potencia");
-  // The design goes beside the curve as the run opens it: with it the curve
-  // is drawn again byte for byte.
+  SampleSizeOptions curve;
+  // The design goes beside the curve, taken and written with it: with it the
+  // curve is drawn again byte for byte.
   const RunOptions design = runOptionsOf(options, env.regional);
-  DesignBesideOutput files(env.files, window.text(u"txtCurva"), window, design,
-                           designOrigin(*findOrder("tamano-muestral")));
-  RunEnvironment curveEnv{env.screen, env.outputs, env.random, env.generators, files, env.regional, env.replicates,
-                          isatty(STDERR_FILENO) ? &terminal : env.progress};
+  curve.designBeside = [&] { return designText(window, design, designOrigin(*findOrder("tamano-muestral"))); };
+  RunEnvironment curveEnv = env;
+  curveEnv.progress = isatty(STDERR_FILENO) ? &terminal : env.progress;
   SampleSizeResult result;
-  const bool ok = runSampleSizeStudy(window, curveEnv, options.seed.value_or(0), {}, result);
+  const bool ok = runSampleSizeStudy(window, curveEnv, options.seed.value_or(0), curve, result);
   const PowerSummary* summary = result.answerSummary();
   if (!summary || !options.summaryCsv) return ok;
   return runTrapped(env.screen, [&] { writeSummaryCsv(env.files, *options.summaryCsv, *summary); }) && ok;

@@ -13,6 +13,7 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "power/power_run.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
@@ -36,8 +37,10 @@ std::optional<int> groupsOf(const WindowState& w) {
 
 bool shiftModel(const WindowState& w) { return !ticked(w.state(u"chkModelMixte")); }
 
+// The truth of the design's own analysis.
 std::vector<double> truthOf(const WindowState& w, int groups) {
-  return readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u',')).trueSlopeDifferences(groups);
+  return trueDifferences(readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u',')),
+                         analysisChoice(w).model, groups);
 }
 
 std::vector<Fact> factsOf(const WindowState& w, bool withLevel) {
@@ -60,6 +63,11 @@ std::vector<Fact> factsOf(const WindowState& w, bool withLevel) {
   const int formula = shiftModel(w) ? 3 : ticked(w.state(u"chkVariacionPaciente")) ? 1 : 2;
   facts.push_back({"la fórmula del modelo (chkModelMixte y chkVariacionPaciente)", std::to_string(formula),
                    std::to_string(formula)});
+  const AnalysisChoice analysis = analysisChoice(w);
+  const AnalysisModelEntry& model = analysisModel(analysis.model);
+  const DfRuleEntry& rule = dfRule(analysis.rule);
+  facts.push_back({"el análisis (optAnalisis)", model.word, "'" + std::string(model.caption) + "'"});
+  facts.push_back({"los grados de libertad (optGradosLibertad)", rule.word, "'" + std::string(rule.caption) + "'"});
   if (!groups) return facts;
   try {
     const std::vector<double> truth = truthOf(w, *groups);
@@ -83,9 +91,24 @@ const std::vector<Text>& summaryControls() {
     std::vector<Text> n = {u"txtNivel", u"txtNumGrupos"};
     for (int g = 0; g < kTreatmentRows; ++g) n.push_back(elementName(u"txtEffectSize", g));
     for (const char16_t* c : {u"txtVisita(1)", u"chkModelMixte", u"chkVariacionPaciente"}) n.push_back(c);
+    for (const ControlSpec& c : analysisControls()) n.push_back(c.name);
     return n;
   }();
   return names;
+}
+
+const std::vector<Text>& lastVisitControls() {
+  static const std::vector<Text> names = [] {
+    std::vector<Text> n = {u"txtNumVisitas"};
+    for (int v = 0; v < kVisitRows; ++v)
+      if (v != 1) n.push_back(elementName(u"txtVisita", v));  // txtVisita(1) is the summary's
+    return n;
+  }();
+  return names;
+}
+
+std::string analysisWords(AnalysisChoice analysis) {
+  return std::string(analysisModel(analysis.model).word) + " con grados de libertad " + dfRule(analysis.rule).word;
 }
 
 std::string shortestText(double v) {
@@ -125,8 +148,12 @@ void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool lev
              "; no son trozos del mismo diseño");
 }
 
-void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth) {
+void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth,
+                       const std::optional<AnalysisChoice>& fileAnalysis) {
   const WindowState& w = design.design.window;
+  if (fileAnalysis && *fileAnalysis != analysisChoice(w))
+    refuse(design.path + " es del análisis " + analysisWords(analysisChoice(w)) + " y " + design.results +
+           ", de " + analysisWords(*fileAnalysis) + ": el diseño no es el de ese fichero");
   const std::optional<int> groups = groupsOf(w);
   if (!groups) return;
   if (comparisons > 0 && comparisons + 1 != *groups)

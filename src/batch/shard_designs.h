@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "common/text.h"
 #include "common/window_state.h"
 #include "design/design_file.h"
@@ -16,8 +17,13 @@
 namespace simensayo {
 
 // The controls the summary reads: txtNivel, txtNumGrupos, txtEffectSize(0)
-// to (4), txtVisita(1), chkModelMixte and chkVariacionPaciente.
+// to (4), txtVisita(1), chkModelMixte, chkVariacionPaciente, and the
+// analysis's options (optAnalisis, optGradosLibertad).
 const std::vector<Text>& summaryControls();
+
+// The controls the MMRM's truth (the difference at the last visit) reads
+// besides: txtNumVisitas and every txtVisita(k).
+const std::vector<Text>& lastVisitControls();
 
 struct ShardDesign {
   std::string results;  // the results file, as named
@@ -32,15 +38,21 @@ std::optional<ShardDesign> designBeside(const std::string& results);
 
 // Throws RunError naming both designs when they differ in what the summary
 // depends on: the level (unless levelGiven: the command line's goes over
-// both), the number of groups, the formula, or a true difference.
+// both), the number of groups, the formula, the analysis, its df rule, or a
+// true difference.
 void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool levelGiven);
 
 // Throws RunError when a design is not the one of the results file beside
-// it: the file compares another number of groups, or its rows carry another
-// true difference. comparisons: the file's comparisons per replicate (0 when
-// it has no whole replicate); fileTruth: the true difference its rows carry,
-// by comparison.
-void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth);
+// it: the file compares another number of groups, its rows are of another
+// analysis or df rule, or carry another true difference. comparisons: the
+// file's comparisons per replicate (0 when it has no whole replicate);
+// fileTruth: the true difference its rows carry, by comparison;
+// fileAnalysis: its rows' analysis (none for a file without rows).
+void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth,
+                       const std::optional<AnalysisChoice>& fileAnalysis);
+
+// "mmrm con grados de libertad kenward_roger".
+std::string analysisWords(AnalysisChoice analysis);
 
 // The controls other than the summary's in which two designs differ, leaving
 // out those that do not change the replicates (the files' names, the count

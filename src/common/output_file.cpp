@@ -86,60 +86,129 @@ class PosixSink final : public OutputSink {
   uint64_t written_ = 0;
 };
 
-// Closes a descriptor unless it was handed on.
-struct DescriptorGuard {
-  int fd;
-  ~DescriptorGuard() {
-    if (fd >= 0) ::close(fd);
+// The name checks every output path goes through before the system sees it.
+void checkOutputName(TextView path) {
+  if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
+  if (path.find(u'\0') != TextView::npos) fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");
+  // As for the scripts' folder: a line break cannot be part of a file name
+  // on the systems the files are made for.
+  if (path.find_first_of(u"\r\n") != TextView::npos)
+    fail(ErrorKind::BadFileName, u"el nombre del archivo contiene un salto de línea");
+}
+
+// open(2), waiting on through signals that do not ask the run to stop (an
+// open that waits for a FIFO's reader ends when the run is asked to stop).
+int openNoSignal(const std::string& bytes, int flags) {
+  for (;;) {
+    const int fd = ::open(bytes.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+    throwIfInterrupted();
   }
+}
+
+class LocalTakenFile final : public TakenFile {
+ public:
+  LocalTakenFile(int fd, Text path, std::string bytes, const struct stat& st, bool made)
+      : fd_(fd), path_(std::move(path)), bytes_(std::move(bytes)), st_(st), made_(made) {}
+  ~LocalTakenFile() override {
+    if (fd_ < 0) return;
+    // A file this run made and never wrote goes again, if the name still
+    // names it.
+    struct stat now {};
+    if (made_ && ::stat(bytes_.c_str(), &now) == 0 && now.st_dev == st_.st_dev && now.st_ino == st_.st_ino)
+      ::unlink(bytes_.c_str());
+    ::close(fd_);
+  }
+
+  bool sameFile(const TakenFile& other) const override {
+    const auto* o = dynamic_cast<const LocalTakenFile*>(&other);
+    return o && !S_ISCHR(st_.st_mode) && o->st_.st_dev == st_.st_dev && o->st_.st_ino == st_.st_ino;
+  }
+
+  void hold() override {
+    if (!S_ISREG(st_.st_mode)) return;
+    int locked;
+    do {
+      locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    // A file system without locks (ENOLCK, EOPNOTSUPP) is written without
+    // one.
+    if (locked != 0 && errno == EWOULDBLOCK)
+      fail(ErrorKind::PermissionDenied, Text(u"'") + path_ + u"': el archivo está en uso por otra simulación");
+  }
+
+  std::unique_ptr<OutputSink> empty() override {
+    if (S_ISREG(st_.st_mode) && ::ftruncate(fd_, 0) != 0) failFromErrno(errno, path_);
+    auto sink = std::make_unique<PosixSink>(fd_, path_);
+    fd_ = -1;
+    return sink;
+  }
+
+ private:
+  int fd_;
+  Text path_;
+  std::string bytes_;
+  struct stat st_;
+  bool made_;
 };
 
 class LocalFileSystem final : public FileSystem {
  public:
   std::unique_ptr<OutputSink> openForOutput(TextView path) override {
-    // Interrupted before the file is touched: it stays as it was.
-    throwIfInterrupted();
-    if (path.empty()) fail(ErrorKind::BadFileName, u"no se ha indicado ningún archivo");
-    if (path.find(u'\0') != TextView::npos)
-      fail(ErrorKind::BadFileName, Text(u"'") + Text(path) + u"'");
-    // As for the scripts' folder: a line break cannot be part of a file name
-    // on the systems the files are made for.
-    if (path.find_first_of(u"\r\n") != TextView::npos)
-      fail(ErrorKind::BadFileName, u"el nombre del archivo contiene un salto de línea");
-    std::string bytes = systemBytes(path);
-    int fd;
-    for (;;) {
-      fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-      if (fd >= 0 || errno != EINTR) break;
-      // An open that waits (a FIFO nobody reads) ends when the run is asked
-      // to stop; any other signal lets it wait on.
-      throwIfInterrupted();
-    }
-    if (fd < 0) failFromErrno(errno, path);
-    DescriptorGuard guard{fd};
+    std::unique_ptr<TakenFile> file = take(path);
     // A regular file is emptied only once this run holds it alone, so that
     // a second run cannot mix its lines into (or empty) the first one's.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) failFromErrno(errno, path);
-    if (S_ISREG(st.st_mode)) {
-      int locked;
-      do {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-      } while (locked != 0 && errno == EINTR);
-      // A file system without locks (ENOLCK, EOPNOTSUPP) is written without
-      // one.
-      if (locked != 0 && errno == EWOULDBLOCK)
-        fail(ErrorKind::PermissionDenied,
-             Text(u"'") + Text(path) + u"': el archivo está en uso por otra simulación");
-      if (::ftruncate(fd, 0) != 0) failFromErrno(errno, path);
+    file->hold();
+    return file->empty();
+  }
+
+  std::unique_ptr<TakenFile> take(TextView path) override {
+    // Interrupted before the file is touched: it stays as it was.
+    throwIfInterrupted();
+    checkOutputName(path);
+    std::string bytes = systemBytes(path);
+    // An existing file is opened as it is; a missing one is made, and known
+    // to be this run's, so that it goes again if the run never writes it.
+    bool made = false;
+    int fd = openNoSignal(bytes, O_WRONLY);
+    if (fd < 0 && errno == ENOENT) {
+      fd = openNoSignal(bytes, O_WRONLY | O_CREAT | O_EXCL);
+      made = fd >= 0;
+      // Made meanwhile by another, or a link to a missing file: as it comes.
+      if (fd < 0 && errno == EEXIST) fd = openNoSignal(bytes, O_WRONLY | O_CREAT);
     }
-    auto sink = std::make_unique<PosixSink>(fd, Text(path));
-    guard.fd = -1;
-    return sink;
+    if (fd < 0) failFromErrno(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      failFromErrno(err, path);
+    }
+    return std::make_unique<LocalTakenFile>(fd, Text(path), std::move(bytes), st, made);
   }
 };
 
+// The default: nothing is touched until empty() opens the path.
+class PathTakenFile final : public TakenFile {
+ public:
+  PathTakenFile(FileSystem& files, Text path) : files_(files), path_(std::move(path)) {}
+  bool sameFile(const TakenFile& other) const override {
+    const auto* o = dynamic_cast<const PathTakenFile*>(&other);
+    return o && &o->files_ == &files_ && o->path_ == path_;
+  }
+  void hold() override {}
+  std::unique_ptr<OutputSink> empty() override { return files_.openForOutput(path_); }
+
+ private:
+  FileSystem& files_;
+  Text path_;
+};
+
 }  // namespace
+
+std::unique_ptr<TakenFile> FileSystem::take(TextView path) {
+  return std::make_unique<PathTakenFile>(*this, Text(path));
+}
 
 FileSystem& localFileSystem() {
   static LocalFileSystem fs;
@@ -188,13 +257,27 @@ void TextFile::send(const char* data, size_t size) {
     sink_->write(data, size);
   } catch (...) {
     failed_ = true;
-    // What reached the file of this block: its whole lines stay.
+    // What reached the file of this block: its whole lines (or records) stay.
     const uint64_t reached = std::min<uint64_t>(sink_->written() - before, size);
-    const std::string_view sent(data, static_cast<size_t>(reached));
-    const size_t end = sent.rfind("\r\n");
-    const uint64_t keep = end == std::string_view::npos ? 0 : end + 2;
-    if (keep != reached) sink_->truncate(before + keep);
+    uint64_t keep = before;  // the file's size to cut back to
+    if (records_) {
+      // marks_ starts at or before this block (a record end sent before).
+      for (const uint64_t m : marks_)
+        if (m <= sent_ + reached) keep = before - sent_ + m;
+    } else {
+      const std::string_view part(data, static_cast<size_t>(reached));
+      const size_t end = part.rfind("\r\n");
+      if (end != std::string_view::npos) keep = before + end + 2;
+    }
+    if (keep != before + reached) sink_->truncate(keep);
     throw;
+  }
+  sent_ += size;
+  // The last record end sent stays: a later failure cuts back to it.
+  if (records_) {
+    size_t last = 0;
+    while (last + 1 < marks_.size() && marks_[last + 1] <= sent_) ++last;
+    marks_.erase(marks_.begin(), marks_.begin() + static_cast<std::ptrdiff_t>(last));
   }
 }
 
@@ -230,6 +313,12 @@ void TextFile::writeBytes(const char* data, size_t size) {
     return;
   }
   send(data, size);
+}
+
+void TextFile::markRecordEnd() {
+  if (!records_) marks_.assign(1, 0);
+  records_ = true;
+  marks_.push_back(sent_ + used_);
 }
 
 void TextFile::writeLine(TextView text) {

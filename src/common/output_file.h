@@ -31,12 +31,37 @@ class OutputSink {
   virtual void close() = 0;
 };
 
+// A file taken for output before anything is written to it: its name
+// checked and the file opened (a missing one made), its bytes as they were
+// until empty(). Released without empty(), it is left as it was, and a file
+// that taking it made is removed again, so that a run can take all its files
+// and then refuse without touching any.
+class TakenFile {
+ public:
+  virtual ~TakenFile() = default;
+  // Whether other is this very file under another name (a path with ./, an
+  // absolute path, a symbolic or hard link). Devices such as /dev/null that
+  // any number of writers share are never the same file.
+  virtual bool sameFile(const TakenFile& other) const = 0;
+  // Holds the file for this run alone; throws RunError when another run
+  // holds it (that file is not touched).
+  virtual void hold() = 0;
+  // Empties it and hands it over for writing; throws RunError. At most once,
+  // after hold().
+  virtual std::unique_ptr<OutputSink> empty() = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens path for output, creating or emptying it; throws RunError. A file
   // that another run has open for output is not touched and fails as in use.
   virtual std::unique_ptr<OutputSink> openForOutput(TextView path) = 0;
+  // Takes path for output without emptying it (TakenFile); throws RunError
+  // as openForOutput does. This default checks nothing until empty(), which
+  // opens the path, and counts two paths the same file when they are the
+  // same text.
+  virtual std::unique_ptr<TakenFile> take(TextView path);
 };
 
 // The machine's own files. A relative path is taken from the current folder.
@@ -72,6 +97,10 @@ class TextFile {
   // Appends bytes as they are (whole lines made elsewhere); a large block
   // goes to the sink directly.
   void writeBytes(const char* data, size_t size);
+  // The bytes so far end a record of several lines (a replicate's rows):
+  // once a file has marked one, a failed write cuts it back to the last
+  // whole record that reached it instead of the last whole line.
+  void markRecordEnd();
   // Appends the ANSI form of the text and CR LF.
   void writeLine(TextView text);
 
@@ -83,13 +112,16 @@ class TextFile {
   void makeRoom(size_t n);
   void flush();
   // Hands whole lines to the sink; on a failure the file is cut back to the
-  // end of the last whole line that reached it.
+  // end of the last whole line (or record) that reached it.
   void send(const char* data, size_t size);
 
   std::unique_ptr<OutputSink> sink_;
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
+  uint64_t sent_ = 0;             // bytes handed to the sink
+  std::vector<uint64_t> marks_;   // record ends (from the file's start) not yet sent, after the last one sent
+  bool records_ = false;          // cut at marks_, not at line ends
 };
 
 inline void appendCrLf(char* at) {

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "common/run_error.h"
 #include "common/text.h"
@@ -79,6 +80,36 @@ class Reading {
 
   T value_{};
   std::exception_ptr error_;
+};
+
+// The failures of reading that a run's texts make certain before its first
+// lines are whole (a count that cannot be read, a field the first patient's
+// lines read): a run that fails on one of them fails before it writes a
+// byte, so it leaves its files as they were. A failure of the draws (a
+// normal value beyond the range) is never one of them: it names no field.
+class CertainFailures {
+ public:
+  // Keeps the failure read() raises, if any; whether it raised one.
+  template <class F>
+  bool check(F&& read) {
+    try {
+      std::forward<F>(read)();
+      return true;
+    } catch (const RunError& e) {
+      failures_.push_back(e);
+      return false;
+    }
+  }
+  bool empty() const { return failures_.empty(); }
+  // Whether e is one of them (the same kind, description and field).
+  bool holds(const RunError& e) const {
+    for (const RunError& f : failures_)
+      if (f.kind() == e.kind() && f.description() == e.description() && f.control() == e.control()) return true;
+    return false;
+  }
+
+ private:
+  std::vector<RunError> failures_;
 };
 
 }  // namespace simensayo

@@ -80,6 +80,13 @@ constexpr Caption kGeneralModel[] = {
     {u"txtPath", u"Carpeta de los ficheros de script"},
     {u"txtNivel", u"Nivel de significación"},
     {u"txtResultados", u"Fichero de resultados"},
+    // The analysis library's captions of its models and df rules, in its
+    // order (a test keeps them together).
+    {u"optAnalisis(1)", u"Pendientes aleatorias (intercepto y pendiente por paciente)"},
+    {u"optAnalisis(2)", u"MMRM (visita categórica, covarianza no estructurada)"},
+    {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
+    {u"optGradosLibertad(2)", u"Satterthwaite"},
+    {u"optGradosLibertad(3)", u"Kenward-Roger"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
     {u"txtCurva", u"Fichero de la curva de potencia"},

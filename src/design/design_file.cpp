@@ -283,18 +283,4 @@ void saveDesign(FileSystem& files, TextView path, const WindowState& window, con
 
 Text designPathBeside(TextView output) { return Text(output) + u".diseno"; }
 
-void writeDesignBeside(FileSystem& files, TextView output, const WindowState& window, const RunOptions& options,
-                       std::string_view origin) {
-  saveDesign(files, designPathBeside(output), window, options, origin);
-}
-
-std::unique_ptr<OutputSink> DesignBesideOutput::openForOutput(TextView path) {
-  std::unique_ptr<OutputSink> sink = files_.openForOutput(path);
-  if (!written_ && path == output_) {
-    written_ = true;
-    writeDesignBeside(files_, output_, window_, options_, origin_);
-  }
-  return sink;
-}
-
 }  // namespace simensayo

@@ -78,33 +78,4 @@ void saveDesign(FileSystem& files, TextView path, const WindowState& window,
 // "Potencia.csv.diseno".
 Text designPathBeside(TextView output);
 
-// Writes the design beside an output (a results file, a curve file): the
-// file `designPathBeside(output)`. Throws RunError.
-void writeDesignBeside(FileSystem& files, TextView output, const WindowState& window,
-                       const RunOptions& options, std::string_view origin = {});
-
-// The files of a run that writes its design beside one of its outputs when
-// that output is opened: the study's results file is opened (and emptied)
-// only once the run has read its counts, so the design appears then too, and
-// a run that fails before leaves neither. The window and options are borrowed
-// for the life of this object.
-class DesignBesideOutput final : public FileSystem {
- public:
-  DesignBesideOutput(FileSystem& files, Text output, const WindowState& window,
-                     const RunOptions& options, std::string origin = {})
-      : files_(files), output_(std::move(output)), window_(window), options_(options),
-        origin_(std::move(origin)) {}
-
-  std::unique_ptr<OutputSink> openForOutput(TextView path) override;
-  bool designWritten() const { return written_; }
-
- private:
-  FileSystem& files_;
-  Text output_;
-  const WindowState& window_;
-  const RunOptions& options_;
-  std::string origin_;
-  bool written_ = false;
-};
-
 }  // namespace simensayo

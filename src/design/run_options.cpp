@@ -25,8 +25,10 @@ std::variant<std::pair<int, int>, std::string> parseReplicaRange(std::string_vie
     auto [ptr, ec2] = std::from_chars(dash + 1, end, last);
     ok = ec2 == std::errc() && ptr == end && dash + 1 != end;
   }
-  if (!ok || first < 1 || last < first || last > 32767)
-    return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 32767, no '" +
+  // Replicates of their own (the only runs that take a range) count to
+  // 32 bits.
+  if (!ok || first < 1 || last < first)
+    return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 2147483647, no '" +
            std::string(text) + "'";
   return std::pair{first, last};
 }

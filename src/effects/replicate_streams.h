@@ -16,7 +16,7 @@ namespace simensayo {
 
 struct ReplicateRange {
   int first = 1;
-  int last = 32767;  // replicates are 16-bit counts: no run has more
+  int last = INT32_MAX;  // replicates of their own are 32-bit counts: no run has more
 };
 
 class ReplicateStreams {

@@ -78,6 +78,8 @@ class DropoutRule {
   bool monotone() const { return monotone_; }
   // Raises the failure of the mechanism or of its effect, before any line.
   void checkOutcome() const { (void)outcome_.get(); }
+  // Raises the failure of the percentage of the lines of group g at visit v.
+  void checkRate(int group, int visit) const { (void)design(group, visit).get(); }
   // Whether the mechanism and every line's percentage were read (else the
   // first line that uses a failing one fails on it).
   bool read() const { return read_; }

@@ -27,6 +27,16 @@ constexpr size_t normalsPerLine(Formula f) { return f == Formula::NoMixedTerms ?
 // A loop counter as plain digits, for messages.
 Text counterText(int value);
 
+// Formula 3: the correlation of visit v with the baseline, which must lie
+// between 0 and 1.
+inline double correlationOfVisit(const GeneralModelInputs& in, int v) {
+  const double rho = in.correlations[v - 1].get();
+  if (rho < 0.0 || rho > 1.0) [[unlikely]]
+    failInField(elementName(u"txtCorrelacion", static_cast<size_t>(v - 1)), ErrorKind::InvalidArgument,
+                u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
+  return rho;
+}
+
 // The line of patient t of group g at visit v; s is the replicate's generic
 // sd. Fails as the run fails at that line.
 template <class Normals>
@@ -55,10 +65,7 @@ template <class Normals>
       const float e = normals.normal32(in.errorMean.get(), in.errorSd.get());
       float y = normals.normal32(in.mu.get(), s);
       y = narrow32(in.shifts[g - 1].get() + y);
-      const double rho = in.correlations[v - 1].get();
-      if (rho < 0.0 || rho > 1.0)
-        failInField(elementName(u"txtCorrelacion", static_cast<size_t>(v - 1)), ErrorKind::InvalidArgument,
-                    u"la correlación de la visita V" + counterText(v - 1) + u" debe estar entre 0 y 1");
+      const double rho = correlationOfVisit(in, v);
       const double q2 = std::sqrt(1.0 - rho);
       // The standard normal z stays 64-bit until the sum is narrowed: the
       // sum made with the fast z counts where it cannot change the float.

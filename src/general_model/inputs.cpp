@@ -145,7 +145,9 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   }
 
   // A replicate count that cannot be read fails the run before it is rounded.
-  in.replicateCount = Reading<int16_t>::of(u"txtNumReplicas", [&] { return round16(in.replicates.get()); });
+  in.replicateCount = Reading<int32_t>::of(u"txtNumReplicas", [&]() -> int32_t {
+    return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get());
+  });
   in.mu = tolerant(p.sMu, u"Mu");
   in.errorMean = tolerant(p.sMediaError, u"txtMediaError");
   in.errorSd = tolerant(p.sSdvError, u"txtSdvError");

@@ -48,7 +48,9 @@ struct GeneralModelInputs {
   Reading<float> treatmentSlopes[kTreatmentRows];  // d(g) at g - 1: txtEffectSize(g - 1) over txtVisita(1)
 
   // Read when the replicate loop starts, and by the lines.
-  Reading<int16_t> replicateCount;        // 16-bit rounding of replicates
+  // 16-bit rounding of replicates; 32-bit with patients of their own, where
+  // each replicate is a trial of its own and a study may want 100,000.
+  Reading<int32_t> replicateCount;
   Reading<float> replicateSd;             // the generic draw's sd, at each replicate
   Reading<int16_t> visits;                // txtNumVisitas
   Reading<int16_t> patients[kTreatmentRows];  // of group g at g - 1
@@ -62,6 +64,12 @@ struct GeneralModelInputs {
   // line fails on a reading, and the lines may be made in any order.
   bool lineFieldsRead() const;
 
+  // The failures of reading that the run of replicates first..last meets
+  // before its first patient's lines are whole (at the replicate loop's
+  // start, the first replicate's counts, and every field the first
+  // patient's lines read): see CertainFailures.
+  CertainFailures failuresBeforeFirstLines(int first = 1, int last = INT32_MAX) const;
+
   // The time of visit v, NaN where it cannot be read.
   double timeOrNaN(int visit) const;
 
@@ -70,7 +78,7 @@ struct GeneralModelInputs {
 
   // The data lines of a complete run, or -1 when a count cannot be read.
   // replicatesFrom..To: the replicates the run writes (a range of them).
-  int64_t expectedLines(int replicatesFrom = 1, int replicatesTo = 32767) const;
+  int64_t expectedLines(int replicatesFrom = 1, int replicatesTo = INT32_MAX) const;
   // The data lines of one replicate, or -1 when a count cannot be read.
   int64_t linesPerReplicate() const;
 

@@ -20,13 +20,15 @@
 
 namespace simensayo {
 
-// One patient of a replicate, small, as the walk makes them: every count is
-// a 16-bit loop bound, and a patient has at most 10 visits.
+// One patient of a replicate, small, as the walk makes them: the patient
+// and group counts are 16-bit loop bounds (the replicate's, 32-bit with
+// patients of their own), and a patient has at most 10 visits.
 struct GeneralModelPatient {
   PatientEffects fx;
   float s;          // the replicate's generic sd
   int32_t patient;  // within the replicate, through its groups
-  uint16_t m, t, g;
+  int32_t m;
+  uint16_t t, g;
   uint8_t visits;
   bool restart;  // the first of its replicate, which starts the replicate's own streams
 

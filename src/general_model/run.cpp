@@ -5,6 +5,7 @@
 
 #include "common/cores.h"
 #include "common/output_file.h"
+#include "common/run_files.h"
 #include "common/run_error.h"
 #include "effects/replicate_streams.h"
 #include "general_model/formats.h"
@@ -22,7 +23,7 @@ namespace {
 // The lines, through a writer for the file's format (or no file).
 template <class Format>
 void writeLines(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs, const Format& format,
-                TextFile* file, int16_t replicates, PatientEffectsSource& effects) {
+                TextFile* file, int32_t replicates, PatientEffectsSource& effects) {
   ReplicateStreams* const streams = in.independentPatients ? env.replicates : nullptr;
   UniformSource* const uniform = env.random.replayable();
   const bool blocks = uniform && in.lineFieldsRead();
@@ -57,16 +58,32 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
 
   in.dropout.checkOutcome();
 
+  // Every file of the run is taken before any is emptied; where the texts
+  // make a failure certain before the first patient's lines are whole, they
+  // are emptied only at the first byte, so that such a failure leaves them
+  // as they were.
+  ReplicateStreams* const streams = in.independentPatients ? env.replicates : nullptr;
+  const CertainFailures certain = streams ? in.failuresBeforeFirstLines(streams->range().first, streams->range().last)
+                                          : in.failuresBeforeFirstLines();
+  for (LineObserver* o : outputs.observers) o->check();
+  RunFiles files(env.files);
   std::optional<TextFile> file;
-  if (outputs.dataFile) file.emplace(openTypedPath(env.files, in.dataFile, u"txtBaseDatos"));
-  for (LineObserver* o : outputs.observers) o->start();
-  withGeneralModelFormat(in.format, in.formatContext(env.regional), [&](const auto& format) {
-    if (file) format.writeHeader(*file);
-    const int16_t replicates = in.replicateCount.get();
-    if (file) writeLines(in, env, outputs, format, &*file, replicates, effects);
-    else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicates, effects);
-  });
-  if (file) file->close();
+  if (outputs.dataFile) file.emplace(files.take(in.dataFile, u"txtBaseDatos"));
+  for (LineObserver* o : outputs.observers) o->takeFiles(files);
+  if (certain.empty()) files.commit();
+  try {
+    for (LineObserver* o : outputs.observers) o->start();
+    withGeneralModelFormat(in.format, in.formatContext(env.regional), [&](const auto& format) {
+      if (file) format.writeHeader(*file);
+      const int32_t replicates = in.replicateCount.get();
+      if (file) writeLines(in, env, outputs, format, &*file, replicates, effects);
+      else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicates, effects);
+    });
+    if (file) file->close();
+  } catch (const RunError& e) {
+    if (certain.holds(e)) files.abandon();
+    throw;
+  }
 
   if (in.window == GeneralModelWindow::Form3) env.screen.showMessage(kSimulationDoneText);
 }

@@ -28,7 +28,7 @@ int32_t replicatePatients(const GeneralModelInputs& in);
 // range, and each replicate's first patient restarts its streams. A pending
 // request to stop the run is noticed at each patient.
 template <class Writer>
-void walkPatients(const GeneralModelInputs& in, int16_t replicates, ReplicateStreams* streams,
+void walkPatients(const GeneralModelInputs& in, int32_t replicates, ReplicateStreams* streams,
                   PatientEffectsSource& effects, Writer& writer) {
   const bool independent = in.independentPatients;
   int first = 1, last = replicates;
@@ -36,7 +36,9 @@ void walkPatients(const GeneralModelInputs& in, int16_t replicates, ReplicateStr
     first = streams->range().first;
     last = std::min<int>(replicates, streams->range().last);
   }
-  for (int m = first; m <= last; ++m) {
+  // A 64-bit counter: a bound of 2,147,483,647 ends the loop.
+  for (int64_t counter = first; counter <= last; ++counter) {
+    const int m = static_cast<int>(counter);
     if (streams) effects.useGenerator(streams->generator(m));
     bool restart = streams != nullptr;
     const float s = in.replicateSd.get();
@@ -56,7 +58,7 @@ void walkPatients(const GeneralModelInputs& in, int16_t replicates, ReplicateStr
         const PatientEffects fx = effects.of(rowBase + t);
         const int16_t visits = in.visits.get();
         if (visits < 1) continue;
-        writer.add(GeneralModelPatient{fx, s, patient, static_cast<uint16_t>(m), static_cast<uint16_t>(t),
+        writer.add(GeneralModelPatient{fx, s, patient, m, static_cast<uint16_t>(t),
                                        static_cast<uint16_t>(g),
                                        static_cast<uint8_t>(std::min<int>(visits, kVisitRows)), restart});
         restart = false;

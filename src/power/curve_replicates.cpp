@@ -36,7 +36,8 @@ uint64_t CurveStreams::patientClock(int replicate, int group, int patient) const
 }
 
 ReplicateData simulateCurveReplicate(const GeneralModelInputs& in, const CurveStreams& streams, int replicate,
-                                     std::span<const int> groupSizes, PatientEffectsSource& effects) {
+                                     std::span<const int> groupSizes, PatientEffectsSource& effects,
+                                     LineObserver* observer) {
   const GeneralModelLines lines(in, nullptr, nullptr);
   const float s = in.replicateSd.get();
   const int visits = std::min<int>(in.visits.get(), kVisitRows);
@@ -67,6 +68,7 @@ ReplicateData simulateCurveReplicate(const GeneralModelInputs& in, const CurveSt
       series.visits.reserve(static_cast<size_t>(visits));
       lines.makeNow(patient, source, [&](const DataLine& l) {
         if (!l.dropped) series.visits.push_back({l.time, l.value, l.visit});
+        if (observer) observer->lines({&l, 1});
       });
       if (!series.visits.empty()) data.push_back(std::move(series));
     }

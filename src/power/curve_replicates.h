@@ -24,6 +24,7 @@
 #include "analysis/replicate_data.h"
 #include "general_model/inputs.h"
 #include "general_model/patient_effects.h"
+#include "stream/line_observer.h"
 
 namespace simensayo {
 
@@ -44,8 +45,10 @@ class CurveStreams {
 // each with its observed visits, made by the model's formula and dropout
 // rule (general_model/lines.h) from the curve's streams. `in` has
 // independent patients; effects was made from it, for this thread alone.
+// observer (may be null) is shown every line, the missing ones included.
 // Throws the run's failure of a line (a value beyond the range).
 ReplicateData simulateCurveReplicate(const GeneralModelInputs& in, const CurveStreams& streams, int replicate,
-                                     std::span<const int> groupSizes, PatientEffectsSource& effects);
+                                     std::span<const int> groupSizes, PatientEffectsSource& effects,
+                                     LineObserver* observer = nullptr);
 
 }  // namespace simensayo

@@ -16,31 +16,13 @@
 #include "general_model/walk.h"
 #include "power/closed_form_power.h"
 #include "power/curve_replicates.h"
+#include "power/study_analysis.h"
+#include "stream/missing_values.h"
 
 namespace simensayo {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr size_t kJobsPerThread = 4;
-
-// What the analysis compares in comparison g = 2..G, as the design makes
-// its values: the slope difference, or the mean difference at the last visit.
-std::vector<double> truthOf(const GeneralModelInputs& in, AnalysisModel model, int groups) {
-  if (model == AnalysisModel::RandomSlopes) return in.trueSlopeDifferences(groups);
-  std::vector<double> truth;
-  for (int g = 2; g <= groups; ++g) truth.push_back(in.trueMeanDifference(g, in.visits.get()));
-  return truth;
-}
-
-std::vector<PowerResultRow> rowsOf(long replicate, const AnalysisFit& fit, std::span<const double> truth) {
-  std::vector<PowerResultRow> rows;
-  for (size_t i = 0; i < fit.comparisons.size(); ++i) {
-    const Coefficient& c = fit.comparisons[i];
-    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p, fit.global.p,
-                    fit.status, fit.logLikelihoodReml, i < truth.size() ? truth[i] : kNaN, fit.reason});
-  }
-  return rows;
-}
 
 // The replicates fitted over the whole curve, told as they are delivered.
 struct CurveProgress {
@@ -56,6 +38,7 @@ struct CurveProgress {
 struct CurveJob {
   int replicate = 0;
   std::vector<PowerResultRow> rows;
+  MissingValueCounter missing;  // this replicate's
 };
 
 // The stages of one size's replicates (common/ordered_pool.h): each made and
@@ -64,9 +47,9 @@ class CurveFits {
  public:
   CurveFits(const CurveSpec& spec, const GeneralModelInputs& in, const CurveStreams& streams,
             std::span<const int> groupSizes, std::vector<double> truth, PowerSummaryAccumulator& sums,
-            CurveProgress& progress)
+            MissingValueCounts& missing, CurveProgress& progress)
       : spec_(spec), in_(in), streams_(streams), groupSizes_(groupSizes), truth_(std::move(truth)), sums_(sums),
-        progress_(progress) {}
+        missing_(missing), progress_(progress) {}
 
   void allocate(CurveJob&) {}
   void prepare(CurveJob&) {}
@@ -74,16 +57,20 @@ class CurveFits {
     // The effects' source is this thread's: it holds the effects drawn last.
     JacobiGeneratorFactory unused(0);
     PatientEffectsSource effects(in_, unused);
-    const ReplicateData patients = simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects);
+    const ReplicateData patients = simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
     const AnalysisFit fit =
         analyseReplicate(patients, static_cast<int>(groupSizes_.size()), spec_.model, spec_.rule);
-    job.rows = rowsOf(job.replicate, fit, truth_);
+    job.rows = powerResultRows(job.replicate, fit, {spec_.model, spec_.rule}, truth_);
   }
   void deliver(CurveJob& job) {
     for (const PowerResultRow& row : job.rows) sums_.add(row);
+    missing_ += job.missing.counts();
     progress_.one();
   }
-  void clear(CurveJob& job) { job.rows.clear(); }
+  void clear(CurveJob& job) {
+    job.rows.clear();
+    job.missing = MissingValueCounter{};
+  }
 
  private:
   const CurveSpec& spec_;
@@ -93,6 +80,7 @@ class CurveFits {
   const std::vector<double> truth_;
   // Whoever delivers (one thread at a time).
   PowerSummaryAccumulator& sums_;
+  MissingValueCounts& missing_;
   CurveProgress& progress_;
 };
 
@@ -146,9 +134,9 @@ class CurveDrawing {
     point.searched = searched;
     point.groupSizes = groupSizesAt(spec_.growth, groups_, n);
     const GeneralModelInputs in = atSize(spec_.in, point.groupSizes);
-    std::vector<double> truth = truthOf(in, spec_.model, groups_);
+    std::vector<double> truth = trueDifferences(in, spec_.model, groups_);
     PowerSummaryAccumulator sums(spec_.level, truth);
-    CurveFits fits(spec_, in, streams_, point.groupSizes, std::move(truth), sums, progress_);
+    CurveFits fits(spec_, in, streams_, point.groupSizes, std::move(truth), sums, point.missing, progress_);
     const unsigned threads = std::max(1u, spec_.threads ? spec_.threads : usableCores());
     {
       OrderedPool<CurveJob, CurveFits> pool(fits, 1 + kJobsPerThread * threads, threads - 1, 2 * threads);
@@ -164,7 +152,8 @@ class CurveDrawing {
       pool.finish();
     }
     point.summary = sums.summary();
-    point.summary.shiftModel = spec_.model == AnalysisModel::RandomSlopes && in.formula == Formula::NoMixedTerms;
+    point.summary.analysis = {spec_.model, spec_.rule};
+    point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
     point.closedForm = closedFormPower(in, point.groupSizes, spec_.model, spec_.rule, spec_.level)
@@ -236,7 +225,7 @@ void checkCurveDesign(const CurveSpec& spec) {
       DropoutRule::Course course;
       (void)in.dropout.dropped(course, {g, v, 0.0f}, 0.5);
     }
-  (void)truthOf(in, spec.model, groups);
+  (void)trueDifferences(in, spec.model, groups);
   // The dispersion matrix as the generator takes it.
   JacobiGeneratorFactory unused(0);
   PatientEffectsSource check(in, unused);

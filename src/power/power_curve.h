@@ -19,6 +19,7 @@
 #include "common/run_progress.h"
 #include "general_model/inputs.h"
 #include "power/sample_sizes.h"
+#include "stream/missing_value_counts.h"
 
 namespace simensayo {
 
@@ -45,6 +46,8 @@ struct CurvePoint {
   ComparisonSummary global;
   // The closed form's power of each comparison (at g - 2); empty: none.
   std::vector<double> closedForm;
+  // The values its replicates left out, per group and visit.
+  MissingValueCounts missing;
 };
 
 enum class CurveAnswerKind {

@@ -1,22 +1,28 @@
 #include "power/power_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
-#include "analysis/mixed_model_fit.h"
 #include "common/cores.h"
 #include "common/ordered_pool.h"
 #include "common/output_file.h"
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "common/run_files.h"
+#include "design/design_file.h"
 #include "effects/replicate_streams.h"
+#include "general_model/formulas.h"
 #include "general_model/run.h"
+#include "general_model/walk.h"
 #include "numerics/number_text.h"
 #include "numerics/tolerant_reading.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
@@ -28,6 +34,16 @@ constexpr size_t kQueueBytes = 32u << 20;
 constexpr size_t kJobsPerThread = 4;
 constexpr size_t kDonePerThread = 64;
 
+// What one replicate in flight takes: its lines as the run made them, then
+// on the fitting thread its patients with room for every visit (and the
+// index that finds them), which the fit's own sums do not exceed.
+size_t replicateBytes(const GeneralModelInputs& in) {
+  const int64_t lines = std::max<int64_t>(in.linesPerReplicate(), 1);
+  const int64_t patients = std::max<int32_t>(replicatePatients(in), 1);
+  constexpr size_t kPatient = sizeof(PatientSeries) + kVisitRows * sizeof(Observation) + 96;
+  return static_cast<size_t>(lines) * sizeof(DataLine) + static_cast<size_t>(patients) * kPatient;
+}
+
 struct FitJob {
   int replicate = 0;
   std::vector<DataLine> lines;  // the replicate's, as the run made them
@@ -36,15 +52,17 @@ struct FitJob {
 };
 
 // The fits' stages (common/ordered_pool.h): each replicate fitted on a
-// thread of its own, its rows written in replicate order.
+// thread of its own, its rows written in replicate order and summed.
 class Fits {
  public:
   // missingTime: raises the failure of a visit's time that cannot be read.
   // truth: each comparison's true difference, for its rows.
-  Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, std::vector<double> truth,
-       TextFile& results, RunProgress* progress, long expected)
+  Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
+       std::vector<double> truth, TextFile& results, RunProgress* progress, long expected, PowerRunOutcome& outcome,
+       bool keepEstimates)
       : groups_(groups), times_(times.begin(), times.end()), missingTime_(std::move(missingTime)),
-        truth_(std::move(truth)), results_(results), progress_(progress), expected_(expected) {}
+        analysis_(analysis), truth_(std::move(truth)), results_(results), progress_(progress), expected_(expected),
+        outcome_(outcome), keepEstimates_(keepEstimates) {}
 
   void allocate(FitJob&) {}
   void prepare(FitJob&) {}
@@ -54,16 +72,26 @@ class Fits {
     ReplicateBuilder patients(times_, missingTime_);
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
-    job.rows = powerResultRows(job.replicate, fitSlopesModel(patients.take(), groups_), truth_);
+    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_,
+                               truth_);
     job.fitted = true;
   }
+  // A replicate's rows are one record of the results file: a disk that
+  // fills up leaves whole replicates.
   void deliver(FitJob& job) {
     if (!job.fitted) return;
     std::string text;
     for (const PowerResultRow& r : job.rows) text += powerResultLine(r);
     results_.writeBytes(text.data(), text.size());
-    rows_.insert(rows_.end(), job.rows.begin(), job.rows.end());
+    results_.markRecordEnd();
+    for (const PowerResultRow& r : job.rows) {
+      outcome_.summary->add(r);
+      const bool converged = r.status != FitStatus::NotConverged;
+      if (keepEstimates_ && converged && std::isfinite(r.estimate)) outcome_.estimates[r.group].push_back(r.estimate);
+      if (!converged && outcome_.firstFailure.empty()) outcome_.firstFailure = r.reason;
+    }
     ++fitted_;
+    outcome_.replicatesFitted = fitted_;
     if (progress_) progress_->advanced(ProgressUnit::Replicates, fitted_, expected_);
   }
   void clear(FitJob& job) {
@@ -72,66 +100,111 @@ class Fits {
     job.fitted = false;
   }
 
-  // Once the pool has finished: the rows written, in order, and how many
-  // replicates.
-  std::vector<PowerResultRow>& rows() { return rows_; }
-  long fitted() const { return fitted_; }
-
  private:
   const int groups_;
   const std::vector<double> times_;
   const std::function<void(int)> missingTime_;
+  const AnalysisChoice analysis_;
   const std::vector<double> truth_;
   TextFile& results_;
   RunProgress* const progress_;
   const long expected_;
   // Whoever delivers (one thread at a time).
-  std::vector<PowerResultRow> rows_;
+  PowerRunOutcome& outcome_;
+  const bool keepEstimates_;
   long fitted_ = 0;
 };
 
-// The study, watching the run's lines: it opens the results file where the
-// run opens its data file, collects each replicate's observations, and
-// hands each whole replicate to the fits.
+// The replicates the run writes: its count, or its range's share of it;
+// 0 when the count cannot be read (the run fails on it).
+long replicatesOfTheRun(const GeneralModelInputs& in, const ReplicateStreams* range) {
+  if (!in.replicateCount.ok()) return 0;
+  long expected = in.replicateCount.get();
+  if (range) expected = std::min<long>(expected, range->range().last) - range->range().first + 1;
+  return std::max(0L, expected);
+}
+
+// What the study cannot do whatever the draws: compare with one group, fit
+// a group without patients, or fit no replicate at all. A count the run
+// cannot read is the run's failure, where it reads it.
+void checkStudy(const GeneralModelInputs& in, const ReplicateStreams* range) {
+  const int16_t groups = in.groups.get();  // the run has read it
+  if (groups < 2)
+    failInField(u"txtNumGrupos", ErrorKind::InvalidArgument,
+                u"un estudio de potencia compara los grupos con el grupo 1 y hay un solo grupo (txtNumGrupos)");
+  for (int g = 1; g <= groups; ++g)
+    if (in.patients[g - 1].ok() && in.patients[g - 1].get() < 1)
+      fail(ErrorKind::InvalidArgument, u"el grupo " + counterText(g) +
+                                           u" no tiene pacientes: el estudio no puede estimar su pendiente");
+  if (!in.replicateCount.ok() || replicatesOfTheRun(in, range) > 0) return;
+  const int32_t count = in.replicateCount.get();
+  if (count < 1 || !range)
+    failInField(u"txtNumReplicas", ErrorKind::InvalidArgument,
+                u"el estudio no tiene réplicas que ajustar: txtNumReplicas se lee como " +
+                    fromUtf8(std::to_string(count)));
+  fail(ErrorKind::InvalidArgument, u"las réplicas " + fromUtf8(std::to_string(range->range().first)) + u"-" +
+                                       fromUtf8(std::to_string(range->range().last)) +
+                                       u" de --replicas quedan después de la última del estudio (txtNumReplicas = " +
+                                       fromUtf8(std::to_string(count)) + u")");
+}
+
+// The study, watching the run's lines: it takes the results file (and the
+// design beside it) with the run's files, collects each replicate's
+// observations, and hands each whole replicate to the fits.
 class PowerStudy final : public LineObserver {
  public:
-  PowerStudy(const GeneralModelInputs& in, const PowerRunOptions& options, FileSystem& files,
-             RunProgress* progress, const ReplicateStreams* replicates)
-      : in_(in), options_(options), files_(files), progress_(progress), replicates_(replicates) {
+  PowerStudy(const GeneralModelInputs& in, const PowerRunOptions& options, RunProgress* progress,
+             const ReplicateStreams* replicates, PowerRunOutcome& outcome)
+      : in_(in), options_(options), progress_(progress), replicates_(replicates), outcome_(outcome) {
     for (int v = 1; v <= kVisitRows; ++v) times_.push_back(in.timeOrNaN(v));
   }
 
-  bool started() const { return pool_.has_value(); }
+  // The run has read its counts: the study has something to fit.
+  void check() override { checkStudy(in_, replicates_); }
+  // The run has taken its data file: the study takes its own files.
+  void takeFiles(RunFiles& files) override {
+    if (results_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
+    results_.emplace(files.take(options_.resultsPath, u"txtResultados"));
+    if (options_.designBeside)
+      files.takeWhole(designPathBeside(options_.resultsPath), u"txtResultados", u"el diseño junto a txtResultados",
+                      options_.designBeside());
+  }
 
-  // The run has read its counts and opens its data file: the results file
-  // is opened, and the fitting threads are made ready.
+  // The run writes its header: so does the study, and its fitting threads
+  // are made ready.
   void start() override {
-    if (pool_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
-    results_.emplace(openTypedPath(files_, options_.resultsPath, u"txtResultados"));
     const std::string header = powerResultsHeaderLine();
     results_->writeBytes(header.data(), header.size());
-    // The run rounds the count after writing the header and fails there
-    // when it cannot; the study then expects none.
-    long expected = in_.replicateCount.ok() ? in_.replicateCount.get() : 0;
-    // A run of a range of replicates writes only those.
-    if (replicates_)
-      expected = std::max(0L, std::min<long>(expected, replicates_->range().last) - replicates_->range().first + 1);
+    results_->markRecordEnd();
+    const long expected = replicatesOfTheRun(in_, replicates_);
     expected_ = expected;
-    const unsigned threads = options_.fittingThreads ? options_.fittingThreads : usableCores();
-    const int64_t lines = in_.linesPerReplicate();
-    const size_t bytes = static_cast<size_t>(std::max<int64_t>(lines, 1)) * sizeof(DataLine);
-    const size_t waiting = std::clamp<size_t>(kQueueBytes / bytes, 1, kJobsPerThread * threads);
     // A visit whose time cannot be read fails where its first value is fitted.
     std::vector<double> truth;
     try {
-      truth = in_.trueSlopeDifferences(in_.groups.get());
+      truth = trueDifferences(in_, options_.analysis.model, in_.groups.get());
     } catch (const RunError&) {
       // The run fails on the same texts; its rows, if any, carry no truth.
     }
+    outcome_.summary.emplace(options_.level, truth);
+    // The replicates in flight: the one being filled, those waiting for a
+    // thread and those being fitted, within the bytes allowed. Two may wait,
+    // so that the run hands a replicate over without fitting it itself (a
+    // caller that waits for room works meanwhile) while the lines go on;
+    // with room for fewer than four, the one being filled is fitted as soon
+    // as it is whole, on the run's thread.
+    const size_t bytes = replicateBytes(in_);
+    const size_t held = std::max<size_t>(options_.replicateBytes / bytes, 1);
+    const unsigned cores = options_.fittingThreads ? options_.fittingThreads : usableCores();
+    const unsigned threads = held < 4 ? 0 : static_cast<unsigned>(std::min<size_t>(cores, held - 3));
+    const size_t waiting =
+        threads == 0 ? 1
+                     : std::clamp<size_t>(kQueueBytes / bytes, 2,
+                                          std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); },
-                                   std::move(truth), *results_, progress_, expected);
-    pool_.emplace(*fits_, 1 + waiting + kDonePerThread * threads, threads, waiting);
-    linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(lines, 0));
+                                   options_.analysis, std::move(truth), *results_, progress_, expected, outcome_,
+                                   options_.keepEstimates);
+    pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
+    linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }
 
   // The replicate's lines gather in the job that will fit it, which goes
@@ -149,7 +222,7 @@ class PowerStudy final : public LineObserver {
 
   // The run ended: waits for the fits; throws a failure of a fit or of the
   // results file.
-  void end(PowerRunOutcome& outcome) {
+  void end() {
     if (!pool_) return;
     std::exception_ptr failure;
     try {
@@ -157,10 +230,8 @@ class PowerStudy final : public LineObserver {
     } catch (...) {
       failure = std::current_exception();
     }
-    outcome.started = true;
-    outcome.rows = std::move(fits_->rows());
-    outcome.replicatesFitted = fits_->fitted();
-    outcome.replicatesExpected = expected_;
+    outcome_.started = true;
+    outcome_.replicatesExpected = expected_;
     try {
       results_->close();
     } catch (...) {
@@ -172,9 +243,9 @@ class PowerStudy final : public LineObserver {
  private:
   const GeneralModelInputs& in_;
   const PowerRunOptions& options_;
-  FileSystem& files_;
   RunProgress* const progress_;
   const ReplicateStreams* const replicates_;  // set when the run writes a range of replicates
+  PowerRunOutcome& outcome_;
   std::vector<double> times_;
   std::optional<TextFile> results_;
   std::unique_ptr<Fits> fits_;
@@ -183,12 +254,22 @@ class PowerStudy final : public LineObserver {
   long expected_ = 0;
 };
 
+// A study that ended with no fit to count fails, saying why.
+void checkSomethingFitted(const PowerRunOutcome& outcome) {
+  const PowerSummary summary = outcome.summary->summary();
+  for (const ComparisonSummary& c : summary.comparisons)
+    if (c.tested > 0) return;
+  fail(ErrorKind::InvalidArgument,
+       u"no se ha podido ajustar ninguna de las " + fromUtf8(std::to_string(outcome.replicatesFitted)) +
+           u" réplicas" + (outcome.firstFailure.empty() ? Text() : u" (" + fromUtf8(outcome.firstFailure) + u")"));
+}
+
 }  // namespace
 
 bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options, RunEnvironment& env,
                    PowerRunOutcome& outcome) {
   const ReplicateStreams* streams = in.independentPatients ? env.replicates : nullptr;
-  PowerStudy study(in, options, env.files, env.progress, streams);
+  PowerStudy study(in, options, env.progress, streams, outcome);
   // The run's own progress is its lines; the study's, the replicates fitted.
   RunEnvironment run = env;
   run.progress = nullptr;
@@ -202,12 +283,15 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.
     try {
-      study.end(outcome);
+      study.end();
     } catch (...) {
     }
     return false;
   }
-  return runTrapped(env.screen, [&] { study.end(outcome); });
+  return runTrapped(env.screen, [&] {
+    study.end();
+    checkSomethingFitted(outcome);
+  });
 }
 
 bool simulatePower(const ParametrosModelGeneral& p, const PowerRunOptions& options, RunEnvironment& env,

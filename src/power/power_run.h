@@ -1,16 +1,23 @@
 #pragma once
 // The power of a trial design: the general-model run, exactly as it runs for
-// its data file, with every replicate fitted by the mixed model of the
-// slopes (analysis/mixed_model_fit.h) as the run makes its lines. The study
+// its data file, with every replicate fitted by the chosen analysis
+// (analysis/analyses.h) as the run makes its lines. The study
 // watches the run's lines (stream/line_observer.h), so the fits take the
 // values the model computes, not the file's texts; a pool of threads fits
 // the whole replicates (common/ordered_pool.h), and the result rows go to the
 // results file in replicate order. A replicate's lines are kept only until
 // it is fitted, and only a few replicates wait between the run and the fits.
 
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "analysis/power_results.h"
+#include "analysis/power_summary.h"
 #include "common/run_environment.h"
 #include "common/text.h"
 #include "common/window_state.h"
@@ -26,22 +33,44 @@ struct PowerRunOptions {
   bool writeDataFile = true;     // false: the data file is not written at all
   unsigned fittingThreads = 0;   // 0: the cores the process may use
   std::vector<LineObserver*> observers;  // also told the run's lines, after the fits
+  AnalysisChoice analysis;       // the model and df rule of every fit
+  double level = 0.05;           // of the summary's tests; REQUIRES 0 < level < 1
+  // The text of the design to leave beside the results file
+  // (designPathBeside), taken and written with the run's files; none: no
+  // design.
+  std::function<std::string()> designBeside;
+  bool keepEstimates = false;    // outcome.estimates (a window's histograms)
+  // What the replicates in flight (lines on their way to a fit, and the
+  // fits' patients) may take: a study of large replicates fits fewer at
+  // once, and never fewer than one.
+  size_t replicateBytes = size_t{512} << 20;
 };
 
 struct PowerRunOutcome {
-  std::vector<PowerResultRow> rows;  // in replicate order, as in the results file
+  // The rows, summed as they reached the results file (set once the run
+  // reached its files).
+  std::optional<PowerSummaryAccumulator> summary;
+  // With keepEstimates: each comparison's finite estimates (fits that
+  // converged), in replicate order.
+  std::map<int, std::vector<double>> estimates;
   long replicatesFitted = 0;
   long replicatesExpected = 0;       // txtNumReplicas as the run rounds it, or its range's share
   bool started = false;              // the run reached its data file (and the results file)
+  std::string firstFailure;          // the reason of the first fit that did not converge
 };
 
 // Runs the study of the design `in` (readGeneralModelInputs). True when the
-// run and every fit ended and both files are complete. env.progress is told
-// the replicates fitted (ProgressUnit::Replicates). A failure of the run
-// shows the run's own message (a failure of a fit or of the results file,
-// the same way) and keeps in the results file the rows of the replicates
-// whose lines were whole: when the run was stopped from outside (see
-// common/interruption.h), outcome holds them.
+// run and every fit ended, both files are complete and some replicate was
+// fitted. env.progress is told the replicates fitted
+// (ProgressUnit::Replicates). A study with nothing to fit or compare (one
+// group, a group without patients, no replicate in its range) fails before
+// any file is touched; one whose every fit failed fails at its end, saying
+// why. A failure of the run shows the run's own message (a failure of a fit
+// or of the results file, the same way) and keeps in the results file the
+// rows of the whole replicates the run made, whatever became of its data
+// file; a results file that fills up is cut back to its last whole
+// replicate. When the run was stopped from outside (see
+// common/interruption.h), outcome holds the rows' summary.
 bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options, RunEnvironment& env,
                    PowerRunOutcome& outcome);
 // The same from the record.

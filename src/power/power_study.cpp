@@ -10,14 +10,14 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "stream/missing_values.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
 
-PowerSummary summaryOf(const PowerRunOutcome& outcome, double level, const GeneralModelInputs& in) {
-  int highest = 1;
-  for (const PowerResultRow& r : outcome.rows) highest = std::max(highest, r.group);
-  PowerSummary summary = summarizePower(outcome.rows, level, in.trueSlopeDifferences(highest));
+PowerSummary summaryOf(const PowerRunOutcome& outcome, const GeneralModelInputs& in, AnalysisChoice analysis) {
+  PowerSummary summary = outcome.summary->summary();
+  summary.analysis = analysis;
   summary.shiftModel = in.formula == Formula::NoMixedTerms;
   return summary;
 }
@@ -34,6 +34,7 @@ const WindowTable& powerTable() {
     };
     add(u"txtNivel", u"0,05");
     add(u"txtResultados", u"Potencia.csv");
+    for (const ControlSpec& option : analysisControls()) c.push_back(option);
     // The power curve's (power/sample_size_study.h).
     add(u"txtTamanos", u"10; 20; 30; 40; 50; 60; 80; 100");
     add(u"txtPotenciaObjetivo", u"0,8");
@@ -62,6 +63,10 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.writeDataFile = options.writeDataFile;
   MissingValueCounter missing;
   run.observers.push_back(&missing);
+  run.analysis = analysisChoice(window);
+  run.level = level;
+  run.keepEstimates = options.keepEstimates;
+  run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   std::optional<GeneralModelInputs> read;
   if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
@@ -71,7 +76,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
-    result.summary = summaryOf(outcome, level, in);
+    result.summary = summaryOf(outcome, in, run.analysis);
     result.summarized = true;
     std::string text = formatPowerSummary(result.summary);
     if (!text.empty() && text.back() == '\n') text.pop_back();

@@ -5,6 +5,7 @@
 // and the summary of the fits shown as the run's message. The batch order
 // potencia and the general-model window's "Estimar potencia" both run it.
 
+#include <functional>
 #include <string>
 
 #include "analysis/power_summary.h"
@@ -16,13 +17,16 @@
 namespace simensayo {
 
 // Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
-// where Form2 has none, and the power curve's txtTamanos, txtPotenciaObjetivo
-// and txtCurva.
+// where Form2 has none, then the choice of the analysis (power/study_analysis.h)
+// and the power curve's txtTamanos, txtPotenciaObjetivo and txtCurva.
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {
   bool writeDataFile = true;  // false: no data file (--sin-datos)
   bool showSummary = true;    // false: the summary is in the result only
+  bool keepEstimates = false;  // the estimates per comparison in outcome (histograms)
+  // The design to leave beside the results file (PowerRunOptions).
+  std::function<std::string()> designBeside;
 };
 
 struct PowerStudyResult {
@@ -35,7 +39,8 @@ struct PowerStudyResult {
   std::string message;       // what was shown: the summary table, after the interruption's note
 };
 
-// Ticks chkEfectosIndependientes on window, reads txtNivel, runs the study
+// Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis
+// (optAnalisis, optGradosLibertad), runs the study
 // with the general-model run of the window's texts (the run of
 // modelo-general), and shows the summary as its message, the share of
 // missing values per group and visit under it; env.progress is told the

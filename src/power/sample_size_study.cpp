@@ -4,6 +4,8 @@
 
 #include "common/interruption.h"
 #include "common/output_file.h"
+#include "common/run_files.h"
+#include "design/design_file.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
@@ -11,6 +13,8 @@
 #include "power/curve_report.h"
 #include "power/power_run.h"
 #include "power/sample_sizes.h"
+#include "power/study_analysis.h"
+#include "stream/missing_values.h"
 
 namespace simensayo {
 namespace {
@@ -43,6 +47,9 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         spec.level = significanceLevel(window.text(u"txtNivel"));
         spec.target = targetPower(window.text(u"txtPotenciaObjetivo"));
         spec.sizes = readSampleSizes(window.text(u"txtTamanos"));
+        const AnalysisChoice analysis = analysisChoice(window);
+        spec.model = analysis.model;
+        spec.rule = analysis.rule;
         spec.seed = seed;
         spec.threads = options.threads;
         spec.growth.equal = window.state(u"chkNumPac") == 1;
@@ -61,7 +68,12 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   PowerCurve& curve = result.curve;
   std::exception_ptr failure;
   const bool written = runTrapped(env.screen, [&] {
-    TextFile file(openTypedPath(env.files, window.text(u"txtCurva"), u"txtCurva"));
+    RunFiles files(env.files);
+    const Text curvePath = window.text(u"txtCurva");
+    TextFile file(files.take(curvePath, u"txtCurva"));
+    if (options.designBeside)
+      files.takeWhole(designPathBeside(curvePath), u"txtCurva", u"el diseño junto a txtCurva", options.designBeside());
+    files.commit();
     try {
       drawPowerCurve(spec, env.progress, curve);
     } catch (...) {
@@ -86,6 +98,10 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   std::string text = curveTable(curve, env.regional.decimal);
   const std::string answer = curveAnswerLine(curve, spec.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";
+  if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
+    if (const std::string shares = formatMissingValues(at->missing, spec.in.dropout.monotone(), env.regional.decimal);
+        !shares.empty())
+      text += "\nCon " + std::to_string(at->size) + " pacientes por grupo:\n" + shares;
   if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   result.message = text;

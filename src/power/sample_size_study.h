@@ -7,6 +7,7 @@
 // and the window's "Curva de potencia" both run it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "analysis/power_summary.h"
@@ -19,6 +20,9 @@ namespace simensayo {
 struct SampleSizeOptions {
   bool showMessage = true;  // false: the table and the answer are in the result only
   unsigned threads = 0;     // 0: the cores the process may use
+  // The design's text to write beside the curve's file (designPathBeside),
+  // taken and written with it; none: no design.
+  std::function<std::string()> designBeside;
 };
 
 struct SampleSizeResult {
@@ -27,7 +31,9 @@ struct SampleSizeResult {
   double target = 0.8;
   bool drawn = false;        // the curve file was written, with the sizes in curve
   bool interrupted = false;  // stopped from outside; the finished sizes kept
-  std::string message;       // the table and the answer line (after the interruption's note)
+  // The table and the answer line (after the interruption's note), then the
+  // values left out at the answer's size.
+  std::string message;
 
   // The summary of the study at the answer's size (the largest size when
   // none reaches the target); null before an answer.
@@ -35,9 +41,10 @@ struct SampleSizeResult {
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel,
-// txtPotenciaObjetivo, txtTamanos and the design (a failure of any of them,
-// or of a size's group sizes, before any file is opened), opens txtCurva
-// through env.files, draws the curve from seed with txtNumReplicas
+// txtPotenciaObjetivo, txtTamanos, the analysis (power/study_analysis.h) and
+// the design (a failure of any of them, or of a size's group sizes, before
+// any file is opened), takes txtCurva and the design beside it through
+// env.files (common/run_files.h), draws the curve from seed with txtNumReplicas
 // replicates per size, writes the rows of every finished size and shows the
 // message. env.progress is told the replicates fitted over all sizes.
 // Stopped from outside, it keeps the rows of the finished sizes and says so

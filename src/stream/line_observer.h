@@ -12,15 +12,24 @@
 
 namespace simensayo {
 
+class RunFiles;
+
 // Called from one thread at a time (not always the same one, nor the run's
 // own); anything may throw, which fails the run at that point: the data file
 // then keeps the lines handed on so far.
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
-  // The run has read what it needs before its lines and opens its data file
-  // (or would open it): an observer that writes a file of its own opens it
-  // here, so that a run that fails before leaves both files as they were.
+  // The run has read what it needs before its lines: an observer may refuse
+  // it here, before any file is taken (a study that has nothing to compare).
+  virtual void check() {}
+  // The run has taken its data file (or would have): an observer that
+  // writes files of its own takes them here, so that a name that cannot be
+  // taken, or one of the data file's, fails the run before any file is
+  // emptied (common/run_files.h).
+  virtual void takeFiles(RunFiles& files) { (void)files; }
+  // Then the run writes its header: the observer starts (its files are
+  // written once the run's are).
   virtual void start() {}
   // The next lines, in line order. The span is borrowed for the call only.
   virtual void lines(std::span<const DataLine> lines) = 0;

@@ -17,6 +17,8 @@
 //   order (common/ordered_pool.h). When the lines of record k fail, or the
 //   walk fails after record k - 1, the file and the observers have the lines
 //   before the failing one, and the first failure in line order is rethrown.
+//   When the file fails, the observers still have every line made up to the
+//   line (one by one) or the block (in blocks) that it failed on.
 //
 // The Maker knows the model:
 //   using Record;                      a record, small, copied into blocks
@@ -176,11 +178,22 @@ class LineWriter {
     b.textSize = static_cast<size_t>(out - start);
     b.lineCount = n;
   }
+  // A data file that fails (a full disk, a closed pipe) still leaves the
+  // block's lines to the observers, whatever reached the file; then the
+  // failure ends the run.
   void deliver(Block& b) {
-    if (kWritesFile && targets_.file) targets_.file->writeBytes(b.text.get(), b.textSize);
+    std::exception_ptr fileFailure;
+    if (kWritesFile && targets_.file) {
+      try {
+        targets_.file->writeBytes(b.text.get(), b.textSize);
+      } catch (...) {
+        fileFailure = std::current_exception();
+      }
+    }
     if (keepLines_) handOn(b.lines, b.complete ? b.endedReplicate : 0);
     linesMade_ += static_cast<int64_t>(b.lineCount);
     reportProgress(false);
+    if (fileFailure) std::rethrow_exception(fileFailure);
   }
   void clear(Block& b) {
     b.count = 0;

@@ -163,12 +163,11 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
         RunOptions options;
         options.seed = *seed;
         options.decimal = env.regional.decimal;
-        // The design goes beside the curve as the run opens it, as the batch
-        // order's does.
-        DesignBesideOutput files(env.files, drawn.text(u"txtCurva"), drawn, options, kWindowDesignOrigin);
-        RunEnvironment curveEnv{env.screen, env.outputs, env.random,     env.generators,
-                                files,      env.regional, env.replicates, &progress};
+        RunEnvironment curveEnv = env;
+        curveEnv.progress = &progress;
         SampleSizeOptions curveOptions;
+        // The design goes beside the curve, as the batch order's does.
+        curveOptions.designBeside = [&drawn, options] { return designText(drawn, options, kWindowDesignOrigin); };
         curveOptions.showMessage = false;  // shown in its own window below
         return runSampleSizeStudy(drawn, curveEnv, *seed, curveOptions, result);
       },

@@ -220,7 +220,7 @@ QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uin
   const QString file = QDir::cleanPath(QDir::current().absoluteFilePath(data->text()));
   const RunOptions options = optionsOf(seed, regional);
   const bool ok = runTrapped(machine().screen(), [&] {
-    writeDesignBeside(localFileSystem(), toText(file), bound, options, kWindowDesignOrigin);
+    saveDesign(localFileSystem(), designPathBeside(toText(file)), bound, options, kWindowDesignOrigin);
   });
   return ok ? toQString(designPathBeside(toText(file))) : QString();
 }

@@ -7,11 +7,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "analysis/analyses.h"
 #include "general_model/general_model_binding.h"
 #include "power/power_study.h"
+#include "power/study_analysis.h"
 #include "ui/appearance.h"
 #include "ui/design_menu.h"
 #include "ui/file_fields.h"
@@ -19,32 +22,56 @@
 #include "ui/general_model_form.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/texts.h"
 
 namespace simensayo::ui {
 namespace {
+
+// The analysis every replicate is fitted with, one option per model and
+// per degrees-of-freedom rule of the analysis library, in its order.
+QLayout* analysisOptions(FormControls& c) {
+  auto* l = new QVBoxLayout;
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(2);
+  l->addWidget(c.label("lblAnalisis", "Análisis"));
+  for (const AnalysisModelEntry& m : analysisModels())
+    l->addWidget(c.option(toQString(analysisOption(m.model)), QString::fromUtf8(m.caption), true));
+  l->addWidget(c.label("lblGradosLibertad", "Grados de libertad"));
+  // The first (the classical rules, a long caption) on a line of its own,
+  // the short ones side by side under it.
+  auto* rules = new FlowLayout(nullptr, 8, 2);
+  for (const DfRuleEntry& r : dfRules()) {
+    QRadioButton* option = c.option(toQString(dfRuleOption(r.rule)), QString::fromUtf8(r.caption), true);
+    if (&r == &dfRules().front()) l->addWidget(option);
+    else rules->addWidget(option);
+  }
+  l->addLayout(rules);
+  return l;
+}
 
 // The power study of the design, under the data file it also writes.
 QGroupBox* powerFrame(FormControls& c) {
   QGroupBox* f = frame("fraPotencia", "POTENCIA DEL DISEÑO");
   auto* g = new QGridLayout(f);
-  g->addWidget(c.label("lblNivel", "Nivel de significación"), 0, 0);
+  g->addLayout(analysisOptions(c), 0, 0, 1, 2);
+  g->addWidget(c.label("lblNivel", "Nivel de significación"), 1, 0);
   QLineEdit* level = c.text("txtNivel");
   level->setFixedWidth(64);
-  g->addWidget(level, 0, 1, Qt::AlignLeft);
-  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 1, 0, 1, 2);
-  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 2, 0, 1, 2);
+  g->addWidget(level, 1, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblResultados", "Fichero de resultados"), 2, 0, 1, 2);
+  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 3, 0, 1, 2);
   // The power curve's sizes (a long list: a row of its own), its target and
   // its file.
-  g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), 3, 0, 1, 2);
+  g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), 4, 0, 1, 2);
   QLineEdit* sizes = c.text("txtTamanos");
   sizes->setToolTip(QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), separados por «;»"));
-  g->addWidget(sizes, 4, 0, 1, 2);
-  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 5, 0);
+  g->addWidget(sizes, 5, 0, 1, 2);
+  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 6, 0);
   QLineEdit* target = c.text("txtPotenciaObjetivo");
   target->setFixedWidth(64);
-  g->addWidget(target, 5, 1, Qt::AlignLeft);
-  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 6, 0, 1, 2);
-  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 7, 0, 1, 2);
+  g->addWidget(target, 6, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 7, 0, 1, 2);
+  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 8, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
   QPushButton* curve = c.button("cmdCurvaPotencia", "Curva de potencia");
@@ -54,13 +81,13 @@ QGroupBox* powerFrame(FormControls& c) {
   studies->setObjectName(QStringLiteral("filaEstudios"));
   studies->addWidget(power);
   studies->addWidget(curve);
-  g->addLayout(studies, 8, 0, 1, 2);
+  g->addLayout(studies, 9, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 9, 0, 1, 2);
+  g->addWidget(note, 10, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
@@ -99,8 +126,10 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                        "optMecanismo(3)",         "txtEfectoAbandono"};
   for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
   order << "Mu" << "txtMediaError" << "txtSdvError" << "Command2"
-        << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "txtNivel" << "txtResultados"
-        << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1"
+        << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "optAnalisis(1)" << "optAnalisis(2)"
+        << "optGradosLibertad(1)" << "optGradosLibertad(2)" << "optGradosLibertad(3)" << "txtNivel" << "txtResultados"
+        << "cmdExaminarResultados" << "txtTamanos" << "txtPotenciaObjetivo" << "txtCurva"
+        << "cmdExaminarCurva" << "cmdPotencia" << "cmdCurvaPotencia" << "cmdRestablecer" << "Command1"
         << "txtNumGrupos";
   for (int i = 0; i < 5; ++i)
     order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
@@ -117,7 +146,12 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                             {"cmdRestablecer", 'b'},
                             {"lblNivel", 'n', "txtNivel"},
                             {"lblResultados", 'u', "txtResultados"}},
-                           {{"lblTamanos", 0, "txtTamanos"},
+                           {{"optAnalisis(1)"},
+                            {"optAnalisis(2)"},
+                            {"optGradosLibertad(1)"},
+                            {"optGradosLibertad(2)"},
+                            {"optGradosLibertad(3)"},
+                            {"lblTamanos", 0, "txtTamanos"},
                             {"lblPotenciaObjetivo", 0, "txtPotenciaObjetivo"},
                             {"lblCurva", 0, "txtCurva"}});
   run->setDefault(true);

@@ -16,6 +16,7 @@
 #include "ui/appearance.h"
 #include "ui/texts.h"
 #include "ui/wrapping_button.h"
+#include "ui/wrapping_option.h"
 
 namespace simensayo::ui {
 namespace {
@@ -117,9 +118,9 @@ QCheckBox* FormControls::check(const QString& name, const QString& caption) {
   return w;
 }
 
-QRadioButton* FormControls::option(const QString& name, const QString& caption) {
+QRadioButton* FormControls::option(const QString& name, const QString& caption, bool wraps) {
   const ControlSpec& c = controlInfo(name, false);
-  auto* w = new QRadioButton(caption, form_);
+  QRadioButton* w = wraps ? new WrappingOption(caption, form_) : new QRadioButton(caption, form_);
   // The options of one array exclude each other, and only each other.
   const QString group = toQString(optionGroup(c.name));
   QButtonGroup*& g = optionGroups_[group];

@@ -43,7 +43,8 @@ class FormControls {
   QLineEdit* text(const QString& name);
   QPlainTextEdit* multiLineText(const QString& name);
   QCheckBox* check(const QString& name, const QString& caption);
-  QRadioButton* option(const QString& name, const QString& caption);
+  // wraps: a caption that takes as many lines as the width needs (WrappingOption).
+  QRadioButton* option(const QString& name, const QString& caption, bool wraps = false);
 
   // Labels and buttons carry no state for the runs; they are named too, so
   // that every control can be found by the name the window gives it.

@@ -27,9 +27,9 @@ QString fixed(double v, char16_t decimal, int decimals) {
   return QString::number(v, 'f', decimals).replace(u'.', QChar(decimal));
 }
 
-QString comparisonLabel(int grupo) {
+QString comparisonLabel(const PowerSummary& summary, int grupo) {
   // As the summary table heads its columns.
-  return grupo == 0 ? QStringLiteral("F pendientes") : QStringLiteral("grupo %1 - 1").arg(grupo);
+  return QString::fromStdString(simensayo::comparisonLabel(summary.analysis.model, grupo));
 }
 
 int histogramColumns(qsizetype n) { return n <= 2 ? 1 : 2; }
@@ -114,7 +114,7 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
   const double line = fm.height();
   p.setPen(Qt::black);
   p.drawText(QRectF(area.left(), area.top(), area.width(), line), Qt::AlignHCenter,
-             fm.elidedText(QStringLiteral("Diferencia de pendientes, %1").arg(h.label), Qt::ElideRight,
+             fm.elidedText(QStringLiteral("%1, %2").arg(h.measure, h.label), Qt::ElideRight,
                            area.width()));
   long most = 1;
   for (long c : h.counts) most = std::max(most, c);
@@ -192,22 +192,24 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
 
 }  // namespace
 
-PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows, char16_t decimal) {
+PowerPlot powerPlotOf(const PowerSummary& summary, const std::map<int, std::vector<double>>& estimatesOf,
+                      char16_t decimal) {
   PowerPlot plot;
   plot.level = summary.level;
   plot.replicates = summary.replicates;
   plot.decimal = decimal;
   for (const ComparisonSummary& c : summary.comparisons) {
-    plot.bars.append(PowerBar{c.group, comparisonLabel(c.group), c.power, c.powerLow, c.powerHigh, c.tested});
-    plot.fits.append(ComparisonFits{comparisonLabel(c.group), c.replicates, c.boundary, c.notConverged});
+    plot.bars.append(PowerBar{c.group, comparisonLabel(summary, c.group), c.power, c.powerLow, c.powerHigh, c.tested});
+    plot.fits.append(ComparisonFits{comparisonLabel(summary, c.group), c.replicates, c.boundary, c.notConverged});
     if (c.group < 2) continue;
-    std::vector<double> estimates;
-    for (const PowerResultRow& r : rows)
-      if (r.group == c.group && r.status != FitStatus::NotConverged && std::isfinite(r.estimate))
-        estimates.push_back(r.estimate);
+    const auto found = estimatesOf.find(c.group);
+    const std::vector<double> none;
+    const std::vector<double>& estimates = found != estimatesOf.end() ? found->second : none;
     EstimateHistogram h;
     h.grupo = c.group;
-    h.label = comparisonLabel(c.group);
+    h.label = comparisonLabel(summary, c.group);
+    h.measure = summary.analysis.model == AnalysisModel::Mmrm ? QStringLiteral("Diferencia en la última visita")
+                                                              : QStringLiteral("Diferencia de pendientes");
     h.trueValue = c.trueDifference;
     h.estimates = long(estimates.size());
     if (!estimates.empty()) {

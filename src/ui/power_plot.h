@@ -6,7 +6,8 @@
 // them, how many fits ended on a boundary or failed. Numbers carry the
 // decimal separator the study's run wrote with.
 
-#include <span>
+#include <map>
+#include <vector>
 
 #include <QList>
 #include <QRectF>
@@ -22,7 +23,7 @@ namespace simensayo::ui {
 
 struct PowerBar {
   int grupo = 0;  // 0: the F test of equal slopes
-  QString label;  // "grupo 2 - 1", "F pendientes", as the summary table heads them
+  QString label;  // "grupo 2 - 1", "F pendientes", ..., as the summary table heads them
   double power = 0, low = 0, high = 0;
   long tested = 0;
 };
@@ -30,6 +31,7 @@ struct PowerBar {
 struct EstimateHistogram {
   int grupo = 0;
   QString label;
+  QString measure;  // what the analysis compares: "Diferencia de pendientes", ...
   double start = 0, width = 1;  // bin i covers [start + i width, start + (i + 1) width)
   QList<long> counts;
   long estimates = 0;          // the finite estimates counted
@@ -56,7 +58,8 @@ struct PowerPlot {
 // At most this many bins; fewer for few estimates (Sturges' rule).
 inline constexpr int kMaxHistogramBins = 40;
 
-PowerPlot powerPlotOf(const PowerSummary& summary, std::span<const PowerResultRow> rows,
+// estimates: each comparison's estimates of the fits that converged.
+PowerPlot powerPlotOf(const PowerSummary& summary, const std::map<int, std::vector<double>>& estimates,
                       char16_t decimal = u',');
 
 // The height below which the histograms would crowd (past four differences

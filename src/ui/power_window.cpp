@@ -74,7 +74,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
   // The whole table in view, however many comparisons it has columns for.
   const int lines = int(summary_->document()->blockCount()) + 1;
   summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8);
-  plot_ = powerPlotOf(result.summary, result.outcome.rows, decimal);
+  plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title =
@@ -114,13 +114,14 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
         RunOptions options;
         options.seed = *seed;
         options.decimal = env.regional.decimal;
-        // The design goes beside the results file as the study opens it, as
-        // the batch order's does.
-        DesignBesideOutput files(env.files, studied.text(u"txtResultados"), studied, options, kWindowDesignOrigin);
-        RunEnvironment studyEnv{env.screen, env.outputs, env.random,     env.generators,
-                                files,      env.regional, env.replicates, &progress};
         PowerStudyOptions study;
-        study.showSummary = false;  // shown in its own window below
+        study.showSummary = false;   // shown in its own window below
+        study.keepEstimates = true;  // for its histograms
+        // The design goes beside the results file, taken and written with
+        // it, as the batch order's does.
+        study.designBeside = [&] { return designText(studied, options, kWindowDesignOrigin); };
+        RunEnvironment studyEnv = env;
+        studyEnv.progress = &progress;
         // The study runs the window's own general-model run.
         return runPowerStudy(studied, studyEnv, study, result);
       },

@@ -50,7 +50,9 @@ ViralLoadInputs readViralLoadInputs(const ParametrosCargaViral& p, const Regiona
 
   in.replicates = Reading<double>::of(u"txtNumReplicas", [&] { return leadingNumber(p.sNumReplicas); });
   // A replicate count that cannot be read fails the run before it is rounded.
-  in.replicateCount = Reading<int16_t>::of(u"txtNumReplicas", [&] { return round16(in.replicates.get()); });
+  in.replicateCount = Reading<int32_t>::of(u"txtNumReplicas", [&]() -> int32_t {
+    return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get());
+  });
 
   // Each reading's failure names its field.
   auto tolerant = [](const Text& text, TextView control) {
@@ -79,6 +81,23 @@ bool ViralLoadInputs::lineFieldsRead() const {
   for (int v = 1; v <= 3; ++v) ok = ok && effectMean[v].ok() && effectSd[v].ok();
   for (int k = 0; k < 2; ++k) ok = ok && errorMean[k].ok() && errorSd[k].ok();
   return ok;
+}
+
+CertainFailures ViralLoadInputs::failuresBeforeFirstLines(int first, int last) const {
+  CertainFailures certain;
+  int32_t count = 0;
+  if (!certain.check([&] { count = replicateCount.get(); })) return certain;
+  if (std::min<int64_t>(count, last) < first || !caseCount.ok() || caseCount.get() < 1) return certain;
+  // Case 1, of group 1 unless it is the only case; each field names its
+  // control, so that no failure of the draws can be taken for one of them.
+  const int k = caseCount.get() / 2 >= 1 ? 1 : 2;
+  for (const Reading<double>* r : {&fixedIntercept, &fixedTreatment, &fixedVisit, &errorMean[k - 1], &errorSd[k - 1]})
+    certain.check([&] { (void)r->get(); });
+  for (int v = 1; v <= 3; ++v) {
+    certain.check([&] { (void)effectMean[v].get(); });
+    certain.check([&] { (void)effectSd[v].get(); });
+  }
+  return certain;
 }
 
 int64_t ViralLoadInputs::expectedLines(int replicatesFrom, int replicatesTo) const {

@@ -28,7 +28,9 @@ struct ViralLoadInputs {
   Reading<int32_t> cases;        // txtNumCasos, 32-bit (the effects matrix); never negative
   // mExportarFitxer.
   Reading<double> replicates;         // nNumReplicas, leading-number reading
-  Reading<int16_t> replicateCount;    // its 16-bit rounding, when the loop starts
+  // Its 16-bit rounding, when the loop starts (32-bit with new effects for
+  // every replicate, where each replicate is a trial of its own).
+  Reading<int32_t> replicateCount;
   // The lines.
   Reading<double> fixedIntercept, fixedTreatment, fixedVisit;
   Reading<float> effectMean[4], effectSd[4];  // rows 1 to 3 of txtMedia and txtSdv (regional reading)
@@ -38,8 +40,13 @@ struct ViralLoadInputs {
   // reading, and the cases may be made in any order.
   bool lineFieldsRead() const;
 
+  // The failures of reading that the run of replicates first..last meets
+  // before its first case's lines are whole (the replicate loop's start and
+  // every field the first case's lines read): see CertainFailures.
+  CertainFailures failuresBeforeFirstLines(int first = 1, int last = INT32_MAX) const;
+
   // The data lines of a complete run, or -1 when a count cannot be read.
-  int64_t expectedLines(int replicatesFrom = 1, int replicatesTo = 32767) const;
+  int64_t expectedLines(int replicatesFrom = 1, int replicatesTo = INT32_MAX) const;
 
   // The model's mean of group k (1 or 2) at a visit time: the fixed effects
   // plus the random effects' means and the error's.

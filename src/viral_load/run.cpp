@@ -9,6 +9,7 @@
 #include "common/cores.h"
 #include "common/interruption.h"
 #include "common/output_file.h"
+#include "common/run_files.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "effects/correlated_normals.h"
@@ -148,7 +149,9 @@ class CaseWalk {
       first = streams_->range().first;
       last = std::min(replicas, streams_->range().last);
     }
-    for (int r = first; r <= last; ++r) {
+    // A 64-bit counter: a bound of 2,147,483,647 ends the loop.
+    for (int64_t counter = first; counter <= last; ++counter) {
+      const int r = static_cast<int>(counter);
       if (own_) {
         if (streams_) generator_ = streams_->generator(r);
         drawReplicateEffects(nCasos);
@@ -218,17 +221,32 @@ void writeLines(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
 void exportFile(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs, const Matrix& effects,
                 int16_t nCasos, const OwnEffects* own) {
   (void)in.replicates.get();
+  // The file is taken before it is emptied; where the texts make a failure
+  // certain before the first case's lines are whole, it is emptied only at
+  // its first byte, so that such a failure leaves it as it was.
+  ReplicateStreams* const streams = own ? env.replicates : nullptr;
+  const CertainFailures certain = streams ? in.failuresBeforeFirstLines(streams->range().first, streams->range().last)
+                                          : in.failuresBeforeFirstLines();
+  for (LineObserver* o : outputs.observers) o->check();
+  RunFiles files(env.files);
   std::optional<TextFile> file;
-  if (outputs.dataFile) file.emplace(openTypedPath(env.files, in.dataFile, u"txtBaseDatos"));
-  for (LineObserver* o : outputs.observers) o->start();
-  withViralLoadFormat(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, [&](const auto& format) {
-    if (file) format.writeHeader(*file);
-    // 32-bit counters: a bound of 32,767 ends the loop instead of overflowing.
-    const int replicas = in.replicateCount.get();
-    if (file) writeLines(in, env, outputs, format, &*file, replicas, nCasos, effects, own);
-    else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicas, nCasos, effects, own);
-  });
-  if (file) file->close();
+  if (outputs.dataFile) file.emplace(files.take(in.dataFile, u"txtBaseDatos"));
+  for (LineObserver* o : outputs.observers) o->takeFiles(files);
+  if (certain.empty()) files.commit();
+  try {
+    for (LineObserver* o : outputs.observers) o->start();
+    withViralLoadFormat(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, [&](const auto& format) {
+      if (file) format.writeHeader(*file);
+      // Counters wider than the count: a bound of 32,767 ends the loop instead of overflowing.
+      const int replicas = in.replicateCount.get();
+      if (file) writeLines(in, env, outputs, format, &*file, replicas, nCasos, effects, own);
+      else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicas, nCasos, effects, own);
+    });
+    if (file) file->close();
+  } catch (const RunError& e) {
+    if (certain.holds(e)) files.abandon();
+    throw;
+  }
 }
 
 void simulateNormals(const ViralLoadInputs& in, RunEnvironment& env, Matrix& nMatrixNormal) {

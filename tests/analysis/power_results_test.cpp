@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/power_summary.h"
@@ -48,13 +49,16 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
   const std::string text = csvOf(rows);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),
             "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,"
-            "logverosimilitud_reml,diferencia_real,motivo\r\n");
+            "logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad\r\n");
   // A fit without estimates leaves its number fields empty and says why.
-  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,,0.5,el grupo 1 no tiene datos\r\n2,3,,,,,,,no,,1,el grupo 1 no tiene datos\r\n"),
+  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,,0.5,el grupo 1 no tiene datos,pendientes,clasicos\r\n"
+                      "2,3,,,,,,,no,,1,el grupo 1 no tiene datos,pendientes,clasicos\r\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(",no_identificable,"), std::string::npos);
-  EXPECT_NE(text.find(",\"2 visitas por paciente, \"\"intercept\"\" y pendiente\"\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(",\"2 visitas por paciente, \"\"intercept\"\" y pendiente\",pendientes,clasicos\r\n"),
+            std::string::npos)
+      << text;
   std::istringstream in(text);
   const std::vector<PowerResultRow> back = readPowerResults(in);
   ASSERT_EQ(back.size(), rows.size());
@@ -70,6 +74,43 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
       expectSameNumber(x, y);
   }
   EXPECT_EQ(rows[0].pGlobal, rows[1].pGlobal);  // one F test per replicate
+
+  // Every model and rule reads back as written.
+  for (const AnalysisModelEntry& m : analysisModels())
+    for (const DfRuleEntry& r : dfRules()) {
+      for (PowerResultRow& row : rows) row.analysis = {m.model, r.rule};
+      std::istringstream again(csvOf(rows));
+      for (const PowerResultRow& row : readPowerResults(again)) EXPECT_TRUE(row.analysis == rows[0].analysis);
+    }
+  EXPECT_NE(csvOf(rows).find(",mmrm,kenward_roger\r\n"), std::string::npos);
+}
+
+TEST(PowerResults, RowsOfAnAnalysisFitAreThoseOfTheSlopesFitInItsOwnForm) {
+  const std::vector<double> times = {0, 1, 3, 6, 9, 12};
+  const double truth[] = {0.5, 1};
+  std::ifstream in(testing::analysisFixture("dropouts3.txt"), std::ios::binary);
+  int replicates = 0;
+  readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
+    ++replicates;
+    const std::vector<PowerResultRow> slopes = powerResultRows(r, fitSlopesModel(d, 3), truth);
+    const std::vector<PowerResultRow> general = powerResultRows(r, analyseReplicate(d, 3), AnalysisChoice{}, truth);
+    ASSERT_EQ(general.size(), slopes.size());
+    for (size_t i = 0; i < slopes.size(); ++i) EXPECT_EQ(powerResultLine(general[i]), powerResultLine(slopes[i]));
+    // The MMRM's rows: its last visit's comparisons, its F test, its words.
+    const AnalysisChoice mmrm{AnalysisModel::Mmrm, DfRule::KenwardRoger};
+    const AnalysisFit fit = analyseReplicate(d, 3, mmrm);
+    const std::vector<PowerResultRow> rows = powerResultRows(r, fit, mmrm, truth);
+    ASSERT_EQ(rows.size(), 2u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].group, static_cast<int>(i) + 2);
+      EXPECT_EQ(rows[i].estimate, fit.comparisons[i].estimate);
+      EXPECT_EQ(rows[i].df, fit.comparisons[i].df);
+      EXPECT_EQ(rows[i].pGlobal, fit.global.p);
+      EXPECT_EQ(rows[i].trueDifference, truth[i]);
+      EXPECT_TRUE(rows[i].analysis == mmrm);
+    }
+  });
+  EXPECT_GT(replicates, 0);
 }
 
 TEST(PowerResults, FilesOfBeforeTheTruthStillRead) {
@@ -88,8 +129,21 @@ TEST(PowerResults, FilesOfBeforeTheTruthStillRead) {
   EXPECT_EQ(reader.comparisons(), 1);
 }
 
+TEST(PowerResults, FilesOfBeforeTheAnalysisAreOfTheSlopesModel) {
+  std::istringstream old(std::string(kPowerResultsHeaderWithoutAnalysis) +
+                         "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n");
+  PowerResultsReader reader(old, "r.csv");
+  PowerResultRow row;
+  ASSERT_TRUE(reader.next(row));
+  EXPECT_TRUE(reader.hasTruth());
+  EXPECT_FALSE(reader.hasAnalysis());
+  EXPECT_EQ(row.trueDifference, 0.5);
+  EXPECT_TRUE(row.analysis == AnalysisChoice{});
+}
+
 TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
-  const std::string header = powerResultsHeaderLine();
+  // The checks of every field, in files of twelve columns (they still read).
+  const std::string header = std::string(kPowerResultsHeaderWithoutAnalysis) + "\r\n";
   const std::string ok2 = "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n";
   struct Case {
     std::string text, message;
@@ -124,6 +178,12 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + ok2 + "1,4,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n", "línea 3: a la réplica 1 le falta la fila del grupo 3"},
       {header + ok2 + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
        "línea 4: la réplica 2 tiene la fila del grupo 3 y las anteriores solo 2 grupos"},
+      // Files of fourteen columns: two more, each of its words.
+      {powerResultsHeaderLine() + ok2, "r.csv, línea 2: tiene 12 campos y no 14"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,lineal,clasicos\r\n",
+       "analisis debe ser pendientes o mmrm, no 'lineal'"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,KR\r\n",
+       "grados_libertad debe ser clasicos, satterthwaite o kenward_roger, no 'KR'"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
@@ -134,7 +194,7 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
     }
   }
-  std::istringstream lf(std::string(kPowerResultsHeader) + "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,\n");
+  std::istringstream lf(std::string(kPowerResultsHeader) + "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n");
   const auto rows = readPowerResults(lf);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].status, FitStatus::Boundary);
@@ -142,7 +202,7 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
 
 PowerResultRow row(long replicate, int group, double estimate, double se, double p,
                    FitStatus status = FitStatus::Converged, double truth = NAN) {
-  return {replicate, group, estimate, se, 50, estimate / se, p, p, status, -100, truth, ""};
+  return {replicate, group, estimate, se, 50, estimate / se, p, p, status, -100, truth, "", {}};
 }
 
 TEST(PowerSummary, CountsPowerBiasAndCoverage) {
@@ -218,7 +278,7 @@ TEST(PowerSummary, ShardsInAnyOrderGiveTheWholeStudysFiguresExactly) {
     for (int g = 2; g <= 3; ++g) {
       const double e = (r % 3 == 0 ? 1e15 : 0.1) * (r % 2 ? 1 : -1) + 0.0123456789 * ((r * 7 + g) % 11);
       whole.push_back({r, g, e, 0.1 + 0.001 * r, 40, e / 0.1, r % 3 == 0 ? 0.2 : 0.01, 0.03 * (r % 4),
-                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged, -50.0 - r, 0.1 * g, ""});
+                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged, -50.0 - r, 0.1 * g, "", {}});
     }
   const PowerSummary expected = summarizePower(whole, 0.05, {});
   std::mt19937 shuffle(7);
@@ -270,10 +330,62 @@ TEST(PowerSummary, TheCsvFormHasTheTablesFiguresWithEveryDigit) {
   const std::string csv = powerSummaryCsv(summarizePower(rows, 0.05, {}));
   EXPECT_EQ(csv,
             "comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
-            "diferencia_real,media,sesgo,de,media_ee,cobertura\r\n"
-            "grupo 2 - 1,2,0,1,0,0,0,0.7934506856227626,1,0.5,-0.5,,0.5,1\r\n"
-            "grupo 3 - 1,2,0,1,1,0,0.20654931437723745,1,2,0.75,-1.25,,0.5,0\r\n"
-            "F pendientes,2,0,1,0,0,0,0.7934506856227626,,,,,,\r\n");
+            "diferencia_real,media,sesgo,de,media_ee,cobertura,analisis,grados_libertad\r\n"
+            "grupo 2 - 1,2,0,1,0,0,0,0.7934506856227626,1,0.5,-0.5,,0.5,1,pendientes,clasicos\r\n"
+            "grupo 3 - 1,2,0,1,1,0,0.20654931437723745,1,2,0.75,-1.25,,0.5,0,pendientes,clasicos\r\n"
+            "F pendientes,2,0,1,0,0,0,0.7934506856227626,,,,,,,pendientes,clasicos\r\n");
+}
+
+// The summary names the analysis of its rows, heads the MMRM's F test and
+// truth as its own, and takes rows of one analysis only.
+TEST(PowerSummary, TheSummaryIsOfOneAnalysisAndNamesIt) {
+  const AnalysisChoice mmrm{AnalysisModel::Mmrm, DfRule::Satterthwaite};
+  std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0),
+                                      row(1, 3, 0.75, 0.5, 0.01, FitStatus::Converged, 2.0)};
+  for (PowerResultRow& r : rows) r.analysis = mmrm;
+  PowerSummary s = summarizePower(rows, 0.05, {});
+  s.shiftModel = true;  // the MMRM tests formula 3's shift: no note
+  const std::string table = formatPowerSummary(s);
+  EXPECT_NE(table.find("\nAnálisis: MMRM (visita categórica, covarianza no estructurada); grados de libertad: "
+                       "Satterthwaite\n"),
+            std::string::npos)
+      << table;
+  EXPECT_EQ(table.find("pendientes"), std::string::npos) << table;
+  EXPECT_NE(table.find("\ndiferencia real (última visita)                  1               2               -\n"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("F última visita"), std::string::npos) << table;
+  const std::string csv = powerSummaryCsv(s);
+  EXPECT_NE(csv.find("\r\nF última visita,1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",mmrm,satterthwaite\r\n"), std::string::npos) << csv;
+
+  // Today's table for the slopes model, with its note under formula 3.
+  const double truth[] = {1.0};
+  PowerSummary slopes = summarizePower(std::vector<PowerResultRow>{row(1, 2, 0.5, 0.5, 0.3)}, 0.05, truth);
+  slopes.shiftModel = true;
+  EXPECT_TRUE(formatPowerSummary(slopes).starts_with(
+      "Potencia del diseño: 1 réplicas, nivel 0.05\n"
+      "Análisis: Pendientes aleatorias (intercepto y pendiente por paciente); grados de libertad: Clásicos "
+      "(entre/dentro; residuales en MMRM)\nEl modelo sin términos mixtos desplaza los grupos"))
+      << formatPowerSummary(slopes);
+
+  // Another model or another rule is refused, whatever the order.
+  for (AnalysisChoice other : {AnalysisChoice{}, AnalysisChoice{AnalysisModel::Mmrm, DfRule::KenwardRoger}}) {
+    PowerSummaryAccumulator a(0.05);
+    a.add(rows[0]);
+    PowerResultRow next = rows[1];
+    next.analysis = other;
+    try {
+      a.add(next);
+      ADD_FAILURE();
+    } catch (const ResultsFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("las anteriores, de mmrm con satterthwaite: no son réplicas del mismo "
+                                           "análisis"),
+                std::string::npos)
+          << e.what();
+    }
+    ASSERT_TRUE(a.analysis().has_value());
+    EXPECT_TRUE(*a.analysis() == mmrm);
+  }
 }
 
 }  // namespace

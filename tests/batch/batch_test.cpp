@@ -128,7 +128,10 @@ TEST(Batch, ARunFailureExitsWith1AndShowsTheError) {
       {{"modelo-general", "txtNumGrupos=0"}, "Subíndice fuera del intervalo", ""},
       {{"modelo-general", "txtVisita(1)=0"}, "División por cero", ""},
       {{"modelo-general", "txtNumCasos=2000000000"}, "Memoria insuficiente", ""},
-      {{"modelo-general", "txtNumReplicas=40000"}, "Desbordamiento", "headers"},
+      // Certain from the texts before the first line: the file is untouched;
+      // a draw beyond the range at the first line keeps its place.
+      {{"modelo-general", "txtNumReplicas=40000"}, "Desbordamiento", ""},
+      {{"modelo-general", "txtSdvError=1e308"}, "Desbordamiento", "headers"},
       {{"simulacion", "txtBaseDatos=no/such/folder/x.txt"}, "ruta de acceso", ""},
       {{"simulacion", "txtCov(2)=0.5"}, "no es una matriz de covarianzas", ""},
   };

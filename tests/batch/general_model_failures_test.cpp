@@ -47,8 +47,12 @@ const std::vector<std::string> kOneLine = {"txtNumReplicas=1", "txtNumCasos=1", 
 // system's refusals.
 const Row kRows[] = {
     {"FailureBeforeTheFile", {"txtNumGrupos=6"}, 1, "como máximo 5 tratamientos", kUntouched},
-    {"FailureWhileWriting", {"txtNumVisitas=11"}, 1, "como máximo 10 visitas", 10, "modelo-general",
-     "1 1 1 10 "},
+    // Certain from the texts before the first patient's lines are whole.
+    {"ElevenVisits", {"txtNumVisitas=11"}, 1, "como máximo 10 visitas", kUntouched},
+    {"UnreadableErrorSd", {"txtSdvError=1E400"}, 1, "Desbordamiento", kUntouched},
+    // At a given line: a patient beyond the effects (group 1's third of two).
+    {"FailureWhileWriting", {"chkNumPac=0", "txtNumCasos=2", "txtNumPacGrupo(0)=3"}, 1, "no tiene efectos aleatorios",
+     6, "modelo-general", "1 2 1 3 "},
     {"SuccessPrintsTheOutputFieldOnly", kOneLine, 0, "txtFijaVisita=3", 1, "modelo-general", "1 1 1 1 "},
     {"EmptyPath", {"txtBaseDatos="}, 1, "Nombre de archivo incorrecto", kUntouched},
     {"PathInAMissingFolder", {"txtBaseDatos=no/existe/datos.txt"}, 1,

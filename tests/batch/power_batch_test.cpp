@@ -19,10 +19,13 @@
 #include <sstream>
 #include <thread>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
 #include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
 #include "general_model/window_controls.h"
+#include "power/power_study.h"
+#include "power/study_analysis.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
 
@@ -52,12 +55,13 @@ std::vector<std::string> generalModelWords(const std::vector<std::string>& words
 // library: the study fitted the model's 32-bit values, which the file gives
 // to seven significant digits, so the estimates agree to that precision.
 void expectFitsOfTheFile(const std::string& results, const std::string& data, int groups,
-                         long upToReplicate = 1L << 30) {
+                         long upToReplicate = 1L << 30, AnalysisChoice analysis = {}) {
   std::istringstream in(data);
   std::vector<PowerResultRow> fitted;
   readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
     if (r > upToReplicate) return;
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, groups))) fitted.push_back(row);
+    for (const PowerResultRow& row : powerResultRows(r, analyseReplicate(d, groups, analysis), analysis))
+      fitted.push_back(row);
   });
   std::istringstream resultsIn(results);
   const std::vector<PowerResultRow> rows = readPowerResults(resultsIn);
@@ -75,6 +79,9 @@ void expectFitsOfTheFile(const std::string& results, const std::string& data, in
     }
     EXPECT_NEAR(rows[i].estimate, fitted[i].estimate, 1e-4 * fitted[i].standardError) << i;
     EXPECT_NEAR(rows[i].standardError, fitted[i].standardError, 1e-4 * fitted[i].standardError) << i;
+    EXPECT_NEAR(rows[i].df, fitted[i].df, 1e-3 * fitted[i].df) << i;
+    EXPECT_NEAR(rows[i].p, fitted[i].p, 1e-3 * std::max(fitted[i].p, 1e-3)) << i;
+    EXPECT_TRUE(rows[i].analysis == analysis) << i;
   }
   EXPECT_LE(unmatched, rows.size() / 20 + 1) << "of " << rows.size();
 }
@@ -150,6 +157,56 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
   }
 }
 
+// Each model under each df rule, chosen as the window's options: the rows
+// are the analysis library's fits of the data file's replicates, with the
+// truth of the analysis, and the summary names it.
+TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    int groups;
+    double truth;  // of comparison 2
+  };
+  // Slope difference 0,25 per unit of time; the last of 5 visits at time 9.
+  const std::vector<std::string> slopes = {"--semilla", "12", "txtNumReplicas=8", "txtNumGrupos=3",
+                                           "txtNumCasos=15", "txtNumVisitas=5", "txtEffectSize(1)=0,25",
+                                           "txtSdv(0)=1", "chkAbandonoDefinitivo=1", "txtAbanonosGenerales=20"};
+  std::vector<Case> cases;
+  for (const AnalysisModelEntry& m : analysisModels())
+    for (const DfRuleEntry& r : dfRules()) {
+      std::vector<std::string> words = slopes;
+      words.push_back(toUtf8(analysisOption(m.model)) + "=1");
+      words.push_back(toUtf8(dfRuleOption(r.rule)) + "=1");
+      cases.push_back({r.word, words, 3, m.model == AnalysisModel::Mmrm ? 0.25 * 9 : 0.25});
+    }
+  // Formula 3's shift of 0,5: the MMRM's truth.
+  cases.push_back({"shift", {"--semilla", "4", "chkModelMixte=0", "txtNumReplicas=8", "txtNumGrupos=2",
+                             "txtNumCasos=12", "txtNumVisitas=4", "txtEffectSize(1)=0,5", "optAnalisis(2)=1",
+                             "optGradosLibertad(3)=1"},
+                   2, 0.5});
+  for (const Case& c : cases) {
+    WindowState w(powerTable());
+    for (const std::string& word : c.words)
+      if (const size_t eq = word.find('='); eq != std::string::npos && word.starts_with("opt"))
+        w.setState(fromUtf8(word.substr(0, eq)), 1);
+    const AnalysisChoice analysis = analysisChoice(w);
+    SCOPED_TRACE(std::string(analysisModel(analysis.model).word) + " " + c.name);
+    TempDir dir;
+    const auto power = runLote(with({"potencia"}, c.words), dir.path());
+    ASSERT_EQ(power.status, 0) << power.err;
+    const std::string results = readFile(dir / "Potencia.csv");
+    expectFitsOfTheFile(results, readFile(dir / "Simulacion.txt"), c.groups, 1L << 30, analysis);
+    std::istringstream in(results);
+    const std::vector<PowerResultRow> rows = readPowerResults(in);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows[0].trueDifference, c.truth, 1e-6);
+    EXPECT_NE(power.out.find(std::string("Análisis: ") + analysisModel(analysis.model).caption +
+                             "; grados de libertad: " + dfRule(analysis.rule).caption + "\n"),
+              std::string::npos)
+        << power.out;
+  }
+}
+
 TEST(PowerBatch, AFailingRunFailsTheOrderWithItsMessage) {
   struct Case {
     const char* name;
@@ -193,7 +250,8 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
       {{"potencia", "txtNivel=0"}, 1, "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
       {{"potencia", "txtNivel=1,5"}, 1, "txtNivel"},
       {{"potencia", "txtResultados=no-existe/r.csv"}, 1, "'no-existe/r.csv'"},
-      {{"potencia", "txtResultados=Simulacion.txt"}, 1, "en uso por otra simulación"},
+      {{"potencia", "txtResultados=Simulacion.txt"}, 1,
+       "'Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {{"modelo-general", "--sin-datos"}, 2, "--sin-datos solo vale para la orden potencia"},
   };
   for (const Case& c : cases) {
@@ -305,6 +363,69 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   // files do not carry.
   EXPECT_NE(wholeRun.out.find(summary.out + "\nValores que faltan"), std::string::npos)
       << wholeRun.out << "\n" << summary.out;
+}
+
+// A study whose every fit fails (one visit: no slope to fit) is no study:
+// exit 1, saying why; its rows stay in the results file, each with its reason.
+TEST(PowerBatch, AStudyWithNoFittedReplicateFails) {
+  TempDir dir;
+  const auto r = runLote({"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=50", "txtNumGrupos=2",
+                          "txtNumCasos=10", "txtNumVisitas=1"},
+                         dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Se ha producido el error: Llamada a procedimiento o argumento no válidos: no se ha podido "
+                       "ajustar ninguna de las 50 réplicas ("),
+            std::string::npos)
+      << r.err;
+  std::istringstream in(readFile(dir / "Potencia.csv"));
+  const std::vector<PowerResultRow> rows = readPowerResults(in);
+  ASSERT_EQ(rows.size(), 50u);
+  for (const PowerResultRow& row : rows) {
+    EXPECT_EQ(row.status, FitStatus::NotConverged);
+    EXPECT_FALSE(row.reason.empty());
+  }
+}
+
+// With patients of their own the replicates count to 32 bits: a shard of a
+// study of 100,000 replicates, and the general model's data file of its
+// replicate 40,000. Without them the count stays 16-bit.
+TEST(PowerBatch, StudiesOfPatientsOfTheirOwnCountReplicatesTo32Bits) {
+  TempDir dir;
+  const auto shard = runLote({"potencia", "--semilla", "9", "--sin-datos", "txtNumReplicas=100000", "--replicas",
+                              "99999-100000", "txtNumGrupos=2", "txtNumCasos=10"},
+                             dir.path());
+  ASSERT_EQ(shard.status, 0) << shard.err;
+  EXPECT_NE(shard.out.find("Potencia del diseño: 2 réplicas"), std::string::npos) << shard.out;
+  const std::vector<std::string> rows = testing::crlfLines(readFile(dir / "Potencia.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[1].starts_with("99999,2,")) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with("100000,2,")) << rows[2];
+  EXPECT_NE(readFile(dir / "Potencia.csv.diseno").find("--replicas=99999-100000\r\n"), std::string::npos);
+
+  const auto data = runLote({"modelo-general", "--semilla", "9", "chkEfectosIndependientes=1",
+                             "txtNumReplicas=40000", "--replicas", "40000-40000", "txtNumGrupos=1", "txtNumCasos=1"},
+                            dir.path());
+  ASSERT_EQ(data.status, 0) << data.err;
+  const std::vector<std::string> lines = testing::crlfLines(readFile(dir / "Simulacion.txt"));
+  ASSERT_EQ(lines.size(), 2u + 3);
+  EXPECT_TRUE(lines[2].starts_with("40000 1 1 1 ")) << lines[2];
+
+  const auto viral = runLote({"carga-viral", "--semilla", "9", "chkEfectosIndependientes=1", "txtNumReplicas=40000",
+                              "--replicas", "40000-40000", "txtNumCasos=2", "txtBaseDatos=cv.txt"},
+                             dir.path());
+  ASSERT_EQ(viral.status, 0) << viral.err;
+  EXPECT_TRUE(testing::crlfLines(readFile(dir / "cv.txt")).at(1).starts_with("40000 1 1 ")) << readFile(dir / "cv.txt");
+
+  const auto shared = runLote({"modelo-general", "--semilla", "9", "txtNumReplicas=40000"}, dir.path());
+  EXPECT_EQ(shared.status, 1);
+  EXPECT_NE(shared.err.find("el valor no cabe en un entero de 16 bits"), std::string::npos) << shared.err;
+  const auto beyond = runLote({"potencia", "--semilla", "9", "txtNumReplicas=3E9"}, dir.path());
+  EXPECT_EQ(beyond.status, 1);
+  EXPECT_NE(beyond.err.find("el valor no cabe en un entero de 32 bits"), std::string::npos) << beyond.err;
+  const auto range = runLote({"potencia", "--semilla", "9", "--replicas", "1-3000000000"}, dir.path());
+  EXPECT_EQ(range.status, 2);
+  EXPECT_NE(range.err.find("1 <= A <= B <= 2147483647"), std::string::npos) << range.err;
 }
 
 }  // namespace

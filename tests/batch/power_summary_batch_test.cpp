@@ -35,7 +35,7 @@ std::vector<std::string> resultLines() {
       const double e = 0.25 * (g - 1) + 0.01 * ((r * 13 + g) % 17) - 0.08;
       lines.push_back(powerResultLine({r, g, e, 0.1, 93, e / 0.1, r % 4 == 0 ? 0.3 : 0.001, 0.02,
                                        r % 10 == 0 ? FitStatus::NotConverged : FitStatus::Converged,
-                                       -200.0 - r, NAN, ""}));  // no truth: the texts give it
+                                       -200.0 - r, NAN, "", {}}));  // no truth: the texts give it
     }
   return lines;
 }
@@ -101,7 +101,7 @@ TEST(PowerSummaryBatch, WrongInputIsReportedAndNothingIsPrinted) {
       {{"resumen-potencia"}, 2, "necesita uno o más ficheros"},
       {{"modelo-general", "bueno.csv"}, 2, "asignación mal formada: 'bueno.csv'"},
       {{"resumen-potencia", "no-existe.csv"}, 1, "no se puede abrir el fichero de resultados 'no-existe.csv'"},
-      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 12"},
+      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 14"},
       {{"resumen-potencia", "."}, 1, "'.' es una carpeta, no un fichero de resultados"},
       {{"resumen-potencia", "txtNivel=1,5", "bueno.csv"}, 1, "txtNivel"},
       {{"resumen-potencia", "txtVisita(1)=0", "bueno.csv"}, 1, "Se ha producido el error"},
@@ -178,11 +178,12 @@ TEST(PowerSummaryBatch, ShardsOfDifferentFilesAreRefusedAndMissingReplicatesName
   };
   shard("a.csv", "1-4", {"txtNumGrupos=3"});
   shard("b.csv", "9-10", {"txtNumGrupos=3"});
-  shard("vacio.csv", "13-13", {"txtNumGrupos=3"});
+  // A shard of no replicate is refused by potencia; one cut short leaves its header.
+  testing::writeFile(dir / "vacio.csv", powerResultsHeaderLine());
   shard("dos.csv", "5-8", {"txtNumGrupos=2"});
   shard("otro.csv", "5-8", {"txtNumGrupos=3", "txtEffectSize(2)=5"});
   // Shards without their designs: the files alone must tell them apart.
-  for (const char* f : {"a.csv", "b.csv", "vacio.csv", "dos.csv", "otro.csv"})
+  for (const char* f : {"a.csv", "b.csv", "dos.csv", "otro.csv"})
     ASSERT_TRUE(std::filesystem::remove(dir / (std::string(f) + ".diseno"))) << f;
 
   const auto gaps = runLote({"resumen-potencia", "b.csv", "vacio.csv", "a.csv"}, dir.path());
@@ -233,7 +234,8 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
   ASSERT_EQ(power.status, 0) << power.err;
   const std::string csv = readFile(dir / "resumen.csv");
   EXPECT_TRUE(csv.starts_with("comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
-                              "diferencia_real,media,sesgo,de,media_ee,cobertura\r\ngrupo 2 - 1,20,"))
+                              "diferencia_real,media,sesgo,de,media_ee,cobertura,analisis,grados_libertad\r\n"
+                              "grupo 2 - 1,20,"))
       << csv;
   EXPECT_NE(csv.find("\r\ngrupo 3 - 1,20,"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\nF pendientes,20,"), std::string::npos) << csv;
@@ -365,6 +367,16 @@ TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
       {"visita.csv", {"txtVisita(1)=2"}, {}, "difieren en la diferencia real del grupo 2: 0.5 y 0.25" + notOne, ""},
       // A group the design does not have.
       {"quinto.csv", {"txtEffectSize(4)=9"}, {}, "", ""},
+      // Another analysis or df rule: the design's truth may be the same,
+      // its rows are not.
+      {"mmrm.csv", {"optAnalisis(2)=1"}, {},
+       "difieren en el análisis (optAnalisis): 'Pendientes aleatorias (intercepto y pendiente por paciente)' y "
+       "'MMRM (visita categórica, covarianza no estructurada)'" + notOne,
+       ""},
+      {"kr.csv", {"optGradosLibertad(3)=1"}, {},
+       "difieren en los grados de libertad (optGradosLibertad): 'Clásicos (entre/dentro; residuales en MMRM)' y "
+       "'Kenward-Roger'" + notOne,
+       ""},
       {"casos.csv", {"txtNumCasos=9", "txtSdvError=2"}, {}, "",
        "simensayo-lote: aviso: los diseños a.csv.diseno y casos.csv.diseno difieren en txtNumCasos y txtSdvError: el "
        "resumen junta réplicas de diseños distintos\n"},
@@ -398,6 +410,7 @@ TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
   };
   const std::string threeGroups = saved("tres.diseno", joined(study, {"txtNumGrupos=3"}));
   const std::string otherTruth = saved("otra.diseno", joined(study, {"txtEffectSize(1)=3"}));
+  const std::string otherRule = saved("sat.diseno", joined(study, {"optGradosLibertad(2)=1"}));
   const std::string mainWindow = saved("form1.diseno", {"carga-viral"});
   const std::string header = own.substr(0, own.find('\n') + 1);
   struct Case {
@@ -413,6 +426,9 @@ TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
       {otherTruth,
        "Potencia.csv.diseno da una diferencia real de 3 al grupo 2 y Potencia.csv, 1: el diseño no es el de ese "
        "fichero"},
+      {otherRule,
+       "Potencia.csv.diseno es del análisis pendientes con grados de libertad satterthwaite y Potencia.csv, de "
+       "pendientes con grados de libertad clasicos: el diseño no es el de ese fichero"},
   };
   for (const Case& c : cases) {
     writeFile(dir / "Potencia.csv.diseno", c.design);
@@ -443,6 +459,94 @@ TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
   EXPECT_EQ(agrees.err,
             "simensayo-lote: textos del resumen: la línea de órdenes (txtEffectSize(1)), sobre otra.diseno "
             "(--diseno)\n");
+}
+
+// A study is of one analysis: the MMRM's shards give the whole study's
+// summary; rows of another model or rule are refused, with or without their
+// designs; files of before the analysis columns are of the slopes model with
+// its classical df; texts given must name the files' analysis and truth.
+TEST(PowerSummaryBatch, AStudyIsOfOneAnalysis) {
+  TempDir dir;
+  const std::vector<std::string> study = {"potencia", "--semilla", "5", "--sin-datos", "txtNumReplicas=8",
+                                          "txtNumGrupos=2", "txtNumCasos=10", "txtNumVisitas=4",
+                                          "txtEffectSize(1)=0,5"};
+  const std::vector<std::string> mmrm = joined(study, {"optAnalisis(2)=1", "optGradosLibertad(3)=1"});
+  const auto whole = runLote(joined(mmrm, {"txtResultados=todo.csv"}), dir.path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  runShard(dir, mmrm, "a.csv", "1-3");
+  runShard(dir, mmrm, "b.csv", "4-8");
+  const auto shards = runLote({"resumen-potencia", "b.csv", "a.csv"}, dir.path());
+  ASSERT_EQ(shards.status, 0) << shards.err;
+  EXPECT_EQ(shards.out, summaryOf(whole.out));
+  EXPECT_NE(shards.out.find("Análisis: MMRM (visita categórica, covarianza no estructurada); grados de libertad: "
+                            "Kenward-Roger\n"),
+            std::string::npos)
+      << shards.out;
+  // The last of 4 visits is at time 6: a difference of 3 there.
+  EXPECT_NE(shards.out.find("diferencia real (última visita)                  3\n"), std::string::npos) << shards.out;
+
+  // Shards of another rule, without their designs: the rows tell.
+  runShard(dir, joined(study, {"optAnalisis(2)=1"}), "c.csv", "4-8");
+  std::filesystem::remove(dir / "c.csv.diseno");
+  std::filesystem::remove(dir / "a.csv.diseno");
+  const auto rule = runLote({"resumen-potencia", "a.csv", "c.csv"}, dir.path());
+  EXPECT_EQ(rule.status, 1);
+  EXPECT_NE(rule.err.find("c.csv, línea 2: la fila es del análisis mmrm con grados de libertad clasicos y las "
+                          "anteriores, de mmrm con kenward_roger: no son réplicas del mismo análisis"),
+            std::string::npos)
+      << rule.err;
+
+  // Files of twelve and of ten columns: the slopes model, with today's
+  // files of it, and never with the MMRM's.
+  runShard(dir, study, "hoy.csv", "1-2");
+  std::filesystem::remove(dir / "hoy.csv.diseno");
+  const std::vector<std::string> today = testing::crlfLines(readFile(dir / "hoy.csv"));
+  ASSERT_EQ(today.size(), 3u);
+  auto older = [](const std::string& line, int columns) {
+    std::string text = line;
+    for (int drop = 14 - columns; drop > 0; --drop) text.erase(text.rfind(','));
+    return text + "\r\n";
+  };
+  writeFile(dir / "doce.csv", std::string(kPowerResultsHeaderWithoutAnalysis) + "\r\n" + older(today[1], 12));
+  writeFile(dir / "diez.csv", std::string(kPowerResultsHeaderWithoutTruth) + "\r\n" + older(today[2], 10));
+  runShard(dir, study, "resto.csv", "3-8");
+  const auto old = runLote({"resumen-potencia", "txtEffectSize(1)=0,5", "doce.csv", "diez.csv", "resto.csv"},
+                           dir.path());
+  EXPECT_EQ(old.status, 0) << old.err;
+  const auto slopes = runLote(joined(study, {"txtResultados=pendientes.csv"}), dir.path());
+  EXPECT_EQ(old.out, summaryOf(slopes.out));
+  const auto mixed = runLote({"resumen-potencia", "a.csv", "doce.csv"}, dir.path());
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_NE(mixed.err.find("doce.csv, línea 2: la fila es del análisis pendientes con grados de libertad clasicos"),
+            std::string::npos)
+      << mixed.err;
+
+  // Texts given, without designs: the files' analysis, and its truth (the
+  // MMRM's reads the visits: 3 by default, so a difference of 1.5 at time 3).
+  std::filesystem::remove(dir / "b.csv.diseno");
+  struct Case {
+    std::vector<std::string> texts;
+    std::string error;  // empty: summarised
+  };
+  const Case cases[] = {
+      {{"optAnalisis(2)=1", "optGradosLibertad(3)=1"}, ""},
+      {{"optAnalisis(2)=1", "optGradosLibertad(3)=1", "txtNumVisitas=4", "txtEffectSize(1)=0,5"}, ""},
+      {{"optGradosLibertad(3)=1"},
+       "los textos dan el análisis pendientes con grados de libertad kenward_roger y los ficheros de resultados, "
+       "mmrm con grados de libertad kenward_roger"},
+      {{"txtEffectSize(1)=0,5"}, "los textos dan una diferencia real de 1.5 al grupo 2 y los ficheros de resultados, 3"},
+      {{"txtNumVisitas=4", "txtEffectSize(1)=0,5"}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto r = runLote(joined(joined({"resumen-potencia"}, c.texts), {"b.csv", "a.csv"}), dir.path());
+    if (c.error.empty()) {
+      EXPECT_EQ(r.status, 0) << c.texts.back() << ": " << r.err;
+      EXPECT_EQ(r.out, summaryOf(whole.out));
+    } else {
+      EXPECT_EQ(r.status, 1) << c.texts.back();
+      EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+  }
 }
 
 }  // namespace

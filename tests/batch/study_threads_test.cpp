@@ -258,7 +258,7 @@ TEST(Studies, ReplicasIsAUsageErrorWithoutASeedAndIndependentPatients) {
     EXPECT_NE(r.err.find("--semilla y chkEfectosIndependientes=1"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "Simulacion.txt"));
   }
-  for (const std::string range : {"0-3", "3-2", "1-", "-4", "a-b", "1-40000", "2"}) {
+  for (const std::string range : {"0-3", "3-2", "1-", "-4", "a-b", "1-2147483648", "2"}) {
     TempDir dir;
     auto r = runLote({"modelo-general", "--semilla", "1", "chkEfectosIndependientes=1",
                       "--replicas", range},

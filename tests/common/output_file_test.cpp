@@ -75,6 +75,52 @@ TEST(TextFile, ADiskThatFillsUpAtAnyByteLeavesOnlyWholeLines) {
   }
 }
 
+// A file written in records of several lines (a replicate's rows) that
+// fills up at any byte keeps whole records only, whether the records go out
+// in one block at the close or in several as the buffer fills.
+TEST(TextFile, ADiskThatFillsUpKeepsWholeRecordsOnceTheyAreMarked) {
+  std::vector<std::string> records = {"cabecera\r\n"};
+  for (int r = 1; r <= 5; ++r)
+    records.push_back(std::to_string(r) + ",2\r\n" + std::to_string(r) + ",3\r\n" + std::to_string(r) + ",4\r\n");
+  std::string all;
+  std::vector<size_t> ends = {0};
+  for (const std::string& r : records) ends.push_back((all += r).size());
+  // Records of a quarter of the buffer: the buffer goes out between them.
+  const std::string big(TextFile::kBufferSize / 4 - 2, 'x');
+  for (bool large : {false, true}) {
+    const size_t step = large ? 12289 : 1;
+    const size_t total = large ? 6 * (big.size() + 2) : all.size();
+    for (size_t room = 0; room <= total; room += step) {
+      SCOPED_TRACE(::testing::Message() << (large ? "large" : "small") << " room " << room);
+      MemoryFileSystem fs;
+      fs.failAfterBytes = static_cast<int64_t>(room);
+      {
+        TextFile f(fs.openForOutput(u"r.csv"));
+        try {
+          for (size_t i = 0; i < 6; ++i) {
+            if (large) f.writeLine(std::string_view(big));
+            else f.writeBytes(records[i].data(), records[i].size());
+            f.markRecordEnd();
+          }
+          f.close();
+        } catch (const RunError&) {
+        }
+      }
+      const std::string& kept = fs.files[u"r.csv"];
+      const size_t recordSize = large ? big.size() + 2 : 0;
+      if (large) {
+        EXPECT_EQ(kept.size() % recordSize, 0u);
+        EXPECT_EQ(kept.size(), std::min(total, room / recordSize * recordSize));
+      } else {
+        size_t expected = 0;
+        for (size_t e : ends)
+          if (e <= room) expected = e;
+        EXPECT_EQ(kept, all.substr(0, expected));
+      }
+    }
+  }
+}
+
 TEST(LocalFileSystem, ReportsTheUsualFailuresOfOpening) {
   testing::TempDir dir;
   struct Case {

@@ -40,7 +40,7 @@ TEST(DesignFile, EveryTextAndStateAndOptionComesBackAsItWas) {
   RunOptions options;
   options.seed = 18446744073709551615ULL;
   options.decimal = u'.';
-  options.replicas = std::pair{3, 32767};
+  options.replicas = std::pair{99999, 2147483647};  // replicates of their own count to 32 bits
   options.format = DataFormat::Text;
   options.withoutData = true;
 
@@ -143,31 +143,6 @@ TEST(DesignFile, ALineThatCannotBeTakenIsRefusedWithItsNumber) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
-}
-
-TEST(DesignFile, TheDesignGoesBesideTheOutputWhenTheRunOpensIt) {
-  MemoryFileSystem files;
-  WindowState w(powerTable());
-  w.setText(u"txtNumCasos", u"33");
-  RunOptions options;
-  options.seed = 9;
-  DesignBesideOutput run(files, u"res/Potencia.csv", w, options, "simensayo-lote potencia");
-  run.openForOutput(u"Simulacion.txt");
-  EXPECT_FALSE(run.designWritten());
-  EXPECT_EQ(files.files.count(u"res/Potencia.csv.diseno"), 0u);
-  run.openForOutput(u"res/Potencia.csv");
-  ASSERT_TRUE(run.designWritten());
-  const Design back = readDesign(files.files.at(u"res/Potencia.csv.diseno"), powerTable());
-  EXPECT_EQ(back.window.text(u"txtNumCasos"), u"33");
-  EXPECT_EQ(back.options.seed, 9u);
-  EXPECT_NE(files.files.at(u"res/Potencia.csv.diseno").find("escrito por simensayo-lote potencia"),
-            std::string::npos);
-
-  // A design that cannot be written fails the run as its files do.
-  MemoryFileSystem full;
-  full.failAfterBytes = 10;
-  DesignBesideOutput failing(full, u"Potencia.csv", w, options);
-  EXPECT_THROW(failing.openForOutput(u"Potencia.csv"), RunError);
 }
 
 TEST(DesignFile, EachWindowsDefaultsMakeADesignOfThatWindow) {

@@ -389,10 +389,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorKind::Overflow, -1, u"3"},
         FailureCase{"pathRefused", [](P&, F& f) { f.files.refuseOpen = true; },
                     ErrorKind::PathNotFound, -1, u"3"},
+        // The texts make these certain before the first patient's lines
+        // are whole: the file is never emptied.
         FailureCase{"replicasBeyond16Bits", [](P& p, F&) { p.sNumReplicas = u"40000"; },
-                    ErrorKind::Overflow, 2, u"3"},
+                    ErrorKind::Overflow, -1, u"3"},
         FailureCase{"patientsBeyond16Bits", [](P& p, F&) { p.sNumCasos = u"40000"; },
-                    ErrorKind::Overflow, 2, u"3"},
+                    ErrorKind::Overflow, -1, u"3"},
         FailureCase{"groupSizeBeyond16Bits",
                     [](P& p, F&) {
                       p.bNumPacBalanceado = 0;
@@ -400,9 +402,9 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     ErrorKind::Overflow, 2 + 3, u"3"},
         FailureCase{"visitsBeyond16Bits", [](P& p, F&) { p.sNumVisitas = u"40000"; },
-                    ErrorKind::Overflow, 2, u"3"},
+                    ErrorKind::Overflow, -1, u"3"},
         FailureCase{"elevenVisits", [](P& p, F&) { p.sNumVisitas = u"11"; },
-                    ErrorKind::SubscriptOutOfRange, 2 + 10, u"3"},
+                    ErrorKind::SubscriptOutOfRange, -1, u"3"},
         FailureCase{"groupLargerThanTheCases",
                     [](P& p, F&) {
                       p.bNumPacBalanceado = 0;
@@ -421,18 +423,26 @@ INSTANTIATE_TEST_SUITE_P(
                       p.bModelMixte = 0;
                       p.sCorrelacion[1] = u"1,5";
                     },
-                    ErrorKind::InvalidArgument, 2 + 1, u"3"},
+                    ErrorKind::InvalidArgument, -1, u"3"},
         FailureCase{"formula3NegativeCorrelation",
                     [](P& p, F&) {
                       p.bModelMixte = 0;
                       p.sCorrelacion[2] = u"-0,1";
                     },
-                    ErrorKind::InvalidArgument, 2 + 2, u"3"},
+                    ErrorKind::InvalidArgument, -1, u"3"},
         FailureCase{"normalDrawFails",
                     [](P&, F& f) {
                       f.random = testing::ScriptedRandom({0.1, 0.5, 0.1, 0.5, 0.1, 0.0});
                     },
                     ErrorKind::InvalidArgument, 2 + 2, u"3"},
+        // A failure of the draws before a certain one of the texts (a time
+        // at the third visit) keeps its place: the header stays.
+        FailureCase{"drawFailsBeforeAnUnreadableTime",
+                    [](P& p, F& f) {
+                      p.sVisita[2] = u"1e400";
+                      f.random = testing::ScriptedRandom({0.1, 0.0});
+                    },
+                    ErrorKind::InvalidArgument, 2, u"3"},
         FailureCase{"normalDrawBeyondTheRange", [](P& p, F&) { p.sSdvError = u"1e308"; },
                     ErrorKind::Overflow, 2, u"3"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -501,30 +511,36 @@ INSTANTIATE_TEST_SUITE_P(
         FieldFailure{"noGroups", form3Table, {{u"txtNumGrupos", u"0"}}, {}, u"txtNumGrupos", -1},
         FieldFailure{"fileRefused", form2Table, {}, {}, u"txtBaseDatos", -1,
                      [](FakeEnvironment& f) { f.files.refuseOpen = true; }},
-        // At the first line.
-        FieldFailure{"replicatesBeyond16Bits", form2Table, {{u"txtNumReplicas", u"40000"}}, {}, u"txtNumReplicas", 2},
-        FieldFailure{"alfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {}, u"Mu", 2},
-        FieldFailure{"errorSdvBeyond64Bits", form3Table, {{u"txtSdvError", u"1e400"}}, {}, u"txtSdvError", 2},
+        // At the first line, or where the first patient's lines read it: the
+        // texts make these certain before the first patient's lines are
+        // whole, so the file is never emptied.
+        FieldFailure{"replicatesBeyond16Bits", form2Table, {{u"txtNumReplicas", u"40000"}}, {}, u"txtNumReplicas", -1},
+        FieldFailure{"alfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {}, u"Mu", -1},
+        FieldFailure{"errorSdvBeyond64Bits", form3Table, {{u"txtSdvError", u"1e400"}}, {}, u"txtSdvError", -1},
         FieldFailure{"dropoutBeyond32Bits", form2Table, {{u"txtAbanonosGenerales", u"1e39"}}, {},
-                     u"txtAbanonosGenerales", 2},
-        FieldFailure{"visitsBeyond16Bits", form2Table, {{u"txtNumVisitas", u"40000"}}, {}, u"txtNumVisitas", 2},
+                     u"txtAbanonosGenerales", -1},
+        FieldFailure{"visitsBeyond16Bits", form2Table, {{u"txtNumVisitas", u"40000"}}, {}, u"txtNumVisitas", -1},
         FieldFailure{"groupSizeBeyond16Bits", form2Table, {{u"txtNumPacGrupo(0)", u"40000"}}, {{u"chkNumPac", 0}},
-                     u"txtNumPacGrupo(0)", 2},
-        FieldFailure{"genericSdvBeyond32Bits", form2Table, {{u"txtSdvModel", u"1e39"}}, kFormula2, u"txtSdvModel", 2},
+                     u"txtNumPacGrupo(0)", -1},
+        FieldFailure{"genericSdvBeyond32Bits", form2Table, {{u"txtSdvModel", u"1e39"}}, kFormula2, u"txtSdvModel", -1},
         FieldFailure{"cvBeyond64Bits", form2Table, {{u"txtCV", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
-                     u"txtCV", 2},
+                     u"txtCV", -1},
         FieldFailure{"cvOfAlfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
-                     u"Mu", 2},
+                     u"Mu", -1},
         FieldFailure{"cvTimesAlfaBeyond32Bits", form2Table, {{u"Mu", u"1e30"}, {u"txtCV", u"1e30"}},
-                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}}, u"", 2},
-        // Where the walk of a replicate first uses it.
+                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}}, u"", -1},
         FieldFailure{"visitTimeOfV2AtTheThirdVisit", form2Table, {{u"txtVisita(2)", u"1e400"}}, {}, u"txtVisita(2)",
-                     2 + 2},
-        FieldFailure{"elevenVisits", form2Table, {{u"txtNumVisitas", u"11"}}, {}, u"txtNumVisitas", 2 + 10},
+                     -1},
+        FieldFailure{"elevenVisits", form2Table, {{u"txtNumVisitas", u"11"}}, {}, u"txtNumVisitas", -1},
+        FieldFailure{"formula3NegativeCorrelation", form2Table, {{u"txtCorrelacion(2)", u"-0,1"}}, kFormula3,
+                     u"txtCorrelacion(2)", -1},
+        // Where the walk of a replicate first uses it, past the first
+        // patient: the lines before stay.
         FieldFailure{"formula3EmptyEffectSizeOfGroup2", form2Table, {{u"txtEffectSize(1)", u""}}, kFormula3,
                      u"txtEffectSize(1)", 2 + 10 * 3},
-        FieldFailure{"formula3NegativeCorrelation", form2Table, {{u"txtCorrelacion(2)", u"-0,1"}}, kFormula3,
-                     u"txtCorrelacion(2)", 2 + 2},
+        FieldFailure{"alfaWhereGroup1HasNoPatients", form2Table,
+                     {{u"Mu", u"1e400"}, {u"txtNumPacGrupo(0)", u"0"}, {u"txtNumPacGrupo(1)", u"2"}},
+                     {{u"chkNumPac", 0}}, u"Mu", -1},
         FieldFailure{"ownPatientsSecondGroupSize", form2Table,
                      {{u"txtNumPacGrupo(0)", u"4"}, {u"txtNumPacGrupo(1)", u"1E400"}},
                      {{u"chkNumPac", 0}, {u"chkEfectosIndependientes", 1}}, u"txtNumPacGrupo(1)", 2 + 4 * 3},

@@ -130,6 +130,9 @@ struct Case {
   LineRun run;
   bool ok;
   std::optional<ReplicateRange> streams = std::nullopt;
+  // The texts make the failure certain before the first patient's lines are
+  // whole: neither way writes a byte.
+  bool beforeTheFirstByte = false;
 };
 
 TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
@@ -153,12 +156,12 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       {"formula 3, a correlation above 1 at visit V4",
        generalModel({{u"txtNumCasos", u"50"}, {u"txtNumVisitas", u"6"}, {u"txtCorrelacion(4)", u"1,5"}},
                     {{u"chkModelMixte", 0}}),
-       false},
+       false, std::nullopt, true},
       {"a group larger than the effects matrix",
        generalModel({{u"txtNumCasos", u"20"}, {u"txtNumPacGrupo(0)", u"5"}, {u"txtNumPacGrupo(1)", u"9000"}},
                     {{u"chkNumPac", 0}}),
        false},
-      {"eleven visits", generalModel({{u"txtNumVisitas", u"11"}}), false},
+      {"eleven visits", generalModel({{u"txtNumVisitas", u"11"}}), false, std::nullopt, true},
       {"own patients, monotone dropout, CSV",
        generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"700"}, {u"txtNumVisitas", u"10"},
                      {u"txtAbanonosGenerales", u"15"}},
@@ -177,9 +180,15 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
                      {u"txtAbandonoGrupo(4)", u"100"}, {u"txtEfectoAbandono", u"-2"}},
                     {{u"chkModelMixte", 0}, {u"chkAbandonoDefinitivo", 1}, {u"optMecanismo(3)", 1}}),
        true},
+      // Every patient's lines read the rate of V4: certain before the
+      // first line, so the file is left as it was.
       {"intermittent rates per visit, one failing at V4",
        generalModel({{u"txtNumCasos", u"1500"}, {u"txtNumVisitas", u"6"}, {u"txtAbandonoVisita(1)", u"40"},
                      {u"txtAbandonoVisita(4)", u"1E400"}}),
+       false, std::nullopt, true},
+      {"intermittent rates per visit, group 2's failing at its first line",
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtNumVisitas", u"6"}, {u"txtAbandonoVisita(1)", u"40"},
+                     {u"txtAbandonoGrupo(2)", u"1E400"}}),
        false},
       {"own patients and streams, replicates 2 to 5 of 6",
        generalModel({{u"txtNumReplicas", u"6"}, {u"txtNumCasos", u"300"}, {u"txtNumVisitas", u"7"}},
@@ -197,12 +206,14 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       // A reading that fails strikes the first line that uses it; one that
       // no line uses never fails the run.
       {"formula 1, a visit time beyond the range at V2",
-       generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(2)", u"1e400"}}), false},
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(2)", u"1e400"}}), false, std::nullopt, true},
+      {"formula 3, group 3's shift unreadable at its first line",
+       generalModel({{u"txtNumCasos", u"200"}, {u"txtEffectSize(2)", u""}}, {{u"chkModelMixte", 0}}), false},
       {"formula 1, a visit time beyond the range at V8, three visits",
        generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(8)", u"1e400"}}), true},
       {"formula 3, an error mean beyond the range",
        generalModel({{u"txtNumCasos", u"1500"}, {u"txtMediaError", u"1e400"}}, {{u"chkModelMixte", 0}}),
-       false},
+       false, std::nullopt, true},
       {"viral load, several blocks", viralLoad({{u"txtNumCasos", u"2001"}, {u"txtNumReplicas", u"7"}}), true},
       {"viral load, a value out of range inside a case",
        viralLoad({{u"txtNumCasos", u"5000"}, {u"txtNumReplicas", u"3"}, {u"txtMedia(0)", u"3e38"},
@@ -222,7 +233,10 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       EXPECT_EQ(blocks.messages, one.messages);
       EXPECT_EQ(one.failedControls.size(), c.ok ? 0u : 1u);
       EXPECT_EQ(blocks.failedControls, one.failedControls);
-      EXPECT_GT(one.file.size(), 100u);
+      if (c.beforeTheFirstByte)
+        EXPECT_EQ(one.file, "");
+      else
+        EXPECT_GT(one.file.size(), 100u);
       EXPECT_TRUE(blocks.file == one.file)
           << "sizes " << blocks.file.size() << " and " << one.file.size();
       if (c.ok) {

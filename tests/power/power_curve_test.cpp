@@ -173,7 +173,9 @@ TEST(PowerCurve, RefusesBeforeStartingWhatItCannotDraw) {
       checkCurveDesign(spec);
       ADD_FAILURE() << toUtf8(c.control);
     } catch (const RunError& e) {
-      if (*c.control) EXPECT_EQ(e.control(), c.control) << toUtf8(e.description());
+      if (*c.control) {
+        EXPECT_EQ(e.control(), c.control) << toUtf8(e.description());
+      }
     }
   }
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
 #include "analysis/distributions.h"
 #include "analysis/mixed_model_fit.h"
@@ -21,6 +22,7 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "numerics/random_source.h"
+#include "power/study_analysis.h"
 #include "support/fakes.h"
 
 namespace simensayo {
@@ -97,8 +99,9 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   watched.observers.push_back(&collector);
   ASSERT_TRUE(simulateGeneralModel(readGeneralModelInputs(p, env2.regional), env2, watched));
   EXPECT_EQ(testing::readFile(dir / "r.csv"), expected);
-  ASSERT_EQ(outcome.rows.size(), rows.size());
-  for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(powerResultLine(outcome.rows[i]), powerResultLine(rows[i]));
+  // The summary, summed as the rows came, is theirs.
+  ASSERT_TRUE(outcome.summary);
+  EXPECT_EQ(formatPowerSummary(outcome.summary->summary()), formatPowerSummary(summarizePower(rows, 0.05, truth)));
   EXPECT_EQ(outcome.replicatesFitted, 60);
   EXPECT_EQ(outcome.replicatesExpected, 60);
   std::vector<long> counted(60);
@@ -122,6 +125,92 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   EXPECT_EQ(i, rows.size());
 }
 
+// Every model under every df rule: the rows are, to the last digit, those of
+// the analysis library on the run's own replicates, with the truth of that
+// analysis (3 groups, 5 visits, monotone dropout, so that the MMRM has
+// incomplete patients and the rules their work).
+TEST(PowerRunThreads, EveryAnalysisFitsTheRunsOwnValues) {
+  WindowState w(form2Table());
+  for (auto [name, text] : {std::pair{u"txtNumReplicas", u"6"}, {u"txtNumGrupos", u"3"}, {u"txtNumCasos", u"12"},
+                            {u"txtNumVisitas", u"5"}, {u"txtEffectSize(1)", u"0,4"}, {u"txtEffectSize(2)", u"0"},
+                            {u"txtAbanonosGenerales", u"15"}, {u"txtSdv(0)", u"1"}})
+    w.setText(name, text);
+  w.setState(u"chkAbandonoDefinitivo", 1);
+  const ParametrosModelGeneral p = bindGeneralModel(w);
+  const std::vector<double> times{0, 1, 3, 6, 9};
+  for (const AnalysisModelEntry& model : analysisModels())
+    for (const DfRuleEntry& rule : dfRules()) {
+      const AnalysisChoice choice{model.model, rule.rule};
+      SCOPED_TRACE(std::string(model.word) + " " + rule.word);
+      SeededRun seeded;
+      testing::MemoryFileSystem files;
+      RunEnvironment env = seeded.env(files);
+      PowerRunOptions options;
+      options.resultsPath = u"r.csv";
+      options.writeDataFile = false;
+      options.fittingThreads = 3;
+      options.analysis = choice;
+      PowerRunOutcome outcome;
+      ASSERT_TRUE(simulatePower(p, options, env, outcome));
+
+      SeededRun again;
+      testing::MemoryFileSystem none;
+      RunEnvironment env2 = again.env(none);
+      const GeneralModelInputs in = readGeneralModelInputs(p, env2.regional);
+      const std::vector<double> truth = trueDifferences(in, choice.model, 3);
+      std::string expected = powerResultsHeaderLine();
+      long boundaryOrFailed = 0;
+      ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
+        const AnalysisFit fit = analyseReplicate(d, 3, choice);
+        boundaryOrFailed += fit.status != FitStatus::Converged;
+        for (const PowerResultRow& row : powerResultRows(r, fit, choice, truth)) expected += powerResultLine(row);
+      });
+      RunOutputs watched;
+      watched.dataFile = false;
+      watched.observers.push_back(&collector);
+      ASSERT_TRUE(simulateGeneralModel(in, env2, watched));
+      EXPECT_EQ(files.files[u"r.csv"], expected);
+      std::istringstream written(files.files[u"r.csv"]);
+      const std::vector<PowerResultRow> rows = readPowerResults(written);
+      EXPECT_EQ(rows.size(), 12u);
+      EXPECT_LT(boundaryOrFailed, 6);  // the comparison is of fits, mostly
+      for (const PowerResultRow& row : rows) EXPECT_TRUE(row.analysis == choice);
+    }
+}
+
+// However few replicates may be in flight (down to the one being filled,
+// fitted as soon as it is whole), the rows and the estimates kept for a
+// window are the same; the estimates are the converged fits' of the file.
+TEST(PowerRunThreads, TheReplicatesInFlightChangeNoRow) {
+  std::vector<std::string> files;
+  std::vector<std::map<int, std::vector<double>>> estimates;
+  for (size_t bytes : {size_t{768} << 20, size_t{1}, size_t{150} << 10}) {
+    SCOPED_TRACE(bytes);
+    SeededRun seeded;
+    testing::MemoryFileSystem memory;
+    RunEnvironment env = seeded.env(memory);
+    PowerRunOptions options;
+    options.resultsPath = u"r.csv";
+    options.writeDataFile = false;
+    options.fittingThreads = 4;
+    options.replicateBytes = bytes;
+    options.keepEstimates = true;
+    PowerRunOutcome outcome;
+    ASSERT_TRUE(simulatePower(study("d.txt", 30), options, env, outcome));
+    files.push_back(memory.files[u"r.csv"]);
+    estimates.push_back(outcome.estimates);
+  }
+  EXPECT_EQ(files[1], files[0]);
+  EXPECT_EQ(files[2], files[0]);
+  EXPECT_EQ(estimates[1], estimates[0]);
+  EXPECT_EQ(estimates[2], estimates[0]);
+  std::istringstream in(files[0]);
+  std::vector<double> converged;
+  for (const PowerResultRow& r : readPowerResults(in))
+    if (r.status != FitStatus::NotConverged) converged.push_back(r.estimate);
+  EXPECT_EQ(estimates[0].at(2), converged);
+}
+
 TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   SeededRun seeded;
   testing::MemoryFileSystem files;
@@ -141,6 +230,90 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   EXPECT_LE(results.size(), 1000u);
   EXPECT_TRUE(results.ends_with("\r\n"));
   EXPECT_TRUE(results.starts_with(powerResultsHeaderLine() + "1,2,"));
+}
+
+// A data file that refuses every write (a full disk), recording how many
+// bytes its first write held: the lines the run had made before.
+class FullDataFile final : public FileSystem {
+ public:
+  explicit FullDataFile(FileSystem& others) : others_(others) {}
+  std::unique_ptr<OutputSink> openForOutput(TextView path) override {
+    if (path != u"d.txt") return others_.openForOutput(path);
+    return std::make_unique<Sink>(*this);
+  }
+  size_t firstWrite = 0;
+
+ private:
+  struct Sink final : OutputSink {
+    explicit Sink(FullDataFile& f) : files(f) {}
+    void write(const char*, size_t size) override {
+      if (files.firstWrite == 0) files.firstWrite = size;
+      fail(ErrorKind::DiskFull, u"'d.txt'");
+    }
+    uint64_t written() const override { return 0; }
+    void truncate(uint64_t) noexcept override {}
+    void close() override {}
+    FullDataFile& files;
+  };
+  FileSystem& others_;
+};
+
+// When the data file fails, the lines the run made still reach the study:
+// those of the block the failing write was to take too, so that it fits
+// replicates past what the file's buffer held.
+TEST(PowerRunThreads, ADataFileThatFailsLeavesTheStudyEveryReplicateMade) {
+  SeededRun roomySeeded;
+  testing::MemoryFileSystem roomyFiles;
+  RunEnvironment roomyEnv = roomySeeded.env(roomyFiles);
+  PowerRunOptions options;
+  options.resultsPath = u"r.csv";
+  PowerRunOutcome roomy;
+  ASSERT_TRUE(simulatePower(study("d.txt", 800), options, roomyEnv, roomy));
+  const std::string all = roomyFiles.files[u"d.txt"];
+
+  SeededRun seeded;
+  testing::MemoryFileSystem memory;
+  FullDataFile files(memory);
+  RunEnvironment env = seeded.env(files);
+  PowerRunOutcome outcome;
+  EXPECT_FALSE(simulatePower(study("d.txt", 800), options, env, outcome));
+  ASSERT_EQ(seeded.screen.messages.size(), 1u);
+  EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
+  ASSERT_GT(files.firstWrite, 0u);
+  const long fitted = outcome.replicatesFitted;
+  ASSERT_GT(fitted, 0);
+  EXPECT_TRUE(roomyFiles.files[u"r.csv"].starts_with(memory.files[u"r.csv"]));
+  // The data file's text through the last replicate fitted goes past what
+  // the failing write held.
+  const size_t through = all.find("\r\n" + std::to_string(fitted + 1) + " ");
+  ASSERT_NE(through, std::string::npos);
+  EXPECT_GT(through + 2, files.firstWrite) << fitted << " replicates fitted";
+}
+
+// The design goes beside the results file, written with the run's files;
+// one that cannot be written fails the run as its files do.
+TEST(PowerRunThreads, TheDesignGoesBesideTheResultsFile) {
+  for (int64_t room : {int64_t{-1}, int64_t{10}}) {
+    SCOPED_TRACE(room);
+    SeededRun seeded;
+    testing::MemoryFileSystem files;
+    files.failAfterBytes = room;
+    RunEnvironment env = seeded.env(files);
+    PowerRunOptions options;
+    options.resultsPath = u"res/r.csv";
+    options.writeDataFile = false;
+    options.designBeside = [] { return std::string("SimEnsayo diseño\r\n"); };
+    PowerRunOutcome outcome;
+    const bool ok = simulatePower(study("d.txt", 3), options, env, outcome);
+    EXPECT_EQ(ok, room < 0);
+    if (ok) {
+      EXPECT_EQ(files.files[u"res/r.csv.diseno"], "SimEnsayo diseño\r\n");
+      EXPECT_TRUE(files.files[u"res/r.csv"].starts_with(powerResultsHeaderLine()));
+    } else {
+      ASSERT_EQ(seeded.screen.messages.size(), 1u);
+      EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
+    }
+  }
 }
 
 // A file the study cannot open names the field of its name.
@@ -239,7 +412,8 @@ TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
     options.fittingThreads = 2;
     PowerRunOutcome outcome;
     EXPECT_TRUE(simulatePower(bindGeneralModel(w), options, env, outcome));
-    return outcome.rows;
+    std::istringstream results(files.files[u"r.csv"]);
+    return readPowerResults(results);
   };
   const std::vector<PowerResultRow> near = fits(u"8,34"), far = fits(u"1000000");
   ASSERT_EQ(near.size(), 100u);
@@ -307,10 +481,10 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
         << (screen.messages.empty() ? "" : toUtf8(screen.messages[0]));
     ASSERT_EQ(outcome.replicatesFitted, replicates);
 
-    const double truth[] = {k.difference};
-    const PowerSummary summary = summarizePower(outcome.rows, level, truth);
+    const PowerSummary summary = outcome.summary->summary();
     ASSERT_EQ(summary.comparisons.size(), 1u);
     const ComparisonSummary& s = summary.comparisons[0];
+    EXPECT_EQ(s.trueDifference, static_cast<double>(static_cast<float>(k.difference)));
     EXPECT_EQ(s.notConverged, 0);
     ASSERT_EQ(s.tested, replicates);
     const double ncp = k.difference / se;

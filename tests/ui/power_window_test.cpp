@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -82,13 +83,51 @@ class PowerWindowTest : public QObject {
     QVERIFY(child<QLabel>(&f, "lblPotenciaIndependientes")->text().contains("pacientes independientes"));
   }
 
+  // The analysis's options, their defaults (today's analysis), and Tab,
+  // which meets each group once (arrows move within it), after the data
+  // file and before the level.
+  void theAnalysisOptionsAreChosenInTabOrder() {
+    Form2 f;
+    const QStringList all = {"optAnalisis(1)", "optAnalisis(2)", "optGradosLibertad(1)", "optGradosLibertad(2)",
+                             "optGradosLibertad(3)"};
+    QStringList checked;
+    for (const QString& name : all)
+      if (child<QRadioButton>(&f, name)->isChecked()) checked << name;
+    QCOMPARE(checked, QStringList({"optAnalisis(1)", "optGradosLibertad(1)"}));
+    QCOMPARE(withoutMnemonic(child<QRadioButton>(&f, "optAnalisis(2)")->text()),
+             QString("MMRM (visita categórica, covarianza no estructurada)"));
+    child<QRadioButton>(&f, "optAnalisis(2)")->click();
+    child<QRadioButton>(&f, "optGradosLibertad(3)")->click();
+    QVERIFY(!child<QRadioButton>(&f, "optAnalisis(1)")->isChecked());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    child<QWidget>(&f, "chkGuardarDiseno")->setFocus();
+    QStringList met;
+    for (int i = 0; i < 3; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      met << QApplication::focusWidget()->objectName().section(u'(', 0, 0);
+    }
+    QCOMPARE(met, QStringList({"optAnalisis", "optGradosLibertad", "txtNivel"}));
+  }
+
   // Same texts, same seed: the same data file, results file and summary as
-  // the batch order, with chkEfectosIndependientes left unticked in both.
+  // the batch order, with chkEfectosIndependientes left unticked in both;
+  // the analysis chosen by the window's options as by the order's.
+  void theButtonWritesWhatThePowerOrderWrites_data() {
+    QTest::addColumn<QString>("analysis");
+    QTest::addColumn<QString>("rule");
+    QTest::newRow("defaults") << "optAnalisis(1)" << "optGradosLibertad(1)";
+    QTest::newRow("MMRM, Kenward-Roger") << "optAnalisis(2)" << "optGradosLibertad(3)";
+    QTest::newRow("slopes, Satterthwaite") << "optAnalisis(1)" << "optGradosLibertad(2)";
+  }
   void theButtonWritesWhatThePowerOrderWrites() {
+    QFETCH(QString, analysis);
+    QFETCH(QString, rule);
     QTemporaryDir dir;
     Form2 f;
     study(&f, dir.path(), "3", "12", "20");
     setField(&f, "txtNivel", "0,1");
+    for (const QString& option : {analysis, rule}) child<QRadioButton>(&f, option)->click();
     machine().reseed(11);
     click(&f, "cmdPotencia");
     QVERIFY2(shown_.isEmpty(), qPrintable(shown_.join('\n')));
@@ -97,7 +136,8 @@ class PowerWindowTest : public QObject {
     const std::string d = dir.path().toStdString();
     const int rc = runBatch({"potencia", "--semilla", "11", "--decimal", ",", "txtNumGrupos=3",
                              "txtNumCasos=12", "txtNumReplicas=20", "txtNivel=0,1",
-                             "txtBaseDatos=" + d + "/b.txt", "txtResultados=" + d + "/b.csv"},
+                             "txtBaseDatos=" + d + "/b.txt", "txtResultados=" + d + "/b.csv",
+                             analysis.toStdString() + "=1", rule.toStdString() + "=1"},
                             out, err);
     QCOMPARE(rc, 0);
     const QByteArray results = contents(dir.filePath("p.csv"));
@@ -111,7 +151,12 @@ class PowerWindowTest : public QObject {
     // The batch command's table, with the window's separator.
     const QString table = QString::fromStdString(out.str()).replace(u'.', u',');
     QVERIFY2(table.contains(w->summaryText()), qPrintable(w->summaryText()));
-    QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0,1"));
+    QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0,1\nAnálisis: "));
+    const QString chosen = child<QRadioButton>(&f, analysis)->text() + "; grados de libertad: " +
+                           child<QRadioButton>(&f, rule)->text();
+    QVERIFY2(withoutMnemonic(w->summaryText()).contains(withoutMnemonic(chosen)), qPrintable(w->summaryText()));
+    QCOMPARE(w->plot().bars.back().label,
+             analysis.endsWith("(2)") ? QString("F última visita") : QString("F pendientes"));
     QCOMPARE(windowStatus(&f)->currentMessage(),
              QString("Potencia: 20 réplicas ajustadas; resultados en %1").arg(dir.filePath("p.csv")));
   }

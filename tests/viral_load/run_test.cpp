@@ -307,20 +307,21 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
     const char* name;
     void (*edit)(ParametrosCargaViral&);
     const char16_t* message;
-    size_t lines;  // header included
+    size_t lines;  // header included; 0: the texts make the failure certain before the first case's
+                   // lines are whole, and the file is never emptied
   } cases[] = {
       {"unreadable effect deviation", [](ParametrosCargaViral& p) { p.sSdv[1] = u""; },
-       u"Se ha producido el error: No coinciden los tipos: '' no es un número", 1},
+       u"Se ha producido el error: No coinciden los tipos: '' no es un número", 0},
       {"unreadable error mean, first group",
        [](ParametrosCargaViral& p) { p.sMedia[0] = u"cero"; },
-       u"Se ha producido el error: No coinciden los tipos: 'cero' no es un número", 1},
+       u"Se ha producido el error: No coinciden los tipos: 'cero' no es un número", 0},
       {"visit part beyond 32 bits at time 18",
        [](ParametrosCargaViral& p) { p.sFijaVisita = u"2E37"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 8},
       {"replicate count beyond 16 bits", [](ParametrosCargaViral& p) { p.sNumReplicas = u"40000"; },
-       u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 1},
+       u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 0},
       {"unreadable effect mean", [](ParametrosCargaViral& p) { p.sMedia[3] = u"abc"; },
-       u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 1},
+       u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 0},
       {"intercept part beyond 32 bits", [](ParametrosCargaViral& p) { p.sFijaIntercept = u"1e39"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
       {"treatment part beyond 32 bits in the second group",
@@ -342,6 +343,10 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
     EXPECT_EQ(fx.screen.pointerAtMessage[0], kHourglass);
     EXPECT_EQ(fx.screen.pointer, 5);
     EXPECT_EQ(fx.files.openNow, 0);
+    if (c.lines == 0) {
+      EXPECT_TRUE(fx.files.opened.empty());
+      continue;
+    }
     std::vector<std::string> lines = crlfLines(fx.files.files[u"Simulacion.txt"]);
     EXPECT_EQ(lines.size(), c.lines);
     EXPECT_EQ(lines.at(0), kHeader);
@@ -451,11 +456,12 @@ TEST(CargaViral, AFailureOfOneFieldNamesIt) {
       {"a covariance beyond the range", {{u"txtCov(2)", u"1e300"}, {u"txtSdv(1)", u"1e300"}}, u"", -1},
       {"generator fails", {}, u"", -1, [](FakeEnvironment& f) { f.generators.failWith = true; }},
       {"file refused", {}, u"txtBaseDatos", -1, [](FakeEnvironment& f) { f.files.refuseOpen = true; }},
-      {"replicates beyond 16 bits", {{u"txtNumReplicas", u"40000"}}, u"txtNumReplicas", 1},
-      {"unreadable effect sd", {{u"txtSdv(1)", u""}}, u"txtSdv(1)", 1},
-      {"unreadable effect mean", {{u"txtMedia(3)", u"abc"}}, u"txtMedia(3)", 1},
-      {"unreadable error mean", {{u"txtMedia(0)", u"cero"}}, u"txtMedia(0)", 1},
-      {"intercept beyond 64 bits", {{u"txtFijaIntercept", u"1e400"}}, u"txtFijaIntercept", 1},
+      // Certain before the first case's lines are whole: the file is never emptied.
+      {"replicates beyond 16 bits", {{u"txtNumReplicas", u"40000"}}, u"txtNumReplicas", -1},
+      {"unreadable effect sd", {{u"txtSdv(1)", u""}}, u"txtSdv(1)", -1},
+      {"unreadable effect mean", {{u"txtMedia(3)", u"abc"}}, u"txtMedia(3)", -1},
+      {"unreadable error mean", {{u"txtMedia(0)", u"cero"}}, u"txtMedia(0)", -1},
+      {"intercept beyond 64 bits", {{u"txtFijaIntercept", u"1e400"}}, u"txtFijaIntercept", -1},
       {"intercept part beyond 32 bits", {{u"txtFijaIntercept", u"1e39"}}, u"", 1},
       {"visit part beyond 32 bits at time 18", {{u"txtFijaVisita", u"2E37"}}, u"", 8},
       {"disk full", {}, u"", 0, [](FakeEnvironment& f) { f.files.failAfterBytes = 0; }},

@@ -1,0 +1,74 @@
+#include "power/study_analysis.h"
+
+#include "common/reading.h"
+#include "general_model/walk.h"
+
+namespace simensayo {
+namespace {
+
+constexpr char16_t kAnalysis[] = u"optAnalisis";
+constexpr char16_t kDfRule[] = u"optGradosLibertad";
+
+// The option names, made once; the table's entries point into them.
+struct Options {
+  std::vector<Text> names;
+  std::vector<ControlSpec> controls;
+  Options() {
+    const size_t models = analysisModels().size(), rules = dfRules().size();
+    for (size_t i = 0; i < models; ++i) names.push_back(elementName(kAnalysis, i + 1));
+    for (size_t i = 0; i < rules; ++i) names.push_back(elementName(kDfRule, i + 1));
+    for (size_t i = 0; i < names.size(); ++i)
+      controls.push_back({names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models ? 1 : 0});
+  }
+};
+
+const Options& options() {
+  static const Options o;
+  return o;
+}
+
+template <typename Entry>
+size_t selected(const WindowState& window, TextView group, std::span<const Entry> entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Text name = elementName(group, i + 1);
+    if (window.has(name) && window.state(name) == 1) return i;
+  }
+  return 0;
+}
+
+template <typename Entry, typename Value>
+size_t indexOf(std::span<const Entry> entries, Value Entry::*member, Value value) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].*member == value) return i;
+  return 0;
+}
+
+}  // namespace
+
+std::span<const ControlSpec> analysisControls() { return options().controls; }
+
+Text analysisOption(AnalysisModel model) {
+  return elementName(kAnalysis, indexOf(analysisModels(), &AnalysisModelEntry::model, model) + 1);
+}
+
+Text dfRuleOption(DfRule rule) { return elementName(kDfRule, indexOf(dfRules(), &DfRuleEntry::rule, rule) + 1); }
+
+AnalysisChoice analysisChoice(const WindowState& window) {
+  return {analysisModels()[selected(window, kAnalysis, analysisModels())].model,
+          dfRules()[selected(window, kDfRule, dfRules())].rule};
+}
+
+std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {
+  if (model == AnalysisModel::RandomSlopes) return in.trueSlopeDifferences(highestGroup);
+  const int last = in.visits.get();
+  // As the walk fails on them: a design without visits has no last one.
+  if (last > kVisitRows) failTooManyVisits();
+  if (last < 1)
+    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
+                u"el MMRM compara la última visita y el diseño no tiene visitas");
+  std::vector<double> truth;
+  for (int g = 2; g <= highestGroup; ++g) truth.push_back(in.trueMeanDifference(g, last));
+  return truth;
+}
+
+}  // namespace simensayo

@@ -1,0 +1,39 @@
+#pragma once
+// The analysis a power study fits every replicate with, as the general-model
+// window chooses it ("Análisis": optAnalisis(1), (2), ...; "Grados de
+// libertad": optGradosLibertad(1), (2), ...; one option per model and rule of
+// analysis/analyses.h, in its order, the first of each the default), and the
+// truth each analysis is compared with.
+
+#include <span>
+#include <vector>
+
+#include "analysis/analyses.h"
+#include "common/text.h"
+#include "common/window_state.h"
+#include "general_model/inputs.h"
+
+namespace simensayo {
+
+// The option buttons of the choice: optAnalisis(i), then optGradosLibertad(i).
+std::span<const ControlSpec> analysisControls();
+
+// The option of a model ("optAnalisis(2)" for the MMRM) and of a df rule.
+Text analysisOption(AnalysisModel model);
+Text dfRuleOption(DfRule rule);
+
+// The window's choice. A group with no option selected, or a window without
+// the options, takes the first (the slopes model, the classical df).
+AnalysisChoice analysisChoice(const WindowState& window);
+
+// What the analysis estimates in comparison g = 2..highestGroup, as the
+// design makes its values: the slope difference for the slopes model
+// (trueSlopeDifference: 0 under formula 3, whose treatment is a shift); for
+// the MMRM the difference of the means at the last visit (txtNumVisitas):
+// trueMeanDifference(g, last visit), the slope difference times that
+// visit's time under formulas 1 and 2, the group's shift under formula 3.
+// Throws the RunError the run raises on the fields it takes (for the MMRM, a
+// visit count the run cannot take besides).
+std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup);
+
+}  // namespace simensayo
