@@ -59,8 +59,9 @@ bool readDesignFile(const Order& order, WindowState& window, CommandLine& cl, st
 bool saveRunDesign(const Order& order, const WindowState& window, const CommandLine& cl,
                    RegionalSettings regional, std::ostream& err) {
   const Text path = fromUtf8(*cl.saveDesign);
-  for (const char16_t* own : {u"txtBaseDatos", u"txtResultados"}) {
-    if (window.has(own) && window.text(own) == path) {
+  for (const char16_t* own : {u"txtBaseDatos", u"txtResultados", u"txtCurva"}) {
+    const bool writes = TextView(own) != u"txtCurva" || std::string_view(order.name) == "tamano-muestral";
+    if (writes && window.has(own) && window.text(own) == path) {
       err << "simensayo-lote: --guardar-diseno no puede escribir en el fichero de " << toUtf8(own) << "\n";
       return false;
     }
@@ -116,7 +117,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << malformedAssignment(cl.files.front()) << "\n";
     return kExitUsage;
   }
-  if (cl.withoutData && !order->runWithOptions) {
+  if (cl.withoutData && !(order->runWithOptions && order->writesReplicates)) {
     err << "simensayo-lote: --sin-datos solo vale para la orden potencia\n";
     return kExitUsage;
   }

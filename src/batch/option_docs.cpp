@@ -10,10 +10,10 @@ namespace simensayo {
 namespace {
 
 bool writesReplicates(const Order& o) { return o.writesReplicates; }
-bool takesOptions(const Order& o) { return o.runWithOptions != nullptr; }
+bool takesOptions(const Order& o) { return o.runWithOptions != nullptr && o.writesReplicates; }
 bool takesSummaryCsv(const Order& o) {
   const std::string_view name = o.name;
-  return name == "potencia" || name == "resumen-potencia";
+  return name == "potencia" || name == "resumen-potencia" || name == "tamano-muestral";
 }
 
 constexpr OptionDoc kOptions[] = {

@@ -2,6 +2,7 @@
 
 #include "batch/power_order.h"
 #include "batch/power_summary_order.h"
+#include "batch/sample_size_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "scripts/scripts_command.h"
@@ -50,6 +51,11 @@ constexpr Order kOrders[] = {
      .table = &powerTable, .run = nullptr, .printsOutputControls = false,
      .runWithOptions = &runPower, .writesReplicates = true, .independentPatients = true,
      .drawsSeed = true},
+    {.name = "tamano-muestral",
+     .summary = "el tamaño muestral: la curva de potencia sobre txtTamanos y el menor tamaño que alcanza "
+                "txtPotenciaObjetivo",
+     .table = &powerTable, .run = nullptr, .printsOutputControls = false,
+     .runWithOptions = &runSampleSize, .independentPatients = true, .drawsSeed = true},
 };
 }  // namespace
 

@@ -11,6 +11,7 @@ std::optional<RunKind> runOfOrder(const Order& order) {
   const std::string_view name = order.name;
   if (name == "modelo-general" || name == "simulacion") return RunKind::GeneralModel;
   if (name == "potencia") return RunKind::Power;
+  if (name == "tamano-muestral") return RunKind::SampleSize;
   if (name == "carga-viral") return RunKind::ViralLoad;
   if (name == "scripts") return RunKind::Scripts;
   if (name == "resumen-potencia") return RunKind::PowerSummary;

@@ -29,8 +29,8 @@ bool sameFile(const std::string& a, const std::string& b) {
 std::string summaryCsvProblem(const Order& order, const CommandLine& options, const WindowState& window) {
   if (!options.summaryCsv) return {};
   const std::string_view name = order.name;
-  if (name != "potencia" && name != "resumen-potencia")
-    return "--resumen-csv solo vale para las órdenes potencia y resumen-potencia";
+  if (name != "potencia" && name != "resumen-potencia" && name != "tamano-muestral")
+    return "--resumen-csv solo vale para las órdenes potencia, resumen-potencia y tamano-muestral";
   const std::string& path = *options.summaryCsv;
   if (path.empty()) return "--resumen-csv necesita el nombre de un fichero";
   std::error_code ec;
@@ -57,6 +57,14 @@ std::string summaryCsvProblem(const Order& order, const CommandLine& options, co
                                       "el diseño que el estudio deja junto a su fichero de resultados");
           !problem.empty())
         return problem;
+  } else if (name == "tamano-muestral") {
+    if (std::string problem = clash(systemBytes(window.text(u"txtCurva")), "el fichero de la curva (txtCurva)");
+        !problem.empty())
+      return problem;
+    if (std::string problem = clash(systemBytes(designPathBeside(window.text(u"txtCurva"))),
+                                    "el diseño que la curva deja junto a su fichero");
+        !problem.empty())
+      return problem;
   } else {
     for (const std::string& file : options.files) {
       if (std::string problem = clash(file, "uno de los ficheros de resultados que se leen"); !problem.empty())

@@ -55,7 +55,9 @@ class Readings {
   std::vector<FieldReading> out_;
 };
 
-void generalModel(const WindowState& w, Readings& r, bool power) {
+// power: a power study's, which fits the replicates; sizes: the curve's,
+// whose sizes stand for txtNumCasos.
+void generalModel(const WindowState& w, Readings& r, bool power, bool sizes = false) {
   const bool mixed = ticked(w, u"chkModelMixte");
   const bool patients = ticked(w, u"chkVariacionPaciente");
   const bool formula1 = mixed && patients, formula2 = mixed && !patients, formula3 = !mixed;
@@ -63,7 +65,7 @@ void generalModel(const WindowState& w, Readings& r, bool power) {
   const int visits = std::clamp(countOf(w, u"txtNumVisitas"), 0, kVisitRows);
 
   r.count(u"txtNumReplicas");
-  r.count(u"txtNumCasos", Rounding::Whole32);
+  if (!sizes) r.count(u"txtNumCasos", Rounding::Whole32);
   if (!ticked(w, u"chkNumPac"))
     for (int g = 0; g < groups; ++g) r.count(elementName(u"txtNumPacGrupo", g));
   r.count(u"txtNumGrupos");
@@ -114,6 +116,7 @@ void generalModel(const WindowState& w, Readings& r, bool power) {
     if (formula3) r.tolerant(elementName(u"txtCorrelacion", v));
   }
   if (power) r.tolerant(u"txtNivel");
+  if (sizes) r.tolerant(u"txtPotenciaObjetivo");
 }
 
 void viralLoad(const WindowState& w, Readings& r) {
@@ -166,6 +169,7 @@ std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run) 
     case RunKind::ViralLoad: viralLoad(window, r); break;
     case RunKind::Scripts: scripts(window, r); break;
     case RunKind::PowerSummary: r.tolerant(u"txtNivel"); break;
+    case RunKind::SampleSize: generalModel(window, r, true, true); break;
   }
   return std::move(r).inTableOrder();
 }

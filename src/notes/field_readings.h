@@ -20,6 +20,7 @@ enum class RunKind {
   ViralLoad,     // the viral-load example (Form1; carga-viral)
   Scripts,       // the "Scripts" command (Form3; scripts)
   PowerSummary,  // resumen-potencia: txtNivel
+  SampleSize,    // the power curve (Form2's "Curva de potencia"; tamano-muestral)
 };
 
 struct FieldReading {

@@ -35,6 +35,10 @@ const WindowTable& powerTable() {
     add(u"txtNivel", u"0,05");
     add(u"txtResultados", u"Potencia.csv");
     for (const ControlSpec& option : analysisControls()) c.push_back(option);
+    // The power curve's (power/sample_size_study.h).
+    add(u"txtTamanos", u"10; 20; 30; 40; 50; 60; 80; 100");
+    add(u"txtPotenciaObjetivo", u"0,8");
+    add(u"txtCurva", u"CurvaPotencia.csv");
     return c;
   }();
   static const WindowTable table{u"Form2", controls};

@@ -17,7 +17,8 @@
 namespace simensayo {
 
 // Form2's controls, then txtNivel ("0,05") and txtResultados ("Potencia.csv")
-// where Form2 has none, then the choice of the analysis (power/study_analysis.h).
+// where Form2 has none, then the choice of the analysis (power/study_analysis.h)
+// and the power curve's txtTamanos, txtPotenciaObjetivo and txtCurva.
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {

@@ -19,6 +19,17 @@ struct MissingValueCounts {
   // The highest group and visit with a line (0 when there is none).
   int groups() const;
   int visits() const;
+
+  MissingValueCounts& operator+=(const MissingValueCounts& other) {
+    for (int g = 0; g < kGroups; ++g)
+      for (int v = 0; v < kVisits; ++v) {
+        lines[g][v] += other.lines[g][v];
+        missing[g][v] += other.missing[g][v];
+        stillIn[g][v] += other.stillIn[g][v];
+        left[g][v] += other.left[g][v];
+      }
+    return *this;
+  }
 };
 
 }  // namespace simensayo

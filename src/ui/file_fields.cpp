@@ -41,9 +41,10 @@ bool csvChosen(const FormControls& c) {
 QString ask(QWidget* parent, const FileRequest& r) { return askForFile(parent, r); }
 
 void browseFile(FormControls& c, QLineEdit* box, FileFieldKind kind) {
-  const bool csv = kind == FileFieldKind::ResultsFile || csvChosen(c);
+  const bool csv = kind == FileFieldKind::ResultsFile || kind == FileFieldKind::CurveFile || csvChosen(c);
   FileRequest r;
   r.caption = kind == FileFieldKind::ResultsFile ? QStringLiteral("Fichero de resultados")
+              : kind == FileFieldKind::CurveFile ? QStringLiteral("Fichero de la curva de potencia")
                                                  : QStringLiteral("Fichero de datos");
   r.proposed = absolute(box->text());
   r.filter = (csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Texto (*.txt)")) +
@@ -108,6 +109,7 @@ QHBoxLayout* fileField(FormControls& c, const QString& field, FileFieldKind kind
     row->addWidget(browse);
     QObject::connect(browse, &QPushButton::clicked, box, [&c, box, kind] { browseFile(c, box, kind); });
     browse->setToolTip(kind == FileFieldKind::ResultsFile ? QStringLiteral("Elegir el fichero de resultados")
+                       : kind == FileFieldKind::CurveFile ? QStringLiteral("Elegir el fichero de la curva de potencia")
                                                           : QStringLiteral("Elegir el fichero de datos"));
   }
   browse->setFont(c.form()->font());

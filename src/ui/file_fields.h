@@ -17,6 +17,7 @@ class FormControls;
 enum class FileFieldKind {
   DataFile,       // txtBaseDatos: a text or CSV file, as optFormato says
   ResultsFile,    // txtResultados: a CSV file
+  CurveFile,      // txtCurva: a CSV file
   ScriptsFolder,  // txtPath: a folder, taken as the prefix of the script files' names
 };
 

@@ -60,19 +60,34 @@ QGroupBox* powerFrame(FormControls& c) {
   g->addWidget(level, 1, 1, Qt::AlignLeft);
   g->addWidget(c.label("lblResultados", "Fichero de resultados"), 2, 0, 1, 2);
   g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), 3, 0, 1, 2);
+  // The power curve's sizes (a long list: a row of its own), its target and
+  // its file.
+  g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), 4, 0, 1, 2);
+  QLineEdit* sizes = c.text("txtTamanos");
+  sizes->setToolTip(QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), separados por «;»"));
+  g->addWidget(sizes, 5, 0, 1, 2);
+  g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 6, 0);
+  QLineEdit* target = c.text("txtPotenciaObjetivo");
+  target->setFixedWidth(64);
+  g->addWidget(target, 6, 1, Qt::AlignLeft);
+  g->addWidget(c.label("lblCurva", "Fichero de la curva"), 7, 0, 1, 2);
+  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 8, 0, 1, 2);
   QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
   power->setFont(baseFont(kBaseSize, true));
-  // The study's commands side by side (the sample-size curve's joins it).
+  QPushButton* curve = c.button("cmdCurvaPotencia", "Curva de potencia");
+  curve->setFont(baseFont(kBaseSize, true));
+  // The study's commands side by side.
   auto* studies = new QHBoxLayout;
   studies->setObjectName(QStringLiteral("filaEstudios"));
   studies->addWidget(power);
-  g->addLayout(studies, 4, 0, 1, 2);
+  studies->addWidget(curve);
+  g->addLayout(studies, 9, 0, 1, 2);
   QLabel* note = c.label("lblPotenciaIndependientes",
                          "El estudio de potencia usa siempre pacientes independientes "
                          "(efectos nuevos en cada grupo y réplica).");
   note->setWordWrap(true);
   note->setFont(baseFont(7.5));
-  g->addWidget(note, 5, 0, 1, 2);
+  g->addWidget(note, 10, 0, 1, 2);
   g->setColumnStretch(1, 1);
   return f;
 }
@@ -113,7 +128,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   order << "Mu" << "txtMediaError" << "txtSdvError" << "Command2"
         << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "optAnalisis(1)" << "optAnalisis(2)"
         << "optGradosLibertad(1)" << "optGradosLibertad(2)" << "optGradosLibertad(3)" << "txtNivel" << "txtResultados"
-        << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1"
+        << "cmdExaminarResultados" << "txtTamanos" << "txtPotenciaObjetivo" << "txtCurva"
+        << "cmdExaminarCurva" << "cmdPotencia" << "cmdCurvaPotencia" << "cmdRestablecer" << "Command1"
         << "txtNumGrupos";
   for (int i = 0; i < 5; ++i)
     order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
@@ -126,6 +142,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                            {{"Command2", 's'},
                             {"Command1", 'f'},
                             {"cmdPotencia", 'e'},
+                            {"cmdCurvaPotencia", 'c'},
                             {"cmdRestablecer", 'b'},
                             {"lblNivel", 'n', "txtNivel"},
                             {"lblResultados", 'u', "txtResultados"}},
@@ -133,12 +150,17 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                             {"optAnalisis(2)"},
                             {"optGradosLibertad(1)"},
                             {"optGradosLibertad(2)"},
-                            {"optGradosLibertad(3)"}});
+                            {"optGradosLibertad(3)"},
+                            {"lblTamanos", 0, "txtTamanos"},
+                            {"lblPotenciaObjetivo", 0, "txtPotenciaObjetivo"},
+                            {"lblCurva", 0, "txtCurva"}});
   run->setDefault(true);
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdCurvaPotencia")), &QPushButton::clicked, this,
+          [this] { mCurvaPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
           [this] { controls_.restoreDefaults(); });
@@ -150,6 +172,10 @@ void Form2::mSimularModelGeneral() { runGeneralModel(controls_); }
 
 void Form2::mEstimarPotencia() {
   if (confirmReadings(controls_, RunKind::Power)) estimatePower(controls_, powerWindow_);
+}
+
+void Form2::mCurvaPotencia() {
+  if (confirmReadings(controls_, RunKind::SampleSize)) drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "ui/curve_window.h"
 #include "ui/form_controls.h"
 #include "ui/power_window.h"
 
@@ -20,12 +21,16 @@ class Form2 final : public QDialog {
   void mSimularModelGeneral();
   void mReflejarModelMixte();
   void mEstimarPotencia();
+  void mCurvaPotencia();
   // The result of the last power study; null before one.
   PowerWindow* powerWindow() const { return powerWindow_; }
+  // The result of the last power curve; null before one.
+  CurveWindow* curveWindow() const { return curveWindow_; }
 
  private:
   FormControls controls_;
   QPointer<PowerWindow> powerWindow_;
+  QPointer<CurveWindow> curveWindow_;
 };
 
 }  // namespace simensayo::ui

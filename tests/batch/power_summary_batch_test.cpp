@@ -263,7 +263,7 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
        "'Potencia.csv.diseno' es el diseño que el estudio deja junto a su fichero de resultados"},
       {{"resumen-potencia", "--resumen-csv", "Potencia.csv.diseno", "Potencia.csv"},
        "es el diseño de uno de los ficheros de resultados que se leen"},
-      {{"modelo-general", "--resumen-csv", "r.csv"}, "--resumen-csv solo vale para las órdenes potencia y resumen-potencia"},
+      {{"modelo-general", "--resumen-csv", "r.csv"}, "--resumen-csv solo vale para las órdenes potencia, resumen-potencia y tamano-muestral"},
   };
   for (const Case& c : cases) {
     const auto r = runLote(c.words, dir.path());

@@ -491,7 +491,9 @@ class FeedbackTest : public QObject {
     // Tab meets an option group at its selected option.
     form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "optAnalisis(1)"
           << "optGradosLibertad(1)" << "txtNivel" << "txtResultados"
-          << "cmdExaminarResultados" << "cmdPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)" << "txtSdv(0)"
+          << "cmdExaminarResultados" << "txtTamanos" << "txtPotenciaObjetivo" << "txtCurva" << "cmdExaminarCurva"
+          << "cmdPotencia" << "cmdCurvaPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)"
+          << "txtSdv(0)"
           << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
           << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
           << "txtNumVisitas";

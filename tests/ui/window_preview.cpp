@@ -2,7 +2,7 @@
 // and taking screenshots (tools/screenshots.sh): the main window, then one
 // window over it, under a chosen palette. Not a test.
 //
-//   simensayo_window_preview [--ventana Form1|Form2|Form3|potencia|grafico]
+//   simensayo_window_preview [--ventana Form1|Form2|Form3|potencia|curva|grafico]
 //                            [--grupos N] [--replicas N] [--paleta clara|oscura|contraste]
 
 #include <QApplication>
@@ -99,13 +99,28 @@ int main(int argc, char** argv) {
   main.show();
   const QString window = cli.value(which);
   QTimer::singleShot(300, [&] {
-    if (window == "Form2" || window == "potencia" || window == "grafico") {
+    if (window == "Form2" || window == "potencia" || window == "curva" || window == "grafico") {
       QTimer::singleShot(300, [&] {
         Form2* f = main.form2();
         if (window == "potencia") {
           f->findChild<QLineEdit*>("txtNumGrupos")->setText(cli.value(groups));
           f->findChild<QLineEdit*>("txtNumReplicas")->setText(cli.value(replicates));
           f->mEstimarPotencia();
+        } else if (window == "curva") {
+          // The closed form's design: complete data, a slope sd of 0,821,
+          // an error sd of 2,52 and a slope difference of 0,5.
+          for (auto [name, text] : {std::pair{"txtNumGrupos", cli.value(groups)},
+                                    {"txtNumReplicas", cli.value(replicates)},
+                                    {"txtNumVisitas", QStringLiteral("6")},
+                                    {"txtAbanonosGenerales", QStringLiteral("0")},
+                                    {"txtSdv(2)", QStringLiteral("0,821")},
+                                    {"txtSdvError", QStringLiteral("2,52")},
+                                    {"txtEffectSize(1)", QStringLiteral("0,5")},
+                                    {"txtEffectSize(2)", QStringLiteral("0,7")},
+                                    {"txtEffectSize(3)", QStringLiteral("0,9")},
+                                    {"txtEffectSize(4)", QStringLiteral("1,1")}})
+            f->findChild<QLineEdit*>(name)->setText(text);
+          f->mCurvaPotencia();
         } else if (window == "grafico") {
           f->mSimularModelGeneral();
           windowStatus(f)->showPlot();

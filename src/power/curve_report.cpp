@@ -1,0 +1,128 @@
+#include "power/curve_report.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "common/regional_settings.h"
+#include "common/text.h"
+#include "numerics/number_text.h"
+
+namespace simensayo {
+namespace {
+
+void appendNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) return;
+  char buffer[32];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, ptr);
+}
+
+std::string fixed(double v, int decimals, char16_t decimal) {
+  if (!std::isfinite(v)) return "-";
+  char buffer[64];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  std::string s(buffer, ptr);
+  for (char& c : s)
+    if (c == '.') c = static_cast<char>(decimal);
+  return s;
+}
+
+std::string padded(std::string s, size_t width) {
+  size_t columns = 0;
+  for (unsigned char c : s) columns += (c & 0xC0) != 0x80;
+  if (columns < width) s.insert(0, width - columns, ' ');
+  return s;
+}
+
+// "47 pacientes por grupo", or, with unequal groups, "47 pacientes en el
+// primer grupo (47, 94 y 24)".
+std::string patientsText(const CurvePoint& p) {
+  std::string s = std::to_string(p.size);
+  bool equal = true;
+  for (int n : p.groupSizes) equal = equal && n == p.size;
+  if (equal) return s + " pacientes por grupo";
+  s += " pacientes en el primer grupo (";
+  for (size_t g = 0; g < p.groupSizes.size(); ++g) {
+    if (g > 0) s += g + 1 == p.groupSizes.size() ? " y " : ", ";
+    s += std::to_string(p.groupSizes[g]);
+  }
+  return s + ")";
+}
+
+std::string powerWithInterval(const ComparisonSummary& c, char16_t decimal) {
+  return "potencia " + fixed(c.power, 3, decimal) + ", IC 95 % " + fixed(c.powerLow, 3, decimal) + "-" +
+         fixed(c.powerHigh, 3, decimal);
+}
+
+}  // namespace
+
+std::string curveCsv(const PowerCurve& curve) {
+  std::string out = std::string(kCurveCsvHeader) + "\r\n";
+  for (const CurvePoint& p : curve.points) {
+    for (const ComparisonSummary& c : p.summary.comparisons) {
+      if (c.group < 2) continue;
+      out += std::to_string(p.size) + "," + std::to_string(c.group) + "," + std::to_string(c.replicates);
+      for (double v : {c.power, c.monteCarloSe, c.powerLow, c.powerHigh}) {
+        out += ',';
+        appendNumber(out, v);
+      }
+      out += ',';
+      const size_t i = static_cast<size_t>(c.group - 2);
+      if (i < p.closedForm.size()) appendNumber(out, p.closedForm[i]);
+      out += ',';
+      appendNumber(out, p.global.power);
+      out += "\r\n";
+    }
+  }
+  return out;
+}
+
+std::string curveTable(const PowerCurve& curve, char16_t decimal) {
+  std::string out = padded("Tamaño", 7) + padded("Grupo", 7) + padded("Réplicas", 10) + padded("Potencia", 10) +
+                    padded("EE MC", 8) + padded("IC 95 %", 15) + padded("Analítica", 11) + padded("Global", 8) + "\n";
+  bool searched = false;
+  for (const CurvePoint& p : curve.points) {
+    searched = searched || p.searched;
+    for (const ComparisonSummary& c : p.summary.comparisons) {
+      if (c.group < 2) continue;
+      const size_t i = static_cast<size_t>(c.group - 2);
+      const std::string interval =
+          std::isfinite(c.power) ? fixed(c.powerLow, 3, decimal) + "-" + fixed(c.powerHigh, 3, decimal) : "-";
+      out += padded(std::to_string(p.size) + (p.searched ? "*" : " "), 7) + padded(std::to_string(c.group), 7) +
+             padded(std::to_string(c.replicates), 10) + padded(fixed(c.power, 3, decimal), 10) +
+             padded(fixed(c.monteCarloSe, 4, decimal), 8) + padded(interval, 15) +
+             padded(i < p.closedForm.size() ? fixed(p.closedForm[i], 3, decimal) : "-", 11) +
+             padded(fixed(p.global.power, 3, decimal), 8) + "\n";
+    }
+  }
+  if (searched) out += "(*) tamaño añadido por la búsqueda\n";
+  return out;
+}
+
+std::string curveAnswerLine(const PowerCurve& curve, double target, char16_t decimal) {
+  const std::string goal = toUtf8(regionalText(target, RegionalSettings::withDecimal(decimal)));
+  const CurveAnswer& a = curve.answer;
+  const CurvePoint* at = curve.at(a.size);
+  if (!at) return {};
+  switch (a.kind) {
+    case CurveAnswerKind::Found: {
+      const CurvePoint* below = curve.at(a.size - 1);
+      std::string s = "Tamaño mínimo para una potencia de " + goal + ": " + patientsText(*at) + " (" +
+                      powerWithInterval(at->global, decimal);
+      if (below) s += "; con " + std::to_string(below->size) + ": " + fixed(below->global.power, 3, decimal);
+      return s + ")";
+    }
+    case CurveAnswerKind::SmallestReaches:
+      return "Tamaño mínimo para una potencia de " + goal + ": " + patientsText(*at) +
+             " o menos: el menor tamaño de la lista ya la alcanza (" + powerWithInterval(at->global, decimal) + ")";
+    case CurveAnswerKind::NoneReaches:
+      return "Ningún tamaño de la lista alcanza una potencia de " + goal + ": con " + patientsText(*at) +
+             ", el mayor, la potencia es " + fixed(at->global.power, 3, decimal) + " (IC 95 % " +
+             fixed(at->global.powerLow, 3, decimal) + "-" + fixed(at->global.powerHigh, 3, decimal) + ")";
+    case CurveAnswerKind::NotReached: break;
+  }
+  return {};
+}
+
+}  // namespace simensayo

@@ -1,0 +1,37 @@
+#pragma once
+// What a power curve writes: its CSV file (RFC 4180, decimal point, CR LF),
+// one row per size and comparison,
+//
+//   tamano,grupo,replicas,potencia,error_estandar_mc,ic_inferior,
+//   ic_superior,potencia_analitica,potencia_global
+//
+// (tamano the patients of the first group, of every group when they are
+// equal; grupo g the comparison of group g with group 1; replicas the
+// replicates of that comparison; the power with its Monte Carlo standard
+// error and Wilson's 95 % interval; potencia_analitica the closed form's,
+// empty where there is none; potencia_global the F test's power of every
+// comparison at once), and its text: the table and the answer line, with
+// the run's decimal separator.
+
+#include <string>
+
+#include "power/power_curve.h"
+
+namespace simensayo {
+
+inline constexpr char kCurveCsvHeader[] =
+    "tamano,grupo,replicas,potencia,error_estandar_mc,ic_inferior,ic_superior,potencia_analitica,potencia_global";
+
+// The header and the rows of every finished size, each line with its CR LF.
+std::string curveCsv(const PowerCurve& curve);
+
+// The table, a line per size and comparison, lines ended by '\n'.
+std::string curveTable(const PowerCurve& curve, char16_t decimal);
+
+// "Tamaño mínimo para una potencia de 0,8: 34 pacientes por grupo (potencia
+// 0,806, IC 95 % 0,781-0,829; con 33: 0,792)", or what the curve found
+// instead (the smallest size reaches the target already, no size reaches
+// it); empty when it was cut short before an answer.
+std::string curveAnswerLine(const PowerCurve& curve, double target, char16_t decimal);
+
+}  // namespace simensayo

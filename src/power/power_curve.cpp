@@ -1,0 +1,240 @@
+#include "power/power_curve.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "analysis/power_results.h"
+#include "common/cores.h"
+#include "common/interruption.h"
+#include "common/ordered_pool.h"
+#include "common/run_error.h"
+#include "effects/correlated_normals.h"
+#include "general_model/patient_effects.h"
+#include "general_model/slopes.h"
+#include "general_model/walk.h"
+#include "power/closed_form_power.h"
+#include "power/curve_replicates.h"
+#include "power/study_analysis.h"
+#include "stream/missing_values.h"
+
+namespace simensayo {
+namespace {
+
+constexpr size_t kJobsPerThread = 4;
+
+// The replicates fitted over the whole curve, told as they are delivered.
+struct CurveProgress {
+  RunProgress* sink;
+  long& fitted;
+  long expected;
+  void one() {
+    ++fitted;
+    if (sink) sink->advanced(ProgressUnit::Replicates, fitted, expected);
+  }
+};
+
+struct CurveJob {
+  int replicate = 0;
+  std::vector<PowerResultRow> rows;
+  MissingValueCounter missing;  // this replicate's
+};
+
+// The stages of one size's replicates (common/ordered_pool.h): each made and
+// fitted on a thread of its own, its rows summed in replicate order.
+class CurveFits {
+ public:
+  CurveFits(const CurveSpec& spec, const GeneralModelInputs& in, const CurveStreams& streams,
+            std::span<const int> groupSizes, std::vector<double> truth, PowerSummaryAccumulator& sums,
+            MissingValueCounts& missing, CurveProgress& progress)
+      : spec_(spec), in_(in), streams_(streams), groupSizes_(groupSizes), truth_(std::move(truth)), sums_(sums),
+        missing_(missing), progress_(progress) {}
+
+  void allocate(CurveJob&) {}
+  void prepare(CurveJob&) {}
+  void work(CurveJob& job) {
+    // The effects' source is this thread's: it holds the effects drawn last.
+    JacobiGeneratorFactory unused(0);
+    PatientEffectsSource effects(in_, unused);
+    const ReplicateData patients = simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
+    const AnalysisFit fit =
+        analyseReplicate(patients, static_cast<int>(groupSizes_.size()), spec_.model, spec_.rule);
+    job.rows = powerResultRows(job.replicate, fit, {spec_.model, spec_.rule}, truth_);
+  }
+  void deliver(CurveJob& job) {
+    for (const PowerResultRow& row : job.rows) sums_.add(row);
+    missing_ += job.missing.counts();
+    progress_.one();
+  }
+  void clear(CurveJob& job) {
+    job.rows.clear();
+    job.missing = MissingValueCounter{};
+  }
+
+ private:
+  const CurveSpec& spec_;
+  const GeneralModelInputs& in_;
+  const CurveStreams& streams_;
+  const std::span<const int> groupSizes_;
+  const std::vector<double> truth_;
+  // Whoever delivers (one thread at a time).
+  PowerSummaryAccumulator& sums_;
+  MissingValueCounts& missing_;
+  CurveProgress& progress_;
+};
+
+// The design at one size: its groups' patients.
+GeneralModelInputs atSize(const GeneralModelInputs& in, std::span<const int> groupSizes) {
+  GeneralModelInputs sized = in;
+  for (size_t g = 0; g < groupSizes.size() && g < static_cast<size_t>(kTreatmentRows); ++g) {
+    const int16_t n = static_cast<int16_t>(groupSizes[g]);
+    sized.patients[g] = Reading<int16_t>::of([n] { return n; });
+  }
+  const int32_t most = groupSizes.empty() ? 0 : *std::max_element(groupSizes.begin(), groupSizes.end());
+  sized.cases = Reading<int32_t>::of([most] { return most; });
+  return sized;
+}
+
+class CurveDrawing {
+ public:
+  CurveDrawing(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve)
+      : spec_(spec), streams_(spec.seed), curve_(curve), groups_(spec.in.groups.get()),
+        progress_{progress, curve.replicatesFitted,
+                  spec.replicates * static_cast<long>(spec.sizes.size() + mostSearchSteps(spec.sizes))} {
+    curve_.replicatesExpected = progress_.expected;
+  }
+
+  // The grid, then the search between the sizes that bracket the target.
+  void draw() {
+    for (int n : spec_.sizes) evaluate(n, false);
+    const std::vector<int>& sizes = spec_.sizes;
+    size_t k = 0;
+    while (k < sizes.size() && !reaches(curve_.at(sizes[k])->global, spec_.target)) ++k;
+    if (k == sizes.size()) {
+      curve_.answer = {CurveAnswerKind::NoneReaches, sizes.back()};
+    } else if (k == 0) {
+      curve_.answer = {CurveAnswerKind::SmallestReaches, sizes.front()};
+    } else {
+      int below = sizes[k - 1], above = sizes[k];
+      while (above - below > 1) {
+        const int middle = below + (above - below) / 2;
+        (reaches(evaluate(middle, true).global, spec_.target) ? above : below) = middle;
+      }
+      curve_.answer = {CurveAnswerKind::Found, above};
+    }
+    // The search took fewer sizes than it might have: the count is whole.
+    if (progress_.sink) progress_.sink->advanced(ProgressUnit::Replicates, progress_.expected, progress_.expected);
+  }
+
+ private:
+  const CurvePoint& evaluate(int n, bool searched) {
+    CurvePoint point;
+    point.size = n;
+    point.searched = searched;
+    point.groupSizes = groupSizesAt(spec_.growth, groups_, n);
+    const GeneralModelInputs in = atSize(spec_.in, point.groupSizes);
+    std::vector<double> truth = trueDifferences(in, spec_.model, groups_);
+    PowerSummaryAccumulator sums(spec_.level, truth);
+    CurveFits fits(spec_, in, streams_, point.groupSizes, std::move(truth), sums, point.missing, progress_);
+    const unsigned threads = std::max(1u, spec_.threads ? spec_.threads : usableCores());
+    {
+      OrderedPool<CurveJob, CurveFits> pool(fits, 1 + kJobsPerThread * threads, threads - 1, 2 * threads);
+      try {
+        for (long r = 1; r <= spec_.replicates; ++r) {
+          throwIfInterrupted();
+          pool.fill().replicate = static_cast<int>(r);
+          pool.submit();
+        }
+      } catch (...) {
+        pool.finishAfter(std::current_exception());
+      }
+      pool.finish();
+    }
+    point.summary = sums.summary();
+    point.summary.analysis = {spec_.model, spec_.rule};
+    point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
+    for (const ComparisonSummary& c : point.summary.comparisons)
+      if (c.group == 0 || groups_ == 2) point.global = c;
+    point.closedForm = closedFormPower(in, point.groupSizes, spec_.model, spec_.rule, spec_.level)
+                           .value_or(std::vector<double>{});
+    auto& points = curve_.points;
+    const auto at = std::lower_bound(points.begin(), points.end(), n,
+                                     [](const CurvePoint& p, int size) { return p.size < size; });
+    return *points.insert(at, std::move(point));
+  }
+
+  const CurveSpec& spec_;
+  const CurveStreams streams_;
+  PowerCurve& curve_;
+  const int groups_;
+  CurveProgress progress_;
+};
+
+}  // namespace
+
+const CurvePoint* PowerCurve::at(int size) const {
+  for (const CurvePoint& p : points)
+    if (p.size == size) return &p;
+  return nullptr;
+}
+
+bool reaches(const ComparisonSummary& test, double target) { return test.tested > 0 && test.power >= target; }
+
+void checkCurveDesign(const CurveSpec& spec) {
+  const GeneralModelInputs& in = spec.in;
+  (void)in.replicates.get();
+  (void)in.dispersion.get();
+  for (int e = 0; e < 2; ++e) {
+    (void)in.effectMean[e].get();
+    (void)in.effectSd[e].get();
+  }
+  (void)in.visitSlope.get();
+  const int groups = in.groups.get();
+  if (groups < 2)
+    failInField(u"txtNumGrupos", ErrorKind::InvalidArgument,
+                u"la curva de potencia compara grupos: necesita al menos 2 (txtNumGrupos)");
+  for (int g = 1; g <= groups; ++g) {
+    checkTreatmentRow(g);
+    (void)in.treatmentSlopes[g - 1].get();
+  }
+  if (in.replicateCount.get() < 1)
+    failInField(u"txtNumReplicas", ErrorKind::InvalidArgument,
+                u"la curva de potencia necesita al menos una réplica por tamaño (txtNumReplicas)");
+  (void)in.replicateSd.get();
+  const int visits = in.visits.get();
+  if (visits > kVisitRows) failTooManyVisits();
+  if (visits < 1)
+    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
+                u"la curva de potencia necesita al menos una visita (txtNumVisitas)");
+  (void)in.mu.get();
+  if (in.formula != Formula::MixedGeneric) {
+    (void)in.errorMean.get();
+    (void)in.errorSd.get();
+  }
+  for (int v = 1; v <= visits; ++v) {
+    (void)in.times[v - 1].get();
+    if (in.formula == Formula::NoMixedTerms) (void)in.correlations[v - 1].get();
+  }
+  if (in.formula == Formula::NoMixedTerms)
+    for (int g = 1; g <= groups; ++g) (void)in.shifts[g - 1].get();
+  // The dropout's mechanism, and the rate of every line, as the lines read them.
+  in.dropout.checkOutcome();
+  for (int g = 1; g <= groups; ++g)
+    for (int v = 1; v <= visits; ++v) {
+      DropoutRule::Course course;
+      (void)in.dropout.dropped(course, {g, v, 0.0f}, 0.5);
+    }
+  (void)trueDifferences(in, spec.model, groups);
+  // The dispersion matrix as the generator takes it.
+  JacobiGeneratorFactory unused(0);
+  PatientEffectsSource check(in, unused);
+  for (int n : spec.sizes) (void)groupSizesAt(spec.growth, groups, n);
+}
+
+void drawPowerCurve(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve) {
+  curve = PowerCurve{};
+  CurveDrawing(spec, progress, curve).draw();
+}
+
+}  // namespace simensayo

@@ -1,0 +1,112 @@
+#include "power/sample_size_study.h"
+
+#include <optional>
+
+#include "common/interruption.h"
+#include "common/output_file.h"
+#include "common/run_files.h"
+#include "design/design_file.h"
+#include "common/run_failure.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
+#include "numerics/message_numbers.h"
+#include "power/curve_report.h"
+#include "power/power_run.h"
+#include "power/sample_sizes.h"
+#include "power/study_analysis.h"
+#include "stream/missing_values.h"
+
+namespace simensayo {
+namespace {
+
+std::string interruptedCurveNote(const PowerCurve& curve) {
+  return "Curva interrumpida: " + std::to_string(curve.replicatesFitted) + " réplicas ajustadas; el fichero de la curva "
+         "conserva las filas de " + std::to_string(curve.points.size()) +
+         (curve.points.size() == 1 ? " tamaño terminado" : " tamaños terminados");
+}
+
+}  // namespace
+
+const PowerSummary* SampleSizeResult::answerSummary() const {
+  if (curve.answer.kind == CurveAnswerKind::NotReached) return nullptr;
+  const CurvePoint* p = curve.at(curve.answer.size);
+  return p ? &p->summary : nullptr;
+}
+
+bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed, const SampleSizeOptions& options,
+                        SampleSizeResult& result) {
+  forceIndependentPatients(window);
+  BusyPointer busy(env.screen);
+  MessageSeparators separators(env.regional);
+
+  // Everything the texts decide, before any file is touched.
+  std::optional<CurveSpec> read;
+  if (!runTrapped(env.screen, [&] {
+        CurveSpec spec;
+        spec.in = readGeneralModelInputs(bindGeneralModel(window), env.regional);
+        spec.level = significanceLevel(window.text(u"txtNivel"));
+        spec.target = targetPower(window.text(u"txtPotenciaObjetivo"));
+        spec.sizes = readSampleSizes(window.text(u"txtTamanos"));
+        const AnalysisChoice analysis = analysisChoice(window);
+        spec.model = analysis.model;
+        spec.rule = analysis.rule;
+        spec.seed = seed;
+        spec.threads = options.threads;
+        spec.growth.equal = window.state(u"chkNumPac") == 1;
+        const int groups = spec.in.groups.get();
+        if (!spec.growth.equal)
+          for (int g = 1; g <= std::min(groups, 5); ++g) spec.growth.typed.push_back(spec.in.patients[g - 1].get());
+        spec.replicates = spec.in.replicateCount.ok() ? spec.in.replicateCount.get() : 0;
+        checkCurveDesign(spec);
+        read.emplace(std::move(spec));
+      }))
+    return false;
+  const CurveSpec& spec = *read;
+  result.level = spec.level;
+  result.target = spec.target;
+
+  PowerCurve& curve = result.curve;
+  std::exception_ptr failure;
+  const bool written = runTrapped(env.screen, [&] {
+    RunFiles files(env.files);
+    const Text curvePath = window.text(u"txtCurva");
+    TextFile file(files.take(curvePath, u"txtCurva"));
+    if (options.designBeside)
+      files.takeWhole(designPathBeside(curvePath), u"txtCurva", u"el diseño junto a txtCurva", options.designBeside());
+    files.commit();
+    try {
+      drawPowerCurve(spec, env.progress, curve);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // The rows of every size finished, whatever stopped the others.
+    const std::string text = curveCsv(curve);
+    file.writeBytes(text.data(), text.size());
+    file.close();
+  });
+  if (!written) return false;
+  result.drawn = true;
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const RunError& e) {
+      result.interrupted = e.kind() == ErrorKind::Interrupted && interruptionCause() != 0;
+    } catch (...) {
+    }
+    if (!result.interrupted) return runTrapped(env.screen, [&] { std::rethrow_exception(failure); }) && false;
+  }
+  std::string text = curveTable(curve, env.regional.decimal);
+  const std::string answer = curveAnswerLine(curve, spec.target, env.regional.decimal);
+  if (!answer.empty()) text += answer + "\n";
+  if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
+    if (const std::string shares = formatMissingValues(at->missing, spec.in.dropout.monotone(), env.regional.decimal);
+        !shares.empty())
+      text += "\nCon " + std::to_string(at->size) + " pacientes por grupo:\n" + shares;
+  if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  result.message = text;
+  if (options.showMessage) env.screen.showMessage(fromUtf8(text));
+  return !result.interrupted;
+}
+
+}  // namespace simensayo

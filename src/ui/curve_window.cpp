@@ -1,0 +1,207 @@
+#include "ui/curve_window.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "power/curve_report.h"
+#include "power/power_run.h"
+#include "ui/appearance.h"
+#include "ui/background_run.h"
+#include "ui/design_menu.h"
+#include "ui/form_controls.h"
+#include "ui/plot_window.h"
+#include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/qt_screen.h"
+#include "ui/stored_settings.h"
+#include "ui/window_frame.h"
+#include "ui/window_status.h"
+
+namespace simensayo::ui {
+namespace {
+
+QString absolute(const QString& path) {
+  return path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+QString fixed(double v, char16_t decimal, int decimals) {
+  if (!std::isfinite(v)) return QStringLiteral("-");
+  return QString::number(v, 'f', decimals).replace(u'.', QChar(decimal));
+}
+
+}  // namespace
+
+CurveWindow::CurveWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("frmCurvaPotencia"));
+  setWindowTitle(QStringLiteral("Curva de potencia"));
+  setWindowIcon(programIcon());
+  setFont(baseFont());
+  auto* layout = new QVBoxLayout(this);
+  answer_ = new QLabel;
+  answer_->setObjectName(QStringLiteral("lblRespuestaCurva"));
+  answer_->setWordWrap(true);
+  answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  answer_->setFont(baseFont(kBaseSize, true));
+  layout->addWidget(answer_);
+  auto* split = new QSplitter(Qt::Horizontal);
+  table_ = new QTableWidget;
+  table_->setObjectName(QStringLiteral("tblCurvaPotencia"));
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->setVisible(false);
+  table_->setAlternatingRowColors(true);
+  table_->setSelectionMode(QAbstractItemView::NoSelection);
+  table_->setFocusPolicy(Qt::NoFocus);
+  split->addWidget(table_);
+  plotView_ = new PlotWindow;
+  plotView_->setWindowFlags(Qt::Widget);
+  plotView_->setWindowTitle(QString());
+  split->addWidget(plotView_);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setChildrenCollapsible(false);
+  layout->addWidget(split, 1);
+  QSize size(1100, 680);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+  resize(size);
+  rememberWindowSize(*this);
+  closeWithKeys(*this);
+}
+
+void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curvePath, char16_t decimal) {
+  const PowerCurve& curve = result.curve;
+  QString answer = QString::fromStdString(curveAnswerLine(curve, result.target, decimal));
+  if (result.interrupted)
+    answer = QStringLiteral("Curva interrumpida: %1 tamaños terminados. ").arg(curve.points.size()) + answer;
+  answer_->setText(answer);
+
+  // The table: a row per size and comparison, as the curve's file has them.
+  const QStringList headers = {QStringLiteral("Tamaño"),  QStringLiteral("Grupo"),     QStringLiteral("Potencia"),
+                               QStringLiteral("IC 95 %"), QStringLiteral("Analítica"), QStringLiteral("Global")};
+  table_->clear();
+  table_->setColumnCount(int(headers.size()));
+  table_->setHorizontalHeaderLabels(headers);
+  int rows = 0;
+  for (const CurvePoint& p : curve.points)
+    for (const ComparisonSummary& c : p.summary.comparisons) rows += c.group >= 2;
+  table_->setRowCount(rows);
+  int row = 0;
+  for (const CurvePoint& p : curve.points) {
+    for (const ComparisonSummary& c : p.summary.comparisons) {
+      if (c.group < 2) continue;
+      const size_t i = static_cast<size_t>(c.group - 2);
+      const QStringList cells = {
+          QString::number(p.size) + (p.searched ? QStringLiteral("*") : QString()),
+          QString::number(c.group),
+          fixed(c.power, decimal, 3),
+          std::isfinite(c.power) ? fixed(c.powerLow, decimal, 3) + u'-' + fixed(c.powerHigh, decimal, 3)
+                                 : QStringLiteral("-"),
+          i < p.closedForm.size() ? fixed(p.closedForm[i], decimal, 3) : QStringLiteral("-"),
+          fixed(p.global.power, decimal, 3)};
+      for (int k = 0; k < int(cells.size()); ++k) {
+        auto* item = new QTableWidgetItem(cells[k]);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (p.size == curve.answer.size && curve.answer.kind != CurveAnswerKind::NotReached) {
+          QFont bold = item->font();
+          bold.setBold(true);
+          item->setFont(bold);
+        }
+        table_->setItem(row, k, item);
+      }
+      ++row;
+    }
+  }
+  table_->resizeColumnsToContents();
+  int width = 2 * table_->frameWidth() + 4;
+  for (int k = 0; k < table_->columnCount(); ++k) width += table_->columnWidth(k);
+  if (table_->verticalScrollBar()) width += table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  table_->setMinimumWidth(std::min(width, 420));
+  table_->setMaximumWidth(width);
+  table_->setToolTip(QStringLiteral("(*) tamaño añadido por la búsqueda"));
+
+  plot_ = curvePlotOf(curve, result.target, result.level, decimal);
+  setWindowTitle(QStringLiteral("Curva de potencia: %1").arg(QFileInfo(curvePath).fileName()));
+  const QString title = result.interrupted
+                            ? QStringLiteral("Curva de potencia (interrumpida): %1").arg(curvePath)
+                            : QStringLiteral("Curva de potencia: %1").arg(curvePath);
+  const CurvePlot plot = plot_;
+  plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintCurvePlot(p, area, plot, title); },
+                          title);
+}
+
+QString CurveWindow::answerText() const { return answer_->text(); }
+
+bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
+  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtCurva")));
+  const QString path = absolute(box ? box->text() : QString());
+  WindowStatus* status = windowStatus(controls.form());
+  if (status) status->clearMessage();
+
+  const std::optional<uint64_t> seed = seedForRun(controls);
+  if (!seed) return false;
+  RunCount count;
+  count.heading = QStringLiteral("Curva de potencia");
+  count.unit = QStringLiteral("réplicas ajustadas");
+  CountingProgress progress(count, ProgressUnit::Replicates);
+  SampleSizeResult result;
+  WindowState drawn(controls.table());
+  const BackgroundOutcome outcome = runCountingFromWindow(
+      controls,
+      [&](const WindowState& bound, RunEnvironment& env) {
+        drawn = bound;
+        // The curve's patients are independent; its design says so.
+        forceIndependentPatients(drawn);
+        RunOptions options;
+        options.seed = *seed;
+        options.decimal = env.regional.decimal;
+        RunEnvironment curveEnv = env;
+        curveEnv.progress = &progress;
+        SampleSizeOptions curveOptions;
+        // The design goes beside the curve, as the batch order's does.
+        curveOptions.designBeside = [&drawn, options] { return designText(drawn, options, kWindowDesignOrigin); };
+        curveOptions.showMessage = false;  // shown in its own window below
+        return runSampleSizeStudy(drawn, curveEnv, *seed, curveOptions, result);
+      },
+      count, *seed);
+  QtScreen& screen = machine().screen();
+  if (!result.drawn) {
+    if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha terminado ningún tamaño"));
+    return outcome.succeeded;
+  }
+  const qsizetype sizes = qsizetype(result.curve.points.size());
+  if (result.interrupted) {
+    const QString text = QStringLiteral("Cancelado: %1 tamaños terminados; %2 conserva sus filas").arg(sizes).arg(path);
+    if (status) status->showMessage(text);
+    if (outcome.interruptionHeld) screen.showNotice(text);
+  } else if (status) {
+    status->showFileWritten(QStringLiteral("Curva de potencia: %1 tamaños, %2 réplicas ajustadas; curva en %3")
+                                .arg(sizes)
+                                .arg(groupedCount(result.curve.replicatesFitted))
+                                .arg(path),
+                            path);
+  }
+  const bool opening = !shown;
+  if (opening) {
+    // A child of the window, so that a modal window's result answers too.
+    // Closed, it only hides: "Ver resultados" shows it again.
+    shown = new CurveWindow(controls.form());
+  }
+  shown->showCurve(result, path, programSettings().regional().decimal);
+  if (opening) centreOnParent(*shown);
+  shown->show();
+  shown->raise();
+  shown->activateWindow();
+  if (status) status->setResultWindow(shown);
+  return outcome.succeeded;
+}
+
+}  // namespace simensayo::ui

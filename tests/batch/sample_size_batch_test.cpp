@@ -1,0 +1,200 @@
+// tamano-muestral end to end: the curve's file and the design beside it,
+// which repeats the curve, what it refuses before any file is touched, its
+// summary as CSV, and what Ctrl-C leaves.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "support/batch_process.h"
+#include "support/fakes.h"
+
+namespace simensayo {
+namespace {
+
+using testing::crlfLines;
+using testing::readFile;
+using testing::runLote;
+using testing::TempDir;
+using testing::writeFile;
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A small curve of the closed form's design.
+const std::vector<std::string> kCurve = {
+    "tamano-muestral", "--semilla", "5", "txtNumGrupos=2", "txtNumVisitas=6", "txtSdv(2)=0,821",
+    "txtSdvError=2,52", "txtEffectSize(1)=0,5", "txtAbanonosGenerales=0", "txtNumReplicas=60",
+    "txtTamanos=10; 40; 80", "txtCurva=curva.csv"};
+
+TEST(SampleSizeBatch, WritesTheCurveAndItsDesignWhichRepeatIt) {
+  TempDir dir;
+  const auto r = runLote(kCurve, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string curve = readFile(dir / "curva.csv");
+  const std::vector<std::string> lines = crlfLines(curve);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0],
+            "tamano,grupo,replicas,potencia,error_estandar_mc,ic_inferior,ic_superior,potencia_analitica,"
+            "potencia_global");
+  EXPECT_EQ(lines[1].substr(0, 10), "10,2,60,0.");
+  // The table, then the answer, with the run's separator.
+  EXPECT_NE(r.out.find("Tamaño  Grupo  Réplicas  Potencia"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Tamaño mínimo para una potencia de 0,8: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" pacientes por grupo (potencia 0,"), std::string::npos) << r.out;
+
+  const std::string design = readFile(dir / "curva.csv.diseno");
+  EXPECT_NE(design.find("simensayo-lote tamano-muestral"), std::string::npos);
+  EXPECT_NE(design.find("--semilla=5\r\n"), std::string::npos);
+  EXPECT_NE(design.find("txtTamanos=10; 40; 80\r\n"), std::string::npos);
+  EXPECT_NE(design.find("chkEfectosIndependientes=1\r\n"), std::string::npos);
+  std::filesystem::rename(dir / "curva.csv", dir / "antes.csv");
+  const auto again = runLote({"tamano-muestral", "--diseno", "curva.csv.diseno"}, dir.path());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(readFile(dir / "curva.csv"), curve);
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
+  TempDir dir;
+  // With this much dropout no size reaches the target: the answer is the
+  // largest size's power, and the report is of its replicates.
+  const auto r = runLote(with(kCurve, {"txtAbanonosGenerales=20", "chkAbandonoDefinitivo=1", "txtTamanos=10; 80"}),
+                         dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Ningún tamaño de la lista alcanza una potencia de 0,8: con 80 pacientes por grupo"),
+            std::string::npos)
+      << r.out;
+  const size_t at = r.out.find("\nCon 80 pacientes por grupo:\nValores que faltan (% de los pacientes), por grupo y visita:");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("grupo 2        0,0    ", at), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Abandonan en la visita (% de los que seguían en la anterior):", at), std::string::npos);
+}
+
+TEST(SampleSizeBatch, ABadTextFailsBeforeAnyFileIsTouched) {
+  const struct {
+    const char* assignment;
+    const char* says;
+  } cases[] = {
+      {"txtTamanos=10; 20; 10", "el tamaño 10 aparece dos veces en la lista (txtTamanos)"},
+      {"txtTamanos=", "la lista de tamaños (txtTamanos) está vacía"},
+      {"txtTamanos=10; veinte", "el tamaño 'veinte' de la lista (txtTamanos) no es un número entero"},
+      {"txtTamanos=0", "el tamaño 0 de la lista (txtTamanos) es demasiado pequeño"},
+      {"txtTamanos=40000", "pasa de 32767 pacientes por grupo"},
+      {"txtPotenciaObjetivo=1,5", "la potencia objetivo (txtPotenciaObjetivo) debe estar entre 0 y 1"},
+      {"txtNivel=0", "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
+      {"txtNumGrupos=1", "necesita al menos 2 (txtNumGrupos)"},
+      {"txtSdvError=1E400", "Desbordamiento"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(dir / "curva.csv", "lo que había\r\n");
+    const auto r = runLote(with(kCurve, {c.assignment}), dir.path());
+    EXPECT_EQ(r.status, 1) << c.assignment;
+    EXPECT_NE(r.err.find("Se ha producido el error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir / "curva.csv"), "lo que había\r\n") << c.assignment;
+    EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv.diseno")) << c.assignment;
+  }
+}
+
+TEST(SampleSizeBatch, WordsItDoesNotTake) {
+  const struct {
+    std::vector<std::string> words;
+    const char* says;
+  } cases[] = {
+      {{"--replicas", "1-10"}, "no admite --formato ni --replicas"},
+      {{"--formato", "csv"}, "no admite --formato ni --replicas"},
+      {{"--sin-datos"}, "--sin-datos solo vale para la orden potencia"},
+      {{"--resumen-csv", "curva.csv"}, "'curva.csv' es el fichero de la curva (txtCurva)"},
+      {{"--resumen-csv", "curva.csv.diseno"}, "es el diseño que la curva deja junto a su fichero"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto r = runLote(with(kCurve, c.words), dir.path());
+    EXPECT_EQ(r.status, 2) << c.says;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv")) << c.says;
+  }
+  // A design that would overwrite the curve is a failure of the run (as
+  // potencia's over its results file).
+  TempDir dir;
+  const auto r = runLote(with(kCurve, {"--guardar-diseno", "curva.csv"}), dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--guardar-diseno no puede escribir en el fichero de txtCurva"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv"));
+}
+
+TEST(SampleSizeBatch, TheSummaryAsCsvIsTheStudyAtTheAnswersSize) {
+  TempDir dir;
+  const auto r = runLote(with(kCurve, {"--resumen-csv", "resumen.csv"}), dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = crlfLines(readFile(dir / "resumen.csv"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("comparacion,replicas,frontera,no,potencia,"));
+  EXPECT_TRUE(lines[1].starts_with("grupo 2 - 1,60,")) << lines[1];
+  // Its power is the answer's.
+  const std::string power = lines[1].substr(0, lines[1].find(',', lines[1].find(',', 16) + 1));
+  (void)power;
+  const size_t at = r.out.find(" pacientes por grupo (potencia ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string answerPower = r.out.substr(at + 31, 5);  // "0,8.."
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t end; (end = lines[1].find(',', start)) != std::string::npos; start = end + 1)
+    fields.push_back(lines[1].substr(start, end - start));
+  ASSERT_GT(fields.size(), 4u);
+  char rounded[16];
+  std::snprintf(rounded, sizeof rounded, "%.3f", std::stod(fields[4]));
+  std::string expected = rounded;
+  expected[1] = ',';
+  EXPECT_EQ(answerPower, expected) << r.out;
+}
+
+TEST(SampleSizeBatch, TheHelpAndTheOrderTable) {
+  TempDir dir;
+  const auto general = runLote({"--help"}, dir.path());
+  EXPECT_NE(general.out.find("  tamano-muestral\t"), std::string::npos) << general.out;
+  const auto own = runLote({"tamano-muestral", "--help"}, dir.path());
+  EXPECT_NE(own.out.find("txtTamanos=10; 20; 30; 40; 50; 60; 80; 100"), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find("txtPotenciaObjetivo=0,8"), std::string::npos);
+  EXPECT_NE(own.out.find("txtCurva=CurvaPotencia.csv"), std::string::npos);
+  EXPECT_NE(own.out.find("--resumen-csv"), std::string::npos);
+  EXPECT_EQ(own.out.find("--sin-datos"), std::string::npos);
+  EXPECT_EQ(own.out.find("--replicas"), std::string::npos);
+}
+
+TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
+  TempDir dir;
+  // The first size takes a fraction of a second, the second minutes.
+  testing::LoteProcess p = testing::startLote(
+      {"tamano-muestral", "--semilla", "1", "txtNumGrupos=2", "txtNumVisitas=6", "txtNumReplicas=3000",
+       "txtTamanos=2; 30000"},
+      dir.path());
+  bool started = false;
+  for (int i = 0; i < 300 && !started; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    started = std::filesystem::exists(dir / "CurvaPotencia.csv.diseno");
+  }
+  // Past the first size: 3,000 replicates of two patients in two groups.
+  if (started) std::this_thread::sleep_for(std::chrono::seconds(4));
+  kill(p.pid, started ? SIGINT : SIGKILL);
+  const testing::ProcessResult r = testing::finishLote(p);
+  ASSERT_TRUE(started) << "the curve's file was not opened within 30 s";
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_NE(r.err.find("Curva interrumpida: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("simensayo-lote: ejecución interrumpida (SIGINT)"), std::string::npos) << r.err;
+  const std::vector<std::string> lines = crlfLines(readFile(dir / "CurvaPotencia.csv"));
+  ASSERT_EQ(lines.size(), 2u) << r.err;
+  EXPECT_TRUE(lines[1].starts_with("2,2,3000,")) << lines[1];
+}
+
+}  // namespace
+}  // namespace simensayo

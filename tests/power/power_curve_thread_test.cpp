@@ -1,0 +1,69 @@
+// A power curve on many threads: the same curve as on one, and a request to
+// stop that keeps the sizes finished.
+
+#include <gtest/gtest.h>
+
+#include "common/interruption.h"
+#include "common/run_error.h"
+#include "general_model/general_model_binding.h"
+#include "power/curve_report.h"
+#include "power/power_curve.h"
+#include "power/power_study.h"
+
+namespace simensayo {
+namespace {
+
+CurveSpec spec(unsigned threads) {
+  WindowState w(powerTable());
+  w.setText(u"txtNumGrupos", u"3");
+  w.setText(u"txtNumVisitas", u"5");
+  w.setText(u"txtEffectSize(1)", u"0,3");
+  w.setText(u"txtEffectSize(2)", u"0,6");
+  w.setState(u"chkEfectosIndependientes", 1);
+  CurveSpec s;
+  s.in = readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u','));
+  s.sizes = {6, 12, 30};
+  s.replicates = 60;
+  s.seed = 11;
+  s.threads = threads;
+  return s;
+}
+
+TEST(PowerCurveThreads, ManyThreadsDrawTheCurveOfOne) {
+  PowerCurve one, many;
+  drawPowerCurve(spec(1), nullptr, one);
+  drawPowerCurve(spec(4), nullptr, many);
+  EXPECT_EQ(curveCsv(one), curveCsv(many));
+  EXPECT_EQ(curveTable(one, u','), curveTable(many, u','));
+}
+
+// Asks the run to stop once the first size is fitted.
+class StopAfter final : public RunProgress {
+ public:
+  explicit StopAfter(long replicates) : replicates_(replicates) {}
+  void advanced(ProgressUnit, int64_t done, int64_t) override {
+    if (done == replicates_) requestInterruption(2);
+  }
+
+ private:
+  long replicates_;
+};
+
+TEST(PowerCurveThreads, StoppedItKeepsTheSizesFinished) {
+  StopAfter stop(60);
+  PowerCurve curve;
+  try {
+    drawPowerCurve(spec(4), &stop, curve);
+    ADD_FAILURE() << "not stopped";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Interrupted);
+  }
+  requestInterruption(0);
+  ASSERT_EQ(curve.points.size(), 1u);
+  EXPECT_EQ(curve.points[0].size, 6);
+  EXPECT_EQ(curve.points[0].summary.replicates, 60);
+  EXPECT_EQ(curve.answer.kind, CurveAnswerKind::NotReached);
+}
+
+}  // namespace
+}  // namespace simensayo
