@@ -12,12 +12,12 @@
 // bias, its Monte Carlo standard error and the bias in those errors, and the
 // share of the active group's values missing at the last visit.
 
+#include "support/dropout_bias_study.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "support/dropout_bias_study.h"
 
 namespace {
 
@@ -41,13 +41,14 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--semilla")) d.seed = std::strtoull(argv[i + 1], nullptr, 10);
     else if (!std::strcmp(argv[i], "--hilos")) d.threads = static_cast<unsigned>(std::atoi(argv[i + 1]));
     else {
-      std::fprintf(stderr, "usage: simensayo_dropout_bias_study [--replicas R] [--beta BETA] [--semilla S] [--hilos T]\n");
+      std::fprintf(stderr,
+                   "usage: simensayo_dropout_bias_study [--replicas R] [--beta BETA] [--semilla S] [--hilos T]\n");
       return 2;
     }
   }
   d.beta = beta.c_str();
-  std::printf("%d replicates of 2 x %d patients, %d visits, seed %llu, beta %s\n", d.replicates, d.patients,
-              d.visits, static_cast<unsigned long long>(d.seed), simensayo::toUtf8(beta).c_str());
+  std::printf("%d replicates of 2 x %d patients, %d visits, seed %llu, beta %s\n", d.replicates, d.patients, d.visits,
+              static_cast<unsigned long long>(d.seed), simensayo::toUtf8(beta).c_str());
   std::printf("%-6s %-30s %6s %9s %9s %9s %9s %7s\n", "", "analysis", "fits", "truth", "mean", "bias", "MC SE",
               "bias/SE");
   const struct {
@@ -61,9 +62,9 @@ int main(int argc, char** argv) {
     printRow(m.name, "MMRM (last visit)", r.mmrm);
     printRow(m.name, "observed means (last visit)", r.lastVisitMeans);
     const int last = d.visits - 1;
-    std::printf("%-6s active group's values missing at the last visit: %.1f %%\n", m.name,
-                100.0 * static_cast<double>(r.missing.missing[1][last]) /
-                    static_cast<double>(r.missing.lines[1][last]));
+    std::printf(
+        "%-6s active group's values missing at the last visit: %.1f %%\n", m.name,
+        100.0 * static_cast<double>(r.missing.missing[1][last]) / static_cast<double>(r.missing.lines[1][last]));
   }
   return 0;
 }

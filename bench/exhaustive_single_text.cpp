@@ -34,16 +34,15 @@ int main(int argc, char** argv) {
           const size_t m = formatSinglePlain(plain, v, d);
           if (n != m || std::memcmp(fast, plain, n) != 0) {
             if (mismatches++ < 10)
-              std::printf("0x%08x: %.*s vs %.*s\n", bits, static_cast<int>(n), fast,
-                          static_cast<int>(m), plain);
+              std::printf("0x%08x: %.*s vs %.*s\n", bits, static_cast<int>(n), fast, static_cast<int>(m), plain);
           }
           if (!std::isfinite(v)) continue;  // no line holds one
           const size_t a = formatValue(fast, v, d);
           const size_t b = formatPattern(plain, v, 0, 3, d);
           if (a != b || std::memcmp(fast, plain, a) != 0) {
             if (mismatches++ < 10)
-              std::printf("0x%08x (#.000): %.*s vs %.*s\n", bits, static_cast<int>(a), fast,
-                          static_cast<int>(b), plain);
+              std::printf("0x%08x (#.000): %.*s vs %.*s\n", bits, static_cast<int>(a), fast, static_cast<int>(b),
+                          plain);
           }
         }
       }

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : std::max(1u, std::thread::hardware_concurrency());
   // Means and deviations of the runs: the windows' defaults, a standard
   // normal, tiny and huge scales, a mean far from the spread.
-  const std::pair<double, double> meanSd[] = {{8.34, 2.52}, {0.0, 1.0}, {8.34, 1.0}, {0.0, 0.001},
+  const std::pair<double, double> meanSd[] = {{8.34, 2.52}, {0.0, 1.0},   {8.34, 1.0}, {0.0, 0.001},
                                               {1e6, 1.0},   {-3.5, 25.0}, {0.0, 1e30}};
   std::atomic<uint64_t> draws{0}, mismatches{0}, decided{0};
   auto work = [&](unsigned t) {
@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
         const NormalDraw draw = d.next();
         const double v = draw.fast * sd + mean;
         float fast;
-        if (!approx::certainFloat(v, approx::kSlack * (std::fabs(draw.fast * sd) + std::fabs(v)), fast))
-          ++slow;
+        if (!approx::certainFloat(v, approx::kSlack * (std::fabs(draw.fast * sd) + std::fabs(v)), fast)) ++slow;
         NormalBatch::Draws again = batch->of(i);
         if (std::bit_cast<uint32_t>(again.normal32(mean, sd)) != std::bit_cast<uint32_t>(exact)) {
           if (bad++ < 5) std::printf("mismatch: u1 %a u2 %a mean %g sd %g\n", u1, u2, mean, sd);
@@ -73,8 +72,7 @@ int main(int argc, char** argv) {
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
   for (std::thread& t : pool) t.join();
   std::printf("%llu draws, %llu mismatches; the library decided %llu times (%.2g of the draws)\n",
-              static_cast<unsigned long long>(draws.load()),
-              static_cast<unsigned long long>(mismatches.load()),
+              static_cast<unsigned long long>(draws.load()), static_cast<unsigned long long>(mismatches.load()),
               static_cast<unsigned long long>(decided.load()),
               static_cast<double>(decided.load()) / static_cast<double>(draws.load()));
   return mismatches == 0 ? 0 : 1;

@@ -69,8 +69,7 @@ ReplicateData replicate(int r, int patients) {
     p.visits.reserve(kTimes.size());
     for (double t : kTimes) {
       const double y = a + b * t + 2.52 * normal.next();
-      if (dropoutPercent == 0 || dropDraw(normal) >= dropoutPercent)
-        p.visits.push_back({t, y});
+      if (dropoutPercent == 0 || dropDraw(normal) >= dropoutPercent) p.visits.push_back({t, y});
     }
     data.push_back(std::move(p));
   }
@@ -105,8 +104,7 @@ void writeData(const std::string& name, int replicates, int patients) {
       for (size_t v = 0; v < kTimes.size(); ++v) {
         if (observed < p.visits.size() && p.visits[observed].time == kTimes[v])
           std::snprintf(value, sizeof value, "%.7g", p.visits[observed++].value);
-        else
-          std::snprintf(value, sizeof value, ".");
+        else std::snprintf(value, sizeof value, ".");
         out << r << ' ' << individual << ' ' << p.group << ' ' << v + 1 << ' ' << value << "\r\n";
       }
     }

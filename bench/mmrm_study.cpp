@@ -97,8 +97,7 @@ void writeData(const std::string& name, const Design& d, int replicates) {
       for (int v = 1; v <= d.visits; ++v) {
         if (static_cast<size_t>(v) <= p.visits.size())
           std::snprintf(value, sizeof value, "%.7g", p.visits[v - 1].value);
-        else
-          std::snprintf(value, sizeof value, ".");
+        else std::snprintf(value, sizeof value, ".");
         out << r << ' ' << individual << ' ' << p.group << ' ' << v << ' ' << value << "\r\n";
       }
     }
@@ -144,8 +143,8 @@ int fitFile(const std::string& name, int visits, int repetitions) {
   simensayo::readGeneralModelData(in, times, [&](int, ReplicateData&& d) { replicates.push_back(std::move(d)); });
   for (size_t i = 0; i < std::min<size_t>(3, replicates.size()); ++i) {
     const AnalysisFit fit = simensayo::analyseReplicate(replicates[i], 2, AnalysisModel::Mmrm);
-    std::printf("replica_fichero %zu p %.6g logLik %.10g %s\n", i + 1, fit.comparisons[0].p,
-                fit.logLikelihoodReml, simensayo::statusWord(fit.status));
+    std::printf("replica_fichero %zu p %.6g logLik %.10g %s\n", i + 1, fit.comparisons[0].p, fit.logLikelihoodReml,
+                simensayo::statusWord(fit.status));
   }
   printTimes(replicates, repetitions);
   return 0;
@@ -164,8 +163,8 @@ struct Tally {
   void print(const char* what) const {
     const double n = static_cast<double>(fitted.load());
     const double rate = rejected.load() / n;
-    std::printf("%-38s %.4f (MC SE %.4f; %ld ajustes, %ld sin ajuste)\n", what, rate,
-                std::sqrt(rate * (1 - rate) / n), fitted.load(), notFitted.load());
+    std::printf("%-38s %.4f (MC SE %.4f; %ld ajustes, %ld sin ajuste)\n", what, rate, std::sqrt(rate * (1 - rate) / n),
+                fitted.load(), notFitted.load());
   }
 };
 
@@ -249,8 +248,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (mode.empty() || patients < 4 || visits < 2 || perGroup < 2 || threads < 1 || repetitions < 1 ||
-      dropout < 0 || dropout > 100) {
+  if (mode.empty() || patients < 4 || visits < 2 || perGroup < 2 || threads < 1 || repetitions < 1 || dropout < 0 ||
+      dropout > 100) {
     std::fprintf(stderr, "simensayo_mmrm_study: --tiempos, --ajustar, --nulo o --potencia, y valores en rango\n");
     return 2;
   }

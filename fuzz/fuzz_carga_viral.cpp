@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   WindowState window(form1Table());
   fuzzing::applyRecords(window, data + 1, size - 1);
-  if (!fuzzing::countsAtMost(window, {u"txtNumCasos"}, 40) ||
-      !fuzzing::countsAtMost(window, {u"txtNumReplicas"}, 4) ||
+  if (!fuzzing::countsAtMost(window, {u"txtNumCasos"}, 40) || !fuzzing::countsAtMost(window, {u"txtNumReplicas"}, 4) ||
       !fuzzing::countsAtMost(window, {u"txtNumVariables"}, 64))
     return -1;
 

@@ -59,8 +59,7 @@ void numberTexts(double x, const RegionalSettings& rs) {
   const Text text = regionalText(x, rs);
   if (text.size() > kNumberTextMax) finding("regional number text too long");
   expectOnly(ErrorKind::Overflow, ErrorKind::Overflow, [&] {
-    if (regionalText(regionalReading(text, rs), rs) != text)
-      finding("regional number text does not round-trip");
+    if (regionalText(regionalReading(text, rs), rs) != text) finding("regional number text does not round-trip");
   });
   if (formatDouble(buf, x, decimal) != text.size()) finding("the char form differs in length");
 

@@ -34,8 +34,8 @@ void checkOne(const Format& format, const DataLine& l, bool general) {
   } catch (const DataFileError&) {
     fuzzing::finding("a line the format wrote does not read back");
   }
-  if (back.replicate != l.replicate || back.patient != l.patient || back.group != l.group ||
-      back.visit != l.visit || back.dropped != l.dropped)
+  if (back.replicate != l.replicate || back.patient != l.patient || back.group != l.group || back.visit != l.visit ||
+      back.dropped != l.dropped)
     fuzzing::finding("a line reads back to other fields");
 }
 
@@ -60,10 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int v = 0; v < 10; ++v) general.timeTexts[v] = std::to_string(v);
   const ViralLoadFormatContext viral{general.decimal};
   switch (data[0] & 3) {
-    case 0: readAll(GeneralModelTextFormat(general), in, true); break;
-    case 1: readAll(GeneralModelCsvFormat(general), in, true); break;
-    case 2: readAll(ViralLoadTextFormat(viral), in, false); break;
-    case 3: readAll(ViralLoadCsvFormat(viral), in, false); break;
+    case 0:
+      readAll(GeneralModelTextFormat(general), in, true);
+      break;
+    case 1:
+      readAll(GeneralModelCsvFormat(general), in, true);
+      break;
+    case 2:
+      readAll(ViralLoadTextFormat(viral), in, false);
+      break;
+    case 3:
+      readAll(ViralLoadCsvFormat(viral), in, false);
+      break;
   }
   return 0;
 }

@@ -20,16 +20,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzzing::countsAtMost(window, {u"txtNumReplicas", u"txtNumCasos", u"txtNumVisitas"}, 12) ||
       !fuzzing::countsAtMost(window, {u"txtNumGrupos"}, 8) ||
       !fuzzing::countsAtMost(window,
-                             {u"txtNumPacGrupo(0)", u"txtNumPacGrupo(1)", u"txtNumPacGrupo(2)",
-                              u"txtNumPacGrupo(3)", u"txtNumPacGrupo(4)"},
+                             {u"txtNumPacGrupo(0)", u"txtNumPacGrupo(1)", u"txtNumPacGrupo(2)", u"txtNumPacGrupo(3)",
+                              u"txtNumPacGrupo(4)"},
                              20))
     return -1;
 
   fuzzing::FuzzMachine m(size, data[0]);
   RunEnvironment env = m.env();
   const bool ok = mSimularModelGeneral(bindGeneralModel(window), env);
-  fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""),
-                       form3 ? kSimulationDoneText : u"");
+  fuzzing::checkRunEnd(ok, m.screen, m.files, runFailedMessage(u""), form3 ? kSimulationDoneText : u"");
   if (ok && m.files.files.size() != 1) fuzzing::finding("a successful run wrote no data file");
   return 0;
 }

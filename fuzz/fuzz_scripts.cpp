@@ -12,8 +12,8 @@
 #include "batch/recording_outputs.h"
 #include "fuzz_support.h"
 #include "scripts/parameters.h"
-#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
+#include "scripts/scripts_command.h"
 
 using namespace simensayo;
 
@@ -40,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     printOutputFields(order, window, outputs, printed);
     std::string expected;
     for (const ControlSpec& c : window.table().controls)
-      if (c.kind == ControlKind::Output)
-        expected += toUtf8(c.name) + "=" + toUtf8(window.text(c.name)) + "\n";
+      if (c.kind == ControlKind::Output) expected += toUtf8(c.name) + "=" + toUtf8(window.text(c.name)) + "\n";
     if (printed.str() != expected) fuzzing::finding("the printed output fields are not the window's");
     if (outputs.written().size() < 3) fuzzing::finding("a success wrote fewer than 3 output fields");
   }

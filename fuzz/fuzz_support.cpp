@@ -27,8 +27,7 @@ void applyRecords(WindowState& window, const uint8_t* data, size_t size) {
   }
 }
 
-bool countsAtMost(const WindowState& window, std::initializer_list<const char16_t*> controls,
-                  double most) {
+bool countsAtMost(const WindowState& window, std::initializer_list<const char16_t*> controls, double most) {
   for (const char16_t* name : controls) {
     if (!window.has(name)) continue;
     try {
@@ -45,8 +44,8 @@ void finding(const char* what) {
   std::abort();
 }
 
-void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files,
-                 TextView failurePrefix, TextView successMessage) {
+void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files, TextView failurePrefix,
+                 TextView successMessage) {
   if (screen.pointer != kDefaultPointer) finding("the mouse pointer was not restored");
   if (files.openNow != 0) finding("a file was left open");
   if (ok && files.failedWrites > 0) finding("a run whose write failed reported success");
@@ -61,8 +60,7 @@ void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFile
       if (m != successMessage) finding("a successful run showed an unexpected message");
   } else {
     if (screen.messages.size() != 1) finding("a failed run did not show exactly one message");
-    if (!screen.messages[0].starts_with(failurePrefix))
-      finding("a failed run's message is not the failure message");
+    if (!screen.messages[0].starts_with(failurePrefix)) finding("a failed run's message is not the failure message");
   }
 }
 

@@ -20,7 +20,9 @@ namespace simensayo::fuzzing {
 // after some bytes (0: never).
 struct FuzzMachine {
   FuzzMachine(uint64_t seed, uint8_t selector)
-      : clock(seed), random(clock), generators(seed * 7919 + 1),
+      : clock(seed),
+        random(clock),
+        generators(seed * 7919 + 1),
         regional(RegionalSettings::withDecimal(selector & 2 ? u'.' : u',')) {
     if (const int k = selector >> 2) files.failAfterBytes = int64_t{k} * k * 13;
   }
@@ -44,8 +46,7 @@ void applyRecords(WindowState& window, const uint8_t* data, size_t size);
 // False when the leading-number reading of one of the controls asks for more
 // than `most` (and the count would still be taken: below 2^31). Readings that
 // fail are kept, since they make the run fail at once.
-bool countsAtMost(const WindowState& window, std::initializer_list<const char16_t*> controls,
-                  double most);
+bool countsAtMost(const WindowState& window, std::initializer_list<const char16_t*> controls, double most);
 
 // Aborts (a fuzz finding) with a short note.
 [[noreturn]] void finding(const char* what);
@@ -54,7 +55,7 @@ bool countsAtMost(const WindowState& window, std::initializer_list<const char16_
 // every file holds whole CR LF lines (unless the disk filled up), a failed
 // write is never a success, and the messages are one failure
 // message (failed run) or only the expected success message.
-void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files,
-                 TextView failurePrefix, TextView successMessage);
+void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFileSystem& files, TextView failurePrefix,
+                 TextView successMessage);
 
 }  // namespace simensayo::fuzzing

@@ -21,9 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 2) window.setState(u"optFormato(2)", 1);
   const RegionalSettings regional = RegionalSettings::withDecimal(data[0] & 4 ? u'.' : u',');
   std::istringstream in(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
-  const ui::TrialPlot plot =
-      ui::readTrialPlot(in, QStringLiteral("fuzz"), general ? ui::DataFileKind::GeneralModel : ui::DataFileKind::ViralLoad,
-                        window, regional, 5000, 4);
+  const ui::TrialPlot plot = ui::readTrialPlot(in, QStringLiteral("fuzz"),
+                                               general ? ui::DataFileKind::GeneralModel : ui::DataFileKind::ViralLoad,
+                                               window, regional, 5000, 4);
   if (plot.linesRead > 5000) fuzzing::finding("the plot read past its bound");
   if (plot.linesRead == 0 && plot.problem.isEmpty()) fuzzing::finding("nothing read and no reason");
   for (const ui::GroupMeans& g : plot.groups)

@@ -72,8 +72,7 @@ std::string ordersSection() {
   std::ostringstream out;
   for (const Order& o : orders()) {
     out << ".TP\n.B " << roff(o.name) << (o.runOnFiles ? " \\fIFICHERO\\fR ..." : "") << "\n"
-        << roff(std::string(o.summary) + ". Parte de " + toUtf8(windowDescription(o.table().name)) + ".")
-        << "\n";
+        << roff(std::string(o.summary) + ". Parte de " + toUtf8(windowDescription(o.table().name)) + ".") << "\n";
   }
   return out.str();
 }
@@ -81,10 +80,11 @@ std::string ordersSection() {
 std::string optionsSection() {
   std::ostringstream out;
   out << ".TP\n.I CONTROL\\fB=\\fITEXTO\n"
-      << roff("Pone TEXTO en el control de la ventana antes de ejecutar, después del diseño de "
-              "--diseno; los elementos de una matriz se nombran NOMBRE(i), y la palabra se "
-              "entrecomilla en la shell: 'txtVisita(1)=2'. Las casillas admiten 0, 1 o 2 (solo 1 "
-              "cuenta como marcada); las opciones 0 o 1.")
+      << roff(
+             "Pone TEXTO en el control de la ventana antes de ejecutar, después del diseño de "
+             "--diseno; los elementos de una matriz se nombran NOMBRE(i), y la palabra se "
+             "entrecomilla en la shell: 'txtVisita(1)=2'. Las casillas admiten 0, 1 o 2 (solo 1 "
+             "cuenta como marcada); las opciones 0 o 1.")
       << "\n";
   for (const OptionDoc& o : optionDocs()) {
     out << ".TP\n.B " << roff(o.name);
@@ -156,16 +156,23 @@ std::string bashCompletion() {
          "    words=(\"${COMP_WORDS[@]}\") cword=$COMP_CWORD\n"
          "    cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
          "  fi\n"
-         "  local orders=(" << quotedWords(orderNames) << ")\n"
-         "  local options=(" << quotedWords(options) << ")\n"
+         "  local orders=("
+      << quotedWords(orderNames)
+      << ")\n"
+         "  local options=("
+      << quotedWords(options)
+      << ")\n"
          "  local order= i\n"
          "  for ((i = 1; i < cword; i++)); do\n"
          "    case ${words[i]} in\n"
-         "      " << [&] {
-           std::string s;
-           for (const std::string& v : valued) s += (s.empty() ? "" : "|") + v;
-           return s;
-         }() << ") ((i++)) ;;\n"
+         "      "
+      <<
+      [&] {
+        std::string s;
+        for (const std::string& v : valued) s += (s.empty() ? "" : "|") + v;
+        return s;
+      }()
+      << ") ((i++)) ;;\n"
          "      -*|*=*) ;;\n"
          "      *) order=${words[i]}; break ;;\n"
          "    esac\n"
@@ -173,7 +180,8 @@ std::string bashCompletion() {
          "  case $prev in\n"
          "    --formato) COMPREPLY=($(compgen -W 'texto csv' -- \"$cur\")); return ;;\n"
          "    --decimal) COMPREPLY=($(compgen -W ', .' -- \"$cur\")); return ;;\n"
-         "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; return ;;\n"
+         "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; "
+         "return ;;\n"
          "    --semilla|--replicas) return ;;\n"
          "  esac\n"
          "  if [[ -z $order ]]; then\n"

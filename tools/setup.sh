@@ -21,9 +21,9 @@ packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n l
           fonts-dejavu-core file)
 if ((tests)); then
   # The test suite and the benchmarks, the fuzz targets (clang's libFuzzer),
-  # GNU parallel for the README's shard recipe, and a validator of the menu
-  # entry for the package's check.
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils)
+  # GNU parallel for the README's shard recipe, a validator of the menu
+  # entry for the package's check, and clang-format for the layout's check.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils clang-format)
 fi
 
 missing=()

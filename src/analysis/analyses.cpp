@@ -7,8 +7,8 @@ namespace simensayo {
 namespace {
 
 constexpr AnalysisModelEntry kModels[] = {
-    {AnalysisModel::RandomSlopes, "pendientes",
-     "Pendientes aleatorias (intercepto y pendiente por paciente)", fitSlopes},
+    {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
+     fitSlopes},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm},
 };
 
@@ -47,8 +47,7 @@ const DfRuleEntry* findDfRule(std::string_view word) {
   return nullptr;
 }
 
-AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisModel model,
-                             DfRule rule) {
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisModel model, DfRule rule) {
   return testFit(*analysisModel(model).fit(patients, groups), rule);
 }
 

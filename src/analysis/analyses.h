@@ -19,8 +19,7 @@ enum class AnalysisModel {
   Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
 };
 
-using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients,
-                                                          int groups);
+using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
 
 struct AnalysisModelEntry {
   AnalysisModel model;
@@ -54,8 +53,7 @@ struct AnalysisChoice {
 // The analysis of one replicate: the model's fit, tested under the rule.
 // REQUIRES: groups >= 1. Never throws for bad data.
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups,
-                             AnalysisModel model = AnalysisModel::RandomSlopes,
-                             DfRule rule = DfRule::Classical);
+                             AnalysisModel model = AnalysisModel::RandomSlopes, DfRule rule = DfRule::Classical);
 inline AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice) {
   return analyseReplicate(patients, groups, choice.model, choice.rule);
 }

@@ -38,8 +38,7 @@ AnalysisFit classical(const FinishedFit& fit) {
   for (const TestedRow& r : fit.fixed)
     out.fixed.push_back(tTest(r.name, r.l.dot(fit.beta), r.l * fit.phi * r.l.transpose(), r.classicalDf));
   for (const TestedRow& r : fit.comparisons)
-    out.comparisons.push_back(
-        tTest(r.name, r.l.dot(fit.beta), r.l * fit.phi * r.l.transpose(), r.classicalDf));
+    out.comparisons.push_back(tTest(r.name, r.l.dot(fit.beta), r.l * fit.phi * r.l.transpose(), r.classicalDf));
   if (fit.comparisons.empty()) {
     out.global = {kNaN, kNaN, kNaN, kNaN};
   } else {
@@ -55,8 +54,7 @@ Eigen::MatrixXd symmetricInverse(const Eigen::MatrixXd& m) {
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(m);
   const double top = eigen.eigenvalues().cwiseAbs().maxCoeff();
   Eigen::VectorXd inv = eigen.eigenvalues();
-  for (Eigen::Index i = 0; i < inv.size(); ++i)
-    inv[i] = std::fabs(inv[i]) > 1e-10 * top ? 1.0 / inv[i] : 0.0;
+  for (Eigen::Index i = 0; i < inv.size(); ++i) inv[i] = std::fabs(inv[i]) > 1e-10 * top ? 1.0 / inv[i] : 0.0;
   return eigen.eigenvectors() * inv.asDiagonal() * eigen.eigenvectors().transpose();
 }
 
@@ -177,8 +175,7 @@ class KenwardRoger {
   // A1 and A2 of several rows.
   void shared(const Eigen::MatrixXd& l, double& a1, double& a2) const {
     const Eigen::MatrixXd& phi = fit_.phi;
-    const Eigen::MatrixXd theta =
-        l.transpose() * (l * phi * l.transpose()).ldlt().solve(l);
+    const Eigen::MatrixXd theta = l.transpose() * (l * phi * l.transpose()).ldlt().solve(l);
     const Eigen::Index k = static_cast<Eigen::Index>(p_.size());
     std::vector<Eigen::MatrixXd> u(k), uT(k);
     const Eigen::MatrixXd thetaPhi = theta * phi;
@@ -258,9 +255,12 @@ AnalysisFit testFit(const FinishedFit& fit, DfRule rule) {
     return out;
   }
   switch (rule) {
-    case DfRule::Classical: break;
-    case DfRule::Satterthwaite: return smallSample(fit, Satterthwaite(fit));
-    case DfRule::KenwardRoger: return smallSample(fit, KenwardRoger(fit));
+    case DfRule::Classical:
+      break;
+    case DfRule::Satterthwaite:
+      return smallSample(fit, Satterthwaite(fit));
+    case DfRule::KenwardRoger:
+      return smallSample(fit, KenwardRoger(fit));
   }
   return classical(fit);
 }

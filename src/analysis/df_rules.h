@@ -8,7 +8,7 @@
 namespace simensayo {
 
 enum class DfRule {
-  Classical,      // the model's own: between/within (slopes), residual N - p (MMRM)
+  Classical,  // the model's own: between/within (slopes), residual N - p (MMRM)
   Satterthwaite,
   KenwardRoger,
 };

@@ -13,9 +13,8 @@ constexpr double kLnSqrt2Pi = 0.918938533204672741780329736406;
 // log Gamma(x) - ((x - 1/2) log x - x + log sqrt(2 pi)) for x >= 10: the
 // Stirling series, whose ninth term is below 1e-17 there.
 double stirlingCorrection(double x) {
-  static constexpr double kCoefficients[] = {
-      1.0 / 12.0,         -1.0 / 360.0, 1.0 / 1260.0, -1.0 / 1680.0,
-      1.0 / 1188.0,       -691.0 / 360360.0, 1.0 / 156.0, -3617.0 / 122400.0};
+  static constexpr double kCoefficients[] = {1.0 / 12.0,   -1.0 / 360.0,      1.0 / 1260.0, -1.0 / 1680.0,
+                                             1.0 / 1188.0, -691.0 / 360360.0, 1.0 / 156.0,  -3617.0 / 122400.0};
   const double x2 = 1.0 / (x * x);
   double sum = 0.0;
   for (int k = 7; k >= 0; --k) sum = sum * x2 + kCoefficients[k];
@@ -30,13 +29,11 @@ double logBeta(double a, double b) {
   const double q = std::max(a, b);
   if (p >= 10.0) {
     const double corr = stirlingCorrection(p) + stirlingCorrection(q) - stirlingCorrection(p + q);
-    return -0.5 * std::log(q) + kLnSqrt2Pi + corr + (p - 0.5) * std::log(p / (p + q)) +
-           q * std::log1p(-p / (p + q));
+    return -0.5 * std::log(q) + kLnSqrt2Pi + corr + (p - 0.5) * std::log(p / (p + q)) + q * std::log1p(-p / (p + q));
   }
   if (q >= 10.0) {
     const double corr = stirlingCorrection(q) - stirlingCorrection(p + q);
-    return std::log(std::tgamma(p)) + corr + p - p * std::log(p + q) +
-           (q - 0.5) * std::log1p(-p / (p + q));
+    return std::log(std::tgamma(p)) + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-p / (p + q));
   }
   return std::log(std::tgamma(p) * (std::tgamma(q) / std::tgamma(p + q)));
 }

@@ -4,10 +4,14 @@ namespace simensayo {
 
 const char* statusWord(FitStatus status) {
   switch (status) {
-    case FitStatus::Converged: return "ok";
-    case FitStatus::Boundary: return "frontera";
-    case FitStatus::NotIdentifiable: return "no_identificable";
-    case FitStatus::NotConverged: break;
+    case FitStatus::Converged:
+      return "ok";
+    case FitStatus::Boundary:
+      return "frontera";
+    case FitStatus::NotIdentifiable:
+      return "no_identificable";
+    case FitStatus::NotConverged:
+      break;
   }
   return "no";
 }

@@ -19,10 +19,10 @@ struct MmrmCriterion::Solved {
 };
 
 struct MmrmCriterion::Parts {
-  MatrixXd d;                          // df = tr(D dSigma)
-  MatrixXd hessian;                    // in psi
-  MatrixXd expected;                   // 1/2 tr(R G_k R G_l)
-  VectorXd scale;                      // 1/2 tr(V^-1 G_k V^-1 G_k)
+  MatrixXd d;                            // df = tr(D dSigma)
+  MatrixXd hessian;                      // in psi
+  MatrixXd expected;                     // 1/2 tr(R G_k R G_l)
+  VectorXd scale;                        // 1/2 tr(V^-1 G_k V^-1 G_k)
   std::vector<std::vector<MatrixXd>> q;  // q[g][k] = sum_i in g V_i^-1-weighted G_k (V x V)
 };
 
@@ -36,8 +36,7 @@ constexpr double kSmallestFactor = 1e-7;
 // symmetric on the pattern's visits, E_k = e_a e_b' + e_b e_a' (e_a e_a' on
 // the diagonal). The result is symmetric: only k >= l is summed, then mirrored.
 template <class Pairs>
-void addTraceProducts(const MatrixXd& x, const MatrixXd& y, const Pairs& pairs, double weight,
-                      MatrixXd& out) {
+void addTraceProducts(const MatrixXd& x, const MatrixXd& y, const Pairs& pairs, double weight, MatrixXd& out) {
   for (size_t i = 0; i < pairs.size(); ++i) {
     const int a = pairs[i].a, b = pairs[i].b;
     for (size_t j = 0; j <= i; ++j) {
@@ -57,8 +56,11 @@ void addTraceProducts(const MatrixXd& x, const MatrixXd& y, const Pairs& pairs, 
 }  // namespace
 
 MmrmCriterion::MmrmCriterion(const MmrmFrame& frame)
-    : frame_(frame), visits_(frame.visits()), groups_(frame.groups),
-      parameters_(frame.visits() * (frame.visits() + 1) / 2), p_(frame.design.parameters()) {
+    : frame_(frame),
+      visits_(frame.visits()),
+      groups_(frame.groups),
+      parameters_(frame.visits() * (frame.visits() + 1) / 2),
+      p_(frame.design.parameters()) {
   for (const MmrmPattern& pt : frame.patterns) {
     std::vector<Pair> pairs;
     const int m = static_cast<int>(pt.visits.size());
@@ -141,8 +143,8 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
     for (const MmrmPatternGroup& pg : pt.groups) {
       VectorXd mu(m);
       for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][pt.visits[i]];
-      const MatrixXd spread = pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() +
-                              pg.count * mu * mu.transpose();
+      const MatrixXd spread =
+          pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
       s.rVr += (s.inverse[k].array() * spread.array()).sum();
     }
   }
@@ -182,9 +184,10 @@ void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Pa
       VectorXd mu(m);
       for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][global(i)];
       for (Eigen::Index i = 0; i < m; ++i)
-        for (Eigen::Index j = 0; j < m; ++j) weightedPsi(i, j) += pg.count * s.psi[pg.group][pg.group](global(i), global(j));
-      const MatrixXd spread = pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() +
-                              pg.count * mu * mu.transpose();
+        for (Eigen::Index j = 0; j < m; ++j)
+          weightedPsi(i, j) += pg.count * s.psi[pg.group][pg.group](global(i), global(j));
+      const MatrixXd spread =
+          pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
       w += a * spread * a;
       if (hessian) {
         const VectorXd wbar = a * (pg.sumY - pg.count * mu);
@@ -385,8 +388,7 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
         const int ij[2][2] = {{k1.a, k1.b}, {k1.b, k1.a}};
         const int mn[2][2] = {{k2.a, k2.b}, {k2.b, k2.a}};
         for (int x = 0; x < (k1.a == k1.b ? 1 : 2); ++x)
-          for (int y = 0; y < (k2.a == k2.b ? 1 : 2); ++y)
-            inner(ij[x][0], mn[y][1]) += wt * a(ij[x][1], mn[y][0]);
+          for (int y = 0; y < (k2.a == k2.b ? 1 : 2); ++y) inner(ij[x][0], mn[y][1]) += wt * a(ij[x][1], mn[y][0]);
       }
     const MatrixXd z = a * inner * a;
     for (const MmrmPatternGroup& pg : pt.groups)

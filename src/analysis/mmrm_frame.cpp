@@ -24,9 +24,7 @@ struct Visit {
   double value;
 };
 
-std::string visitName(const MmrmFrame& f, int index) {
-  return std::to_string(f.visitNumbers[index]);
-}
+std::string visitName(const MmrmFrame& f, int index) { return std::to_string(f.visitNumbers[index]); }
 
 }  // namespace
 
@@ -122,8 +120,8 @@ MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
   for (int a = 0; a < V; ++a)
     for (int b = 0; b < a; ++b)
       if (together(a, b) == 0)
-        return fail("ningún paciente tiene a la vez las visitas " + visitName(frame, b) + " y " +
-                    visitName(frame, a) + ": su covarianza no es estimable");
+        return fail("ningún paciente tiene a la vez las visitas " + visitName(frame, b) + " y " + visitName(frame, a) +
+                    ": su covarianza no es estimable");
   for (MmrmPattern& pattern : frame.patterns)
     std::sort(pattern.groups.begin(), pattern.groups.end(),
               [](const MmrmPatternGroup& a, const MmrmPatternGroup& b) { return a.group < b.group; });

@@ -41,8 +41,8 @@ struct MmrmPatternGroup {
 };
 
 struct MmrmPattern {
-  std::vector<int> visits;  // indices into MmrmFrame::visitNumbers, ascending
-  double count = 0;         // patients, every group
+  std::vector<int> visits;               // indices into MmrmFrame::visitNumbers, ascending
+  double count = 0;                      // patients, every group
   std::vector<MmrmPatternGroup> groups;  // the groups that have the pattern
 };
 
@@ -57,9 +57,7 @@ struct MmrmFrame {
   std::vector<MmrmPattern> patterns;
   MmrmMeanDesign design;
   int visits() const { return static_cast<int>(visitNumbers.size()); }
-  double residualDf() const {
-    return static_cast<double>(observations) - design.parameters();
-  }
+  double residualDf() const { return static_cast<double>(observations) - design.parameters(); }
 };
 
 // REQUIRES: groups >= 1. Patients without observations are left out. A visit

@@ -25,9 +25,7 @@ constexpr double kUnboundedTolerance = 1e-4;
 class MmrmFit final : public FinishedFit {
  public:
   // Asked for by the small-sample rules only, once each: not kept.
-  CovarianceDerivatives covarianceDerivatives() const override {
-    return criterion->covarianceDerivatives(state);
-  }
+  CovarianceDerivatives covarianceDerivatives() const override { return criterion->covarianceDerivatives(state); }
 
   Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
     return criterion->weightedSecondDerivatives(state, w);

@@ -49,8 +49,7 @@ Eigen::MatrixXd mmrmMomentCovariance(const MmrmFrame& frame, bool correlated) {
   for (int shrink = 0; shrink < 60; ++shrink) {
     const MatrixXd sigma = sd.asDiagonal() * correlation * sd.asDiagonal();
     const Eigen::LLT<MatrixXd> llt(sigma);
-    if (llt.info() == Eigen::Success && llt.matrixL().toDenseMatrix().diagonal().minCoeff() >
-                                            1e-3 * sd.minCoeff())
+    if (llt.info() == Eigen::Success && llt.matrixL().toDenseMatrix().diagonal().minCoeff() > 1e-3 * sd.minCoeff())
       return sigma;
     correlation *= 0.5;
     correlation.diagonal().setOnes();
@@ -115,8 +114,8 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
   MatrixXd sigma;
   for (bool inTheta : {false, true}) {
     const MatrixXd start = mmrmMomentCovariance(frame, !inTheta);
-    const NewtonResult r = minimizeNewton(objective(inTheta), inTheta ? thetaFromCovariance(start) : psiOf(start),
-                                          {}, options);
+    const NewtonResult r =
+        minimizeNewton(objective(inTheta), inTheta ? thetaFromCovariance(start) : psiOf(start), {}, options);
     result.iterations += r.iterations;
     sigma = inTheta ? covarianceFromTheta(r.x, V) : symmetricFromPsi(r.x, V);
     if (r.converged && Eigen::LLT<MatrixXd>(sigma).info() == Eigen::Success) {

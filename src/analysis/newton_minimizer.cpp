@@ -18,8 +18,8 @@ void holdComponents(ObjectivePoint& p, const std::vector<bool>& held) {
 
 }  // namespace
 
-NewtonResult minimizeNewton(const SmoothObjective& f, Eigen::VectorXd start,
-                            const std::vector<bool>& held, const NewtonOptions& options) {
+NewtonResult minimizeNewton(const SmoothObjective& f, Eigen::VectorXd start, const std::vector<bool>& held,
+                            const NewtonOptions& options) {
   NewtonResult result;
   result.x = std::move(start);
   const Eigen::Index n = result.x.size();

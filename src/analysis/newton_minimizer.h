@@ -19,8 +19,7 @@ struct ObjectivePoint {
 
 // Fills `at` at x; false where the function is not finite. `withDerivatives`
 // false asks for the value only (the line search's trial points).
-using SmoothObjective =
-    std::function<bool(const Eigen::VectorXd& x, bool withDerivatives, ObjectivePoint& at)>;
+using SmoothObjective = std::function<bool(const Eigen::VectorXd& x, bool withDerivatives, ObjectivePoint& at)>;
 
 struct NewtonOptions {
   int maxIterations = 100;
@@ -41,7 +40,7 @@ struct NewtonResult {
 };
 
 // `held[i]` true keeps x[i] at start[i] (held may be empty: all free).
-NewtonResult minimizeNewton(const SmoothObjective& f, Eigen::VectorXd start,
-                            const std::vector<bool>& held = {}, const NewtonOptions& options = {});
+NewtonResult minimizeNewton(const SmoothObjective& f, Eigen::VectorXd start, const std::vector<bool>& held = {},
+                            const NewtonOptions& options = {});
 
 }  // namespace simensayo

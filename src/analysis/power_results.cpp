@@ -79,27 +79,29 @@ std::string wordsOf(std::span<const Entry> entries) {
 
 const char* defaultReason(FitStatus status) {
   switch (status) {
-    case FitStatus::Boundary: return "la covarianza de los efectos aleatorios es singular";
-    case FitStatus::NotIdentifiable: return "los componentes de la varianza no son identificables";
-    case FitStatus::NotConverged: return "el ajuste no ha dado estimaciones";
-    case FitStatus::Converged: break;
+    case FitStatus::Boundary:
+      return "la covarianza de los efectos aleatorios es singular";
+    case FitStatus::NotIdentifiable:
+      return "los componentes de la varianza no son identificables";
+    case FitStatus::NotConverged:
+      return "el ajuste no ha dado estimaciones";
+    case FitStatus::Converged:
+      break;
   }
   return "";
 }
 
 // The rows of a fit's comparisons, whatever form the fit takes.
 std::vector<PowerResultRow> rowsOf(long replicate, FitStatus status, const std::string& problem,
-                                   std::span<const Coefficient> comparisons, double pGlobal,
-                                   double logLikelihoodReml, AnalysisChoice analysis,
-                                   std::span<const double> trueDifferences) {
+                                   std::span<const Coefficient> comparisons, double pGlobal, double logLikelihoodReml,
+                                   AnalysisChoice analysis, std::span<const double> trueDifferences) {
   std::vector<PowerResultRow> rows;
   std::string reason;
   if (status != FitStatus::Converged) reason = problem.empty() ? defaultReason(status) : problem;
   for (size_t i = 0; i < comparisons.size(); ++i) {
     const Coefficient& c = comparisons[i];
-    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p, pGlobal,
-                    status, logLikelihoodReml, i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason,
-                    analysis});
+    rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p, pGlobal, status,
+                    logLikelihoodReml, i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason, analysis});
   }
   return rows;
 }
@@ -192,8 +194,7 @@ bool PowerResultsReader::next(PowerResultRow& row) {
   }
   const size_t expected = hasAnalysis_ ? 14 : hasTruth_ ? 12 : 10;
   if (!splitFields(text_, f)) fail("unas comillas no se cierran");
-  if (f.size() != expected)
-    fail("tiene " + std::to_string(f.size()) + " campos y no " + std::to_string(expected));
+  if (f.size() != expected) fail("tiene " + std::to_string(f.size()) + " campos y no " + std::to_string(expected));
 
   auto whole = [&](const std::string& field, const char* name) {
     long value = 0;
@@ -208,8 +209,7 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     if (field.empty()) return kNaN;
     double value = 0;
     auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (ec != std::errc() || ptr != field.data() + field.size())
-      fail("'" + field + "' no es un número en " + name);
+    if (ec != std::errc() || ptr != field.data() + field.size()) fail("'" + field + "' no es un número en " + name);
     if (!std::isfinite(value)) fail("'" + field + "' no es un número finito en " + name);
     return value;
   };
@@ -224,8 +224,7 @@ bool PowerResultsReader::next(PowerResultRow& row) {
   if (r.replicate < 1) fail("la réplica " + f[0] + " no existe: las réplicas se numeran desde 1");
   const long group = whole(f[1], "grupo");
   if (group < 2 || group > kHighestComparison)
-    fail("grupo " + f[1] + " no es una comparación del modelo: grupo va de 2 a " +
-         std::to_string(kHighestComparison));
+    fail("grupo " + f[1] + " no es una comparación del modelo: grupo va de 2 a " + std::to_string(kHighestComparison));
   r.group = static_cast<int>(group);
   r.estimate = number(f[2], "estimacion");
   r.standardError = number(f[3], "error_estandar");
@@ -257,9 +256,9 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     if (r.group != 2) fail("a la réplica " + f[0] + " le falta la fila del grupo 2");
     replicate_ = r.replicate;
   } else if (r.group != lastGroup_ + 1) {
-    fail(r.group <= lastGroup_ ? "la réplica " + f[0] + " repite la fila del grupo " + f[1]
-                               : "a la réplica " + f[0] + " le falta la fila del grupo " +
-                                     std::to_string(lastGroup_ + 1));
+    fail(r.group <= lastGroup_
+             ? "la réplica " + f[0] + " repite la fila del grupo " + f[1]
+             : "a la réplica " + f[0] + " le falta la fila del grupo " + std::to_string(lastGroup_ + 1));
   }
   if (comparisons_ > 0 && r.group - 1 > comparisons_)
     fail("la réplica " + f[0] + " tiene la fila del grupo " + f[1] + " y las anteriores solo " +

@@ -51,8 +51,8 @@ struct PowerResultRow {
   FitStatus status = FitStatus::NotConverged;
   double logLikelihoodReml = 0;
   double trueDifference = std::numeric_limits<double>::quiet_NaN();  // not known (a file without the column)
-  std::string reason;         // why the fit is not ok; empty for ok
-  AnalysisChoice analysis;    // the model and the df rule of the fit
+  std::string reason;                                                // why the fit is not ok; empty for ok
+  AnalysisChoice analysis;                                           // the model and the df rule of the fit
 };
 
 // The rows of one replicate's fit (none with a single group);

@@ -32,10 +32,18 @@ void setPower(ComparisonSummary& c) {
 void count(ComparisonSummary& c, FitStatus status) {
   ++c.replicates;
   switch (status) {
-    case FitStatus::Converged: ++c.converged; break;
-    case FitStatus::Boundary: ++c.boundary; break;
-    case FitStatus::NotIdentifiable: ++c.notIdentifiable; break;
-    case FitStatus::NotConverged: ++c.notConverged; break;
+    case FitStatus::Converged:
+      ++c.converged;
+      break;
+    case FitStatus::Boundary:
+      ++c.boundary;
+      break;
+    case FitStatus::NotIdentifiable:
+      ++c.notIdentifiable;
+      break;
+    case FitStatus::NotConverged:
+      ++c.notConverged;
+      break;
   }
 }
 
@@ -164,8 +172,8 @@ void PowerSummaryAccumulator::add(const PowerResultRow& r) {
       c.truthFromFallback = fallback;
     } else if (!sameTruth(c.truth, truth)) {
       const std::string earlier = c.truthFromFallback ? " y la de los textos, para las filas que no la dicen, "
-                                  : fallback           ? " en las filas anteriores y la de los textos, para esta, "
-                                                       : " y en las filas anteriores ";
+                                  : fallback          ? " en las filas anteriores y la de los textos, para esta, "
+                                                      : " y en las filas anteriores ";
       throw ResultsFileError("la diferencia real del grupo " + std::to_string(r.group) + " es " +
                              allDigits(fallback ? c.truth : truth, '.') + earlier +
                              allDigits(fallback ? truth : c.truth, '.') + ": no son réplicas del mismo diseño");
@@ -242,8 +250,8 @@ PowerSummary PowerSummaryAccumulator::summary() const {
     const double sum = c.estimate.value();
     s.meanEstimate = c.withEstimate ? sum / n : kNaN;
     s.bias = s.meanEstimate - s.trueDifference;
-    s.sdEstimates = c.withEstimate > 1 ? std::sqrt(std::max(0.0, (c.estimate2.value() - sum * sum / n) / (n - 1)))
-                                       : kNaN;
+    s.sdEstimates =
+        c.withEstimate > 1 ? std::sqrt(std::max(0.0, (c.estimate2.value() - sum * sum / n) / (n - 1))) : kNaN;
     s.meanStandardError = c.withEstimate ? c.standardError.value() / n : kNaN;
     s.coverage = c.coverable ? static_cast<double>(c.covered) / static_cast<double>(c.coverable) : kNaN;
     summary.comparisons.push_back(s);
@@ -266,14 +274,15 @@ PowerSummary summarizePower(std::span<const PowerResultRow> rows, double level,
 
 std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   const auto& cs = summary.comparisons;
-  std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) +
-                    " réplicas, nivel " + allDigits(summary.level, decimal) + "\n";
+  std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) + " réplicas, nivel " +
+                    allDigits(summary.level, decimal) + "\n";
   const AnalysisModel model = summary.analysis.model;
-  out += std::string("Análisis: ") + analysisModel(model).caption + "; grados de libertad: " +
-         dfRule(summary.analysis.rule).caption + "\n";
+  out += std::string("Análisis: ") + analysisModel(model).caption +
+         "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
   if (summary.shiftModel && model == AnalysisModel::RandomSlopes)
-    out += "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
-           "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
+    out +=
+        "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
+        "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
   if (cs.empty()) return out + "(no hay comparaciones: un solo grupo o ninguna fila)\n";
   constexpr int kLabel = 34, kColumn = 16;
   auto pad = [](std::string s, size_t width, bool right) {
@@ -298,7 +307,8 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   row("error estándar Monte Carlo", [d](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4, d); });
   row("IC 95 % de la potencia, inferior", [d](const ComparisonSummary& c) { return fixed(c.powerLow, 4, d); });
   row("IC 95 % de la potencia, superior", [d](const ComparisonSummary& c) { return fixed(c.powerHigh, 4, d); });
-  row(model == AnalysisModel::Mmrm ? "diferencia real (última visita)" : "diferencia de pendientes real", [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
+  row(model == AnalysisModel::Mmrm ? "diferencia real (última visita)" : "diferencia de pendientes real",
+      [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
   row("media de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.meanEstimate, d); });
   row("sesgo", [d](const ComparisonSummary& c) { return significant(c.bias, d); });
   row("DE de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.sdEstimates, d); });

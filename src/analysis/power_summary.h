@@ -39,7 +39,7 @@ struct PowerSummary {
   double level = 0.05;
   long replicates = 0;
   std::vector<ComparisonSummary> comparisons;  // grupo 2, 3, ..., then the F test with 3+ groups
-  AnalysisChoice analysis;  // what every replicate was fitted with
+  AnalysisChoice analysis;                     // what every replicate was fitted with
   // The design's treatment effect is a constant shift (the model without
   // mixed terms): the slopes' test does not test it (the MMRM's does).
   bool shiftModel = false;

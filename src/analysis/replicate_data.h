@@ -13,7 +13,7 @@ struct Observation {
 };
 
 struct PatientSeries {
-  int group = 1;  // 1 is the reference group
+  int group = 1;                    // 1 is the reference group
   std::vector<Observation> visits;  // the observed ones only
 };
 

@@ -55,17 +55,19 @@ Matrix2d inverse2(const Matrix2d& m, double det) {
 // d(D11, D12, D22) / d(a, b, c).
 Matrix3d jacobian(const Vector3d& t) {
   Matrix3d j;
-  j << 2 * t[0], 0, 0,
-       t[1], t[0], 0,
-       0, 2 * t[1], 2 * t[2];
+  j << 2 * t[0], 0, 0, t[1], t[0], 0, 0, 2 * t[1], 2 * t[2];
   return j;
 }
 
 }  // namespace
 
 SlopesCriterion::SlopesCriterion(const SlopesFrame& frame)
-    : frame_(frame), groups_(frame.groups), residualDf_(frame.residualDf()),
-      h_(frame.groups), u_(frame.groups), blocks_(frame.patterns.size()) {}
+    : frame_(frame),
+      groups_(frame.groups),
+      residualDf_(frame.residualDf()),
+      h_(frame.groups),
+      u_(frame.groups),
+      blocks_(frame.patterns.size()) {}
 
 bool SlopesCriterion::evaluate(const Vector3d& d, int order, State& s) {
   Matrix2d D;
@@ -133,8 +135,8 @@ bool SlopesCriterion::evaluate(const Vector3d& d, int order, State& s) {
     const Vector2d wb = b.w * s.beta[pt.group];
     const Vector2d pz = b.pb * pt.sumZy;
     const Vector2d sw = pz - pt.count * wb;
-    const Matrix2d sww = b.pb * pt.sumZyZy * b.pb.transpose() - pz * wb.transpose() -
-                         wb * pz.transpose() + pt.count * wb * wb.transpose();
+    const Matrix2d sww = b.pb * pt.sumZyZy * b.pb.transpose() - pz * wb.transpose() - wb * pz.transpose() +
+                         pt.count * wb * wb.transpose();
     const Matrix2d r = b.w * hInv * b.w;
     logPart += pt.count * (b.w - r);
     residual += sww;
@@ -158,8 +160,8 @@ bool SlopesCriterion::evaluate(const Vector3d& d, int order, State& s) {
       for (int f = 0; f < 3; ++f) traceRGRG(e, f) += (uk[e] * uk[f]).trace();
     yRGRGRy -= mg[g].transpose() * hInv * mg[g];
   }
-  s.hessian = -traceRGRG + residualDf_ * (2.0 * yRGRGRy / s.r2 -
-                                          s.r2Gradient * s.r2Gradient.transpose() / (s.r2 * s.r2));
+  s.hessian =
+      -traceRGRG + residualDf_ * (2.0 * yRGRGRy / s.r2 - s.r2Gradient * s.r2Gradient.transpose() / (s.r2 * s.r2));
   return std::isfinite(s.value) && s.hessian.allFinite();
 }
 

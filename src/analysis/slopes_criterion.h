@@ -30,8 +30,8 @@ class SlopesCriterion {
     Eigen::Vector3d gradient = Eigen::Vector3d::Zero();
     Eigen::Matrix3d hessian = Eigen::Matrix3d::Zero();
     Eigen::Vector3d r2Gradient = Eigen::Vector3d::Zero();  // of r^2
-    std::vector<Eigen::Matrix2d> hInverse;  // per group: (X_g'V^-1 X_g)^-1 (relative)
-    std::vector<Eigen::Vector2d> beta;      // per group: mean (centred), slope
+    std::vector<Eigen::Matrix2d> hInverse;                 // per group: (X_g'V^-1 X_g)^-1 (relative)
+    std::vector<Eigen::Vector2d> beta;                     // per group: mean (centred), slope
     double r2 = 0;
   };
 
@@ -45,8 +45,7 @@ class SlopesCriterion {
   // At theta (evaluated into s), with sigma2 the error variance: the
   // derivatives in psi = (D11, D12, D22, sigma^2), absolute, with beta in the
   // cell-means order (mean 1, slope 1, mean 2, slope 2, ...).
-  CovarianceDerivatives covarianceDerivatives(const Eigen::Vector3d& theta, const State& s,
-                                              double sigma2) const;
+  CovarianceDerivatives covarianceDerivatives(const Eigen::Vector3d& theta, const State& s, double sigma2) const;
 
   // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X over the same psi, at theta.
   Eigen::MatrixXd weightedSecondDerivatives(const Eigen::Vector3d& theta, double sigma2,

@@ -71,9 +71,8 @@ SlopesFrame slopesFrame(std::span<const PatientSeries> patients, int groups) {
     return a.stt < b.stt;
   });
   for (const PatientSums& s : sums) {
-    if (frame.patterns.empty() || frame.patterns.back().group != s.group ||
-        frame.patterns.back().n != s.n || frame.patterns.back().st != s.st ||
-        frame.patterns.back().stt != s.stt) {
+    if (frame.patterns.empty() || frame.patterns.back().group != s.group || frame.patterns.back().n != s.n ||
+        frame.patterns.back().st != s.st || frame.patterns.back().stt != s.stt) {
       SlopesPattern pattern;
       pattern.group = s.group;
       pattern.n = s.n;

@@ -14,9 +14,9 @@
 namespace simensayo {
 
 struct SlopesPattern {
-  int group = 0;             // 0-based
+  int group = 0;                  // 0-based
   double n = 0, st = 0, stt = 0;  // Z'Z = [n st; st stt]
-  double count = 0;          // patients
+  double count = 0;               // patients
   Eigen::Vector2d sumZy = Eigen::Vector2d::Zero();
   Eigen::Matrix2d sumZyZy = Eigen::Matrix2d::Zero();
   double sumYy = 0;
@@ -28,7 +28,7 @@ struct SlopesFrame {
   long observations = 0, patients = 0;
   std::vector<long> patientsPerGroup;
   std::vector<bool> timeVariesInGroup;  // inside some patient of the group
-  double centre = 0;  // the mean value, taken from every value for digits
+  double centre = 0;                    // the mean value, taken from every value for digits
   std::vector<SlopesPattern> patterns;
   double residualDf() const { return static_cast<double>(observations) - 2.0 * groups; }
 };

@@ -46,8 +46,8 @@ class SlopesFit final : public FinishedFit {
     const Eigen::Vector3d rel = relativeCovariance(theta);
     for (int a = 0; a < n; ++a) {
       for (int b = 0; b < n; ++b)
-        o.hessian(a, b) = state.hessian(free[a], free[b]) +
-                          df * state.r2Gradient[free[a]] * state.r2Gradient[free[b]] / (r2 * r2);
+        o.hessian(a, b) =
+            state.hessian(free[a], free[b]) + df * state.r2Gradient[free[a]] * state.r2Gradient[free[b]] / (r2 * r2);
       o.hessian(a, n) = o.hessian(n, a) = -state.r2Gradient[free[a]] / (s * s);
       o.jacobian.block<3, 1>(0, a) = s * j.col(free[a]);
     }
@@ -84,8 +84,7 @@ void nameRows(SlopesFit& fit, const SlopesFrame& frame) {
     fit.fixed.push_back({"grupo" + std::to_string(g), row(-1, g, 0, 0), df.coefficients[g - 1]});
   fit.fixed.push_back({"tiempo", row(0, 0, 1, 0), df.coefficients[G]});
   for (int g = 2; g <= G; ++g)
-    fit.fixed.push_back({"grupo" + std::to_string(g) + ":tiempo", row(0, 0, -1, g),
-                         df.coefficients[G + g - 1]});
+    fit.fixed.push_back({"grupo" + std::to_string(g) + ":tiempo", row(0, 0, -1, g), df.coefficients[G + g - 1]});
   for (int g = 2; g <= G; ++g) fit.comparisons.push_back(fit.fixed[G + g - 1]);
   fit.globalClassicalDf = df.slopesTerm;
 }
@@ -105,8 +104,7 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
   auto fit = std::make_unique<SlopesFit>();
   AnalysisFit& summary = fit->summary;
   summary.groups = groups;
-  summary.variance = {{"sd_intercepto", kNaN}, {"sd_pendiente", kNaN}, {"correlacion", kNaN},
-                      {"sd_residual", kNaN}};
+  summary.variance = {{"sd_intercepto", kNaN}, {"sd_pendiente", kNaN}, {"correlacion", kNaN}, {"sd_residual", kNaN}};
   fit->frame = slopesFrame(patients, groups);
   const SlopesFrame& frame = fit->frame;
   summary.observations = frame.observations;
@@ -136,8 +134,7 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
   summary.variance[1].value = slopeRel * sigma;
   summary.variance[2].value = th[0] > 0 && slopeRel > 0 ? th[1] / slopeRel : 0.0;
   summary.variance[3].value = sigma;
-  summary.logLikelihoodReml =
-      -0.5 * (s.value + residualDf * (1.0 + std::log(2.0 * kPi / residualDf)));
+  summary.logLikelihoodReml = -0.5 * (s.value + residualDf * (1.0 + std::log(2.0 * kPi / residualDf)));
   if (th[0] < kBoundaryTolerance || th[2] < kBoundaryTolerance) {
     summary.status = FitStatus::Boundary;
     summary.reason = "la covarianza de los efectos aleatorios es singular";
@@ -159,7 +156,8 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
   fit->sigma2 = sigma2;
   fit->derivatives = criterion.covarianceDerivatives(th, s, sigma2);
   switch (identification(fit->derivatives)) {
-    case Identification::Identified: break;
+    case Identification::Identified:
+      break;
     case Identification::VarianceSplitUnidentified:
       summary.status = FitStatus::NotIdentifiable;
       summary.reason =

@@ -193,8 +193,7 @@ Candidate searchFrom(SlopesCriterion& criterion, Vector3d d, int& iterations) {
         ++faceTries;
         Candidate c = faceFit(criterion, d + boundary * p);
         iterations += c.iterations;
-        if (c.converged && c.value <= s.value + 1e-12 * scale && faceOptimal(criterion, c.theta))
-          face = c;
+        if (c.converged && c.value <= s.value + 1e-12 * scale && faceOptimal(criterion, c.theta)) face = c;
       }
       if (++boundarySteps >= kBoundaryStepsBeforeTheta) {
         if (face.converged) return face;

@@ -13,7 +13,7 @@ namespace simensayo {
 struct SlopesOptimum {
   bool found = false;
   Eigen::Vector3d theta = Eigen::Vector3d::Zero();  // a >= 0, c >= 0
-  SlopesCriterion::State state;  // at theta, with gradient and Hessian
+  SlopesCriterion::State state;                     // at theta, with gradient and Hessian
   int iterations = 0;
 };
 

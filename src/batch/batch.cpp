@@ -26,16 +26,15 @@ namespace simensayo {
 namespace {
 
 std::string stateText(const WindowState& w, const ControlSpec& c) {
-  if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option)
-    return std::to_string(w.state(c.name));
+  if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) return std::to_string(w.state(c.name));
   return toUtf8(w.text(c.name));
 }
 
 // Sets a control from an assignment; a message when it cannot be set.
 std::string apply(WindowState& w, const Assignment& a) {
   if (!w.find(a.control))
-    return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" +
-           toUtf8(a.control) + "' (véase --controles)";
+    return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" + toUtf8(a.control) +
+           "' (véase --controles)";
   return assignControl(w, a.control, a.text);
 }
 
@@ -56,8 +55,8 @@ bool readDesignFile(const Order& order, WindowState& window, CommandLine& cl, st
 
 // --guardar-diseno, before the run touches any file of its own: a design that
 // cannot be written stops it.
-bool saveRunDesign(const Order& order, const WindowState& window, const CommandLine& cl,
-                   RegionalSettings regional, std::ostream& err) {
+bool saveRunDesign(const Order& order, const WindowState& window, const CommandLine& cl, RegionalSettings regional,
+                   std::ostream& err) {
   const Text path = fromUtf8(*cl.saveDesign);
   for (const char16_t* own : {u"txtBaseDatos", u"txtResultados", u"txtCurva"}) {
     const bool writes = TextView(own) != u"txtCurva" || std::string_view(order.name) == "tamano-muestral";
@@ -144,8 +143,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   if (order->independentPatients) forceIndependentPatients(window);
   // Replicates of their own, each from (seed, replicate): any range of them
   // can then be written apart.
-  const bool independent =
-      window.has(u"chkEfectosIndependientes") && window.state(u"chkEfectosIndependientes") == 1;
+  const bool independent = window.has(u"chkEfectosIndependientes") && window.state(u"chkEfectosIndependientes") == 1;
   if (cl.replicas && (!cl.seed || !independent)) {
     err << "simensayo-lote: --replicas necesita --semilla y chkEfectosIndependientes=1: solo "
            "así cada réplica depende únicamente de la semilla y de su número\n";
@@ -154,8 +152,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const RegionalSettings regional =
       cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
   if (cl.listControls) {
-    for (const ControlSpec& c : window.table().controls)
-      out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
+    for (const ControlSpec& c : window.table().controls) out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
     // On stderr, so that stdout stays a list of CONTROL=TEXT lines.
     err << "simensayo-lote: separador decimal '" << toUtf8(Text(1, regional.decimal)) << "' ("
         << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
@@ -176,8 +173,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     // A study must be repeatable from its design: it draws the seed a run
     // given none would not have, and runs exactly as with it.
     cl.seed = drawSeed();
-    err << "simensayo-lote: semilla " << *cl.seed << " (elegida al azar; repítase con --semilla "
-        << *cl.seed << ")\n";
+    err << "simensayo-lote: semilla " << *cl.seed << " (elegida al azar; repítase con --semilla " << *cl.seed << ")\n";
   }
   if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
 
@@ -186,13 +182,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   RunSources sources(cl.seed, independent, range);
   RecordingScreen screen;
   RecordingOutputs outputs(window);
-  RunEnvironment env{screen,
-                     outputs,
-                     sources.random(),
-                     sources.generators(),
-                     localFileSystem(),
-                     regional,
-                     sources.replicates()};
+  RunEnvironment env{
+      screen, outputs, sources.random(), sources.generators(), localFileSystem(), regional, sources.replicates()};
 
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)

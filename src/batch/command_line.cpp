@@ -6,8 +6,7 @@ namespace simensayo {
 namespace {
 
 // The value of "--name VALUE" or "--name=VALUE"; false when it is missing.
-bool optionValue(const std::vector<std::string>& words, size_t& i, const std::string& name,
-                 std::string& value) {
+bool optionValue(const std::vector<std::string>& words, size_t& i, const std::string& name, std::string& value) {
   const std::string& w = words[i];
   if (w.size() > name.size() && w[name.size()] == '=') {
     value = w.substr(name.size() + 1);
@@ -18,9 +17,7 @@ bool optionValue(const std::vector<std::string>& words, size_t& i, const std::st
   return true;
 }
 
-bool isOption(const std::string& w, const std::string& name) {
-  return w == name || w.rfind(name + "=", 0) == 0;
-}
+bool isOption(const std::string& w, const std::string& name) { return w == name || w.rfind(name + "=", 0) == 0; }
 
 }  // namespace
 

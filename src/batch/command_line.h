@@ -33,10 +33,10 @@ struct CommandLine {
   std::optional<std::pair<int, int>> replicas;
   std::optional<DataFormat> format;  // --formato
   std::optional<char16_t> decimal;
-  bool withoutData = false;  // --sin-datos: the power run writes no data file
+  bool withoutData = false;               // --sin-datos: the power run writes no data file
   std::optional<std::string> design;      // --diseno: read before the assignments
   std::optional<std::string> saveDesign;  // --guardar-diseno: the design the run uses
-  bool strict = false;       // --estricto: a field read as something else is a usage error
+  bool strict = false;                    // --estricto: a field read as something else is a usage error
   std::optional<std::string> summaryCsv;  // --resumen-csv FILE: the power summary as CSV
   std::vector<Assignment> assignments;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files

@@ -19,8 +19,7 @@ void takeDesign(const Design& design, const Order& order, WindowState& window, C
     if (!design.window.has(c.name)) continue;
     if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option)
       window.setState(c.name, design.window.state(c.name));
-    else
-      window.setText(c.name, design.window.text(c.name));
+    else window.setText(c.name, design.window.text(c.name));
   }
   const RunOptions& o = design.options;
   if (!cl.seed) cl.seed = o.seed;

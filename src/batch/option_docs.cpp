@@ -36,13 +36,11 @@ constexpr OptionDoc kOptions[] = {
      "un campo que se lee como otra cosa (véanse los avisos) es un error de uso\n"
      "(salida 2) y no se ejecuta nada"},
     {"--sin-datos", "", "ajusta las réplicas sin escribir el fichero de datos", &takesOptions},
-    {"--resumen-csv", "FICHERO", "el resumen de la potencia también como CSV en FICHERO",
-     &takesSummaryCsv},
+    {"--resumen-csv", "FICHERO", "el resumen de la potencia también como CSV en FICHERO", &takesSummaryCsv},
     {"--diseno", "FICHERO",
      "lee un diseño (controles, semilla y opciones) antes de las asignaciones\n"
      "CONTROL=TEXTO y de las demás opciones, que mandan sobre él"},
-    {"--guardar-diseno", "FICHERO",
-     "escribe el diseño que usa la ejecución (con --controles, sin ejecutar)"},
+    {"--guardar-diseno", "FICHERO", "escribe el diseño que usa la ejecución (con --controles, sin ejecutar)"},
     {"--controles", "", "muestra los controles de la ventana con sus textos y no ejecuta"},
     {"--help", "", "esta ayuda; tras una orden, la de esa orden y sus controles"},
     {"--version", "", "la versión del programa"},
@@ -88,10 +86,14 @@ void printOption(const OptionDoc& o, std::ostream& out) {
 
 const char* kindWord(ControlKind k) {
   switch (k) {
-    case ControlKind::CheckBox: return " (casilla)";
-    case ControlKind::Option: return " (opción)";
-    case ControlKind::Output: return " (campo de salida)";
-    default: return "";
+    case ControlKind::CheckBox:
+      return " (casilla)";
+    case ControlKind::Option:
+      return " (opción)";
+    case ControlKind::Output:
+      return " (campo de salida)";
+    default:
+      return "";
   }
 }
 
@@ -125,18 +127,19 @@ void printOrderHelp(const Order& order, std::ostream& out) {
   const WindowTable& table = order.table();
   out << "Uso: simensayo-lote " << order.name << " [OPCIONES] [CONTROL=TEXTO ...]"
       << (order.runOnFiles ? " FICHERO ..." : "") << "\n\n";
-  printWrapped("", std::string(order.summary) + ". Parte de los textos iniciales de " +
-                       toUtf8(windowDescription(table.name)) + ", ventana " + toUtf8(table.name) + ".",
+  printWrapped("",
+               std::string(order.summary) + ". Parte de los textos iniciales de " +
+                   toUtf8(windowDescription(table.name)) + ", ventana " + toUtf8(table.name) + ".",
                0, out);
   out << "\nOpciones:\n";
   for (const OptionDoc& o : kOptions)
     if (takesOption(order, o)) printOption(o, out);
   out << "\nControles (CONTROL=TEXTO por omisión, y lo que la ventana muestra junto a él):\n";
   for (const ControlSpec& c : table.controls) {
-    std::string word = toUtf8(c.name) + "=" +
-                       (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option
-                            ? std::to_string(c.defaultState)
-                            : toUtf8(c.defaultText));
+    std::string word =
+        toUtf8(c.name) + "=" +
+        (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option ? std::to_string(c.defaultState)
+                                                                          : toUtf8(c.defaultText));
     const std::string caption = toUtf8(controlCaption(table.name, c.name)) + kindWord(c.kind);
     if (word.size() < 32) word.resize(32, ' ');
     else word += " ";

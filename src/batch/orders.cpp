@@ -5,8 +5,8 @@
 #include "batch/sample_size_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
-#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
+#include "scripts/scripts_command.h"
 #include "viral_load/run.h"
 #include "viral_load/viral_load_binding.h"
 
@@ -18,44 +18,58 @@ bool runGeneralModel(WindowState& window, RunEnvironment& env) {
 
 namespace {
 
-bool runViralLoad(WindowState& window, RunEnvironment& env) {
-  return simulateViralLoad(bindViralLoad(window), env);
-}
+bool runViralLoad(WindowState& window, RunEnvironment& env) { return simulateViralLoad(bindViralLoad(window), env); }
 
-bool runScripts(WindowState& window, RunEnvironment& env) {
-  return mPrepararScripts(bindScripts(window), env);
-}
+bool runScripts(WindowState& window, RunEnvironment& env) { return mPrepararScripts(bindScripts(window), env); }
 
 constexpr Order kOrders[] = {
     {.name = "modelo-general",
      .summary = "la simulación del modelo general (ventana Form2) y su fichero de datos",
-     .table = &form2Table, .run = &runGeneralModel, .printsOutputControls = false,
+     .table = &form2Table,
+     .run = &runGeneralModel,
+     .printsOutputControls = false,
      .writesReplicates = true},
     {.name = "simulacion",
      .summary = "la simulación del modelo general desde la ventana del simulador (Form3)",
-     .table = &form3Table, .run = &runGeneralModel, .printsOutputControls = false,
+     .table = &form3Table,
+     .run = &runGeneralModel,
+     .printsOutputControls = false,
      .writesReplicates = true},
     {.name = "carga-viral",
      .summary = "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
-     .table = &form1Table, .run = &runViralLoad, .printsOutputControls = false,
+     .table = &form1Table,
+     .run = &runViralLoad,
+     .printsOutputControls = false,
      .writesReplicates = true},
     {.name = "scripts",
      .summary = "los cuatro ficheros de script del simulador (ventana Form3, orden \"Scripts\")",
-     .table = &form3Table, .run = &runScripts, .printsOutputControls = true},
+     .table = &form3Table,
+     .run = &runScripts,
+     .printsOutputControls = true},
     {.name = "resumen-potencia",
      .summary = "el resumen de potencia de uno o más ficheros de resultados (FICHERO ...) y sus diseños",
-     .table = &powerSummaryTable, .run = nullptr, .printsOutputControls = false,
+     .table = &powerSummaryTable,
+     .run = nullptr,
+     .printsOutputControls = false,
      .runOnFiles = &runPowerSummary},
     {.name = "potencia",
      .summary = "la potencia del diseño: la simulación del modelo general con cada réplica ajustada",
-     .table = &powerTable, .run = nullptr, .printsOutputControls = false,
-     .runWithOptions = &runPower, .writesReplicates = true, .independentPatients = true,
+     .table = &powerTable,
+     .run = nullptr,
+     .printsOutputControls = false,
+     .runWithOptions = &runPower,
+     .writesReplicates = true,
+     .independentPatients = true,
      .drawsSeed = true},
     {.name = "tamano-muestral",
      .summary = "el tamaño muestral: la curva de potencia sobre txtTamanos y el menor tamaño que alcanza "
                 "txtPotenciaObjetivo",
-     .table = &powerTable, .run = nullptr, .printsOutputControls = false,
-     .runWithOptions = &runSampleSize, .independentPatients = true, .drawsSeed = true},
+     .table = &powerTable,
+     .run = nullptr,
+     .printsOutputControls = false,
+     .runWithOptions = &runSampleSize,
+     .independentPatients = true,
+     .drawsSeed = true},
 };
 }  // namespace
 
@@ -67,16 +81,14 @@ const Order* findOrder(std::string_view name) {
   return nullptr;
 }
 
-void printOutputFields(const Order& order, const WindowState& window,
-                       const RecordingOutputs& written, std::ostream& out) {
+void printOutputFields(const Order& order, const WindowState& window, const RecordingOutputs& written,
+                       std::ostream& out) {
   if (order.printsOutputControls) {
     for (const ControlSpec& c : window.table().controls)
-      if (c.kind == ControlKind::Output)
-        out << toUtf8(c.name) << "=" << toUtf8(window.text(c.name)) << "\n";
+      if (c.kind == ControlKind::Output) out << toUtf8(c.name) << "=" << toUtf8(window.text(c.name)) << "\n";
     return;
   }
-  for (const auto& [control, text] : written.written())
-    out << toUtf8(control) << "=" << toUtf8(text) << "\n";
+  for (const auto& [control, text] : written.written()) out << toUtf8(control) << "=" << toUtf8(text) << "\n";
 }
 
 }  // namespace simensayo

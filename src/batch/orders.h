@@ -48,7 +48,7 @@ const Order* findOrder(std::string_view name);
 
 // A success's output fields as CONTROL=TEXT lines: what `order` prints of the
 // window after its run, which wrote into it through `written`.
-void printOutputFields(const Order& order, const WindowState& window,
-                       const RecordingOutputs& written, std::ostream& out);
+void printOutputFields(const Order& order, const WindowState& window, const RecordingOutputs& written,
+                       std::ostream& out);
 
 }  // namespace simensayo

@@ -70,12 +70,9 @@ std::string textsSource(const CommandLine& options, const ShardDesign* first, st
       if (assigned(options, c)) named.push_back(c);
   std::vector<std::string> from;
   if (!named.empty()) from.push_back("la línea de órdenes (" + namesText(named) + ")");
-  if (options.design)
-    from.push_back(*options.design + " (--diseno)");
-  else if (first)
-    from.push_back(first->path);
-  else
-    from.push_back("los valores por defecto de la ventana");
+  if (options.design) from.push_back(*options.design + " (--diseno)");
+  else if (first) from.push_back(first->path);
+  else from.push_back("los valores por defecto de la ventana");
   std::string text = "textos del resumen: " + from.front();
   for (size_t i = 1; i < from.size(); ++i) text += ", sobre " + from[i];
   std::vector<std::string> without;
@@ -90,8 +87,7 @@ std::string textsSource(const CommandLine& options, const ShardDesign* first, st
     without.resize(kNamed);
     without.push_back(std::to_string(more) + " más");
   }
-  return text + "; " + namesText(without) + (without.size() == 1 ? " no tiene" : " no tienen") +
-         " su diseño al lado";
+  return text + "; " + namesText(without) + (without.size() == 1 ? " no tiene" : " no tienen") + " su diseño al lado";
 }
 
 std::string rangesText(const std::vector<std::pair<long, long>>& ranges) {
@@ -109,9 +105,8 @@ const WindowTable& powerSummaryTable() {
   static const std::vector<ControlSpec> controls = [] {
     const WindowTable& form2 = form2Table();
     std::vector<ControlSpec> c(form2.controls.begin(), form2.controls.end());
-    const bool hasLevel = std::any_of(c.begin(), c.end(), [](const ControlSpec& s) {
-      return TextView(s.name) == u"txtNivel";
-    });
+    const bool hasLevel =
+        std::any_of(c.begin(), c.end(), [](const ControlSpec& s) { return TextView(s.name) == u"txtNivel"; });
     if (!hasLevel) c.push_back({u"txtNivel", ControlKind::Text, u"0,05"});
     for (const ControlSpec& option : analysisControls()) c.push_back(option);
     return c;

@@ -18,8 +18,8 @@ std::optional<RunKind> runOfOrder(const Order& order) {
   return std::nullopt;
 }
 
-bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional,
-                   bool strict, std::ostream& err) {
+bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional, bool strict,
+                   std::ostream& err) {
   const std::optional<RunKind> run = runOfOrder(order);
   if (!run) return true;
   bool misread = false;

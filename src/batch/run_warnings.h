@@ -21,7 +21,7 @@ std::optional<RunKind> runOfOrder(const Order& order);
 // Prints the warnings of the run of `order` on `window`. strict (--estricto):
 // the field warnings are errors instead, and false says that the order must
 // stop as a usage error before anything is written.
-bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional,
-                   bool strict, std::ostream& err);
+bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional, bool strict,
+                   std::ostream& err);
 
 }  // namespace simensayo

@@ -9,9 +9,9 @@
 #include "batch/power_summary_order.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
-#include "general_model/parameters.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "general_model/parameters.h"
 #include "power/power_run.h"
 #include "power/study_analysis.h"
 
@@ -152,8 +152,8 @@ void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::ma
                        const std::optional<AnalysisChoice>& fileAnalysis) {
   const WindowState& w = design.design.window;
   if (fileAnalysis && *fileAnalysis != analysisChoice(w))
-    refuse(design.path + " es del análisis " + analysisWords(analysisChoice(w)) + " y " + design.results +
-           ", de " + analysisWords(*fileAnalysis) + ": el diseño no es el de ese fichero");
+    refuse(design.path + " es del análisis " + analysisWords(analysisChoice(w)) + " y " + design.results + ", de " +
+           analysisWords(*fileAnalysis) + ": el diseño no es el de ese fichero");
   const std::optional<int> groups = groupsOf(w);
   if (!groups) return;
   if (comparisons > 0 && comparisons + 1 != *groups)
@@ -168,15 +168,15 @@ void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::ma
   for (const auto& [g, file] : fileTruth) {
     const size_t i = static_cast<size_t>(g - 2);
     if (i < truth.size() && !sameDifference(truth[i], file))
-      refuse(design.path + " da una diferencia real de " + shortestText(truth[i]) + " al grupo " +
-             std::to_string(g) + " y " + design.results + ", " + shortestText(file) +
-             ": el diseño no es el de ese fichero");
+      refuse(design.path + " da una diferencia real de " + shortestText(truth[i]) + " al grupo " + std::to_string(g) +
+             " y " + design.results + ", " + shortestText(file) + ": el diseño no es el de ese fichero");
   }
 }
 
 std::vector<Text> otherDifferences(const ShardDesign& first, const ShardDesign& other) {
-  static constexpr TextView kLeftOut[] = {u"txtResultados", u"txtBaseDatos", u"txtNumReplicas", u"optFormato(1)",
-                                          u"optFormato(2)", u"txtPath", u"chkEfectosIndependientes"};
+  static constexpr TextView kLeftOut[] = {u"txtResultados",           u"txtBaseDatos",  u"txtNumReplicas",
+                                          u"optFormato(1)",           u"optFormato(2)", u"txtPath",
+                                          u"chkEfectosIndependientes"};
   const std::vector<Text>& summary = summaryControls();
   const WindowState& a = first.design.window;
   const WindowState& b = other.design.window;

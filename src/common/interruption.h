@@ -15,14 +15,10 @@ static_assert(std::atomic<int>::is_always_lock_free);
 }  // namespace detail
 
 // Async-signal-safe. cause is what asked (the signal number); 0 withdraws.
-inline void requestInterruption(int cause) noexcept {
-  detail::interruption.store(cause, std::memory_order_relaxed);
-}
+inline void requestInterruption(int cause) noexcept { detail::interruption.store(cause, std::memory_order_relaxed); }
 
 // The cause of a pending request, 0 when there is none.
-inline int interruptionCause() noexcept {
-  return detail::interruption.load(std::memory_order_relaxed);
-}
+inline int interruptionCause() noexcept { return detail::interruption.load(std::memory_order_relaxed); }
 
 // Throws RunError(Interrupted) when a request is pending. One relaxed load:
 // cheap enough for once per line.

@@ -48,7 +48,9 @@ class OrderedPool {
   // that jobs done out of order can wait for their turn in slots of their
   // own without more jobs queuing.
   OrderedPool(Stages& stages, size_t slots, unsigned workers, size_t waiting = 0)
-      : stages_(stages), wantedWorkers_(workers), slots_(slots < 1 ? 1 : slots),
+      : stages_(stages),
+        wantedWorkers_(workers),
+        slots_(slots < 1 ? 1 : slots),
         waiting_(waiting == 0 ? slots_.size() : waiting) {
     current_ = &slots_[0];
     stages_.allocate(current_->job);
@@ -274,12 +276,12 @@ class OrderedPool {
   std::vector<std::thread> workers_;
   bool started_ = false;
 
-  std::mutex mutex_;  // guards the slots' states and everything below
+  std::mutex mutex_;                 // guards the slots' states and everything below
   std::condition_variable work_;     // workers wait for a ready job
   std::condition_variable changed_;  // the caller waits for a free slot, or for the end
-  size_t handed_ = 0;     // jobs handed over (slot = number % size)
-  size_t nextClaim_ = 0;  // the next job to work
-  size_t delivered_ = 0;  // jobs delivered
+  size_t handed_ = 0;                // jobs handed over (slot = number % size)
+  size_t nextClaim_ = 0;             // the next job to work
+  size_t delivered_ = 0;             // jobs delivered
   bool delivering_ = false;
   std::exception_ptr failure_;  // the first failure in job order
   bool stop_ = false;

@@ -233,8 +233,7 @@ std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, Text
   }
 }
 
-TextFile::TextFile(std::unique_ptr<OutputSink> sink)
-    : sink_(std::move(sink)), buffer_(kBufferSize) {}
+TextFile::TextFile(std::unique_ptr<OutputSink> sink) : sink_(std::move(sink)), buffer_(kBufferSize) {}
 
 TextFile::~TextFile() {
   if (!sink_) return;

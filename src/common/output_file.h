@@ -119,9 +119,9 @@ class TextFile {
   std::vector<char> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
-  uint64_t sent_ = 0;             // bytes handed to the sink
-  std::vector<uint64_t> marks_;   // record ends (from the file's start) not yet sent, after the last one sent
-  bool records_ = false;          // cut at marks_, not at line ends
+  uint64_t sent_ = 0;            // bytes handed to the sink
+  std::vector<uint64_t> marks_;  // record ends (from the file's start) not yet sent, after the last one sent
+  bool records_ = false;         // cut at marks_, not at line ends
 };
 
 inline void appendCrLf(char* at) {

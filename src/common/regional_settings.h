@@ -10,9 +10,7 @@ struct RegionalSettings {
 
   // The decimal separator given; the group separator the other of comma and
   // point.
-  static constexpr RegionalSettings withDecimal(char16_t decimal) {
-    return {decimal, decimal == u',' ? u'.' : u','};
-  }
+  static constexpr RegionalSettings withDecimal(char16_t decimal) { return {decimal, decimal == u',' ? u'.' : u','}; }
 };
 
 // The decimal and group separators of the user's LC_NUMERIC locale; a comma

@@ -19,7 +19,7 @@ class ReplicateStreams;
 struct RunEnvironment {
   Screen& screen;
   OutputFields& outputs;
-  RandomSource& random;        // the program's one uniform source
+  RandomSource& random;  // the program's one uniform source
   GeneratorFactory& generators;
   FileSystem& files;
   RegionalSettings regional;

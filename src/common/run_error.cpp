@@ -4,19 +4,32 @@ namespace simensayo {
 
 TextView describe(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Overflow: return u"Desbordamiento";
-    case ErrorKind::TypeMismatch: return u"No coinciden los tipos";
-    case ErrorKind::InvalidArgument: return u"Llamada a procedimiento o argumento no válidos";
-    case ErrorKind::SubscriptOutOfRange: return u"Subíndice fuera del intervalo";
-    case ErrorKind::DivisionByZero: return u"División por cero";
-    case ErrorKind::OutOfMemory: return u"Memoria insuficiente";
-    case ErrorKind::BadFileName: return u"Nombre de archivo incorrecto";
-    case ErrorKind::PathNotFound: return u"No se ha encontrado la ruta de acceso";
-    case ErrorKind::PathFileAccess: return u"Error de acceso a la ruta o al archivo";
-    case ErrorKind::PermissionDenied: return u"Permiso denegado";
-    case ErrorKind::DiskFull: return u"Disco lleno";
-    case ErrorKind::DeviceIO: return u"Error de E/S en el dispositivo";
-    case ErrorKind::Interrupted: return u"Ejecución interrumpida";
+    case ErrorKind::Overflow:
+      return u"Desbordamiento";
+    case ErrorKind::TypeMismatch:
+      return u"No coinciden los tipos";
+    case ErrorKind::InvalidArgument:
+      return u"Llamada a procedimiento o argumento no válidos";
+    case ErrorKind::SubscriptOutOfRange:
+      return u"Subíndice fuera del intervalo";
+    case ErrorKind::DivisionByZero:
+      return u"División por cero";
+    case ErrorKind::OutOfMemory:
+      return u"Memoria insuficiente";
+    case ErrorKind::BadFileName:
+      return u"Nombre de archivo incorrecto";
+    case ErrorKind::PathNotFound:
+      return u"No se ha encontrado la ruta de acceso";
+    case ErrorKind::PathFileAccess:
+      return u"Error de acceso a la ruta o al archivo";
+    case ErrorKind::PermissionDenied:
+      return u"Permiso denegado";
+    case ErrorKind::DiskFull:
+      return u"Disco lleno";
+    case ErrorKind::DeviceIO:
+      return u"Error de E/S en el dispositivo";
+    case ErrorKind::Interrupted:
+      return u"Ejecución interrumpida";
   }
   return u"Error desconocido";
 }

@@ -2,8 +2,6 @@
 
 namespace simensayo {
 
-Text runFailedMessage(TextView description) {
-  return Text(kRunFailedText) + u": " + Text(description);
-}
+Text runFailedMessage(TextView description) { return Text(kRunFailedText) + u": " + Text(description); }
 
 }  // namespace simensayo

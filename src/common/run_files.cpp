@@ -87,8 +87,8 @@ class RunFiles::Sink final : public OutputSink {
     real().write(data, size);
   }
   uint64_t written() const override {
-    const OutputSink* s = state_->committed.load(std::memory_order_acquire) ? state_->entries[index_].sink.get()
-                                                                           : nullptr;
+    const OutputSink* s =
+        state_->committed.load(std::memory_order_acquire) ? state_->entries[index_].sink.get() : nullptr;
     return s ? s->written() : 0;
   }
   void truncate(uint64_t size) noexcept override {

@@ -31,8 +31,7 @@ template <class Emit>
 void forEachCodePoint(TextView text, Emit&& emit) {
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     }
@@ -44,10 +43,9 @@ bool isSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
 
 // Windows-1252 at 0x80..0x9F; 0 where the code page leaves the byte undefined.
 constexpr char16_t k1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 }  // namespace
@@ -103,12 +101,9 @@ std::string systemBytes(TextView text) {
   std::string out;
   out.reserve(text.size());
   forEachCodePoint(text, [&out](char32_t cp) {
-    if (isKeptByte(static_cast<char16_t>(cp)) && cp <= 0xFFFF)
-      out.push_back(static_cast<char>(cp - kKeptByteBase));
-    else if (isSurrogate(cp))
-      out.push_back('?');
-    else
-      appendUtf8(out, cp);
+    if (isKeptByte(static_cast<char16_t>(cp)) && cp <= 0xFFFF) out.push_back(static_cast<char>(cp - kKeptByteBase));
+    else if (isSurrogate(cp)) out.push_back('?');
+    else appendUtf8(out, cp);
   });
   return out;
 }

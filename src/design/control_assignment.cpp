@@ -4,8 +4,7 @@ namespace simensayo {
 
 std::string assignControl(WindowState& window, TextView control, TextView text) {
   const ControlSpec* info = window.find(control);
-  if (!info)
-    return "la ventana " + toUtf8(window.table().name) + " no tiene el control '" + toUtf8(control) + "'";
+  if (!info) return "la ventana " + toUtf8(window.table().name) + " no tiene el control '" + toUtf8(control) + "'";
   if (info->kind == ControlKind::CheckBox || info->kind == ControlKind::Option) {
     const int highest = info->kind == ControlKind::CheckBox ? 2 : 1;
     if (text.size() != 1 || text[0] < u'0' || text[0] > u'0' + highest)

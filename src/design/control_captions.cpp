@@ -34,9 +34,7 @@ Text find(const Caption* table, size_t size, TextView control) {
   return {};
 }
 
-Text matrixCell(int row, int column) {
-  return u"Celda " + number(row) + u"," + number(column) + u" de la matriz";
-}
+Text matrixCell(int row, int column) { return u"Celda " + number(row) + u"," + number(column) + u" de la matriz"; }
 
 // Controls of every window that carry the same words everywhere.
 constexpr Caption kShared[] = {
@@ -50,10 +48,8 @@ constexpr Caption kShared[] = {
 };
 
 constexpr Caption kMainWindow[] = {
-    {u"txtNumCasos", u"Nº de pacientes"},
-    {u"txtNumVariables", u"Nº de Variables a Simular"},
-    {u"txtFijaIntercept", u"INTERCEPT"},
-    {u"txtFijaTratamiento", u"TRATAMIENTO"},
+    {u"txtNumCasos", u"Nº de pacientes"}, {u"txtNumVariables", u"Nº de Variables a Simular"},
+    {u"txtFijaIntercept", u"INTERCEPT"},  {u"txtFijaTratamiento", u"TRATAMIENTO"},
     {u"txtFijaVisita", u"VISITA"},
 };
 

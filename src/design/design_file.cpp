@@ -196,7 +196,8 @@ Design readDesign(std::string_view bytes, const WindowTable& table) {
   const std::vector<std::string_view> lines = splitLines(bytes);
   const std::string window = lines.empty() ? std::string() : headerWindow(lines.front());
   if (window.empty())
-    throw DesignError(1, "no es un diseño de SimEnsayo: la primera línea debe ser \"SimEnsayo VERSIÓN diseño VENTANA\"");
+    throw DesignError(1,
+                      "no es un diseño de SimEnsayo: la primera línea debe ser \"SimEnsayo VERSIÓN diseño VENTANA\"");
   const std::string expected = toUtf8(table.name);
   if (window != expected)
     throw DesignError(1, "es un diseño de " + toUtf8(windowDescription(fromUtf8(window))) + " (" + window +

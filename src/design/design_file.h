@@ -42,8 +42,7 @@ struct Design {
 // taken. line() is 1 for the first line, 0 when no line is to blame.
 class DesignError : public std::runtime_error {
  public:
-  DesignError(int line, const std::string& message)
-      : std::runtime_error(message), line_(line) {}
+  DesignError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
   int line() const { return line_; }
 
  private:
@@ -66,13 +65,12 @@ Design loadDesign(const std::string& path, const WindowTable& table);
 // fields, in the table's order, each under a comment with its caption;
 // `origin`, when given, is a comment line about who wrote it ("simensayo-lote
 // potencia"). Lines end with CR LF.
-std::string designText(const WindowState& window, const RunOptions& options,
-                       std::string_view origin = {});
+std::string designText(const WindowState& window, const RunOptions& options, std::string_view origin = {});
 
 // Writes designText to path through files, as a run writes its files;
 // throws RunError naming the path.
-void saveDesign(FileSystem& files, TextView path, const WindowState& window,
-                const RunOptions& options, std::string_view origin = {});
+void saveDesign(FileSystem& files, TextView path, const WindowState& window, const RunOptions& options,
+                std::string_view origin = {});
 
 // The design that goes beside an output file: "Potencia.csv" ->
 // "Potencia.csv.diseno".

@@ -11,8 +11,7 @@ std::variant<uint64_t, std::string> parseSeed(std::string_view text) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, seed);
   if (text.empty() || ec != std::errc() || ptr != end)
-    return "--semilla necesita un número entero entre 0 y 18446744073709551615, no '" +
-           std::string(text) + "'";
+    return "--semilla necesita un número entero entre 0 y 18446744073709551615, no '" + std::string(text) + "'";
   return seed;
 }
 
@@ -28,8 +27,8 @@ std::variant<std::pair<int, int>, std::string> parseReplicaRange(std::string_vie
   // Replicates of their own (the only runs that take a range) count to
   // 32 bits.
   if (!ok || first < 1 || last < first)
-    return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 2147483647, no '" +
-           std::string(text) + "'";
+    return "--replicas necesita un intervalo A-B de réplicas, con 1 <= A <= B <= 2147483647, no '" + std::string(text) +
+           "'";
   return std::pair{first, last};
 }
 

@@ -17,10 +17,10 @@ namespace simensayo {
 
 struct RunOptions {
   std::optional<uint64_t> seed;
-  std::optional<char16_t> decimal;                // u',' or u'.'
-  std::optional<std::pair<int, int>> replicas;    // first..last, 1 <= first <= last (32-bit)
-  std::optional<DataFormat> format;               // --formato: the data file's kind
-  bool withoutData = false;                       // the power study writes no data file
+  std::optional<char16_t> decimal;              // u',' or u'.'
+  std::optional<std::pair<int, int>> replicas;  // first..last, 1 <= first <= last (32-bit)
+  std::optional<DataFormat> format;             // --formato: the data file's kind
+  bool withoutData = false;                     // the power study writes no data file
 };
 
 // The values as the batch command takes them; a Spanish message that names

@@ -133,8 +133,8 @@ std::vector<double> symmetricBlock(const Matrix& m, const std::vector<int32_t>& 
 }
 
 void checkShape(const Matrix& dispersion, const Matrix& effects, int32_t n, int32_t cases) {
-  if (n < 0 || cases < 0 || dispersion.upperRow() < n || dispersion.upperColumn() < n ||
-      effects.upperRow() < cases || effects.upperColumn() < n)
+  if (n < 0 || cases < 0 || dispersion.upperRow() < n || dispersion.upperColumn() < n || effects.upperRow() < cases ||
+      effects.upperColumn() < n)
     fail(ErrorKind::SubscriptOutOfRange, u"las matrices del generador no tienen el tamaño pedido");
 }
 
@@ -142,15 +142,13 @@ class JacobiNormalGenerator final : public GeneradorNormals {
  public:
   explicit JacobiNormalGenerator(uint64_t seed) : engine_(seed) {}
 
-  void Generar(int, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects,
-               int16_t&) override {
+  void Generar(int, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects, int16_t&) override {
     checkShape(dispersion, effects, n, cases);
     std::vector<int32_t> active = activeEffects(dispersion, n);
     int k = static_cast<int>(active.size());
     std::vector<double> block = symmetricBlock(dispersion, active);
     for (double x : block)
-      if (!std::isfinite(x))
-        fail(ErrorKind::InvalidArgument, u"la matriz de dispersión tiene un valor no finito");
+      if (!std::isfinite(x)) fail(ErrorKind::InvalidArgument, u"la matriz de dispersión tiene un valor no finito");
     Decomposition d = jacobi(block, k);
 
     double largest = 0;
@@ -163,7 +161,8 @@ class JacobiNormalGenerator final : public GeneradorNormals {
       if (l < -tolerance) {
         fail(ErrorKind::InvalidArgument,
              u"la matriz de dispersión no es una matriz de covarianzas (tiene el autovalor "
-             u"negativo " + messageNumber(l) + u"); revise las correlaciones");
+             u"negativo " +
+                 messageNumber(l) + u"); revise las correlaciones");
       }
       if (l <= tolerance) continue;
       std::vector<double> col(k);

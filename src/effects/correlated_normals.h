@@ -16,8 +16,7 @@ class GeneradorNormals {
   // REQUIRES: effects sized to rows 0..cases and columns 0..n; dispersion
   // to at least 0..n. Fills rows 1..cases, columns 1..n. Throws RunError
   // (InvalidArgument for a matrix that is no covariance matrix).
-  virtual void Generar(int first, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects,
-                       int16_t& kind) = 0;
+  virtual void Generar(int first, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects, int16_t& kind) = 0;
 };
 
 // Makes the one generator instance of a run.

@@ -20,8 +20,7 @@ double offDiagonal(int16_t kind, FieldText correlation, FieldText sdRow, FieldTe
 
 }  // namespace
 
-Matrix twoEffectDispersion(int16_t kind, FieldText correlation, FieldText sdIntercept,
-                           FieldText sdSlope) {
+Matrix twoEffectDispersion(int16_t kind, FieldText correlation, FieldText sdIntercept, FieldText sdSlope) {
   Matrix m(2, 2);
   m(1, 1) = 1.0;
   m(2, 2) = 1.0;

@@ -21,8 +21,7 @@ inline constexpr int16_t dispersionKind(int covariancesOption) {
 }
 
 // Two effects (general-model windows): intercept and slope.
-Matrix twoEffectDispersion(int16_t kind, FieldText correlation, FieldText sdIntercept,
-                           FieldText sdSlope);
+Matrix twoEffectDispersion(int16_t kind, FieldText correlation, FieldText sdIntercept, FieldText sdSlope);
 
 struct ThreeEffectInputs {
   FieldText cov12, cov13, cov23;  // txtCov(2), txtCov(3), txtCov(5)

@@ -15,8 +15,7 @@ Matrix::Matrix(int64_t upperRow, int64_t upperColumn) {
   if (rows > kMaxBytes / sizeof(double) / columns) {
     std::string mib = std::to_string(rows * columns / (1 << 17));
     fail(ErrorKind::OutOfMemory,
-         u"una matriz de " + Text(mib.begin(), mib.end()) +
-             u" MiB supera lo que admite la simulación (512 MiB)");
+         u"una matriz de " + Text(mib.begin(), mib.end()) + u" MiB supera lo que admite la simulación (512 MiB)");
   }
   try {
     cells_.assign(static_cast<size_t>(rows * columns), 0.0);

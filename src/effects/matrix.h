@@ -23,12 +23,8 @@ class Matrix {
   int64_t upperRow() const { return rows_ - 1; }
   int64_t upperColumn() const { return columns_ - 1; }
 
-  double& operator()(int64_t row, int64_t column) {
-    return cells_[static_cast<size_t>(row * columns_ + column)];
-  }
-  double operator()(int64_t row, int64_t column) const {
-    return cells_[static_cast<size_t>(row * columns_ + column)];
-  }
+  double& operator()(int64_t row, int64_t column) { return cells_[static_cast<size_t>(row * columns_ + column)]; }
+  double operator()(int64_t row, int64_t column) const { return cells_[static_cast<size_t>(row * columns_ + column)]; }
 
  private:
   int64_t rows_ = 0;

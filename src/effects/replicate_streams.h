@@ -38,9 +38,7 @@ class ReplicateStreams {
     return sourceStart(r);
   }
   // Replicate r's own correlated-normal generator.
-  std::unique_ptr<GeneradorNormals> generator(int r) const {
-    return JacobiGeneratorFactory(derived(r, 3)).create();
-  }
+  std::unique_ptr<GeneradorNormals> generator(int r) const { return JacobiGeneratorFactory(derived(r, 3)).create(); }
 
   uint64_t sourceStart(int r) const { return derived(r, 1); }
   uint64_t clockStart(int r) const { return derived(r, 2); }

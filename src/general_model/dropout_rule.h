@@ -71,8 +71,8 @@ class DropoutRule {
   };
   // What a patient carries from one visit to the next.
   struct Course {
-    bool gone = false;      // left for good (monotone)
-    double lastZ = 0;       // the standardized value of the visit before
+    bool gone = false;  // left for good (monotone)
+    double lastZ = 0;   // the standardized value of the visit before
   };
 
   bool monotone() const { return monotone_; }

@@ -15,8 +15,10 @@ namespace simensayo {
 template <class F>
 decltype(auto) withGeneralModelFormatType(DataFormat format, F&& use) {
   switch (format) {
-    case DataFormat::Text: return use(std::type_identity<GeneralModelTextFormat>{});
-    case DataFormat::Csv: return use(std::type_identity<GeneralModelCsvFormat>{});
+    case DataFormat::Text:
+      return use(std::type_identity<GeneralModelTextFormat>{});
+    case DataFormat::Csv:
+      return use(std::type_identity<GeneralModelCsvFormat>{});
   }
   return use(std::type_identity<GeneralModelTextFormat>{});
 }
@@ -24,9 +26,8 @@ decltype(auto) withGeneralModelFormatType(DataFormat format, F&& use) {
 // use(the format object) for a run's file.
 template <class F>
 decltype(auto) withGeneralModelFormat(DataFormat format, const GeneralModelFormatContext& context, F&& use) {
-  return withGeneralModelFormatType(format, [&](auto type) -> decltype(auto) {
-    return use(typename decltype(type)::type(context));
-  });
+  return withGeneralModelFormatType(
+      format, [&](auto type) -> decltype(auto) { return use(typename decltype(type)::type(context)); });
 }
 
 // How a file of that kind is read back.

@@ -40,15 +40,15 @@ inline double correlationOfVisit(const GeneralModelInputs& in, int v) {
 // The line of patient t of group g at visit v; s is the replicate's generic
 // sd. Fails as the run fails at that line.
 template <class Normals>
-[[gnu::always_inline]] inline float lineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
-                int t, int v) {
+[[gnu::always_inline]] inline float lineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx,
+                                              float s, int g, int t, int v) {
   switch (in.formula) {
     case Formula::MixedWithPatients: {
       const float e = normals.normal32(in.errorMean.get(), in.errorSd.get());
       if (!fx.present)
-        fail(ErrorKind::SubscriptOutOfRange,
-             u"el paciente " + counterText(t) + u" no tiene efectos aleatorios: el grupo tiene "
-             u"más pacientes que el número de pacientes por grupo");
+        fail(ErrorKind::SubscriptOutOfRange, u"el paciente " + counterText(t) +
+                                                 u" no tiene efectos aleatorios: el grupo tiene "
+                                                 u"más pacientes que el número de pacientes por grupo");
       float y = narrow32(in.mu.get() + fx.a);
       y = narrow32((static_cast<double>(in.visitSlope.get()) + in.treatmentSlopes[g - 1].get() + fx.b) *
                        in.times[v - 1].get() +
@@ -57,9 +57,8 @@ template <class Normals>
     }
     case Formula::MixedGeneric: {
       const float y = normals.normal32(in.mu.get(), s);
-      return narrow32((static_cast<double>(in.visitSlope.get()) + in.treatmentSlopes[g - 1].get()) *
-                          in.times[v - 1].get() +
-                      y);
+      return narrow32(
+          (static_cast<double>(in.visitSlope.get()) + in.treatmentSlopes[g - 1].get()) * in.times[v - 1].get() + y);
     }
     case Formula::NoMixedTerms: {
       const float e = normals.normal32(in.errorMean.get(), in.errorSd.get());
@@ -88,8 +87,8 @@ template <class Normals>
 // lineValue with its draws counted against normalsPerLine: the block form
 // made exactly that many for the line.
 template <class Normals>
-[[gnu::always_inline]] inline float checkedLineValue(const GeneralModelInputs& in, Normals& normals, const PatientEffects& fx, float s, int g,
-                       int t, int v) {
+[[gnu::always_inline]] inline float checkedLineValue(const GeneralModelInputs& in, Normals& normals,
+                                                     const PatientEffects& fx, float s, int g, int t, int v) {
   CountedNormals<Normals> counted(normals);
   const float y = lineValue(in, counted, fx, s, g, t, v);
   if (counted.taken != normalsPerLine(in.formula)) [[unlikely]]

@@ -21,8 +21,7 @@ int stateOrZero(const WindowState& w, TextView name) { return w.has(name) ? w.st
 
 ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
   ParametrosModelGeneral p;
-  p.ventana = TextView(w.table().name) == u"Form3" ? GeneralModelWindow::Form3
-                                                   : GeneralModelWindow::Form2;
+  p.ventana = TextView(w.table().name) == u"Form3" ? GeneralModelWindow::Form3 : GeneralModelWindow::Form2;
   p.sNumReplicas = w.text(u"txtNumReplicas");
   p.sNumCasos = w.text(u"txtNumCasos");
   p.nTipusMatriu = dispersionKind(w.state(u"optTipusMatriu(1)"));

@@ -2,8 +2,8 @@
 // Reads the general-model run's record out of a window state (Form2 or Form3).
 
 #include "common/window_state.h"
-#include "general_model/window_controls.h"
 #include "general_model/parameters.h"
+#include "general_model/window_controls.h"
 
 namespace simensayo {
 

@@ -29,8 +29,8 @@ DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelI
   // A percentage as mAbandona takes it: tolerant reading, narrowed to 32
   // bits, rounded half to even.
   auto rate = [](const Text& text, TextView control) {
-    return Reading<double>::of(
-        control, [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
+    return Reading<double>::of(control,
+                               [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
   };
   DropoutRule::Design d;
   d.monotone = ticked(p.bAbandonoDefinitivo);
@@ -53,8 +53,7 @@ DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelI
     DropoutOutcome o;
     if (!byValue) return o;
     if (!problem.empty())
-      failInField(elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo)), ErrorKind::InvalidArgument,
-                  problem);
+      failInField(elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo)), ErrorKind::InvalidArgument, problem);
     o.mechanism = static_cast<DropoutMechanism>(p.nMecanismo);
     o.beta = readingField(u"txtEfectoAbandono", [&] { return mValorNumeric(p.sEfectoAbandono); });
     return o;
@@ -94,7 +93,7 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   in.format = p.formato;
   in.dataFile = p.sBaseDatos;
   in.dropoutText = p.sAbanonosGenerales;
-  in.formula = !ticked(p.bModelMixte)          ? Formula::NoMixedTerms
+  in.formula = !ticked(p.bModelMixte)         ? Formula::NoMixedTerms
                : ticked(p.bVariacionPaciente) ? Formula::MixedWithPatients
                                               : Formula::MixedGeneric;
   in.independentPatients = ticked(p.bEfectosIndependientes);
@@ -131,14 +130,16 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   in.effectSd[1] = single(p.sSdv[slope], sdSlope);
 
   const FieldText timeV1{p.sVisita[1], u"txtVisita(1)"};
-  in.visitSlope = Reading<float>::of(
-      [&] { return slopePerVisitOneTime({p.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1); });
+  in.visitSlope = Reading<float>::of([&] {
+    return slopePerVisitOneTime({p.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1);
+  });
   in.groups = Reading<int16_t>::of([&] { return groupCount(p.sNumGrupos); });
   for (int g = 1; g <= kTreatmentRows; ++g) {
     const size_t row = static_cast<size_t>(g - 1);
     const Text effect = elementName(u"txtEffectSize", row);
-    in.treatmentSlopes[row] =
-        Reading<float>::of([&] { return slopePerVisitOneTime({p.sEffectSize[row], effect}, timeV1); });
+    in.treatmentSlopes[row] = Reading<float>::of([&] {
+      return slopePerVisitOneTime({p.sEffectSize[row], effect}, timeV1);
+    });
     in.patients[row] = ticked(p.bNumPacBalanceado) ? count(p.sNumCasos, u"txtNumCasos")
                                                    : count(p.sNumPacGrupo[row], elementName(u"txtNumPacGrupo", row));
     in.shifts[row] = Reading<double>::of(effect, [&] { return regionalReading(p.sEffectSize[row], regional); });
@@ -154,11 +155,9 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   // As a %CV of alfa, the sd comes from two fields: only the reading of each
   // names it.
   if (ticked(p.bModoCV))
-    in.replicateSd = Reading<float>::of([&] {
-      return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0);
-    });
-  else
-    in.replicateSd = single(p.sSdvModel, u"txtSdvModel");
+    in.replicateSd = Reading<float>::of(
+        [&] { return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0); });
+  else in.replicateSd = single(p.sSdvModel, u"txtSdvModel");
   in.visits = count(p.sNumVisitas, u"txtNumVisitas");
   for (int v = 1; v <= kVisitRows; ++v) {
     const size_t row = static_cast<size_t>(v - 1);
@@ -172,8 +171,7 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
 bool GeneralModelInputs::lineFieldsRead() const {
   bool ok = dropout.read() && mu.ok();
   if (formula != Formula::MixedGeneric) ok = ok && errorMean.ok() && errorSd.ok();
-  for (int v = 0; v < kVisitRows; ++v)
-    ok = ok && (formula == Formula::NoMixedTerms ? correlations[v] : times[v]).ok();
+  for (int v = 0; v < kVisitRows; ++v) ok = ok && (formula == Formula::NoMixedTerms ? correlations[v] : times[v]).ok();
   if (formula == Formula::NoMixedTerms && groups.ok())
     for (int g = 0; g < std::min<int>(groups.get(), kTreatmentRows); ++g) ok = ok && shifts[g].ok();
   return ok;

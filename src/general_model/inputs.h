@@ -38,26 +38,26 @@ struct GeneralModelInputs {
   bool independentPatients = false;  // effects of their own for every patient
 
   // Read before the data file is opened, in the order the run needs them.
-  Reading<double> replicates;             // txtNumReplicas, leading-number reading
-  int16_t dispersionKind = 0;             // nTipusMatriu
-  Reading<Matrix> dispersion;             // the 2 x 2 matrix of the intercept and slope
-  Reading<int32_t> cases;                 // txtNumCasos, 32-bit (the effects matrix); never negative
-  Reading<float> effectMean[2], effectSd[2];  // txtMedia and txtSdv of the intercept (0) and slope (1)
-  Reading<float> visitSlope;              // h: txtEfectoMedioVisita(1) over txtVisita(1)
-  Reading<int16_t> groups;                // txtNumGrupos; fewer than one fails
+  Reading<double> replicates;                      // txtNumReplicas, leading-number reading
+  int16_t dispersionKind = 0;                      // nTipusMatriu
+  Reading<Matrix> dispersion;                      // the 2 x 2 matrix of the intercept and slope
+  Reading<int32_t> cases;                          // txtNumCasos, 32-bit (the effects matrix); never negative
+  Reading<float> effectMean[2], effectSd[2];       // txtMedia and txtSdv of the intercept (0) and slope (1)
+  Reading<float> visitSlope;                       // h: txtEfectoMedioVisita(1) over txtVisita(1)
+  Reading<int16_t> groups;                         // txtNumGrupos; fewer than one fails
   Reading<float> treatmentSlopes[kTreatmentRows];  // d(g) at g - 1: txtEffectSize(g - 1) over txtVisita(1)
 
   // Read when the replicate loop starts, and by the lines.
   // 16-bit rounding of replicates; 32-bit with patients of their own, where
   // each replicate is a trial of its own and a study may want 100,000.
   Reading<int32_t> replicateCount;
-  Reading<float> replicateSd;             // the generic draw's sd, at each replicate
-  Reading<int16_t> visits;                // txtNumVisitas
+  Reading<float> replicateSd;                 // the generic draw's sd, at each replicate
+  Reading<int16_t> visits;                    // txtNumVisitas
   Reading<int16_t> patients[kTreatmentRows];  // of group g at g - 1
   Reading<double> mu, errorMean, errorSd;
-  Reading<double> times[kVisitRows];      // txtVisita(v - 1): the time of visit v
+  Reading<double> times[kVisitRows];  // txtVisita(v - 1): the time of visit v
   Reading<double> correlations[kVisitRows];
-  Reading<double> shifts[kTreatmentRows];     // formula 3: txtEffectSize(g - 1), regional reading
+  Reading<double> shifts[kTreatmentRows];  // formula 3: txtEffectSize(g - 1), regional reading
   DropoutRule dropout;
 
   // Whether every field the lines of this formula read was read: then no

@@ -19,20 +19,20 @@ enum class GeneralModelWindow {
 struct ParametrosModelGeneral {
   GeneralModelWindow ventana = GeneralModelWindow::Form2;
 
-  Text sNumReplicas;            // leading-number reading, 16-bit at the loop
-  Text sNumCasos;               // leading-number; 32-bit (effects) or 16-bit (patients)
-  int16_t nTipusMatriu = 0;     // -1 "Covarianzas", 0 "Correlaciones"
-  std::array<Text, 3> sSdv;     // txtSdv(0..2); the slope's row is 2 (Form2) or 1 (Form3)
-  std::array<Text, 3> sMedia;   // txtMedia(0..2), same rows
-  Text sCovEfectos;             // txtCov(2): correlation of intercept and slope
-  std::array<Text, 10> sVisita;               // visit times, tolerant reading
-  std::array<Text, 10> sEfectoMedioVisita;    // only element 1 is used
-  Text sNumGrupos;                            // leading-number, 16-bit
-  std::array<Text, 5> sEffectSize;            // tolerant; regional under formula 3
-  Text sBaseDatos;                            // the data file's path, as typed
-  Text sAbanonosGenerales;                    // header as typed; tolerant for dropout
-  int bModoCV = 0;                            // ticked: generic sd as a %CV of alfa
-  Text sMu;                                   // alfa
+  Text sNumReplicas;                        // leading-number reading, 16-bit at the loop
+  Text sNumCasos;                           // leading-number; 32-bit (effects) or 16-bit (patients)
+  int16_t nTipusMatriu = 0;                 // -1 "Covarianzas", 0 "Correlaciones"
+  std::array<Text, 3> sSdv;                 // txtSdv(0..2); the slope's row is 2 (Form2) or 1 (Form3)
+  std::array<Text, 3> sMedia;               // txtMedia(0..2), same rows
+  Text sCovEfectos;                         // txtCov(2): correlation of intercept and slope
+  std::array<Text, 10> sVisita;             // visit times, tolerant reading
+  std::array<Text, 10> sEfectoMedioVisita;  // only element 1 is used
+  Text sNumGrupos;                          // leading-number, 16-bit
+  std::array<Text, 5> sEffectSize;          // tolerant; regional under formula 3
+  Text sBaseDatos;                          // the data file's path, as typed
+  Text sAbanonosGenerales;                  // header as typed; tolerant for dropout
+  int bModoCV = 0;                          // ticked: generic sd as a %CV of alfa
+  Text sMu;                                 // alfa
   Text sCV;
   Text sSdvModel;
   int bNumPacBalanceado = 1;
@@ -55,7 +55,7 @@ struct ParametrosModelGeneral {
   // optMecanismo: 1 completely at random, 2 by the last observed value, 3 by
   // the current (unobserved) value; the last two need bAbandonoDefinitivo.
   int16_t nMecanismo = 1;
-  Text sEfectoAbandono;  // txtEfectoAbandono: the log-odds of leaving per sd of the value
+  Text sEfectoAbandono;                   // txtEfectoAbandono: the log-odds of leaving per sd of the value
   DataFormat formato = DataFormat::Text;  // the data file's kind (optFormato)
 
   // The element of txtSdv / txtMedia that holds the random slope's row.

@@ -5,8 +5,8 @@
 
 #include "common/cores.h"
 #include "common/output_file.h"
-#include "common/run_files.h"
 #include "common/run_error.h"
+#include "common/run_files.h"
 #include "effects/replicate_streams.h"
 #include "general_model/formats.h"
 #include "general_model/lines.h"

@@ -22,8 +22,7 @@ float slopePerVisitOneTime(FieldText effect, FieldText timeV1) {
 int16_t groupCount(TextView numGrupos) {
   const int16_t groups = readingField(kGroups, [&] { return round16(leadingNumber(numGrupos)); });
   if (groups < 1)
-    failInField(kGroups, ErrorKind::SubscriptOutOfRange,
-                u"el número de tratamientos (grupos) debe ser al menos 1");
+    failInField(kGroups, ErrorKind::SubscriptOutOfRange, u"el número de tratamientos (grupos) debe ser al menos 1");
   return groups;
 }
 

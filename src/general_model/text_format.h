@@ -30,8 +30,7 @@ class GeneralModelTextFormat {
 
   // The first line states the dropout percentage as typed.
   void writeHeader(TextFile& file) const {
-    file.writeLine(Text(u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ") +
-                   dropoutText_);
+    file.writeLine(Text(u"SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ") + dropoutText_);
     file.writeLine(std::string_view("REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE "));
   }
 
@@ -81,8 +80,7 @@ class GeneralModelTextFormat {
     std::memcpy(p, counters.data(), Cursor::kCopy);
     p += counters.size();
     // The visit, 1 to 10, and its blank.
-    static constexpr char kVisitText[11][4] = {"", "1 ", "2 ", "3 ", "4 ", "5 ",
-                                               "6 ", "7 ", "8 ", "9 ", "10 "};
+    static constexpr char kVisitText[11][4] = {"", "1 ", "2 ", "3 ", "4 ", "5 ", "6 ", "7 ", "8 ", "9 ", "10 "};
     std::memcpy(p, kVisitText[l.visit], 4);
     p += l.visit < 10 ? 2 : 3;
     if (l.dropped) *p++ = '.';

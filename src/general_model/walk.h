@@ -58,8 +58,7 @@ void walkPatients(const GeneralModelInputs& in, int32_t replicates, ReplicateStr
         const PatientEffects fx = effects.of(rowBase + t);
         const int16_t visits = in.visits.get();
         if (visits < 1) continue;
-        writer.add(GeneralModelPatient{fx, s, patient, m, static_cast<uint16_t>(t),
-                                       static_cast<uint16_t>(g),
+        writer.add(GeneralModelPatient{fx, s, patient, m, static_cast<uint16_t>(t), static_cast<uint16_t>(g),
                                        static_cast<uint8_t>(std::min<int>(visits, kVisitRows)), restart});
         restart = false;
         if (visits > kVisitRows) failTooManyVisits();

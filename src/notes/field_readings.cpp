@@ -164,12 +164,24 @@ void scripts(const WindowState& w, Readings& r) {
 std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run) {
   Readings r(window);
   switch (run) {
-    case RunKind::GeneralModel: generalModel(window, r, false); break;
-    case RunKind::Power: generalModel(window, r, true); break;
-    case RunKind::ViralLoad: viralLoad(window, r); break;
-    case RunKind::Scripts: scripts(window, r); break;
-    case RunKind::PowerSummary: r.tolerant(u"txtNivel"); break;
-    case RunKind::SampleSize: generalModel(window, r, true, true); break;
+    case RunKind::GeneralModel:
+      generalModel(window, r, false);
+      break;
+    case RunKind::Power:
+      generalModel(window, r, true);
+      break;
+    case RunKind::ViralLoad:
+      viralLoad(window, r);
+      break;
+    case RunKind::Scripts:
+      scripts(window, r);
+      break;
+    case RunKind::PowerSummary:
+      r.tolerant(u"txtNivel");
+      break;
+    case RunKind::SampleSize:
+      generalModel(window, r, true, true);
+      break;
   }
   return std::move(r).inTableOrder();
 }

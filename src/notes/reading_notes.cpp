@@ -53,25 +53,22 @@ std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const
   std::vector<FieldReading> all;
   for (RunKind run : runs)
     for (FieldReading& f : fieldReadings(window, run)) {
-      const bool seen = std::any_of(all.begin(), all.end(), [&](const FieldReading& g) {
-        return g.control == f.control && sameReading(g, f);
-      });
+      const bool seen = std::any_of(all.begin(), all.end(),
+                                    [&](const FieldReading& g) { return g.control == f.control && sameReading(g, f); });
       if (!seen) all.push_back(std::move(f));
     }
   std::vector<ReadingNote> notes;
   for (const ControlSpec& c : window.table().controls) {
     std::vector<Judged> judged;
     for (const FieldReading& f : all)
-      if (f.control == c.name)
-        judged.push_back({&f, readText(window.text(c.name), f.reading, f.rounding, regional)});
+      if (f.control == c.name) judged.push_back({&f, readText(window.text(c.name), f.reading, f.rounding, regional)});
     if (judged.empty()) continue;
     if (auto note = noteOf(Text(c.name), window.text(c.name), judged, regional)) notes.push_back(std::move(*note));
   }
   return notes;
 }
 
-std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run,
-                                      const RegionalSettings& regional) {
+std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run, const RegionalSettings& regional) {
   return readingNotes(window, std::span<const RunKind>(&run, 1), regional);
 }
 

@@ -28,8 +28,7 @@ struct ReadingNote {
 // the window's order. A field several runs read the same way is judged once.
 std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const RunKind> runs,
                                       const RegionalSettings& regional);
-std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run,
-                                      const RegionalSettings& regional);
+std::vector<ReadingNote> readingNotes(const WindowState& window, RunKind run, const RegionalSettings& regional);
 
 // "Mu=8.34 se lee como 834 (la coma es el separador decimal)".
 Text noteLine(const ReadingNote& note);

@@ -142,8 +142,8 @@ bool tryReading(TextReading& r, F&& read) {
 bool applyRounding(TextReading& r, Rounding rounding) {
   if (rounding == Rounding::None) return true;
   return tryReading(r, [&] {
-    const double whole = rounding == Rounding::Whole16 ? static_cast<double>(round16(r.value))
-                                                       : static_cast<double>(round32(r.value));
+    const double whole =
+        rounding == Rounding::Whole16 ? static_cast<double>(round16(r.value)) : static_cast<double>(round32(r.value));
     if (whole != r.value) addReason(r, u"se redondea a un número entero");
     r.value = whole;
   });
@@ -156,8 +156,7 @@ void noNumber(TextReading& r, TextView text) {
 
 // Characters after the number that the reading leaves out.
 void leftOut(TextReading& r, TextView text, const NumberSpan& s) {
-  if (!allSkipped(text.substr(s.end)))
-    addReason(r, u"solo se lee " + quoted(text.substr(s.begin, s.end - s.begin)));
+  if (!allSkipped(text.substr(s.end))) addReason(r, u"solo se lee " + quoted(text.substr(s.begin, s.end - s.begin)));
 }
 
 TextReading tolerant(TextView text) {
@@ -225,8 +224,7 @@ TextReading regionalNumber(TextView text, Rounding rounding, const RegionalSetti
 
 }  // namespace
 
-TextReading readText(TextView text, NumberReading reading, Rounding rounding,
-                     const RegionalSettings& regional) {
+TextReading readText(TextView text, NumberReading reading, Rounding rounding, const RegionalSettings& regional) {
   switch (reading) {
     case NumberReading::Tolerant: {
       TextReading r = tolerant(text);

@@ -31,8 +31,7 @@ struct TextReading {
   Text reasons;           // why, "la coma es el separador decimal"; empty when not doubtful
 };
 
-TextReading readText(TextView text, NumberReading reading, Rounding rounding,
-                     const RegionalSettings& regional);
+TextReading readText(TextView text, NumberReading reading, Rounding rounding, const RegionalSettings& regional);
 
 // The value as a user would type it back into a field of that reading: a
 // decimal comma for the tolerant reading, a point for leading-number

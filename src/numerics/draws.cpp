@@ -7,9 +7,7 @@
 
 namespace simensayo {
 
-double mNormal(RandomSource& random, double mean, double sd) {
-  return normalDraw(random, mean, sd);
-}
+double mNormal(RandomSource& random, double mean, double sd) { return normalDraw(random, mean, sd); }
 
 double mEscalar(double value, float mean, float sd) {
   return checkedDouble(value * static_cast<double>(sd) + static_cast<double>(mean));

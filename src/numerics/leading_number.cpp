@@ -67,7 +67,7 @@ double leadingNumber(TextView text) {
     ++i;
   }
 
-  std::string digits;   // mantissa digits without leading zeros, point kept
+  std::string digits;       // mantissa digits without leading zeros, point kept
   long intSignificant = 0;  // significant digits before the point
   long fracLeadingZeros = 0;
   bool anyDigit = false, seenPoint = false, seenNonZero = false;

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "common/text.h"
 #include "common/regional_settings.h"
+#include "common/text.h"
 
 namespace simensayo {
 

@@ -20,11 +20,10 @@ inline double logUnit(double u) {
   const int64_t bits = std::bit_cast<int64_t>(u);
   const int64_t mantissa = bits & kMantissa;
   const int64_t high = -static_cast<int64_t>(mantissa > 0x6A09E667F3BCCLL);  // above sqrt(2): m / 2
-  const double m = std::bit_cast<double>(mantissa | (int64_t{1023} << 52)) * 
+  const double m = std::bit_cast<double>(mantissa | (int64_t{1023} << 52)) *
                    std::bit_cast<double>((int64_t{1023} << 52) - (high & (int64_t{1} << 52)));
   // The biased exponent (plus one when m was halved) as a double: 2^52 + it, less 2^52.
-  const double e = std::bit_cast<double>(((bits >> 52) - high) | 0x4330000000000000LL) -
-                   (0x1p52 + 1023);
+  const double e = std::bit_cast<double>(((bits >> 52) - high) | 0x4330000000000000LL) - (0x1p52 + 1023);
   const double f = m - 1.0;  // exact
   const double s = f / (2.0 + f);
   const double t = s * s;

@@ -50,8 +50,7 @@ struct NormalDraw {
   const double scaled = d.fast * sd;
   const double v = scaled + mean;
   float result;
-  if (approx::certainFloat(v, approx::kSlack * (std::fabs(scaled) + std::fabs(v)), result))
-    [[likely]]
+  if (approx::certainFloat(v, approx::kSlack * (std::fabs(scaled) + std::fabs(v)), result)) [[likely]]
     return result;
   return narrow32(checkedDouble(standardNormal(d.u) * sd + mean));
 }

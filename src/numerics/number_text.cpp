@@ -11,8 +11,7 @@ namespace {
 
 // digits: the significant digits (no trailing zeros), exp10: the decimal
 // exponent of the first one.
-size_t writeGeneral(char* out, bool negative, const char* digits, int count, int exp10,
-                    int precision, char decimal) {
+size_t writeGeneral(char* out, bool negative, const char* digits, int count, int exp10, int precision, char decimal) {
   char* p = out;
   if (negative) *p++ = '-';
   if (exp10 >= precision || exp10 < -4) {
@@ -53,8 +52,7 @@ size_t formatSignificant(char* out, double value, int precision, char decimal) {
   }
   char buf[48];
   // d.ddddddde+XX, correctly rounded to the precision.
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
-                           precision - 1);
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
   char* end = res.ptr;
   char* b = buf;
   bool negative = *b == '-';
@@ -75,17 +73,17 @@ size_t formatSignificant(char* out, double value, int precision, char decimal) {
 // 10^k for k from -45 to 51, each the nearest double: enough to scale any
 // 32-bit float to seven whole digits, and to bound its decimal exponent.
 constexpr int kPow10Min = -45;
-constexpr double kPow10[] = {
-    1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
-    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
-    1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7,
-    1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25,
-    1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33, 1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40,
-    1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49, 1e50, 1e51};
+constexpr double kPow10[] = {1e-45, 1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
+                             1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20,
+                             1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,
+                             1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,
+                             1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,
+                             1e20,  1e21,  1e22,  1e23,  1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,
+                             1e33,  1e34,  1e35,  1e36,  1e37,  1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,
+                             1e46,  1e47,  1e48,  1e49,  1e50,  1e51};
 
-constexpr uint64_t kPow10Whole[] = {1,      10,      100,      1000,      10000,     100000,
-                                     1000000, 10000000, 100000000, 1000000000, 10000000000};
+constexpr uint64_t kPow10Whole[] = {1,       10,       100,       1000,       10000,      100000,
+                                    1000000, 10000000, 100000000, 1000000000, 10000000000};
 
 // Per binary exponent of a 32-bit float (as a double, -149 to 127): the
 // decimal exponent of that power of two, and the power of ten (as the
@@ -160,8 +158,8 @@ size_t formatSingle(char* out, float value, char decimal) {
     const uint64_t whole = product >> s;
     const uint64_t rest = product - (whole << s);
     const uint64_t half = (uint64_t{1} << s) >> 1;
-    digits = static_cast<uint32_t>(whole) +
-             ((rest > half) | ((rest == half) & (half != 0) & static_cast<bool>(whole & 1)));
+    digits =
+        static_cast<uint32_t>(whole) + ((rest > half) | ((rest == half) & (half != 0) & static_cast<bool>(whole & 1)));
   } else {
     const double scaled = a * kPow10[6 - exp10 - kPow10Min];
     // 1e6 <= scaled < 1e7. Adding 2^52 rounds it to the nearest whole
@@ -216,9 +214,7 @@ size_t formatSingle(char* out, float value, char decimal) {
   return static_cast<size_t>(p - out);
 }
 
-size_t formatDouble(char* out, double value, char decimal) {
-  return formatSignificant(out, value, 15, decimal);
-}
+size_t formatDouble(char* out, double value, char decimal) { return formatSignificant(out, value, 15, decimal); }
 
 size_t formatWhole(char* out, int64_t value) {
   auto res = std::to_chars(out, out + kNumberTextMax, value);
@@ -293,8 +289,7 @@ Text patternText(double value, TextView pattern, const RegionalSettings& regiona
   int minWhole = 0, decimals = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == u'0' && (point == TextView::npos || i < point)) ++minWhole;
-    if (point != TextView::npos && i > point && (pattern[i] == u'0' || pattern[i] == u'#'))
-      ++decimals;
+    if (point != TextView::npos && i > point && (pattern[i] == u'0' || pattern[i] == u'#')) ++decimals;
   }
   if (decimals > kPatternDecimalsMax) decimals = kPatternDecimalsMax;
   if (minWhole > 8) minWhole = 8;

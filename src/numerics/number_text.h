@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/text.h"
 #include "common/regional_settings.h"
+#include "common/text.h"
 
 namespace simensayo {
 
@@ -44,7 +44,7 @@ inline uint64_t eightDigitBytes(uint32_t n) {
   const uint64_t halves = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);
   const uint64_t high = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // each half / 100
   const uint64_t pairs = ((halves - 100 * high) << 16) | high;
-  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;     // each pair / 10
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;  // each pair / 10
   return tens | ((pairs - 10 * tens) << 8);
 }
 

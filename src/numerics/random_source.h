@@ -71,8 +71,7 @@ class UniformSource final : public RandomSource {
  public:
   static constexpr uint64_t kStartState = 0x5EED'2026'C1A5'5E55ULL;
 
-  explicit UniformSource(Clock& clock, uint64_t start = kStartState)
-      : clock_(&clock), state_(start) {}
+  explicit UniformSource(Clock& clock, uint64_t start = kStartState) : clock_(&clock), state_(start) {}
 
   double draw() override { return toUnit(next()); }
   void reseedFromClock() override { state_ = reseeded(state_, clock_->ticks()); }
@@ -84,9 +83,7 @@ class UniformSource final : public RandomSource {
   static uint64_t unseededStart(Clock& clock);
 
   // The state a reseed leaves after `state` with this clock reading.
-  static constexpr uint64_t reseeded(uint64_t state, uint64_t ticks) {
-    return mix(state ^ mix(ticks + kGamma));
-  }
+  static constexpr uint64_t reseeded(uint64_t state, uint64_t ticks) { return mix(state ^ mix(ticks + kGamma)); }
 
   uint64_t state() const { return state_; }
   // For a run that moves a copy of the state along many lines at once.
@@ -103,9 +100,7 @@ class UniformSource final : public RandomSource {
     state = advanced(state, 1);
     return toUnit(mix(state));
   }
-  static constexpr double toUnit(uint64_t bits) {
-    return static_cast<double>(bits >> 11) * 0x1.0p-53;
-  }
+  static constexpr double toUnit(uint64_t bits) { return static_cast<double>(bits >> 11) * 0x1.0p-53; }
 
   static constexpr uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
   static constexpr uint64_t mix(uint64_t z) {

@@ -14,9 +14,7 @@ namespace {
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-[[noreturn]] void notANumber(TextView text) {
-  fail(ErrorKind::TypeMismatch, u"'" + Text(text) + u"' no es un número");
-}
+[[noreturn]] void notANumber(TextView text) { fail(ErrorKind::TypeMismatch, u"'" + Text(text) + u"' no es un número"); }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // Regional reading: the whole text as a number written under the user's
 // regional settings. Rejects what is not such a number.
 
-#include "common/text.h"
 #include "common/regional_settings.h"
+#include "common/text.h"
 
 namespace simensayo {
 

@@ -19,8 +19,7 @@ double roundHalfEven(double x) {
 
 int16_t round16(double x) {
   double r = roundHalfEven(x);
-  if (!(r >= -32768.0 && r <= 32767.0))
-    fail(ErrorKind::Overflow, u"el valor no cabe en un entero de 16 bits");
+  if (!(r >= -32768.0 && r <= 32767.0)) fail(ErrorKind::Overflow, u"el valor no cabe en un entero de 16 bits");
   return static_cast<int16_t>(r);
 }
 
@@ -31,13 +30,9 @@ int32_t round32(double x) {
   return static_cast<int32_t>(r);
 }
 
-int16_t round16(TextView text, const RegionalSettings& regional) {
-  return round16(regionalReading(text, regional));
-}
+int16_t round16(TextView text, const RegionalSettings& regional) { return round16(regionalReading(text, regional)); }
 
-int32_t round32(TextView text, const RegionalSettings& regional) {
-  return round32(regionalReading(text, regional));
-}
+int32_t round32(TextView text, const RegionalSettings& regional) { return round32(regionalReading(text, regional)); }
 
 void failNarrow32() { fail(ErrorKind::Overflow, u"el valor no cabe en un real de 32 bits"); }
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/text.h"
 #include "common/regional_settings.h"
+#include "common/text.h"
 
 namespace simensayo {
 
@@ -27,13 +27,15 @@ int32_t round32(TextView text, const RegionalSettings& regional);
 inline float narrow32(double x) {
   // From the largest float plus half a step on, the value rounds to infinity.
   constexpr double kLimit = 3.4028235677973366e38;
-  if (!(std::fabs(x) < kLimit)) [[unlikely]] failNarrow32();
+  if (!(std::fabs(x) < kLimit)) [[unlikely]]
+    failNarrow32();
   return static_cast<float>(x);
 }
 
 // A 64-bit result that left the finite range fails with Overflow.
 inline double checkedDouble(double x) {
-  if (!std::isfinite(x)) [[unlikely]] failCheckedDouble();
+  if (!std::isfinite(x)) [[unlikely]]
+    failCheckedDouble();
   return x;
 }
 

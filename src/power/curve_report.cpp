@@ -120,7 +120,8 @@ std::string curveAnswerLine(const PowerCurve& curve, double target, char16_t dec
       return "Ningún tamaño de la lista alcanza una potencia de " + goal + ": con " + patientsText(*at) +
              ", el mayor, la potencia es " + fixed(at->global.power, 3, decimal) + " (IC 95 % " +
              fixed(at->global.powerLow, 3, decimal) + "-" + fixed(at->global.powerHigh, 3, decimal) + ")";
-    case CurveAnswerKind::NotReached: break;
+    case CurveAnswerKind::NotReached:
+      break;
   }
   return {};
 }

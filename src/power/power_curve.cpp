@@ -48,8 +48,14 @@ class CurveFits {
   CurveFits(const CurveSpec& spec, const GeneralModelInputs& in, const CurveStreams& streams,
             std::span<const int> groupSizes, std::vector<double> truth, PowerSummaryAccumulator& sums,
             MissingValueCounts& missing, CurveProgress& progress)
-      : spec_(spec), in_(in), streams_(streams), groupSizes_(groupSizes), truth_(std::move(truth)), sums_(sums),
-        missing_(missing), progress_(progress) {}
+      : spec_(spec),
+        in_(in),
+        streams_(streams),
+        groupSizes_(groupSizes),
+        truth_(std::move(truth)),
+        sums_(sums),
+        missing_(missing),
+        progress_(progress) {}
 
   void allocate(CurveJob&) {}
   void prepare(CurveJob&) {}
@@ -57,9 +63,9 @@ class CurveFits {
     // The effects' source is this thread's: it holds the effects drawn last.
     JacobiGeneratorFactory unused(0);
     PatientEffectsSource effects(in_, unused);
-    const ReplicateData patients = simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
-    const AnalysisFit fit =
-        analyseReplicate(patients, static_cast<int>(groupSizes_.size()), spec_.model, spec_.rule);
+    const ReplicateData patients =
+        simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), spec_.model, spec_.rule);
     job.rows = powerResultRows(job.replicate, fit, {spec_.model, spec_.rule}, truth_);
   }
   void deliver(CurveJob& job) {
@@ -99,7 +105,10 @@ GeneralModelInputs atSize(const GeneralModelInputs& in, std::span<const int> gro
 class CurveDrawing {
  public:
   CurveDrawing(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve)
-      : spec_(spec), streams_(spec.seed), curve_(curve), groups_(spec.in.groups.get()),
+      : spec_(spec),
+        streams_(spec.seed),
+        curve_(curve),
+        groups_(spec.in.groups.get()),
         progress_{progress, curve.replicatesFitted,
                   spec.replicates * static_cast<long>(spec.sizes.size() + mostSearchSteps(spec.sizes))} {
     curve_.replicatesExpected = progress_.expected;
@@ -156,11 +165,11 @@ class CurveDrawing {
     point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
-    point.closedForm = closedFormPower(in, point.groupSizes, spec_.model, spec_.rule, spec_.level)
-                           .value_or(std::vector<double>{});
+    point.closedForm =
+        closedFormPower(in, point.groupSizes, spec_.model, spec_.rule, spec_.level).value_or(std::vector<double>{});
     auto& points = curve_.points;
-    const auto at = std::lower_bound(points.begin(), points.end(), n,
-                                     [](const CurvePoint& p, int size) { return p.size < size; });
+    const auto at =
+        std::lower_bound(points.begin(), points.end(), n, [](const CurvePoint& p, int size) { return p.size < size; });
     return *points.insert(at, std::move(point));
   }
 

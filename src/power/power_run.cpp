@@ -60,9 +60,16 @@ class Fits {
   Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
        std::vector<double> truth, TextFile& results, RunProgress* progress, long expected, PowerRunOutcome& outcome,
        bool keepEstimates)
-      : groups_(groups), times_(times.begin(), times.end()), missingTime_(std::move(missingTime)),
-        analysis_(analysis), truth_(std::move(truth)), results_(results), progress_(progress), expected_(expected),
-        outcome_(outcome), keepEstimates_(keepEstimates) {}
+      : groups_(groups),
+        times_(times.begin(), times.end()),
+        missingTime_(std::move(missingTime)),
+        analysis_(analysis),
+        truth_(std::move(truth)),
+        results_(results),
+        progress_(progress),
+        expected_(expected),
+        outcome_(outcome),
+        keepEstimates_(keepEstimates) {}
 
   void allocate(FitJob&) {}
   void prepare(FitJob&) {}
@@ -72,8 +79,7 @@ class Fits {
     ReplicateBuilder patients(times_, missingTime_);
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
-    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_,
-                               truth_);
+    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_, truth_);
     job.fitted = true;
   }
   // A replicate's rows are one record of the results file: a disk that
@@ -134,14 +140,14 @@ void checkStudy(const GeneralModelInputs& in, const ReplicateStreams* range) {
                 u"un estudio de potencia compara los grupos con el grupo 1 y hay un solo grupo (txtNumGrupos)");
   for (int g = 1; g <= groups; ++g)
     if (in.patients[g - 1].ok() && in.patients[g - 1].get() < 1)
-      fail(ErrorKind::InvalidArgument, u"el grupo " + counterText(g) +
-                                           u" no tiene pacientes: el estudio no puede estimar su pendiente");
+      fail(ErrorKind::InvalidArgument,
+           u"el grupo " + counterText(g) + u" no tiene pacientes: el estudio no puede estimar su pendiente");
   if (!in.replicateCount.ok() || replicatesOfTheRun(in, range) > 0) return;
   const int32_t count = in.replicateCount.get();
   if (count < 1 || !range)
-    failInField(u"txtNumReplicas", ErrorKind::InvalidArgument,
-                u"el estudio no tiene réplicas que ajustar: txtNumReplicas se lee como " +
-                    fromUtf8(std::to_string(count)));
+    failInField(
+        u"txtNumReplicas", ErrorKind::InvalidArgument,
+        u"el estudio no tiene réplicas que ajustar: txtNumReplicas se lee como " + fromUtf8(std::to_string(count)));
   fail(ErrorKind::InvalidArgument, u"las réplicas " + fromUtf8(std::to_string(range->range().first)) + u"-" +
                                        fromUtf8(std::to_string(range->range().last)) +
                                        u" de --replicas quedan después de la última del estudio (txtNumReplicas = " +
@@ -200,9 +206,9 @@ class PowerStudy final : public LineObserver {
         threads == 0 ? 1
                      : std::clamp<size_t>(kQueueBytes / bytes, 2,
                                           std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
-    fits_ = std::make_unique<Fits>(in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); },
-                                   options_.analysis, std::move(truth), *results_, progress_, expected, outcome_,
-                                   options_.keepEstimates);
+    fits_ = std::make_unique<Fits>(
+        in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); }, options_.analysis,
+        std::move(truth), *results_, progress_, expected, outcome_, options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }
@@ -260,8 +266,8 @@ void checkSomethingFitted(const PowerRunOutcome& outcome) {
   for (const ComparisonSummary& c : summary.comparisons)
     if (c.tested > 0) return;
   fail(ErrorKind::InvalidArgument,
-       u"no se ha podido ajustar ninguna de las " + fromUtf8(std::to_string(outcome.replicatesFitted)) +
-           u" réplicas" + (outcome.firstFailure.empty() ? Text() : u" (" + fromUtf8(outcome.firstFailure) + u")"));
+       u"no se ha podido ajustar ninguna de las " + fromUtf8(std::to_string(outcome.replicatesFitted)) + u" réplicas" +
+           (outcome.firstFailure.empty() ? Text() : u" (" + fromUtf8(outcome.firstFailure) + u")"));
 }
 
 }  // namespace

@@ -29,17 +29,17 @@ namespace simensayo {
 class LineObserver;  // stream/line_observer.h
 
 struct PowerRunOptions {
-  Text resultsPath;              // the results file (txtResultados)
-  bool writeDataFile = true;     // false: the data file is not written at all
-  unsigned fittingThreads = 0;   // 0: the cores the process may use
+  Text resultsPath;                      // the results file (txtResultados)
+  bool writeDataFile = true;             // false: the data file is not written at all
+  unsigned fittingThreads = 0;           // 0: the cores the process may use
   std::vector<LineObserver*> observers;  // also told the run's lines, after the fits
-  AnalysisChoice analysis;       // the model and df rule of every fit
-  double level = 0.05;           // of the summary's tests; REQUIRES 0 < level < 1
+  AnalysisChoice analysis;               // the model and df rule of every fit
+  double level = 0.05;                   // of the summary's tests; REQUIRES 0 < level < 1
   // The text of the design to leave beside the results file
   // (designPathBeside), taken and written with the run's files; none: no
   // design.
   std::function<std::string()> designBeside;
-  bool keepEstimates = false;    // outcome.estimates (a window's histograms)
+  bool keepEstimates = false;  // outcome.estimates (a window's histograms)
   // What the replicates in flight (lines on their way to a fit, and the
   // fits' patients) may take: a study of large replicates fits fewer at
   // once, and never fewer than one.
@@ -54,9 +54,9 @@ struct PowerRunOutcome {
   // converged), in replicate order.
   std::map<int, std::vector<double>> estimates;
   long replicatesFitted = 0;
-  long replicatesExpected = 0;       // txtNumReplicas as the run rounds it, or its range's share
-  bool started = false;              // the run reached its data file (and the results file)
-  std::string firstFailure;          // the reason of the first fit that did not converge
+  long replicatesExpected = 0;  // txtNumReplicas as the run rounds it, or its range's share
+  bool started = false;         // the run reached its data file (and the results file)
+  std::string firstFailure;     // the reason of the first fit that did not converge
 };
 
 // Runs the study of the design `in` (readGeneralModelInputs). True when the

@@ -6,11 +6,11 @@
 
 #include "common/interruption.h"
 #include "common/run_failure.h"
-#include "general_model/window_controls.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
-#include "stream/missing_values.h"
+#include "general_model/window_controls.h"
 #include "power/study_analysis.h"
+#include "stream/missing_values.h"
 
 namespace simensayo {
 namespace {

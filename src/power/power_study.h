@@ -22,8 +22,8 @@ namespace simensayo {
 const WindowTable& powerTable();
 
 struct PowerStudyOptions {
-  bool writeDataFile = true;  // false: no data file (--sin-datos)
-  bool showSummary = true;    // false: the summary is in the result only
+  bool writeDataFile = true;   // false: no data file (--sin-datos)
+  bool showSummary = true;     // false: the summary is in the result only
   bool keepEstimates = false;  // the estimates per comparison in outcome (histograms)
   // The design to leave beside the results file (PowerRunOptions).
   std::function<std::string()> designBeside;
@@ -36,7 +36,7 @@ struct PowerStudyResult {
   bool interrupted = false;  // stopped from outside; the rows of the finished replicates kept
   PowerSummary summary;
   MissingValueCounts missing;  // the values the run left out, per group and visit
-  std::string message;       // what was shown: the summary table, after the interruption's note
+  std::string message;         // what was shown: the summary table, after the interruption's note
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis

@@ -4,9 +4,9 @@
 
 #include "common/interruption.h"
 #include "common/output_file.h"
+#include "common/run_failure.h"
 #include "common/run_files.h"
 #include "design/design_file.h"
-#include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "numerics/message_numbers.h"
@@ -20,9 +20,10 @@ namespace simensayo {
 namespace {
 
 std::string interruptedCurveNote(const PowerCurve& curve) {
-  return "Curva interrumpida: " + std::to_string(curve.replicatesFitted) + " réplicas ajustadas; el fichero de la curva "
-         "conserva las filas de " + std::to_string(curve.points.size()) +
-         (curve.points.size() == 1 ? " tamaño terminado" : " tamaños terminados");
+  return "Curva interrumpida: " + std::to_string(curve.replicatesFitted) +
+         " réplicas ajustadas; el fichero de la curva "
+         "conserva las filas de " +
+         std::to_string(curve.points.size()) + (curve.points.size() == 1 ? " tamaño terminado" : " tamaños terminados");
 }
 
 }  // namespace

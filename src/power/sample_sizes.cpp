@@ -38,8 +38,7 @@ std::vector<int> readSampleSizes(TextView text) {
     TextView size = text.substr(start, end - start);
     while (!size.empty() && blank(size.front())) size.remove_prefix(1);
     while (!size.empty() && blank(size.back())) size.remove_suffix(1);
-    if (size.empty())
-      failSizes(u"el tamaño " + counted(item) + u" de la lista (txtTamanos) está vacío");
+    if (size.empty()) failSizes(u"el tamaño " + counted(item) + u" de la lista (txtTamanos) está vacío");
     long value = 0;
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')
@@ -68,7 +67,8 @@ double targetPower(TextView text) {
   try {
     target = readingField(kTarget, [&] { return mValorNumeric(text); });
   } catch (RunError& e) {
-    failInField(kTarget, e.kind(), u"la potencia objetivo (txtPotenciaObjetivo) '" + Text(text) + u"' no se puede leer");
+    failInField(kTarget, e.kind(),
+                u"la potencia objetivo (txtPotenciaObjetivo) '" + Text(text) + u"' no se puede leer");
   }
   if (!(target > 0.0 && target < 1.0)) {
     const Text read = regionalText(target, RegionalSettings::withDecimal(u','));

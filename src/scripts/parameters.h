@@ -13,15 +13,15 @@ namespace simensayo {
 inline constexpr int kScriptGroups = 5;  // treatment rows of the window
 
 struct ParametrosScripts {
-  Text sMu;                              // alfa, copied to txtAlfa as typed
-  Text sVisita1;                         // txtVisita(1): the time of row V1
-  Text sEfectoMedioVisita1;              // txtEfectoMedioVisita(1)
-  Text sNumGrupos;                       // leading-number reading
+  Text sMu;                                     // alfa, copied to txtAlfa as typed
+  Text sVisita1;                                // txtVisita(1): the time of row V1
+  Text sEfectoMedioVisita1;                     // txtEfectoMedioVisita(1)
+  Text sNumGrupos;                              // leading-number reading
   std::array<Text, kScriptGroups> sEffectSize;  // txtEffectSize(0..4)
-  Text sPath;                            // prefix of the four file names, as typed
-  Text sNumVisitas;                      // regional reading; leading-number for the row
-  Text sSdv0;                            // txtSdv(0): sd of the random intercept
-  Text sSdv1;                            // txtSdv(1): sd of the random slope
+  Text sPath;                                   // prefix of the four file names, as typed
+  Text sNumVisitas;                             // regional reading; leading-number for the row
+  Text sSdv0;                                   // txtSdv(0): sd of the random intercept
+  Text sSdv1;                                   // txtSdv(1): sd of the random slope
   Text sSdvError;
 
   // Output fields. sParTrat[g - 1] is txtParTrat(g).

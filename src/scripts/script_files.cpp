@@ -34,8 +34,7 @@ void writeCondicio(TextFile& f, const ParametrosScripts& p, const RegionalSettin
   f.writeLine(Text(u"CurrentEntity.GetAttributeValue (") + kQ + u"visita" + kQ + u") < " + bound);
 }
 
-void writeInicialitzacio(TextFile& f, const ParametrosScripts& p,
-                         const RegionalSettings& regional) {
+void writeInicialitzacio(TextFile& f, const ParametrosScripts& p, const RegionalSettings& regional) {
   const double g = readingField(u"txtNumGrupos", [&] { return leadingNumber(p.sNumGrupos); });
   const int16_t n = readingField(u"txtNumGrupos", [&] { return round16(g); });
   f.writeLine(TextView(u"Dim b"));
@@ -43,21 +42,18 @@ void writeInicialitzacio(TextFile& f, const ParametrosScripts& p,
   f.writeLine(TextView(u"b = Simulator.GetUniform(0, 1)"));
   f.writeLine(u"j =" + mPuntDecimal(patternText(1.0 / g, u"##.00", regional)));
   for (int k = 1; k <= n; ++k) {
-    f.writeLine(Text(k == 1 ? u"     If b < (j *" : u"     elseIf b < (j *") + digits(k) +
-                u") Then");
-    f.writeLine(Text(u"         CurrentEntity.SetAttributeValue ") + kQ + u"tractament" + kQ +
-                u", " + digits(k));
-    f.writeLine(Text(u"         CurrentEntity.SetAttributeString ") + kQ + u"forma" + kQ + u", " +
-                kQ + u"HumanResource.wrl" + kQ);
+    f.writeLine(Text(k == 1 ? u"     If b < (j *" : u"     elseIf b < (j *") + digits(k) + u") Then");
+    f.writeLine(Text(u"         CurrentEntity.SetAttributeValue ") + kQ + u"tractament" + kQ + u", " + digits(k));
+    f.writeLine(Text(u"         CurrentEntity.SetAttributeString ") + kQ + u"forma" + kQ + u", " + kQ +
+                u"HumanResource.wrl" + kQ);
   }
   f.writeLine(TextView(u"     End If"));
   f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"visita" + kQ + u", 0");
-  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"b0" + kQ +
-              u", Simulator.GetNormal(0," + mPuntDecimal(p.sSdv0) + u")");
-  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"b1" + kQ +
-              u", Simulator.GetNormal(0," + mPuntDecimal(p.sSdv1) + u")");
-  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"generateTime" + kQ +
-              u", Simulator.CurrentTime()");
+  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"b0" + kQ + u", Simulator.GetNormal(0," +
+              mPuntDecimal(p.sSdv0) + u")");
+  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"b1" + kQ + u", Simulator.GetNormal(0," +
+              mPuntDecimal(p.sSdv1) + u")");
+  f.writeLine(Text(u"CurrentEntity.SetAttributeValue ") + kQ + u"generateTime" + kQ + u", Simulator.CurrentTime()");
 }
 
 // The iteration file only refers to visit rows the window has.
@@ -107,9 +103,8 @@ void writeIteracio(TextFile& f, const ParametrosScripts& p) {
   // carries what its txtParTrat element holds.
   for (int k = 1; k <= kScriptGroups; ++k) {
     line((k == 1 ? Text(u"If k = ") : Text(u"ElseIf k = ")) + digits(k) + u" Then");
-    line(u"     VarPrinc = (" + mPuntDecimal(p.sAlfa) + u" + b0) + (" +
-         mPuntDecimal(p.sFijaVisita) + u" + " + mPuntDecimal(p.sParTrat[k - 1]) +
-         u" + b1 ) * Visitaij + eij");
+    line(u"     VarPrinc = (" + mPuntDecimal(p.sAlfa) + u" + b0) + (" + mPuntDecimal(p.sFijaVisita) + u" + " +
+         mPuntDecimal(p.sParTrat[k - 1]) + u" + b1 ) * Visitaij + eij");
   }
   line(u"End If");
   line(u"Dim nom");
@@ -120,9 +115,7 @@ void writeIteracio(TextFile& f, const ParametrosScripts& p) {
   line(u"CurrentEntity.SetAttributeValue " + kQ + u"visita" + kQ + u", numVisita");
 }
 
-void writeTempsSalt(TextFile& f) {
-  f.writeLine(Text(u"CurrentEntity.GetAttributeValue(") + kQ + u"temps" + kQ + u")");
-}
+void writeTempsSalt(TextFile& f) { f.writeLine(Text(u"CurrentEntity.GetAttributeValue(") + kQ + u"temps" + kQ + u")"); }
 
 }  // namespace
 

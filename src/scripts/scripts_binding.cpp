@@ -6,8 +6,7 @@ namespace simensayo {
 
 ParametrosScripts bindScripts(const WindowState& w) {
   static constexpr const char16_t* kEffectSize[kScriptGroups] = {
-      u"txtEffectSize(0)", u"txtEffectSize(1)", u"txtEffectSize(2)", u"txtEffectSize(3)",
-      u"txtEffectSize(4)"};
+      u"txtEffectSize(0)", u"txtEffectSize(1)", u"txtEffectSize(2)", u"txtEffectSize(3)", u"txtEffectSize(4)"};
   ParametrosScripts p;
   p.sMu = w.text(u"Mu");
   p.sVisita1 = w.text(u"txtVisita(1)");

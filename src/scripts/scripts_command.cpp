@@ -4,8 +4,8 @@
 
 #include "common/run_error.h"
 #include "common/window_state.h"
-#include "numerics/number_text.h"
 #include "general_model/slopes.h"
+#include "numerics/number_text.h"
 #include "scripts/script_files.h"
 
 namespace simensayo {
@@ -25,8 +25,8 @@ void deriveOutputs(ParametrosScripts& p, RunEnvironment& env) {
   const int16_t n = groupCount(p.sNumGrupos);
   for (int g = 1; g <= n; ++g) {
     checkTreatmentRow(g);
-    const float d = slopePerVisitOneTime(
-        {p.sEffectSize[g - 1], elementName(u"txtEffectSize", static_cast<size_t>(g - 1))}, timeV1);
+    const float d =
+        slopePerVisitOneTime({p.sEffectSize[g - 1], elementName(u"txtEffectSize", static_cast<size_t>(g - 1))}, timeV1);
     p.sParTrat[g - 1] = regionalText(d, env.regional);
     env.outputs.setText(kParTratControls[g - 1], p.sParTrat[g - 1]);
   }

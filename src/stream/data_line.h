@@ -15,8 +15,9 @@ struct DataLine {
   int16_t group = 0;               // from 1
   int16_t visit = 0;               // from 1 (row V0); 0: not known
   double time = 0;                 // the visit's time; NaN when it cannot be read
-  double value = 0;                // the model's 32-bit value, which a run makes for a dropped line too (a file's number when read back; nothing when dropped)
-  bool dropped = false;            // the patient missed this visit ("." in the text file)
+  double value = 0;  // the model's 32-bit value, which a run makes for a dropped line too (a file's number when read
+                     // back; nothing when dropped)
+  bool dropped = false;  // the patient missed this visit ("." in the text file)
 };
 
 }  // namespace simensayo

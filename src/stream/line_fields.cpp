@@ -38,8 +38,7 @@ int32_t wholeField(std::string_view field, const char* name) {
   int32_t value = 0;
   const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
   if (field.empty() || ec != std::errc() || ptr != field.data() + field.size())
-    throw DataFileError(std::string("se esperaba un número entero como ") + name + ", no '" +
-                        std::string(field) + "'");
+    throw DataFileError(std::string("se esperaba un número entero como ") + name + ", no '" + std::string(field) + "'");
   return value;
 }
 

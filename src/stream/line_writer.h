@@ -67,10 +67,10 @@ struct NoDataFile {
 
 // Where a run's lines go.
 struct LineTargets {
-  TextFile* file = nullptr;                      // the data file; none: no file is written
-  std::span<LineObserver* const> observers;      // every line, typed, in order
-  RunProgress* progress = nullptr;               // lines made of expectedLines
-  int64_t expectedLines = 0;                     // 0: not known
+  TextFile* file = nullptr;                  // the data file; none: no file is written
+  std::span<LineObserver* const> observers;  // every line, typed, in order
+  RunProgress* progress = nullptr;           // lines made of expectedLines
+  int64_t expectedLines = 0;                 // 0: not known
 };
 
 template <class Maker, class Format>
@@ -85,10 +85,14 @@ class LineWriter {
   // source: the run's random source; blocks: whether to make the lines in
   // blocks (the source is then the program's own, and prepare moves it on);
   // helpers: threads for the blocks (common/cores.h).
-  LineWriter(const Maker& maker, const Format& format, const LineTargets& targets, RandomSource& source,
-             bool blocks, unsigned helpers)
-      : maker_(maker), format_(format), targets_(targets), source_(source),
-        keepLines_(!targets.observers.empty()), blockRecords_(keepLines_ ? kObservedBlockRecords : kBlockRecords) {
+  LineWriter(const Maker& maker, const Format& format, const LineTargets& targets, RandomSource& source, bool blocks,
+             unsigned helpers)
+      : maker_(maker),
+        format_(format),
+        targets_(targets),
+        source_(source),
+        keepLines_(!targets.observers.empty()),
+        blockRecords_(keepLines_ ? kObservedBlockRecords : kBlockRecords) {
     if (blocks) pool_.emplace(*this, helpers == 0 ? 1 : 2 * (helpers + 1) + 2, helpers);
   }
 
@@ -139,8 +143,8 @@ class LineWriter {
     size_t textSize = 0;
     std::vector<DataLine> lines;  // kept when there are observers
     size_t lineCount = 0;
-    bool complete = false;    // every record's lines were made
-    int endedReplicate = 0;   // the replicate that the block's last record ends
+    bool complete = false;   // every record's lines were made
+    int endedReplicate = 0;  // the replicate that the block's last record ends
   };
   friend class OrderedPool<Block, LineWriter>;
 

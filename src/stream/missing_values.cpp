@@ -81,9 +81,8 @@ std::string formatMissingValues(const MissingValueCounts& c, bool monotone, char
     }
     return out;
   };
-  std::string out = table("Valores que faltan (% de los pacientes), por grupo y visita:", [&](int g, int v) {
-    return percent(c.missing[g][v], c.lines[g][v], decimal);
-  });
+  std::string out = table("Valores que faltan (% de los pacientes), por grupo y visita:",
+                          [&](int g, int v) { return percent(c.missing[g][v], c.lines[g][v], decimal); });
   if (monotone)
     out += table("Abandonan en la visita (% de los que seguían en la anterior):", [&](int g, int v) {
       return v == 0 ? std::string("-") : percent(c.left[g][v], c.stillIn[g][v], decimal);

@@ -1,8 +1,5 @@
 #include "ui/appearance.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -11,6 +8,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 
 namespace simensayo::ui {
 namespace {
@@ -101,8 +100,8 @@ void inHighlightColour(QWidget* w) {
   // The highlight as lettering on the window's background and on the
   // tooltip colour some windows are painted with.
   const QFont f = w->font();
-  const double minimum = f.pointSizeF() >= 18 || (f.bold() && f.pointSizeF() >= kLargeSize) ? kLargeTextContrast
-                                                                                             : kReadableContrast;
+  const double minimum =
+      f.pointSizeF() >= 18 || (f.bold() && f.pointSizeF() >= kLargeSize) ? kLargeTextContrast : kReadableContrast;
   const QPalette app = QApplication::palette();
   const QColor c = readableOn(readableOn(app.color(QPalette::Highlight), app.color(QPalette::Window), minimum),
                               app.color(QPalette::ToolTipBase), minimum);
@@ -130,8 +129,14 @@ QIcon programIcon() {
     p.drawLine(QPointF(12, 10), QPointF(12, 52));
     p.drawLine(QPointF(12, 52), QPointF(56, 52));
     QPainterPath a, b;
-    a.moveTo(14, 40); a.lineTo(26, 34); a.lineTo(38, 26); a.lineTo(52, 16);
-    b.moveTo(14, 44); b.lineTo(26, 42); b.lineTo(38, 38); b.lineTo(52, 36);
+    a.moveTo(14, 40);
+    a.lineTo(26, 34);
+    a.lineTo(38, 26);
+    a.lineTo(52, 16);
+    b.moveTo(14, 44);
+    b.lineTo(26, 42);
+    b.lineTo(38, 38);
+    b.lineTo(52, 36);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x1f, 0x5f, 0xbf), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(a);

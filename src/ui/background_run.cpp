@@ -1,13 +1,5 @@
 #include "ui/background_run.h"
 
-#include <algorithm>
-#include <atomic>
-#include <climits>
-#include <csignal>
-#include <exception>
-#include <future>
-#include <thread>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -18,6 +10,13 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <exception>
+#include <future>
+#include <thread>
 
 #include "common/interruption.h"
 #include "common/run_error.h"
@@ -64,8 +63,7 @@ class WindowThreadScreen final : public Screen {
  public:
   // heldBack(text), on the window thread, says whether a message is kept from
   // the user.
-  WindowThreadScreen(Screen& screen, std::function<void()> beforeMessage,
-                     std::function<bool(TextView)> heldBack)
+  WindowThreadScreen(Screen& screen, std::function<void()> beforeMessage, std::function<bool(TextView)> heldBack)
       : screen_(screen), beforeMessage_(std::move(beforeMessage)), heldBack_(std::move(heldBack)) {}
   int mousePointer() const override {
     int pointer = 0;
@@ -180,10 +178,8 @@ QString progressText(const RunCount& count, int64_t done, int64_t total, qint64 
   return text;
 }
 
-BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
-                                  OutputFields& outputs,
-                                  const std::function<bool(Screen&, OutputFields&)>& body,
-                                  const RunCount* count) {
+BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen, OutputFields& outputs,
+                                  const std::function<bool(Screen&, OutputFields&)>& body, const RunCount* count) {
   BackgroundOutcome outcome;
   QPointer<QProgressDialog> progress;
   bool running = true;
@@ -222,9 +218,8 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   QTimer tick;
   tick.setInterval(250);
   auto fileText = [&] {
-    return watchedFile.isEmpty()
-               ? QString()
-               : QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
+    return watchedFile.isEmpty() ? QString()
+                                 : QStringLiteral("\n%1: %2").arg(watchedFile, sizeText(QFileInfo(watchedFile).size()));
   };
   auto showCount = [&] {
     const int64_t total = count->total.load(std::memory_order_relaxed);
@@ -246,8 +241,7 @@ BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, S
   QTimer::singleShot(progressDelay(), &loop, [&] {
     // Not over a message box that is waiting for the user.
     if (!running || qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-    progress = new QProgressDialog(QStringLiteral("Simulando…"), QStringLiteral("Cancelar"), 0, 0,
-                                   window);
+    progress = new QProgressDialog(QStringLiteral("Simulando…"), QStringLiteral("Cancelar"), 0, 0, window);
     progress->setObjectName(QStringLiteral("dlgProgreso"));
     progress->setWindowTitle(QStringLiteral("SimEnsayo"));
     progress->setMinimumDuration(0);

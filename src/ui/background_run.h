@@ -6,11 +6,10 @@
 // it and no second run starts. A run that lasts longer than a moment shows a
 // progress box with "Cancelar", which asks the run to stop at its next line.
 
+#include <QString>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-
-#include <QString>
 
 #include "common/output_fields.h"
 #include "common/run_progress.h"
@@ -34,8 +33,8 @@ struct BackgroundOutcome {
 struct RunCount {
   std::atomic<int64_t> done{0};
   std::atomic<int64_t> total{0};  // 0 while unknown: the box shows the time only
-  QString unit;                // what is counted: "réplicas ajustadas"
-  QString heading;             // the box's first words: "Potencia"
+  QString unit;                   // what is counted: "réplicas ajustadas"
+  QString heading;                // the box's first words: "Potencia"
 };
 
 // What a run tells of its progress in one unit, stored into a count.
@@ -57,8 +56,7 @@ class CountingProgress final : public RunProgress {
 // ones on the window thread. watchedFile, when given, is the data file whose
 // size the progress box shows; count, when given and known, is shown as a
 // bar with the time left at the pace so far.
-BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen,
-                                  OutputFields& outputs,
+BackgroundOutcome runInBackground(QWidget* window, const QString& watchedFile, Screen& screen, OutputFields& outputs,
                                   const std::function<bool(Screen&, OutputFields&)>& body,
                                   const RunCount* count = nullptr);
 

@@ -1,13 +1,12 @@
 #include "ui/curve_plot.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
@@ -30,9 +29,7 @@ QString fixed(double v, char16_t decimal, int decimals) {
 }
 QString number(double v, char16_t decimal) { return QString::number(v, 'g', 6).replace(u'.', QChar(decimal)); }
 
-QColor colourOf(const CurveLine& line, int index) {
-  return line.grupo == 0 ? kColours[4] : kColours[index % 4];
-}
+QColor colourOf(const CurveLine& line, int index) { return line.grupo == 0 ? kColours[4] : kColours[index % 4]; }
 
 bool anyClosedForm(const CurveLine& l) {
   return std::any_of(l.closedForm.begin(), l.closedForm.end(), [](double v) { return std::isfinite(v); });
@@ -55,7 +52,8 @@ QList<LegendEntry> legendOf(const CurvePlot& plot) {
     entries.append({c, Qt::SolidLine, true, QStringLiteral("IC 95 %")});
     if (anyClosedForm(l)) entries.append({c, Qt::DashLine, false, QStringLiteral("analítica")});
   }
-  entries.append({kTarget, Qt::DashDotLine, false, QStringLiteral("objetivo %1").arg(number(plot.target, plot.decimal))});
+  entries.append(
+      {kTarget, Qt::DashDotLine, false, QStringLiteral("objetivo %1").arg(number(plot.target, plot.decimal))});
   return entries;
 }
 
@@ -113,8 +111,7 @@ QStringList curvePlotNotes(const CurvePlot& plot) {
                  .arg(plot.chosen)
                  .arg(plot.equalGroups ? QStringLiteral("por grupo") : QStringLiteral("en el primer grupo"))
                  .arg(fixed(plot.chosenPower, plot.decimal, 3));
-  else if (!plot.lines.isEmpty())
-    notes << QStringLiteral("Ningún tamaño de la curva alcanza la potencia objetivo");
+  else if (!plot.lines.isEmpty()) notes << QStringLiteral("Ningún tamaño de la curva alcanza la potencia objetivo");
   return notes;
 }
 

@@ -30,8 +30,8 @@ struct CurvePlot {
   char16_t decimal = u',';
   bool equalGroups = true;
   QList<CurveLine> lines;
-  int followed = 0;     // the line the search followed (an index into lines)
-  int chosen = 0;       // the size chosen; 0 when there is none
+  int followed = 0;  // the line the search followed (an index into lines)
+  int chosen = 0;    // the size chosen; 0 when there is none
   double chosenPower = 0;
 };
 

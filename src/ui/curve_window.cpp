@@ -99,14 +99,14 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
     for (const ComparisonSummary& c : p.summary.comparisons) {
       if (c.group < 2) continue;
       const size_t i = static_cast<size_t>(c.group - 2);
-      const QStringList cells = {
-          QString::number(p.size) + (p.searched ? QStringLiteral("*") : QString()),
-          QString::number(c.group),
-          fixed(c.power, decimal, 3),
-          std::isfinite(c.power) ? fixed(c.powerLow, decimal, 3) + u'-' + fixed(c.powerHigh, decimal, 3)
-                                 : QStringLiteral("-"),
-          i < p.closedForm.size() ? fixed(p.closedForm[i], decimal, 3) : QStringLiteral("-"),
-          fixed(p.global.power, decimal, 3)};
+      const QStringList cells = {QString::number(p.size) + (p.searched ? QStringLiteral("*") : QString()),
+                                 QString::number(c.group),
+                                 fixed(c.power, decimal, 3),
+                                 std::isfinite(c.power)
+                                     ? fixed(c.powerLow, decimal, 3) + u'-' + fixed(c.powerHigh, decimal, 3)
+                                     : QStringLiteral("-"),
+                                 i < p.closedForm.size() ? fixed(p.closedForm[i], decimal, 3) : QStringLiteral("-"),
+                                 fixed(p.global.power, decimal, 3)};
       for (int k = 0; k < int(cells.size()); ++k) {
         auto* item = new QTableWidgetItem(cells[k]);
         item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -130,9 +130,8 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
 
   plot_ = curvePlotOf(curve, result.target, result.level, decimal);
   setWindowTitle(QStringLiteral("Curva de potencia: %1").arg(QFileInfo(curvePath).fileName()));
-  const QString title = result.interrupted
-                            ? QStringLiteral("Curva de potencia (interrumpida): %1").arg(curvePath)
-                            : QStringLiteral("Curva de potencia: %1").arg(curvePath);
+  const QString title = result.interrupted ? QStringLiteral("Curva de potencia (interrumpida): %1").arg(curvePath)
+                                           : QStringLiteral("Curva de potencia: %1").arg(curvePath);
   const CurvePlot plot = plot_;
   plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintCurvePlot(p, area, plot, title); },
                           title);

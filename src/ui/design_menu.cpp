@@ -1,7 +1,5 @@
 #include "ui/design_menu.h"
 
-#include <fstream>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <fstream>
 
 #include "common/run_failure.h"
 #include "design/run_options.h"
@@ -134,10 +133,8 @@ QMenuBar* designMenuBar(FormControls& c) {
   });
   QObject::connect(save, &QAction::triggered, c.form(), [controls] {
     const QString path = windowDesignPath(*controls);
-    if (path.isEmpty())
-      saveAs(*controls);
-    else
-      saveWindowDesign(*controls, path);
+    if (path.isEmpty()) saveAs(*controls);
+    else saveWindowDesign(*controls, path);
   });
   QObject::connect(saveAsAction, &QAction::triggered, c.form(), [controls] { saveAs(*controls); });
   QObject::connect(file, &QMenu::aboutToShow, c.form(),
@@ -207,13 +204,13 @@ bool openWindowDesign(FormControls& c, const QString& path) {
 
 QCheckBox* designBesideBox(FormControls& c) {
   QCheckBox* box = c.runCheck(QStringLiteral("chkGuardarDiseno"), QStringLiteral("Guardar el diseño junto al fichero"));
-  box->setToolTip(QStringLiteral("Tras cada simulación, escribe FICHERO.diseno junto al fichero de datos, "
-                                 "con la semilla que tomó: simensayo-lote --diseno FICHERO.diseno la repite"));
+  box->setToolTip(
+      QStringLiteral("Tras cada simulación, escribe FICHERO.diseno junto al fichero de datos, "
+                     "con la semilla que tomó: simensayo-lote --diseno FICHERO.diseno la repite"));
   return box;
 }
 
-QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uint64_t seed,
-                                  RegionalSettings regional) {
+QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uint64_t seed, RegionalSettings regional) {
   auto* box = qobject_cast<QCheckBox*>(c.find(QStringLiteral("chkGuardarDiseno")));
   const auto* data = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtBaseDatos")));
   if (!box || !box->isChecked() || !data) return QString();

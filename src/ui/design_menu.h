@@ -9,10 +9,9 @@
 // "Guardar el diseño junto al fichero" writes <data file>.diseno after each
 // run, with the seed the run took.
 
+#include <QString>
 #include <cstdint>
 #include <string>
-
-#include <QString>
 
 #include "common/regional_settings.h"
 #include "design/design_file.h"
@@ -46,8 +45,7 @@ QCheckBox* designBesideBox(FormControls& c);
 // (the texts it was bound from, the seed it took, its separator) beside the
 // file. Returns the design's path; empty when the box is not ticked or the
 // design could not be written (said).
-QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uint64_t seed,
-                                  RegionalSettings regional);
+QString writeDesignBesideDataFile(FormControls& c, const WindowState& bound, uint64_t seed, RegionalSettings regional);
 
 // Who wrote a design from the windows, for its comment line.
 inline constexpr char kWindowDesignOrigin[] = "simensayo";

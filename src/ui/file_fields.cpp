@@ -37,7 +37,6 @@ bool csvChosen(const FormControls& c) {
   return csv && csv->isChecked();
 }
 
-
 QString ask(QWidget* parent, const FileRequest& r) { return askForFile(parent, r); }
 
 void browseFile(FormControls& c, QLineEdit* box, FileFieldKind kind) {
@@ -122,8 +121,10 @@ void followFormatInFileName(FormControls& c) {
   auto* text = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(1)")));
   auto* csv = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(2)")));
   if (!box || !text || !csv) return;
-  QObject::connect(csv, &QRadioButton::clicked, box, [box] { swapEnding(box, QStringLiteral(".txt"), QStringLiteral(".csv")); });
-  QObject::connect(text, &QRadioButton::clicked, box, [box] { swapEnding(box, QStringLiteral(".csv"), QStringLiteral(".txt")); });
+  QObject::connect(csv, &QRadioButton::clicked, box,
+                   [box] { swapEnding(box, QStringLiteral(".txt"), QStringLiteral(".csv")); });
+  QObject::connect(text, &QRadioButton::clicked, box,
+                   [box] { swapEnding(box, QStringLiteral(".csv"), QStringLiteral(".txt")); });
 }
 
 }  // namespace simensayo::ui

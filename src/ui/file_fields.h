@@ -3,9 +3,8 @@
 // folder) with a "…" button beside each that opens the desktop's file dialog
 // on the name the field holds now.
 
-#include <functional>
-
 #include <QString>
+#include <functional>
 
 class QHBoxLayout;
 class QWidget;

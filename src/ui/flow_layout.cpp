@@ -1,9 +1,8 @@
 #include "ui/flow_layout.h"
 
-#include <algorithm>
-
 #include <QStyle>
 #include <QWidget>
+#include <algorithm>
 
 namespace simensayo::ui {
 namespace {
@@ -124,10 +123,8 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     }
     const int extra = room - spaces - least;
     for (const Entry& e : row) {
-      if (!shrink_ || wanted - least <= extra || wanted == least)
-        widths.append(e.wanted);
-      else
-        widths.append(e.least + int(qint64(e.wanted - e.least) * std::max(extra, 0) / (wanted - least)));
+      if (!shrink_ || wanted - least <= extra || wanted == least) widths.append(e.wanted);
+      else widths.append(e.least + int(qint64(e.wanted - e.least) * std::max(extra, 0) / (wanted - least)));
     }
     int height = 0;
     for (qsizetype k = 0; k < row.size(); ++k) height = std::max(height, itemHeight(row[k].item, widths[k]));

@@ -5,20 +5,19 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/appearance.h"
 #include "ui/design_menu.h"
-#include "ui/seed_field.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/form2.h"
@@ -27,11 +26,11 @@
 #include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
+#include "ui/seed_field.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 #include "viral_load/run.h"
 #include "viral_load/viral_load_binding.h"
-
 
 namespace simensayo::ui {
 namespace {
@@ -77,8 +76,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   auto* top = new QVBoxLayout(body);
   top->setContentsMargins(16, 12, 16, 12);
 
-  QLabel* title = c.label(
-      "Label1", "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.");
+  QLabel* title = c.label("Label1", "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.");
   title->setFont(baseFont(kLargeSize, true));
   title->setWordWrap(true);
   inHighlightColour(title);
@@ -112,16 +110,16 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
     l->setMargin(3);
     return l;
   };
-  counts->addLayout(together(desktop(c.label("Label13", "Nº de pacientes que se simularán:")),
-                         number(c.text("txtNumCasos"))));
+  counts->addLayout(
+      together(desktop(c.label("Label13", "Nº de pacientes que se simularán:")), number(c.text("txtNumCasos"))));
   counts->addLayout(together(desktop(c.label("Label14", "Nº de réplicas")), number(c.text("txtNumReplicas"))));
   counts->addLayout(together(desktop(c.label("Label15", "Nº de Variables a Simular (Terminos aleatorios)")),
-                         number(c.text("txtNumVariables"))));
+                             number(c.text("txtNumVariables"))));
   counts->addLayout(seedRow(c));
   content->addLayout(counts);
   auto* study = new QHBoxLayout;
-  study->addWidget(c.check("chkEfectosIndependientes",
-                           "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
+  study->addWidget(
+      c.check("chkEfectosIndependientes", "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   study->addStretch();
   content->addLayout(study);
 
@@ -245,21 +243,22 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   top->addStretch();
   c.checkComplete();
   markMisreadFields(c);
-  setReadingOrder(c, {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtSemilla", "cmdUsarSemilla", "txtFijaIntercept",
-                      "txtFijaTratamiento", "txtFijaVisita",
-                      "txtMedia(1)", "txtSdv(1)", "txtCov(1)", "txtCov(2)", "txtCov(3)",
-                      "txtMedia(2)", "txtSdv(2)", "txtCov(4)", "txtCov(5)",
-                      "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
-                      "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "optTipusMatriu(2)",
-                      "Command2", "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "Command3", "cmdMoeloGeneral",
-                      "cmdSimulador", "cmdRestablecer"});
+  setReadingOrder(c, {"txtNumCasos",        "txtNumReplicas",    "txtNumVariables",
+                      "txtSemilla",         "cmdUsarSemilla",    "txtFijaIntercept",
+                      "txtFijaTratamiento", "txtFijaVisita",     "txtMedia(1)",
+                      "txtSdv(1)",          "txtCov(1)",         "txtCov(2)",
+                      "txtCov(3)",          "txtMedia(2)",       "txtSdv(2)",
+                      "txtCov(4)",          "txtCov(5)",         "txtMedia(3)",
+                      "txtSdv(3)",          "txtCov(6)",         "txtMedia(0)",
+                      "txtSdv(0)",          "optTipusMatriu(1)", "optTipusMatriu(2)",
+                      "Command2",           "txtBaseDatos",      "cmdExaminarBaseDatos",
+                      "chkGuardarDiseno",   "Command3",          "cmdMoeloGeneral",
+                      "cmdSimulador",       "cmdRestablecer"});
 
   // Where no window manager maximizes it, the window takes the screen's free
   // area by itself.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    setGeometry(screen->availableGeometry());
-  else
-    fitToScreen(*this, *body);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->availableGeometry());
+  else fitToScreen(*this, *body);
   setWindowState(Qt::WindowMaximized);
 
   run->setDefault(true);
@@ -287,7 +286,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
                     {"cmdRestablecer", 'b'},
                     {"chkGuardarDiseno"},
                     {"lblSemilla", 0, "txtSemilla"},
-                                        {"cmdGrafico", 'g'},
+                    {"cmdGrafico", 'g'},
                     {"cmdAbrir"},
                     {"cmdAbrirCarpeta"}});
 
@@ -312,10 +311,7 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 void Form1::mEjecutarCargaViral() {
   if (!confirmReadings(controls_, RunKind::ViralLoad)) return;
   runWritingDataFile(
-      controls_,
-      [](const WindowState& w, RunEnvironment& env) {
-        return simulateViralLoad(bindViralLoad(w), env);
-      },
+      controls_, [](const WindowState& w, RunEnvironment& env) { return simulateViralLoad(bindViralLoad(w), env); },
       DataFileKind::ViralLoad);
 }
 

@@ -100,8 +100,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   const GeneralModelVariant variant{false, 2, 4};
   QCheckBox* mixed = nullptr;
   QVBoxLayout* top = generalModelWindow(
-      *this, c, variant,
-      "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.", mixed);
+      *this, c, variant, "Ejemplo de Generacion de Normale Multivariante por el método numérico de Jacobi.", mixed);
 
   QVBoxLayout* left = leftColumn(c);
   QPushButton* run = c.button("Command2", "Simular normales multivariantes y escribir fichero");
@@ -119,23 +118,51 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
-  QStringList order = {"chkModelMixte",           "txtNumCasos",           "chkNumPac",
-                       "txtNumReplicas",          "txtAbanonosGenerales",  "txtSemilla",
-                       "cmdUsarSemilla",          "chkEfectosIndependientes",
-                       "chkAbandonoDefinitivo",   "optMecanismo(1)",       "optMecanismo(2)",
-                       "optMecanismo(3)",         "txtEfectoAbandono"};
+  QStringList order = {"chkModelMixte",         "txtNumCasos",     "chkNumPac",       "txtNumReplicas",
+                       "txtAbanonosGenerales",  "txtSemilla",      "cmdUsarSemilla",  "chkEfectosIndependientes",
+                       "chkAbandonoDefinitivo", "optMecanismo(1)", "optMecanismo(2)", "optMecanismo(3)",
+                       "txtEfectoAbandono"};
   for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
-  order << "Mu" << "txtMediaError" << "txtSdvError" << "Command2"
-        << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "optAnalisis(1)" << "optAnalisis(2)"
-        << "optGradosLibertad(1)" << "optGradosLibertad(2)" << "optGradosLibertad(3)" << "txtNivel" << "txtResultados"
-        << "cmdExaminarResultados" << "txtTamanos" << "txtPotenciaObjetivo" << "txtCurva"
-        << "cmdExaminarCurva" << "cmdPotencia" << "cmdCurvaPotencia" << "cmdRestablecer" << "Command1"
+  order << "Mu"
+        << "txtMediaError"
+        << "txtSdvError"
+        << "Command2"
+        << "txtBaseDatos"
+        << "cmdExaminarBaseDatos"
+        << "chkGuardarDiseno"
+        << "optAnalisis(1)"
+        << "optAnalisis(2)"
+        << "optGradosLibertad(1)"
+        << "optGradosLibertad(2)"
+        << "optGradosLibertad(3)"
+        << "txtNivel"
+        << "txtResultados"
+        << "cmdExaminarResultados"
+        << "txtTamanos"
+        << "txtPotenciaObjetivo"
+        << "txtCurva"
+        << "cmdExaminarCurva"
+        << "cmdPotencia"
+        << "cmdCurvaPotencia"
+        << "cmdRestablecer"
+        << "Command1"
         << "txtNumGrupos";
   for (int i = 0; i < 5; ++i)
     order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
-  order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)"
-        << "txtCov(4)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
-        << "txtSdvModel" << "txtCV" << "chkCV" << "txtNumVisitas";
+  order << "txtMedia(0)"
+        << "txtSdv(0)"
+        << "txtCov(1)"
+        << "txtCov(2)"
+        << "txtMedia(2)"
+        << "txtSdv(2)"
+        << "txtCov(4)"
+        << "optTipusMatriu(1)"
+        << "optTipusMatriu(2)"
+        << "chkVariacionPaciente"
+        << "txtSdvModel"
+        << "txtCV"
+        << "chkCV"
+        << "txtNumVisitas";
   for (int k = 0; k < 10; ++k)
     order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
   finishGeneralModelWindow(*this, c, order,
@@ -158,7 +185,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
-  connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
+  connect(qobject_cast<QPushButton*>(c.find("cmdPotencia")), &QPushButton::clicked, this,
+          [this] { mEstimarPotencia(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdCurvaPotencia")), &QPushButton::clicked, this,
           [this] { mCurvaPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });

@@ -10,16 +10,16 @@
 #include <QVBoxLayout>
 
 #include "scripts/script_files.h"
-#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
+#include "scripts/scripts_command.h"
 #include "ui/appearance.h"
 #include "ui/design_menu.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
-#include "ui/reading_marks.h"
 #include "ui/qt_screen.h"
+#include "ui/reading_marks.h"
 #include "ui/texts.h"
 #include "ui/window_status.h"
 
@@ -31,8 +31,7 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   const GeneralModelVariant variant{true, 1, 3};
   QCheckBox* mixed = nullptr;
   QVBoxLayout* top = generalModelWindow(
-      *this, c, variant,
-      "SIMULACION DE ENSAYOS CLINICOS DE FARMACOS (MODELO GENERAL: DISEÑOS PARALELOS).", mixed);
+      *this, c, variant, "SIMULACION DE ENSAYOS CLINICOS DE FARMACOS (MODELO GENERAL: DISEÑOS PARALELOS).", mixed);
 
   QVBoxLayout* left = leftColumn(c);
   left->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
@@ -56,24 +55,47 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
-  QStringList order = {"chkModelMixte",           "txtNumCasos",           "chkNumPac",
-                       "txtNumReplicas",          "txtAbanonosGenerales",  "txtSemilla",
-                       "cmdUsarSemilla",          "chkEfectosIndependientes",
-                       "chkAbandonoDefinitivo",   "optMecanismo(1)",       "optMecanismo(2)",
-                       "optMecanismo(3)",         "txtEfectoAbandono"};
+  QStringList order = {"chkModelMixte",         "txtNumCasos",     "chkNumPac",       "txtNumReplicas",
+                       "txtAbanonosGenerales",  "txtSemilla",      "cmdUsarSemilla",  "chkEfectosIndependientes",
+                       "chkAbandonoDefinitivo", "optMecanismo(1)", "optMecanismo(2)", "optMecanismo(3)",
+                       "txtEfectoAbandono"};
   for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
-  order << "Mu" << "txtMediaError" << "txtSdvError" << "txtBaseDatos"
-        << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "Command2" << "cmdScripts" << "txtPath" << "cmdExaminarPath"
-        << "cmdRestablecer" << "Command1" << "txtNumGrupos";
+  order << "Mu"
+        << "txtMediaError"
+        << "txtSdvError"
+        << "txtBaseDatos"
+        << "cmdExaminarBaseDatos"
+        << "chkGuardarDiseno"
+        << "Command2"
+        << "cmdScripts"
+        << "txtPath"
+        << "cmdExaminarPath"
+        << "cmdRestablecer"
+        << "Command1"
+        << "txtNumGrupos";
   for (int i = 0; i < 5; ++i)
     order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
-  order << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
-        << "txtCov(3)" << "optTipusMatriu(1)" << "optTipusMatriu(2)" << "chkVariacionPaciente"
-        << "txtSdvModel" << "txtCV" << "chkCV" << "txtNumVisitas" << "optTime(1)" << "optTime(2)"
+  order << "txtMedia(0)"
+        << "txtSdv(0)"
+        << "txtCov(1)"
+        << "txtCov(2)"
+        << "txtMedia(1)"
+        << "txtSdv(1)"
+        << "txtCov(3)"
+        << "optTipusMatriu(1)"
+        << "optTipusMatriu(2)"
+        << "chkVariacionPaciente"
+        << "txtSdvModel"
+        << "txtCV"
+        << "chkCV"
+        << "txtNumVisitas"
+        << "optTime(1)"
+        << "optTime(2)"
         << "optTime(3)";
   for (int k = 0; k < 10; ++k)
     order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
-  finishGeneralModelWindow(*this, c, order, {{"cmdScripts", 's'}, {"Command2", 'f'}, {"Command1", 'n'}, {"cmdRestablecer", 'b'}},
+  finishGeneralModelWindow(*this, c, order,
+                           {{"cmdScripts", 's'}, {"Command2", 'f'}, {"Command1", 'n'}, {"cmdRestablecer", 'b'}},
                            {{"optTime(1)"}, {"optTime(2)"}, {"optTime(3)"}});
   // The window's own command: the scripts for the simulator.
   scripts->setDefault(true);

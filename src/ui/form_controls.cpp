@@ -1,17 +1,16 @@
 #include "ui/form_controls.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include <QButtonGroup>
-#include <QPalette>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <algorithm>
+#include <stdexcept>
 
 #include "ui/appearance.h"
 #include "ui/texts.h"
@@ -24,17 +23,23 @@ namespace {
 // Check-box states of the system (0 not ticked, 1 ticked, 2 grey) and Qt's.
 int toState(Qt::CheckState s) {
   switch (s) {
-    case Qt::Checked: return 1;
-    case Qt::PartiallyChecked: return 2;
-    default: return 0;
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+    default:
+      return 0;
   }
 }
 
 Qt::CheckState toCheckState(int state) {
   switch (state) {
-    case 1: return Qt::Checked;
-    case 2: return Qt::PartiallyChecked;
-    default: return Qt::Unchecked;
+    case 1:
+      return Qt::Checked;
+    case 2:
+      return Qt::PartiallyChecked;
+    default:
+      return Qt::Unchecked;
   }
 }
 
@@ -52,19 +57,15 @@ void widenForNumberTexts(QLineEdit* box) {
   box->setMinimumWidth(text + m.left() + m.right() + frame + 2);
 }
 
-QString element(const QString& array, int index) {
-  return array + u'(' + QString::number(index) + u')';
-}
+QString element(const QString& array, int index) { return array + u'(' + QString::number(index) + u')'; }
 
-FormControls::FormControls(QWidget& form, const WindowTable& table)
-    : form_(&form), table_(&table) {}
+FormControls::FormControls(QWidget& form, const WindowTable& table) : form_(&form), table_(&table) {}
 
 const ControlSpec& FormControls::controlInfo(const QString& name, bool textKind) const {
   for (const ControlSpec& c : table_->controls) {
     if (toQString(c.name) != name) continue;
     const bool isText = c.kind == ControlKind::Text || c.kind == ControlKind::Output;
-    if (isText != textKind)
-      throw std::logic_error("control of another kind: " + name.toStdString());
+    if (isText != textKind) throw std::logic_error("control of another kind: " + name.toStdString());
     return c;
   }
   throw std::logic_error("no such control in " + toUtf8(table_->name) + ": " + name.toStdString());
@@ -184,20 +185,16 @@ QWidget* FormControls::find(const QString& name) const {
 
 void FormControls::checkComplete() const {
   for (const ControlSpec& c : table_->controls)
-    if (!find(toQString(c.name)))
-      throw std::logic_error("window " + toUtf8(table_->name) + " lacks " + toUtf8(c.name));
+    if (!find(toQString(c.name))) throw std::logic_error("window " + toUtf8(table_->name) + " lacks " + toUtf8(c.name));
 }
 
 WindowState FormControls::snapshot() const {
   WindowState state(*table_);
   for (const ControlSpec& c : table_->controls) {
     QWidget* w = find(toQString(c.name));
-    if (auto* line = qobject_cast<QLineEdit*>(w))
-      state.setText(c.name, toText(line->text()));
-    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
-      state.setText(c.name, toText(lines->toPlainText()));
-    else if (auto* box = qobject_cast<QCheckBox*>(w))
-      state.setState(c.name, toState(box->checkState()));
+    if (auto* line = qobject_cast<QLineEdit*>(w)) state.setText(c.name, toText(line->text()));
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w)) state.setText(c.name, toText(lines->toPlainText()));
+    else if (auto* box = qobject_cast<QCheckBox*>(w)) state.setState(c.name, toState(box->checkState()));
     else if (auto* opt = qobject_cast<QRadioButton*>(w)) {
       // Set only the selected one: selecting clears the rest of its group.
       if (opt->isChecked()) state.setState(c.name, 1);
@@ -214,12 +211,9 @@ WindowState FormControls::snapshot() const {
 void FormControls::apply(const WindowState& state) {
   for (const ControlSpec& c : table_->controls) {
     QWidget* w = find(toQString(c.name));
-    if (auto* line = qobject_cast<QLineEdit*>(w))
-      line->setText(toQString(state.text(c.name)));
-    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
-      lines->setPlainText(toQString(state.text(c.name)));
-    else if (auto* box = qobject_cast<QCheckBox*>(w))
-      box->setCheckState(toCheckState(state.state(c.name)));
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->setText(toQString(state.text(c.name)));
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w)) lines->setPlainText(toQString(state.text(c.name)));
+    else if (auto* box = qobject_cast<QCheckBox*>(w)) box->setCheckState(toCheckState(state.state(c.name)));
   }
   // Options last: a group with none selected shows none.
   for (const auto& [name, group] : optionGroups_) {

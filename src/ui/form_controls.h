@@ -6,10 +6,9 @@
 // snapshot of the widgets; the run's output fields go into the widgets at once
 // and into the snapshot.
 
+#include <QString>
 #include <map>
 #include <vector>
-
-#include <QString>
 
 #include "common/output_fields.h"
 #include "common/window_state.h"
@@ -90,8 +89,7 @@ class FormControls {
 // the snapshot the run was bound from.
 class WidgetOutputs final : public OutputFields {
  public:
-  WidgetOutputs(FormControls& controls, WindowState& snapshot)
-      : controls_(controls), snapshot_(snapshot) {}
+  WidgetOutputs(FormControls& controls, WindowState& snapshot) : controls_(controls), snapshot_(snapshot) {}
   void setText(TextView control, TextView text) override;
 
  private:

@@ -15,13 +15,13 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/form_controls.h"
 #include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
-#include "ui/design_menu.h"
 #include "ui/seed_field.h"
 #include "ui/stored_settings.h"
 #include "ui/window_frame.h"
@@ -97,8 +97,7 @@ QWidget* formulaBand(FormControls& c, const GeneralModelVariant& v) {
   if (v.simulatorInterface) g->addWidget(tag(c.label("Label42", "Fijo")), 1, 1);
   g->addWidget(tag(c.label("Label58", "Aleatorio")), 1, 2);
   g->addWidget(tag(c.label("Label59", "Fijo")), 1, 4);
-  g->addWidget(tag(c.label("Label60", v.simulatorInterface ? "Fijo (por tratamiento)" : "Fijo")), 1,
-               5);
+  g->addWidget(tag(c.label("Label60", v.simulatorInterface ? "Fijo (por tratamiento)" : "Fijo")), 1, 5);
   g->addWidget(tag(c.label("Label61", "Aleatorio")), 1, 6);
 
   QLabel* variable = titleHeader(c.label("Label53", "VARIABLE ="));
@@ -147,8 +146,8 @@ QLayout* runSettingsRow(FormControls& c) {
     l->setMargin(2);
     return l;
   };
-  QLabel* patients = desktop(c.label(
-      "Label13", "Nº de pacientes que se simularán por grupo (n = igual en todos los grupos)"));
+  QLabel* patients =
+      desktop(c.label("Label13", "Nº de pacientes que se simularán por grupo (n = igual en todos los grupos)"));
   patients->setFont(baseFont(7.5));
   QHBoxLayout* cases = together(patients, number(c.text("txtNumCasos")));
   QCheckBox* balanced = c.check("chkNumPac", "Tamaño de pacientes por grupo balanceado");
@@ -164,13 +163,13 @@ QLayout* runSettingsRow(FormControls& c) {
 // Under the run settings, as the replicates' and the dropout's own choices.
 QLayout* studyRow(FormControls& c) {
   auto* row = new FlowLayout(nullptr, 12, 4);
-  row->addWidget(c.check("chkEfectosIndependientes",
-                         "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
+  row->addWidget(
+      c.check("chkEfectosIndependientes", "Pacientes independientes (efectos nuevos en cada grupo y réplica)"));
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
   // What a patient's leaving depends on (by the value only when monotone),
   // and by how much.
-  row->addLayout(together(c.label("lblMecanismo", "Abandono:"),
-                          c.option("optMecanismo(1)", "Completamente al azar (MCAR)")));
+  row->addLayout(
+      together(c.label("lblMecanismo", "Abandono:"), c.option("optMecanismo(1)", "Completamente al azar (MCAR)")));
   row->addWidget(c.option("optMecanismo(2)", "Según el último valor observado (MAR)"));
   row->addWidget(c.option("optMecanismo(3)", "Según el valor actual no observado (MNAR)"));
   row->addLayout(together(c.label("lblEfectoAbandono", "Efecto del valor (log-odds por DE)"),
@@ -254,8 +253,7 @@ QGroupBox* treatmentFrame(FormControls& c, const GeneralModelVariant& v) {
 }
 
 QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
-  QGroupBox* f = frame("Frame3(0)",
-                       v.simulatorInterface ? "VISITAS" : "Effect Size (Efecto de la Visita)*",
+  QGroupBox* f = frame("Frame3(0)", v.simulatorInterface ? "VISITAS" : "Effect Size (Efecto de la Visita)*",
                        !v.simulatorInterface);
   auto* outer = new QVBoxLayout(f);
   auto* count = new FlowLayout(nullptr, 12, 4);
@@ -283,9 +281,8 @@ QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
   g->addWidget(corrHeader, 0, 3);
   if (v.simulatorInterface) corrHeader->hide();
 
-  static const char* const rowLabels[] = {"lblNomVisita", "Label19", "Label20", "Label21",
-                                          "Label23",      "Label24", "Label25", "Label26",
-                                          "Label27",      "Label28"};
+  static const char* const rowLabels[] = {"lblNomVisita", "Label19", "Label20", "Label21", "Label23",
+                                          "Label24",      "Label25", "Label26", "Label27", "Label28"};
   for (int k = 0; k < 10; ++k) {
     g->addWidget(c.label(rowLabels[k], QStringLiteral("V%1").arg(k)), k + 1, 0);
     g->addWidget(number(c.text(element("txtVisita", k))), k + 1, 1, Qt::AlignHCenter);
@@ -294,8 +291,7 @@ QGroupBox* visitFrame(FormControls& c, const GeneralModelVariant& v) {
   }
   g->setColumnStretch(4, 1);
   outer->addLayout(g);
-  outer->addWidget(tag(c.label("Label55", "(*) Unidades de la variable principal")), 0,
-                   Qt::AlignLeft);
+  outer->addWidget(tag(c.label("Label55", "(*) Unidades de la variable principal")), 0, Qt::AlignLeft);
   outer->addStretch();
   return f;
 }
@@ -352,10 +348,9 @@ QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v) {
   return f;
 }
 
-QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
-                                const QString& heading, QCheckBox*& mixed) {
-  window.setWindowTitle(
-      QStringLiteral("SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)"));
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v, const QString& heading,
+                                QCheckBox*& mixed) {
+  window.setWindowTitle(QStringLiteral("SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)"));
   window.setWindowIcon(programIcon());
   window.setFont(baseFont());
   // The regions scroll where the screen is too small for them; the status bar
@@ -403,8 +398,7 @@ QVBoxLayout* leftColumn(FormControls& c) {
   return left;
 }
 
-void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
-                QVBoxLayout* left) {
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v, QVBoxLayout* left) {
   // The three columns stand side by side where the window is wide enough and
   // wrap, the visits under the others, where it is not.
   auto* columns = new FlowLayout(nullptr, 6, 6);
@@ -434,16 +428,12 @@ void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
 void runGeneralModel(FormControls& c) {
   if (!confirmReadings(c, RunKind::GeneralModel)) return;
   runWritingDataFile(
-      c,
-      [](const WindowState& w, RunEnvironment& env) {
-        return mSimularModelGeneral(bindGeneralModel(w), env);
-      },
+      c, [](const WindowState& w, RunEnvironment& env) { return mSimularModelGeneral(bindGeneralModel(w), env); },
       DataFileKind::GeneralModel);
 }
 
 void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
-                              const std::vector<Mnemonic>& firstLetters,
-                              const std::vector<Mnemonic>& lastLetters) {
+                              const std::vector<Mnemonic>& firstLetters, const std::vector<Mnemonic>& lastLetters) {
   markMisreadFields(c);
   setReadingOrder(c, readingOrder);
   const bool simulator = c.find(QStringLiteral("txtAlfa")) != nullptr;
@@ -485,7 +475,7 @@ void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringLis
       {"optFormato(2)"},
       {"chkGuardarDiseno"},
       {"lblSemilla", 0, "txtSemilla"},
-        };
+  };
   letters.insert(letters.end(), shared.begin(), shared.end());
   // The correlations are hidden in the simulator-interface window.
   if (!simulator) letters.push_back({"Label62", 0, "txtCorrelacion(0)"});

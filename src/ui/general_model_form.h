@@ -4,10 +4,9 @@
 // settings, the intercept, error, treatment, visit and patient-variability
 // frames. Each window puts them together with its own additions.
 
-#include <vector>
-
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "ui/mnemonics.h"
 
@@ -40,16 +39,15 @@ QGroupBox* patientFrame(FormControls& c, const GeneralModelVariant& v);
 // The window's caption, icon and type, then the heading, the formula band
 // with chkModelMixte beside it and the run settings row, top to bottom.
 // Returns the window's layout; `mixed` is chkModelMixte.
-QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v,
-                                const QString& heading, QCheckBox*& mixed);
+QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralModelVariant& v, const QString& heading,
+                                QCheckBox*& mixed);
 // The left column's first two frames: the intercept and the error.
 // The data file's format: "Texto (SAS)" or "CSV".
 QHBoxLayout* fileFormatRow(FormControls& c);
 QVBoxLayout* leftColumn(FormControls& c);
 // The three columns under them: the window's own left column, then the
 // treatment and patient frames, then the visits.
-void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
-                QVBoxLayout* left);
+void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v, QVBoxLayout* left);
 
 // The window's last touches once every control is made: the marks on misread
 // number fields, Tab in the reading order, the Alt letters (the window's
@@ -57,8 +55,7 @@ void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v,
 // name following its format, and a size that fits the screen (or the one the
 // window had when it was last closed).
 void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
-                              const std::vector<Mnemonic>& firstLetters,
-                              const std::vector<Mnemonic>& lastLetters);
+                              const std::vector<Mnemonic>& firstLetters, const std::vector<Mnemonic>& lastLetters);
 
 // The general-model run on the window's fields.
 void runGeneralModel(FormControls& c);

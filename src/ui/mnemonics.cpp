@@ -1,12 +1,11 @@
 #include "ui/mnemonics.h"
 
-#include <set>
-#include <stdexcept>
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <set>
+#include <stdexcept>
 
 #include "ui/form_controls.h"
 
@@ -90,10 +89,8 @@ void giveMnemonics(FormControls& c, const std::vector<Mnemonic>& list) {
     // Every '&' before the mark's place is now two characters.
     const qsizetype shift = caption.left(at).count(u'&');
     marked.insert(at + shift, u'&');
-    if (label)
-      label->setText(marked);
-    else
-      button->setText(marked);
+    if (label) label->setText(marked);
+    else button->setText(marked);
   }
 }
 

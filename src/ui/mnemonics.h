@@ -7,10 +7,9 @@
 // and a menu of the window's menu bar. A caption's
 // letter puts the focus in its field (its buddy).
 
+#include <QString>
 #include <initializer_list>
 #include <vector>
-
-#include <QString>
 
 class QWidget;
 

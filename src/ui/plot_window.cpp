@@ -1,8 +1,5 @@
 #include "ui/plot_window.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -13,6 +10,8 @@
 #include <QScrollArea>
 #include <QSvgGenerator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/appearance.h"
 
@@ -25,15 +24,12 @@ PlotWindow::SavePathChooser& savePathChooser() {
 }
 
 QColor groupColour(int group) {
-  static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28),
-                                   QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd),
-                                   QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b)};
+  static const QColor colours[] = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28), QColor(0x2c, 0xa0, 0x2c),
+                                   QColor(0x94, 0x67, 0xbd), QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b)};
   return colours[(std::max(group, 1) - 1) % 6];
 }
 
-QString tickText(double v, char16_t decimal) {
-  return QString::number(v, 'g', 6).replace(u'.', QChar(decimal));
-}
+QString tickText(double v, char16_t decimal) { return QString::number(v, 'g', 6).replace(u'.', QChar(decimal)); }
 
 // A small cross centred on a point.
 void drawCross(QPainter& p, const QPointF& at) {
@@ -64,8 +60,7 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
   QFont bold = font;
   bold.setBold(true);
   p.setFont(bold);
-  p.drawText(QRectF(area.left(), area.top() + 4, area.width(), fm.height() + 4), Qt::AlignHCenter,
-             title);
+  p.drawText(QRectF(area.left(), area.top() + 4, area.width(), fm.height() + 4), Qt::AlignHCenter, title);
   p.setFont(font);
   if (!plot.problem.isEmpty()) {
     p.drawText(area, Qt::AlignCenter, plot.problem);
@@ -75,8 +70,10 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
 
   double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
   auto include = [&](const QPointF& q) {
-    x0 = std::min(x0, q.x()); x1 = std::max(x1, q.x());
-    y0 = std::min(y0, q.y()); y1 = std::max(y1, q.y());
+    x0 = std::min(x0, q.x());
+    x1 = std::max(x1, q.x());
+    y0 = std::min(y0, q.y());
+    y1 = std::max(y1, q.y());
   };
   for (const PatientTrajectory& t : plot.patients)
     for (const auto& piece : t.pieces)
@@ -85,9 +82,20 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
     for (const QPointF& q : g.observed) include(q);
     for (const QPointF& q : g.expected) include(q);
   }
-  if (x0 > x1) { x0 = 0; x1 = 1; y0 = 0; y1 = 1; }
-  if (x1 - x0 < 1e-12) { x0 -= 0.5; x1 += 0.5; }
-  if (y1 - y0 < 1e-12) { y0 -= 0.5; y1 += 0.5; }
+  if (x0 > x1) {
+    x0 = 0;
+    x1 = 1;
+    y0 = 0;
+    y1 = 1;
+  }
+  if (x1 - x0 < 1e-12) {
+    x0 -= 0.5;
+    x1 += 0.5;
+  }
+  if (y1 - y0 < 1e-12) {
+    y0 -= 0.5;
+    y1 += 0.5;
+  }
   const double yPad = (y1 - y0) * 0.05;
   y0 -= yPad;
   y1 += yPad;
@@ -117,10 +125,10 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
     p.drawText(QRectF(area.left(), a.y() - fm.height() / 2, a.x() - area.left() - 6, fm.height()),
                Qt::AlignRight | Qt::AlignVCenter, tickText(std::abs(y) < ys * 1e-9 ? 0 : y, plot.decimal));
   }
-  p.drawText(QRectF(frame.left(), frame.bottom() + fm.height() + 8, frame.width(), fm.height()),
-             Qt::AlignHCenter, QStringLiteral("Tiempo"));
-  p.drawText(QRectF(frame.left(), frame.top() - fm.height() - 4, frame.width(), fm.height()),
-             Qt::AlignLeft, plot.valueName);
+  p.drawText(QRectF(frame.left(), frame.bottom() + fm.height() + 8, frame.width(), fm.height()), Qt::AlignHCenter,
+             QStringLiteral("Tiempo"));
+  p.drawText(QRectF(frame.left(), frame.top() - fm.height() - 4, frame.width(), fm.height()), Qt::AlignLeft,
+             plot.valueName);
 
   // Trajectories, thin and light, then the means over them.
   p.save();
@@ -181,11 +189,10 @@ void paintTrialPlot(QPainter& p, const QRectF& area, const TrialPlot& plot, cons
     p.drawText(QPointF(lx + 28, ly + fm.ascent()), QStringLiteral("Abandono: último valor"));
   }
   QString note = QStringLiteral("Réplica 1: %1 pacientes, %2 líneas").arg(plot.patientsRead).arg(plot.linesRead);
-  if (plot.sampled)
-    note += QStringLiteral("; trayectorias de los %1 primeros pacientes").arg(plot.patients.size());
+  if (plot.sampled) note += QStringLiteral("; trayectorias de los %1 primeros pacientes").arg(plot.patients.size());
   p.setPen(Qt::darkGray);
-  p.drawText(QRectF(area.left() + 8, area.bottom() - fm.height() - 4, area.width() - 16, fm.height()),
-             Qt::AlignLeft, note);
+  p.drawText(QRectF(area.left() + 8, area.bottom() - fm.height() - 4, area.width() - 16, fm.height()), Qt::AlignLeft,
+             note);
   p.restore();
 }
 
@@ -216,8 +223,7 @@ bool savePlotPng(const TrialPlot& plot, const QString& title, const QString& pat
 }
 
 bool savePlotSvg(const TrialPlot& plot, const QString& title, const QString& path) {
-  return savePaintingSvg([&](QPainter& p, const QRectF& a) { paintTrialPlot(p, a, plot, title); }, title,
-                         path);
+  return savePaintingSvg([&](QPainter& p, const QRectF& a) { paintTrialPlot(p, a, plot, title); }, title, path);
 }
 
 class PlotWindow::Canvas final : public QWidget {
@@ -264,10 +270,8 @@ PlotWindow::PlotWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void PlotWindow::paint(QPainter& p, const QRectF& area) const {
-  if (painting_)
-    painting_(p, area);
-  else
-    paintTrialPlot(p, area, plot_, title_);
+  if (painting_) painting_(p, area);
+  else paintTrialPlot(p, area, plot_, title_);
 }
 
 void PlotWindow::showPainting(Painting painting, const QString& title) {
@@ -289,9 +293,9 @@ void PlotWindow::setSavePathChooser(SavePathChooser chooser) { savePathChooser()
 
 void PlotWindow::save(bool svg) {
   const QString filter = svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)");
-  QString path = savePathChooser() ? savePathChooser()(this, filter)
-                                   : QFileDialog::getSaveFileName(this, QStringLiteral("Guardar gráfico"),
-                                                                  QString(), filter);
+  QString path = savePathChooser()
+                     ? savePathChooser()(this, filter)
+                     : QFileDialog::getSaveFileName(this, QStringLiteral("Guardar gráfico"), QString(), filter);
   if (path.isEmpty()) return;
   const QString suffix = svg ? QStringLiteral(".svg") : QStringLiteral(".png");
   if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;

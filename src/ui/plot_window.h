@@ -2,10 +2,9 @@
 // The window that shows a TrialPlot, or any other picture drawn with the
 // toolkit's painter, and saves it as PNG or SVG.
 
-#include <functional>
-
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "ui/trial_plot.h"
 

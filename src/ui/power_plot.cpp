@@ -1,12 +1,11 @@
 #include "ui/power_plot.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
-
-#include <QFontMetricsF>
-#include <QPainter>
 
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
@@ -59,8 +58,7 @@ void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
   // Room above 1 for the value over a whisker that reaches it; room to the
   // right for the level's label, clear of the bars.
   const double left = area.left() + line + 2 + tickWidth + 4;
-  const double right =
-      area.right() - std::max(fm.horizontalAdvance(levelWord), fm.horizontalAdvance(levelValue)) - 8;
+  const double right = area.right() - std::max(fm.horizontalAdvance(levelWord), fm.horizontalAdvance(levelValue)) - 8;
   const double top = area.top() + line + 4 + line + 4;
   const double bottom = area.bottom() - 2 * line - 4 - line - 2;
   const QRectF frame(left, top, std::max(right - left, 10.0), std::max(bottom - top, 10.0));
@@ -114,8 +112,7 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
   const double line = fm.height();
   p.setPen(Qt::black);
   p.drawText(QRectF(area.left(), area.top(), area.width(), line), Qt::AlignHCenter,
-             fm.elidedText(QStringLiteral("%1, %2").arg(h.measure, h.label), Qt::ElideRight,
-                           area.width()));
+             fm.elidedText(QStringLiteral("%1, %2").arg(h.measure, h.label), Qt::ElideRight, area.width()));
   long most = 1;
   for (long c : h.counts) most = std::max(most, c);
   // Whole counts on the axis: steps of 1, 2, 5, 10, ...
@@ -253,8 +250,9 @@ QStringList powerPlotNotes(const PowerPlot& plot) {
   };
   if (same) {
     const ComparisonFits& f = plot.fits[0];
-    notes << QStringLiteral("Ajustes en la frontera: %1 de %2 (%3), contados en la potencia; "
-                            "sin convergencia: %4 (%5), fuera de ella")
+    notes << QStringLiteral(
+                 "Ajustes en la frontera: %1 de %2 (%3), contados en la potencia; "
+                 "sin convergencia: %4 (%5), fuera de ella")
                  .arg(f.boundary)
                  .arg(f.replicates)
                  .arg(share(f.boundary, f.replicates))
@@ -301,9 +299,9 @@ PowerPlotLayout powerPlotLayout(const QRectF& area, const PowerPlot& plot) {
   for (const PowerBar& b : plot.bars) {
     const qsizetype cut = b.label.indexOf(u' ');
     if (cut > 0)
-      widestLine = std::max(widestLine, std::min(fm.horizontalAdvance(b.label),
-                                                 std::max(fm.horizontalAdvance(b.label.left(cut)),
-                                                          fm.horizontalAdvance(b.label.mid(cut + 1)))));
+      widestLine = std::max(
+          widestLine, std::min(fm.horizontalAdvance(b.label), std::max(fm.horizontalAdvance(b.label.left(cut)),
+                                                                       fm.horizontalAdvance(b.label.mid(cut + 1)))));
   }
   const double margins = fm.height() + 2 + fm.horizontalAdvance(QStringLiteral("0,80")) + 10 +
                          fm.horizontalAdvance(QStringLiteral("nivel")) + 14 + 12;

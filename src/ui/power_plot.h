@@ -6,13 +6,12 @@
 // them, how many fits ended on a boundary or failed. Numbers carry the
 // decimal separator the study's run wrote with.
 
-#include <map>
-#include <vector>
-
 #include <QList>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <vector>
 
 #include "analysis/power_results.h"
 #include "analysis/power_summary.h"
@@ -31,11 +30,11 @@ struct PowerBar {
 struct EstimateHistogram {
   int grupo = 0;
   QString label;
-  QString measure;  // what the analysis compares: "Diferencia de pendientes", ...
+  QString measure;              // what the analysis compares: "Diferencia de pendientes", ...
   double start = 0, width = 1;  // bin i covers [start + i width, start + (i + 1) width)
   QList<long> counts;
-  long estimates = 0;          // the finite estimates counted
-  double trueValue = 0;        // NaN when the model's difference is not known
+  long estimates = 0;    // the finite estimates counted
+  double trueValue = 0;  // NaN when the model's difference is not known
   double meanEstimate = 0;
 };
 

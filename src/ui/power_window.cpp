@@ -3,18 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QScreen>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "ui/appearance.h"
-#include "ui/design_menu.h"
 #include "ui/background_run.h"
+#include "ui/design_menu.h"
 #include "ui/form_controls.h"
 #include "ui/plot_window.h"
 #include "ui/program.h"
@@ -77,16 +77,14 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
   plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
-  const QString title =
-      result.interrupted
-          ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
-                .arg(result.outcome.replicatesFitted)
-                .arg(result.outcome.replicatesExpected)
-                .arg(resultsPath)
-          : QStringLiteral("Potencia: %1").arg(resultsPath);
+  const QString title = result.interrupted ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
+                                                 .arg(result.outcome.replicatesFitted)
+                                                 .arg(result.outcome.replicatesExpected)
+                                                 .arg(resultsPath)
+                                           : QStringLiteral("Potencia: %1").arg(resultsPath);
   const PowerPlot plot = plot_;
-  plotView_->showPainting(
-      [plot, title](QPainter& p, const QRectF& area) { paintPowerPlot(p, area, plot, title); }, title);
+  plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintPowerPlot(p, area, plot, title); },
+                          title);
 }
 
 QString PowerWindow::summaryText() const { return summary_->toPlainText(); }
@@ -146,7 +144,8 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   }
   if (outcome.succeeded) {
     const QString design = writeDesignBesideDataFile(controls, studied, *seed, programSettings().regional());
-    if (status && !design.isEmpty()) status->appendNote(QStringLiteral("Diseño del fichero de datos en %1").arg(design));
+    if (status && !design.isEmpty())
+      status->appendNote(QStringLiteral("Diseño del fichero de datos en %1").arg(design));
   }
   const bool opening = !shown;
   if (opening) {

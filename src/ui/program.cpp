@@ -1,24 +1,23 @@
 #include "ui/program.h"
 
-#include <utility>
-
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <utility>
 
 #include "common/output_fields.h"
 #include "common/regional_settings.h"
+#include "design/run_options.h"
 #include "ui/background_run.h"
+#include "ui/design_menu.h"
 #include "ui/field_captions.h"
 #include "ui/program_settings.h"
 #include "ui/reading_marks.h"
-#include "ui/design_menu.h"
 #include "ui/seed_field.h"
 #include "ui/texts.h"
-#include "design/run_options.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
@@ -32,8 +31,13 @@ std::function<void()>& programExit() {
 }  // namespace
 
 RunEnvironment Machine::environment(Screen& screen, OutputFields& outputs, RunSources& sources) {
-  return RunEnvironment{screen,          outputs,           sources.random(),           sources.generators(),
-                        localFileSystem(), programSettings().regional(), sources.replicates()};
+  return RunEnvironment{screen,
+                        outputs,
+                        sources.random(),
+                        sources.generators(),
+                        localFileSystem(),
+                        programSettings().regional(),
+                        sources.replicates()};
 }
 
 uint64_t Machine::newSeed() const { return fixedSeed_ ? *fixedSeed_ : drawSeed(); }
@@ -56,8 +60,7 @@ struct Seeding {
 };
 
 BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const QString& dataFile,
-                            const Seeding& seeding, const RunCount* count = nullptr,
-                            RunProgress* progress = nullptr) {
+                            const Seeding& seeding, const RunCount* count = nullptr, RunProgress* progress = nullptr) {
   WindowState state = controls.snapshot();
   WidgetOutputs outputs(controls, state);
   QtScreen& screen = machine().screen();
@@ -68,7 +71,8 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
   screen.clearFailedControl();
   screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
   const BackgroundOutcome outcome = runInBackground(
-      controls.form(), dataFile, screen, outputs, [&](Screen& s, OutputFields& o) {
+      controls.form(), dataFile, screen, outputs,
+      [&](Screen& s, OutputFields& o) {
         RunEnvironment env = machine().environment(s, o, sources);
         env.progress = progress;
         return run(state, env);
@@ -100,8 +104,8 @@ std::optional<uint64_t> seedForRun(FormControls& controls) {
   return std::nullopt;
 }
 
-BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
-                                        const RunCount& count, uint64_t seed) {
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run, const RunCount& count,
+                                        uint64_t seed) {
   return runWindow(controls, run, QString(), Seeding{seed, true}, &count);
 }
 
@@ -110,9 +114,8 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   if (!seed) return false;
   // The run takes a relative path from the current folder, as this does.
   const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
-  const QString path = box && !box->text().isEmpty()
-                           ? QDir::cleanPath(QDir::current().absoluteFilePath(box->text()))
-                           : QString();
+  const QString path =
+      box && !box->text().isEmpty() ? QDir::cleanPath(QDir::current().absoluteFilePath(box->text())) : QString();
   WindowStatus* status = windowStatus(controls.form());
   if (status) status->clearMessage();
   const WindowState bound = controls.snapshot();
@@ -138,8 +141,8 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
     } else if (outcome.cancelled) {
       // A run cancelled before it opened its file leaves the file as it was.
       const QFileInfo after(path);
-      const bool untouched = after.exists() == existed &&
-                             (!existed || (after.lastModified() == modified && after.size() == size));
+      const bool untouched =
+          after.exists() == existed && (!existed || (after.lastModified() == modified && after.size() == size));
       if (untouched) {
         status->showCancelledBeforeWriting(path, existed);
       } else {
@@ -153,7 +156,7 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   }
   if (outcome.interruptionHeld)
     machine().screen().showNotice(cancelled.isEmpty() ? QStringLiteral("Cancelado: la orden se ha interrumpido")
-                                                       : cancelled);
+                                                      : cancelled);
   return outcome.succeeded;
 }
 
@@ -180,10 +183,8 @@ void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit
 
 void endProgram() {
   QApplication::closeAllWindows();
-  if (programExit())
-    programExit()();
-  else
-    QCoreApplication::exit(0);
+  if (programExit()) programExit()();
+  else QCoreApplication::exit(0);
 }
 
 }  // namespace simensayo::ui

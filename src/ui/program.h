@@ -64,16 +64,15 @@ std::optional<uint64_t> seedForRun(FormControls& controls);
 // shows it as a bar. The outcome says whether the user cancelled; the caller
 // then tells what the cancel left (the run's interruption message is held
 // back). The seed stands beside the window's field after the run.
-BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run,
-                                        const RunCount& count, uint64_t seed);
+BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun& run, const RunCount& count,
+                                        uint64_t seed);
 
 // The same for a run that writes the data file named by txtBaseDatos, seeded
 // by seedForRun and counting the file's lines: after a success the window's
 // status bar says what was written, with the full path and the file's number
 // of lines, its first replicate can be plotted from the status bar, and, when
-// the window asks for it, the run's design goes beside the file. A cancelled run says, as information and in the status bar,
-// how many whole lines the file keeps; its first replicate can be plotted
-// once the file holds it whole.
+// the window asks for it, the run's design goes beside the file. A cancelled run says, as information and in the status
+// bar, how many whole lines the file keeps; its first replicate can be plotted once the file holds it whole.
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);
 
 // Whether the data file's last whole line belongs to replicate 2 or later, so

@@ -21,9 +21,12 @@ void ProgramSettings::setSystemRegional(RegionalSettings regional) {
 
 RegionalSettings ProgramSettings::regional() const {
   switch (choice_) {
-    case SeparatorChoice::Comma: return RegionalSettings::withDecimal(u',');
-    case SeparatorChoice::Point: return RegionalSettings::withDecimal(u'.');
-    case SeparatorChoice::System: break;
+    case SeparatorChoice::Comma:
+      return RegionalSettings::withDecimal(u',');
+    case SeparatorChoice::Point:
+      return RegionalSettings::withDecimal(u'.');
+    case SeparatorChoice::System:
+      break;
   }
   return system_;
 }
@@ -58,8 +61,6 @@ QString decimalText(double value, int decimals) {
   return QString::number(value, 'f', decimals).replace(u'.', QChar(programSettings().regional().decimal));
 }
 
-QString quotedSeparator(char16_t separator) {
-  return QStringLiteral("'") + QChar(separator) + QStringLiteral("'");
-}
+QString quotedSeparator(char16_t separator) { return QStringLiteral("'") + QChar(separator) + QStringLiteral("'"); }
 
 }  // namespace simensayo::ui

@@ -1,10 +1,9 @@
 #include "ui/qt_screen.h"
 
-#include <utility>
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <utility>
 
 #include "ui/texts.h"
 
@@ -26,16 +25,12 @@ QtScreen::~QtScreen() {
 
 void QtScreen::setMousePointer(int pointer) {
   if (pointer == pointer_) return;
-  if (pointer == kHourglass)
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  else if (pointer_ == kHourglass)
-    QGuiApplication::restoreOverrideCursor();
+  if (pointer == kHourglass) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  else if (pointer_ == kHourglass) QGuiApplication::restoreOverrideCursor();
   pointer_ = pointer;
 }
 
-bool isFailureMessage(const QString& text) {
-  return text.startsWith(QStringLiteral("Se ha producido"));
-}
+bool isFailureMessage(const QString& text) { return text.startsWith(QStringLiteral("Se ha producido")); }
 
 QString withFieldCaption(const QString& message, const QString& caption) {
   return message + QStringLiteral("\n\nCampo: ") + caption;
@@ -60,8 +55,8 @@ void QtScreen::show(const QString& message, bool failure) {
     return;
   }
   // The box's title is the program's own name, as for any box without a title.
-  QMessageBox box(failure ? QMessageBox::Critical : QMessageBox::Information, QString(), message,
-                  QMessageBox::Ok, QApplication::activeWindow());
+  QMessageBox box(failure ? QMessageBox::Critical : QMessageBox::Information, QString(), message, QMessageBox::Ok,
+                  QApplication::activeWindow());
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

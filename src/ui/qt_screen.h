@@ -3,10 +3,9 @@
 // hourglass, is Qt's wait cursor) and the modal message box with an OK button
 // only and no title of its own.
 
+#include <QString>
 #include <functional>
 #include <utility>
-
-#include <QString>
 
 #include "common/screen.h"
 
@@ -28,9 +27,7 @@ class QtScreen final : public Screen {
   void showNotice(const QString& text) { show(text, false); }
 
   // How the window of the current run names a control (empty: no naming).
-  void setFieldCaptions(std::function<QString(const QString& control)> captions) {
-    captions_ = std::move(captions);
-  }
+  void setFieldCaptions(std::function<QString(const QString& control)> captions) { captions_ = std::move(captions); }
   // Said under the run's success message (where its files went), until
   // cleared with an empty note.
   void setSuccessNote(const QString& note) { successNote_ = note; }

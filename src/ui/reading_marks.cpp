@@ -1,19 +1,18 @@
 #include "ui/reading_marks.h"
 
-#include <algorithm>
-#include <map>
-#include <optional>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <optional>
 
 #include "notes/reading_notes.h"
-#include "ui/appearance.h"
 #include "notes/shared_patients.h"
+#include "ui/appearance.h"
 #include "ui/field_captions.h"
 #include "ui/form_controls.h"
 #include "ui/program_settings.h"
@@ -102,10 +101,12 @@ bool confirmReadings(FormControls& controls, RunKind run) {
   for (const ReadingNote& n : readingNotes(state, run, programSettings().regional())) {
     // A text the run cannot read stops it with its own message.
     if (!n.misread) continue;
-    lines << QStringLiteral("• %1: %2").arg(fieldCaption(window, toQString(n.control)), tooltipOf(n).replace(u'\n', u' '));
+    lines << QStringLiteral("• %1: %2")
+                 .arg(fieldCaption(window, toQString(n.control)), tooltipOf(n).replace(u'\n', u' '));
   }
   if (lines.isEmpty()) return true;
-  const QString text = QStringLiteral("Estos campos se leen así:\n\n%1\n\n¿Simular de todos modos?").arg(lines.join(u'\n'));
+  const QString text =
+      QStringLiteral("Estos campos se leen así:\n\n%1\n\n¿Simular de todos modos?").arg(lines.join(u'\n'));
   if (readingQuestion()) return readingQuestion()(text);
   QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::NoButton, controls.form());
   box.setObjectName(QStringLiteral("dlgLecturas"));

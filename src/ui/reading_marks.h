@@ -6,10 +6,9 @@
 // the window asks once whether to go on. The judgement is the core's
 // (notes/reading_notes.h); the readings themselves do not change.
 
+#include <QString>
 #include <functional>
 #include <vector>
-
-#include <QString>
 
 #include "common/window_state.h"
 #include "notes/field_readings.h"

@@ -1,12 +1,11 @@
 #include "ui/seed_field.h"
 
-#include <string>
-#include <variant>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <string>
+#include <variant>
 
 #include "design/run_options.h"
 #include "ui/appearance.h"
@@ -26,8 +25,9 @@ QLayout* seedRow(FormControls& c) {
   // Wide enough for the seeds a run draws (nine digits) and a little more.
   field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")) + 12);
   field->setPlaceholderText(QStringLiteral("al azar"));
-  field->setToolTip(QStringLiteral("Vacía: una semilla nueva en cada simulación. Con un número entero, "
-                                   "la simulación se repite igual (como --semilla de simensayo-lote)."));
+  field->setToolTip(
+      QStringLiteral("Vacía: una semilla nueva en cada simulación. Con un número entero, "
+                     "la simulación se repite igual (como --semilla de simensayo-lote)."));
   caption->setBuddy(field);
   QLabel* last = c.label("lblUltimaSemilla", QString());
   last->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -39,9 +39,8 @@ QLayout* seedRow(FormControls& c) {
   row->addWidget(field);
   row->addWidget(last);
   row->addWidget(use);
-  QObject::connect(use, &QPushButton::clicked, field, [field, use] {
-    field->setText(use->property("seed").toString());
-  });
+  QObject::connect(use, &QPushButton::clicked, field,
+                   [field, use] { field->setText(use->property("seed").toString()); });
   return row;
 }
 
@@ -52,8 +51,7 @@ std::optional<uint64_t> typedSeed(FormControls& c, QString* problem) {
   const auto parsed = parseSeed(text.toStdString());
   if (const auto* seed = std::get_if<uint64_t>(&parsed)) return *seed;
   if (problem)
-    *problem = QStringLiteral("La semilla debe ser un número entero entre 0 y 18446744073709551615, no «%1»")
-                   .arg(text);
+    *problem = QStringLiteral("La semilla debe ser un número entero entre 0 y 18446744073709551615, no «%1»").arg(text);
   return std::nullopt;
 }
 

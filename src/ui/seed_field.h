@@ -5,10 +5,9 @@
 // the seed it took stands beside the field ("Última: 123456789"), with "Usar"
 // to put it in the field, so that the run can be repeated or its design kept.
 
+#include <QString>
 #include <cstdint>
 #include <optional>
-
-#include <QString>
 
 class QLayout;
 

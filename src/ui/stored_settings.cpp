@@ -1,7 +1,5 @@
 #include "ui/stored_settings.h"
 
-#include <memory>
-
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,6 +7,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QWidget>
+#include <memory>
 
 #include "ui/program_settings.h"
 
@@ -26,9 +25,12 @@ std::unique_ptr<QSettings>& store() {
 
 QString separatorName(SeparatorChoice choice) {
   switch (choice) {
-    case SeparatorChoice::Comma: return QStringLiteral("coma");
-    case SeparatorChoice::Point: return QStringLiteral("punto");
-    case SeparatorChoice::System: break;
+    case SeparatorChoice::Comma:
+      return QStringLiteral("coma");
+    case SeparatorChoice::Point:
+      return QStringLiteral("punto");
+    case SeparatorChoice::System:
+      break;
   }
   return QStringLiteral("sistema");
 }
@@ -50,8 +52,7 @@ class SizeKeeper final : public QObject {
 
  protected:
   bool eventFilter(QObject* target, QEvent* event) override {
-    if (target == &window_ && event->type() == QEvent::Hide && !window_.isMaximized() &&
-        !window_.isFullScreen())
+    if (target == &window_ && event->type() == QEvent::Hide && !window_.isMaximized() && !window_.isFullScreen())
       put(sizeKey(window_), window_.size());
     return false;
   }

@@ -1,13 +1,12 @@
 #include "ui/trial_plot.h"
 
+#include <QFile>
 #include <cmath>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
-
-#include <QFile>
 
 #include "common/data_format.h"
 #include "general_model/formats.h"
@@ -20,8 +19,8 @@
 
 namespace simensayo::ui {
 
-TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowState& window,
-                        const RegionalSettings& rs, qint64 lineBound, int patientsPerGroup) {
+TrialPlot readTrialPlot(const QString& path, DataFileKind kind, const WindowState& window, const RegionalSettings& rs,
+                        qint64 lineBound, int patientsPerGroup) {
   std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
   if (!file) {
     std::istringstream none;
@@ -36,8 +35,7 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
                         const RegionalSettings& rs, qint64 lineBound, int patientsPerGroup) {
   TrialPlot plot;
   plot.decimal = rs.decimal;
-  plot.valueName = kind == DataFileKind::GeneralModel ? QStringLiteral("VALOR_VARIABLE")
-                                                      : QStringLiteral("LOG_CV");
+  plot.valueName = kind == DataFileKind::GeneralModel ? QStringLiteral("VALOR_VARIABLE") : QStringLiteral("LOG_CV");
   // The design the run was bound from: its visit times, its format and the
   // model's means.
   const bool general = kind == DataFileKind::GeneralModel;

@@ -8,15 +8,14 @@
 // trajectories (and where each patient left) the first patients of each
 // group only.
 
-#include <istream>
-#include <optional>
-
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <istream>
+#include <optional>
 
-#include "common/window_state.h"
 #include "common/regional_settings.h"
+#include "common/window_state.h"
 
 namespace simensayo::ui {
 

@@ -1,8 +1,5 @@
 #include "ui/window_frame.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -11,6 +8,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
+#include <stdexcept>
 
 #include "ui/form_controls.h"
 #include "ui/window_status.h"

@@ -1,16 +1,15 @@
 #include "ui/window_status.h"
 
-#include <algorithm>
-
 #include <QActionGroup>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
@@ -89,16 +88,14 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
     SeparatorChoice choice;
     const char* name;
   };
-  for (const Entry& e : {Entry{SeparatorChoice::System, "sepSistema"},
-                         Entry{SeparatorChoice::Comma, "sepComa"},
+  for (const Entry& e : {Entry{SeparatorChoice::System, "sepSistema"}, Entry{SeparatorChoice::Comma, "sepComa"},
                          Entry{SeparatorChoice::Point, "sepPunto"}}) {
     QAction* a = menu->addAction(QString());
     a->setObjectName(QString::fromLatin1(e.name));
     a->setCheckable(true);
     a->setData(static_cast<int>(e.choice));
     group->addAction(a);
-    connect(a, &QAction::triggered, this,
-            [choice = e.choice] { programSettings().chooseSeparator(choice); });
+    connect(a, &QAction::triggered, this, [choice = e.choice] { programSettings().chooseSeparator(choice); });
   }
   separator_->setMenu(menu);
   addPermanentWidget(separator_);
@@ -113,16 +110,19 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
 void WindowStatus::showSeparator() {
   const ProgramSettings& s = programSettings();
   separator_->setText(QStringLiteral("Separador decimal: %1").arg(quotedSeparator(s.regional().decimal)));
-  separator_->setToolTip(
-      QStringLiteral("Separador decimal con el que se leen los campos y se escriben los ficheros"));
+  separator_->setToolTip(QStringLiteral("Separador decimal con el que se leen los campos y se escriben los ficheros"));
   for (QAction* a : separator_->menu()->actions()) {
     const auto choice = static_cast<SeparatorChoice>(a->data().toInt());
     switch (choice) {
       case SeparatorChoice::System:
         a->setText(QStringLiteral("El del sistema (%1)").arg(quotedSeparator(s.systemRegional().decimal)));
         break;
-      case SeparatorChoice::Comma: a->setText(QStringLiteral("Coma (',')")); break;
-      case SeparatorChoice::Point: a->setText(QStringLiteral("Punto ('.')")); break;
+      case SeparatorChoice::Comma:
+        a->setText(QStringLiteral("Coma (',')"));
+        break;
+      case SeparatorChoice::Point:
+        a->setText(QStringLiteral("Punto ('.')"));
+        break;
     }
     a->setChecked(choice == s.separatorChoice());
   }
@@ -139,8 +139,7 @@ void WindowStatus::chooseFolder() {
   const QString current = programSettings().workingFolder();
   const QString chosen =
       folderChooser() ? folderChooser()(window(), current)
-                      : QFileDialog::getExistingDirectory(window(), QStringLiteral("Carpeta de trabajo"),
-                                                          current);
+                      : QFileDialog::getExistingDirectory(window(), QStringLiteral("Carpeta de trabajo"), current);
   if (chosen.isEmpty()) return;
   if (!programSettings().setWorkingFolder(chosen))
     showMessage(QStringLiteral("No se puede usar la carpeta %1").arg(chosen));
@@ -229,8 +228,8 @@ void WindowStatus::showCancelledBeforeWriting(const QString& absolutePath, bool 
                          : QStringLiteral("Cancelado: no se ha escrito %1").arg(absolutePath));
 }
 
-void WindowStatus::setPlottable(const QString& absolutePath, DataFileKind kind,
-                                const WindowState& window, const RegionalSettings& regional) {
+void WindowStatus::setPlottable(const QString& absolutePath, DataFileKind kind, const WindowState& window,
+                                const RegionalSettings& regional) {
   plottable_.emplace(Plottable{absolutePath, kind, window, regional});
   plotButton_->show();
   plotButton_->setEnabled(true);
@@ -263,10 +262,9 @@ void WindowStatus::refreshPlot() {
 
 void WindowStatus::showScriptsWritten(const QString& absolutePrefix) {
   // The prefix's folder: all of it when it ends in '/', else up to the last '/'.
-  const QString folder = absolutePrefix.endsWith(u'/') ? QDir::cleanPath(absolutePrefix)
-                                                       : QFileInfo(absolutePrefix).absolutePath();
-  showOffering(QStringLiteral("Escritos los ficheros de script %1Funcio*.vbs").arg(absolutePrefix), QString(),
-               folder);
+  const QString folder =
+      absolutePrefix.endsWith(u'/') ? QDir::cleanPath(absolutePrefix) : QFileInfo(absolutePrefix).absolutePath();
+  showOffering(QStringLiteral("Escritos los ficheros de script %1Funcio*.vbs").arg(absolutePrefix), QString(), folder);
 }
 
 WindowStatus* windowStatus(QWidget* window) {

@@ -5,12 +5,11 @@
 // data and study, the decimal separator in use with a menu to choose it, and
 // the working folder, which a click changes.
 
-#include <functional>
-#include <optional>
-
 #include <QPointer>
 #include <QStatusBar>
 #include <QUrl>
+#include <functional>
+#include <optional>
 
 #include "common/window_state.h"
 #include "ui/trial_plot.h"

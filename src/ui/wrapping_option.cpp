@@ -1,9 +1,8 @@
 #include "ui/wrapping_option.h"
 
-#include <algorithm>
-
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 
 namespace simensayo::ui {
 namespace {

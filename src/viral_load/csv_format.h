@@ -23,9 +23,7 @@ class ViralLoadCsvFormat {
 
   explicit ViralLoadCsvFormat(const ViralLoadFormatContext&) {}
 
-  void writeHeader(TextFile& file) const {
-    file.writeLine(std::string_view("replica,paciente,grupo,tiempo,log_cv"));
-  }
+  void writeHeader(TextFile& file) const { file.writeLine(std::string_view("replica,paciente,grupo,tiempo,log_cv")); }
 
   struct Cursor {};
 

@@ -15,8 +15,10 @@ namespace simensayo {
 template <class F>
 decltype(auto) withViralLoadFormatType(DataFormat format, F&& use) {
   switch (format) {
-    case DataFormat::Text: return use(std::type_identity<ViralLoadTextFormat>{});
-    case DataFormat::Csv: return use(std::type_identity<ViralLoadCsvFormat>{});
+    case DataFormat::Text:
+      return use(std::type_identity<ViralLoadTextFormat>{});
+    case DataFormat::Csv:
+      return use(std::type_identity<ViralLoadCsvFormat>{});
   }
   return use(std::type_identity<ViralLoadTextFormat>{});
 }
@@ -24,9 +26,8 @@ decltype(auto) withViralLoadFormatType(DataFormat format, F&& use) {
 // use(the format object) for a run's file.
 template <class F>
 decltype(auto) withViralLoadFormat(DataFormat format, const ViralLoadFormatContext& context, F&& use) {
-  return withViralLoadFormatType(format, [&](auto type) -> decltype(auto) {
-    return use(typename decltype(type)::type(context));
-  });
+  return withViralLoadFormatType(
+      format, [&](auto type) -> decltype(auto) { return use(typename decltype(type)::type(context)); });
 }
 
 // How a file of that kind is read back.

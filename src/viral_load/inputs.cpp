@@ -29,17 +29,20 @@ ViralLoadInputs readViralLoadInputs(const ParametrosCargaViral& p, const Regiona
       return round16(n);
     } catch (const RunError&) {
       failInField(u"txtNumCasos", ErrorKind::Overflow,
-                  u"el número de pacientes no cabe en un entero de 16 bits (de " + messageWhole(-32768) +
-                      u" a " + messageWhole(32767) + u")");
+                  u"el número de pacientes no cabe en un entero de 16 bits (de " + messageWhole(-32768) + u" a " +
+                      messageWhole(32767) + u")");
     }
   });
-  in.effectCount =
-      Reading<int32_t>::of(u"txtNumVariables", [&] { return round32(leadingNumber(p.sNumVariables)); });
+  in.effectCount = Reading<int32_t>::of(u"txtNumVariables", [&] { return round32(leadingNumber(p.sNumVariables)); });
   in.dispersion = Reading<Matrix>::of([&] {
-    return threeEffectDispersion(
-        in.effectCount.get(), p.nTipusMatriu,
-        {{p.sCov2, u"txtCov(2)"}, {p.sCov3, u"txtCov(3)"}, {p.sCov5, u"txtCov(5)"},
-         {p.sSdv[1], u"txtSdv(1)"}, {p.sSdv[2], u"txtSdv(2)"}, {p.sSdv[3], u"txtSdv(3)"}, u"txtNumVariables"});
+    return threeEffectDispersion(in.effectCount.get(), p.nTipusMatriu,
+                                 {{p.sCov2, u"txtCov(2)"},
+                                  {p.sCov3, u"txtCov(3)"},
+                                  {p.sCov5, u"txtCov(5)"},
+                                  {p.sSdv[1], u"txtSdv(1)"},
+                                  {p.sSdv[2], u"txtSdv(2)"},
+                                  {p.sSdv[3], u"txtSdv(3)"},
+                                  u"txtNumVariables"});
   });
   in.cases = Reading<int32_t>::of([&] {
     const int32_t n = readingField(u"txtNumCasos", [&] { return round32(leadingNumber(p.sNumCasos)); });
@@ -62,8 +65,8 @@ ViralLoadInputs readViralLoadInputs(const ParametrosCargaViral& p, const Regiona
   in.fixedTreatment = tolerant(p.sFijaTratamiento, u"txtFijaTratamiento");
   in.fixedVisit = tolerant(p.sFijaVisita, u"txtFijaVisita");
   for (size_t v = 1; v <= 3; ++v) {
-    in.effectMean[v] = Reading<float>::of(elementName(u"txtMedia", v),
-                                          [&] { return regionalReadingSingle(p.sMedia[v], regional); });
+    in.effectMean[v] =
+        Reading<float>::of(elementName(u"txtMedia", v), [&] { return regionalReadingSingle(p.sMedia[v], regional); });
     in.effectSd[v] =
         Reading<float>::of(elementName(u"txtSdv", v), [&] { return regionalReadingSingle(p.sSdv[v], regional); });
   }
@@ -103,8 +106,7 @@ CertainFailures ViralLoadInputs::failuresBeforeFirstLines(int first, int last) c
 int64_t ViralLoadInputs::expectedLines(int replicatesFrom, int replicatesTo) const {
   if (!caseCount.ok() || !replicateCount.ok()) return -1;
   const int64_t last = std::min<int64_t>(replicateCount.get(), replicatesTo);
-  return std::max<int64_t>(0, last - replicatesFrom + 1) * std::max<int16_t>(caseCount.get(), 0) *
-         kViralLoadVisits;
+  return std::max<int64_t>(0, last - replicatesFrom + 1) * std::max<int16_t>(caseCount.get(), 0) * kViralLoadVisits;
 }
 
 double ViralLoadInputs::expectedMean(int group, double time) const {

@@ -17,7 +17,7 @@ namespace simensayo {
 
 struct ViralLoadInputs {
   DataFormat format = DataFormat::Text;
-  Text dataFile;  // txtBaseDatos as typed
+  Text dataFile;                     // txtBaseDatos as typed
   bool independentPatients = false;  // new effects for every replicate
   int16_t dispersionKind = -1;       // nTipusMatriu
 
@@ -27,7 +27,7 @@ struct ViralLoadInputs {
   Reading<Matrix> dispersion;    // of effectCount effects
   Reading<int32_t> cases;        // txtNumCasos, 32-bit (the effects matrix); never negative
   // mExportarFitxer.
-  Reading<double> replicates;         // nNumReplicas, leading-number reading
+  Reading<double> replicates;  // nNumReplicas, leading-number reading
   // Its 16-bit rounding, when the loop starts (32-bit with new effects for
   // every replicate, where each replicate is a trial of its own).
   Reading<int32_t> replicateCount;

@@ -26,9 +26,9 @@ struct ParametrosCargaViral {
   std::array<Text, 4> sSdv;
   // The correlations above the diagonal of the dispersion grid; the diagonal
   // boxes txtCov(1), txtCov(4) and txtCov(6) are read by nothing.
-  Text sCov2;  // (1,2)
-  Text sCov3;  // (1,3)
-  Text sCov5;  // (2,3)
+  Text sCov2;                 // (1,2)
+  Text sCov3;                 // (1,3)
+  Text sCov5;                 // (2,3)
   int16_t nTipusMatriu = -1;  // -1 "Covarianzas", 0 "Correlaciones"
   // Ticked: new effects for every replicate, which is then a trial of its own.
   int bEfectosIndependientes = 0;

@@ -9,9 +9,9 @@
 #include "common/cores.h"
 #include "common/interruption.h"
 #include "common/output_file.h"
-#include "common/run_files.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "common/run_files.h"
 #include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
 #include "numerics/counted_normals.h"
@@ -32,7 +32,7 @@ constexpr size_t kNormalsPerCase = kViralLoadVisits;
 // One case of a replicate: its ten lines are made together.
 struct ViralLoadCase {
   int r, i, k;
-  bool restart;  // the first of its replicate, which starts the replicate's own streams
+  bool restart;              // the first of its replicate, which starts the replicate's own streams
   std::array<double, 3> fx;  // with new effects for every replicate
 
   int replicate() const { return r; }
@@ -92,7 +92,8 @@ class ViralLoadLines {
   template <class Normals, class Emit>
   void caseLines(Normals& normals, const Record& c, Emit& emit) const {
     auto effect = [&](int e) { return own_ ? c.fx[e - 1] : effects_(c.i, e); };
-    const float b0 = narrow32(in_.fixedIntercept.get() + mEscalar(effect(1), in_.effectMean[1].get(), in_.effectSd[1].get()));
+    const float b0 =
+        narrow32(in_.fixedIntercept.get() + mEscalar(effect(1), in_.effectMean[1].get(), in_.effectSd[1].get()));
     const float b1 = narrow32((c.k - 1) * in_.fixedTreatment.get() +
                               mEscalar(effect(2), in_.effectMean[2].get(), in_.effectSd[2].get()));
     const double slope = in_.fixedVisit.get() + mEscalar(effect(3), in_.effectMean[3].get(), in_.effectSd[3].get());
@@ -265,13 +266,12 @@ void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix&
   simulateNormals(readViralLoadInputs(p, env.regional), env, nMatrixNormal);
 }
 
-bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
-                     const Matrix& nMatrixNormal, int /*nVariables*/, int16_t nCasos) {
+bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& nMatrixNormal,
+                     int /*nVariables*/, int16_t nCasos) {
   BusyPointer busy(env.screen);
   MessageSeparators separators(env.regional);
-  return runTrapped(env.screen, [&] {
-    exportFile(readViralLoadInputs(p, env.regional), env, {}, nMatrixNormal, nCasos, nullptr);
-  });
+  return runTrapped(env.screen,
+                    [&] { exportFile(readViralLoadInputs(p, env.regional), env, {}, nMatrixNormal, nCasos, nullptr); });
 }
 
 bool simulateViralLoad(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs) {

@@ -35,7 +35,7 @@ void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix&
 // effects count is not consulted). Shows the hourglass meanwhile; traps and
 // shows its own failures, keeping the lines written before them. Returns
 // whether the file was written completely.
-bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env,
-                     const Matrix& nMatrixNormal, int nVariables, int16_t nCasos);
+bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& nMatrixNormal, int nVariables,
+                     int16_t nCasos);
 
 }  // namespace simensayo

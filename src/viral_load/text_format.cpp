@@ -54,8 +54,8 @@ size_t formatValue(char* out, float value, char decimal) {
     const uint64_t whole = ascii >> (8 * zeros);
     std::memcpy(p, &whole, 8);
     p += 5 - zeros;
-    const uint32_t decimals = static_cast<unsigned char>(decimal) |
-                              static_cast<uint32_t>((ascii >> 40) & 0xFFFFFF) << 8;
+    const uint32_t decimals = static_cast<unsigned char>(decimal) | static_cast<uint32_t>((ascii >> 40) & 0xFFFFFF)
+                                                                        << 8;
     std::memcpy(p, &decimals, 4);
     return static_cast<size_t>(p + 4 - out);
   }

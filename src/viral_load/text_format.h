@@ -38,8 +38,7 @@ class ViralLoadTextFormat {
   explicit ViralLoadTextFormat(const ViralLoadFormatContext& c) : decimal_(c.decimal) {}
 
   void writeHeader(TextFile& file) const {
-    file.writeLine(std::string_view(
-        "REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV "));
+    file.writeLine(std::string_view("REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV "));
   }
 
   // What one thread keeps from line to line: "r i k " of the last case.

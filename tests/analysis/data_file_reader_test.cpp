@@ -63,7 +63,8 @@ TEST(DataFileReader, NamesTheLineThatIsWrong) {
   };
   const Case cases[] = {
       {"solo una línea\r\n", "cabecera"},
-      {kHeader + "1 1 1 1 2,5\r\n1 1 1 x 2,5\r\n", "línea 4 del fichero de datos: se esperaba un número entero como visita"},
+      {kHeader + "1 1 1 1 2,5\r\n1 1 1 x 2,5\r\n",
+       "línea 4 del fichero de datos: se esperaba un número entero como visita"},
       {kHeader + "1 1 1 1 2,5.3\r\n", "línea 3 del fichero de datos: el valor '2,5.3'"},
       {kHeader + "1 1 1 1\r\n", "falta el valor"},
       {kHeader + "1 1 1 1 2 7\r\n", "sobran campos"},

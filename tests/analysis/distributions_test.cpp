@@ -19,8 +19,7 @@ TEST(TailProbabilities, AgreeWithRToTwelveDigits) {
   ASSERT_GT(rows.size(), 200u);
   for (const auto& r : rows) {
     const double x = number(r.at("x")), d1 = number(r.at("df1")), expected = number(r.at("p"));
-    const double got = r.at("kind") == "t" ? studentTwoSidedP(x, d1)
-                                           : snedecorUpperP(x, d1, number(r.at("df2")));
+    const double got = r.at("kind") == "t" ? studentTwoSidedP(x, d1) : snedecorUpperP(x, d1, number(r.at("df2")));
     if (expected < 1e-300) {
       EXPECT_LT(got, 1e-290) << r.at("kind") << " x=" << x << " df=" << d1;
       continue;
@@ -43,8 +42,7 @@ TEST(TailProbabilities, EdgesOfTheirDomain) {
   // With one numerator degree of freedom F is t squared.
   EXPECT_NEAR(snedecorUpperP(2.3 * 2.3, 1, 17) / studentTwoSidedP(2.3, 17), 1.0, 1e-13);
   // Both tails of the incomplete beta add to one.
-  EXPECT_NEAR(regularizedBeta(0.3, 0.7, 2.5, 4) + regularizedBetaComplement(0.3, 0.7, 2.5, 4), 1.0,
-              1e-15);
+  EXPECT_NEAR(regularizedBeta(0.3, 0.7, 2.5, 4) + regularizedBetaComplement(0.3, 0.7, 2.5, 4), 1.0, 1e-15);
 }
 
 }  // namespace

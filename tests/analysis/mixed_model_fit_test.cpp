@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <fstream>
-#include <stdexcept>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
@@ -46,8 +46,8 @@ void expectSameP(double got, double expected, double relative, const std::string
 }
 
 const Coefficient& coefficientNamed(const SlopesModelFit& fit, const std::string& name) {
-  const auto it = std::find_if(fit.fixed.begin(), fit.fixed.end(),
-                               [&](const Coefficient& k) { return k.name == name; });
+  const auto it =
+      std::find_if(fit.fixed.begin(), fit.fixed.end(), [&](const Coefficient& k) { return k.name == name; });
   if (it == fit.fixed.end()) throw std::out_of_range("no coefficient " + name);
   return *it;
 }
@@ -59,8 +59,7 @@ SlopesModelFit fitFixture(const std::map<std::string, std::string>& f) {
 
 PatientSeries patient(int group, std::vector<Observation> visits) { return {group, std::move(visits)}; }
 
-bool sameReplicate(const std::map<std::string, std::string>& a,
-                   const std::map<std::string, std::string>& b) {
+bool sameReplicate(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
   return a.at("file") == b.at("file") && a.at("replica") == b.at("replica");
 }
 
@@ -183,8 +182,7 @@ TEST(SlopesModelFit, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAr
   EXPECT_STREQ(statusWord(fit.status), "no_identificable");
   EXPECT_TRUE(hasEstimates(fit.status));
   EXPECT_NE(fit.problem.find("2 visitas por paciente"), std::string::npos) << fit.problem;
-  for (double v : {fit.sdIntercept, fit.sdSlope, fit.correlation, fit.sdResidual})
-    EXPECT_TRUE(std::isnan(v));
+  for (double v : {fit.sdIntercept, fit.sdSlope, fit.correlation, fit.sdResidual}) EXPECT_TRUE(std::isnan(v));
   const auto expected = testing::readFixtureCsv("two_visits_fixed.csv");
   ASSERT_EQ(expected.size(), 4u);
   expectSixDigits(fit.logLikelihoodReml, number(expected[0].at("loglik")), 0, "logLik");
@@ -204,8 +202,7 @@ TEST(SlopesModelFit, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAr
 // search stopped. No estimate, and the reason.
 TEST(SlopesModelFit, OnePatientPerGroupHasNoStandardErrors) {
   std::vector<PatientSeries> data;
-  for (int g = 1; g <= 3; ++g)
-    data.push_back(patient(g, {{0, 1.0 + g}, {1, 2.5}, {3, 2.0 + 0.7 * g}, {6, 4.1}}));
+  for (int g = 1; g <= 3; ++g) data.push_back(patient(g, {{0, 1.0 + g}, {1, 2.5}, {3, 2.0 + 0.7 * g}, {6, 4.1}}));
   const SlopesModelFit fit = fitSlopesModel(data, 3);
   EXPECT_EQ(fit.status, FitStatus::NotConverged);
   EXPECT_NE(fit.problem.find("un paciente por grupo"), std::string::npos) << fit.problem;
@@ -214,8 +211,8 @@ TEST(SlopesModelFit, OnePatientPerGroupHasNoStandardErrors) {
 
 // Cases the fit cannot make: each is reported, with no estimate.
 TEST(SlopesModelFit, ReportsWhatItCannotFit) {
-  const std::vector<PatientSeries> twoPatients = {
-      patient(1, {{0, 1}, {1, 2}, {2, 2.5}}), patient(1, {{0, 0.5}, {1, 1.8}, {2, 3.1}})};
+  const std::vector<PatientSeries> twoPatients = {patient(1, {{0, 1}, {1, 2}, {2, 2.5}}),
+                                                  patient(1, {{0, 0.5}, {1, 1.8}, {2, 3.1}})};
   struct Case {
     const char* what;
     std::vector<PatientSeries> data;
@@ -224,8 +221,7 @@ TEST(SlopesModelFit, ReportsWhatItCannotFit) {
   std::vector<PatientSeries> oneTimeEach;
   for (int i = 0; i < 6; ++i) oneTimeEach.push_back(patient(1 + i % 2, {{1, 1.0 + i}, {1, 2.0 * i}}));
   std::vector<PatientSeries> exactLines;
-  for (int i = 0; i < 6; ++i)
-    exactLines.push_back(patient(1 + i % 2, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+  for (int i = 0; i < 6; ++i) exactLines.push_back(patient(1 + i % 2, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
   const Case cases[] = {
       {"a group without data", twoPatients, 2},
       {"fewer observations than fixed effects", {patient(1, {{0, 1}}), patient(2, {{1, 2}})}, 2},

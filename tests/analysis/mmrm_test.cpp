@@ -59,8 +59,8 @@ struct FixtureFit {
 std::vector<FixtureFit> fixtureFits() {
   std::vector<FixtureFit> out;
   for (const auto& r : testing::readFixtureCsv("mmrm_fits.csv"))
-    out.push_back({r.at("file"), std::stoi(r.at("replica")), std::stoi(r.at("groups")),
-                   std::stoi(r.at("visits")), number(r.at("gls_loglik")), number(r.at("loglik"))});
+    out.push_back({r.at("file"), std::stoi(r.at("replica")), std::stoi(r.at("groups")), std::stoi(r.at("visits")),
+                   number(r.at("gls_loglik")), number(r.at("loglik"))});
   return out;
 }
 
@@ -244,8 +244,8 @@ TEST(Mmrm, StatusesAndTheirReasons) {
   ReplicateData emptyCell = smallTrial(2, 5, 3);
   for (PatientSeries& p : emptyCell)
     if (p.group == 2) p.visits.pop_back();
-  ReplicateData apart = {patient(1, {1, 2, na}), patient(1, {2, 3, na}), patient(1, {1.5, na, 4}),
-                         patient(1, {1, na, 3}), patient(2, {2, 4, na}), patient(2, {3, 1, na}),
+  ReplicateData apart = {patient(1, {1, 2, na}), patient(1, {2, 3, na}),    patient(1, {1.5, na, 4}),
+                         patient(1, {1, na, 3}), patient(2, {2, 4, na}),    patient(2, {3, 1, na}),
                          patient(2, {1, na, 2}), patient(2, {2.5, na, 3.5})};
   ReplicateData notFinite = smallTrial(2, 5, 3);
   notFinite[3].visits[1].value = std::numeric_limits<double>::infinity();

@@ -29,8 +29,7 @@ TEST(ParallelFits, ManyThreadsAgreeWithOne) {
   std::vector<ReplicateData> replicates;
   for (int r = 0; r < 64; ++r) replicates.push_back(replicate(normal));
   std::vector<double> alone(replicates.size()), together(replicates.size());
-  for (size_t r = 0; r < replicates.size(); ++r)
-    alone[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
+  for (size_t r = 0; r < replicates.size(); ++r) alone[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
   std::vector<std::thread> threads;
   for (size_t t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {

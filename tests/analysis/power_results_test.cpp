@@ -68,9 +68,14 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
     EXPECT_EQ(a.group, b.group);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.reason, b.reason);
-    for (auto [x, y] : {std::pair{a.estimate, b.estimate}, {a.standardError, b.standardError}, {a.df, b.df},
-                        {a.t, b.t}, {a.p, b.p}, {a.pGlobal, b.pGlobal},
-                        {a.logLikelihoodReml, b.logLikelihoodReml}, {a.trueDifference, b.trueDifference}})
+    for (auto [x, y] : {std::pair{a.estimate, b.estimate},
+                        {a.standardError, b.standardError},
+                        {a.df, b.df},
+                        {a.t, b.t},
+                        {a.p, b.p},
+                        {a.pGlobal, b.pGlobal},
+                        {a.logLikelihoodReml, b.logLikelihoodReml},
+                        {a.trueDifference, b.trueDifference}})
       expectSameNumber(x, y);
   }
   EXPECT_EQ(rows[0].pGlobal, rows[1].pGlobal);  // one F test per replicate
@@ -155,7 +160,8 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + ok2 + "x,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
        "r.csv, línea 3: 'x' no es un número entero en replica"},
       {header + "1,2,0;5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'0;5' no es un número en estimacion"},
-      {header + "1,2,0.5,0.1,10,5,0.01,0.01,bien,-3,0.5,\r\n", "convergencia debe ser ok, frontera, no o no_identificable"},
+      {header + "1,2,0.5,0.1,10,5,0.01,0.01,bien,-3,0.5,\r\n",
+       "convergencia debe ser ok, frontera, no o no_identificable"},
       {header + "1,2,0.5,0.1,10,5,-1,0.01,ok,-3,0.5,\r\n", "línea 2: p = -1 no es una probabilidad"},
       {header + "1,2,0.5,0.1,10,5,7,0.01,ok,-3,0.5,\r\n", "p = 7 no es una probabilidad"},
       {header + "1,2,0.5,0.1,10,5,0.01,1.5,ok,-3,0.5,\r\n", "p_global = 1.5 no es una probabilidad"},
@@ -165,7 +171,8 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,-inf,\r\n", "'-inf' no es un número finito en diferencia_real"},
       {header + "0,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica 0 no existe"},
       {header + "-3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica -3 no existe"},
-      {header + "1,999,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "grupo 999 no es una comparación del modelo: grupo va de 2 a 5"},
+      {header + "1,999,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "grupo 999 no es una comparación del modelo: grupo va de 2 a 5"},
       {header + "1,1,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "grupo 1 no es una comparación"},
       {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\"sin cerrar\r\n", "unas comillas no se cierran"},
       // A replicate without all the comparisons of the first one.
@@ -174,8 +181,10 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + ok2 + "1,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n" + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n" +
            "3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
        "r.csv, línea 4: a la réplica 2 le falta la fila del grupo 3"},
-      {header + ok2 + "2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n", "línea 3: a la réplica 2 le falta la fila del grupo 2"},
-      {header + ok2 + "1,4,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n", "línea 3: a la réplica 1 le falta la fila del grupo 3"},
+      {header + ok2 + "2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
+       "línea 3: a la réplica 2 le falta la fila del grupo 2"},
+      {header + ok2 + "1,4,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
+       "línea 3: a la réplica 1 le falta la fila del grupo 3"},
       {header + ok2 + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
        "línea 4: la réplica 2 tiene la fila del grupo 3 y las anteriores solo 2 grupos"},
       // Files of fourteen columns: two more, each of its words.
@@ -194,7 +203,8 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
     }
   }
-  std::istringstream lf(std::string(kPowerResultsHeader) + "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n");
+  std::istringstream lf(std::string(kPowerResultsHeader) +
+                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n");
   const auto rows = readPowerResults(lf);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].status, FitStatus::Boundary);
@@ -207,10 +217,9 @@ PowerResultRow row(long replicate, int group, double estimate, double se, double
 
 TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   // True difference 1: estimates 0.5, 1, 1.5, 3 with standard error 0.5.
-  std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3), row(2, 2, 1.0, 0.5, 0.04),
-                                      row(3, 2, 1.5, 0.5, 0.01, FitStatus::Boundary),
-                                      row(4, 2, 3.0, 0.5, 0.0001, FitStatus::NotIdentifiable),
-                                      row(5, 2, NAN, NAN, NAN, FitStatus::NotConverged)};
+  std::vector<PowerResultRow> rows = {
+      row(1, 2, 0.5, 0.5, 0.3), row(2, 2, 1.0, 0.5, 0.04), row(3, 2, 1.5, 0.5, 0.01, FitStatus::Boundary),
+      row(4, 2, 3.0, 0.5, 0.0001, FitStatus::NotIdentifiable), row(5, 2, NAN, NAN, NAN, FitStatus::NotConverged)};
   const double truth[] = {1.0};
   const PowerSummary s = summarizePower(rows, 0.05, truth);
   ASSERT_EQ(s.comparisons.size(), 1u);
@@ -251,7 +260,8 @@ TEST(PowerSummary, TheRowsCarryTheirTruth) {
     a.add(row(3, 2, 1.5, 0.5, 0.3, FitStatus::Converged, 2.0));
     ADD_FAILURE();
   } catch (const ResultsFileError& e) {
-    EXPECT_STREQ(e.what(), "la diferencia real del grupo 2 es 2 y en las filas anteriores 1: no son réplicas del mismo diseño");
+    EXPECT_STREQ(e.what(),
+                 "la diferencia real del grupo 2 es 2 y en las filas anteriores 1: no son réplicas del mismo diseño");
   }
   // Rows without a truth take the one given for them.
   PowerSummaryAccumulator old(0.05, {1.0});
@@ -277,8 +287,19 @@ TEST(PowerSummary, ShardsInAnyOrderGiveTheWholeStudysFiguresExactly) {
   for (long r = 1; r <= 60; ++r)
     for (int g = 2; g <= 3; ++g) {
       const double e = (r % 3 == 0 ? 1e15 : 0.1) * (r % 2 ? 1 : -1) + 0.0123456789 * ((r * 7 + g) % 11);
-      whole.push_back({r, g, e, 0.1 + 0.001 * r, 40, e / 0.1, r % 3 == 0 ? 0.2 : 0.01, 0.03 * (r % 4),
-                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged, -50.0 - r, 0.1 * g, "", {}});
+      whole.push_back({r,
+                       g,
+                       e,
+                       0.1 + 0.001 * r,
+                       40,
+                       e / 0.1,
+                       r % 3 == 0 ? 0.2 : 0.01,
+                       0.03 * (r % 4),
+                       r % 9 == 0 ? FitStatus::Boundary : FitStatus::Converged,
+                       -50.0 - r,
+                       0.1 * g,
+                       "",
+                       {}});
     }
   const PowerSummary expected = summarizePower(whole, 0.05, {});
   std::mt19937 shuffle(7);
@@ -289,8 +310,11 @@ TEST(PowerSummary, ShardsInAnyOrderGiveTheWholeStudysFiguresExactly) {
     ASSERT_EQ(s.comparisons.size(), expected.comparisons.size());
     for (size_t i = 0; i < s.comparisons.size(); ++i) {
       const ComparisonSummary &a = s.comparisons[i], &b = expected.comparisons[i];
-      for (auto [x, y] : {std::pair{a.meanEstimate, b.meanEstimate}, {a.sdEstimates, b.sdEstimates},
-                          {a.meanStandardError, b.meanStandardError}, {a.power, b.power}, {a.coverage, b.coverage}})
+      for (auto [x, y] : {std::pair{a.meanEstimate, b.meanEstimate},
+                          {a.sdEstimates, b.sdEstimates},
+                          {a.meanStandardError, b.meanStandardError},
+                          {a.power, b.power},
+                          {a.coverage, b.coverage}})
         expectSameNumber(x, y);
     }
     EXPECT_EQ(formatPowerSummary(s), formatPowerSummary(expected));
@@ -306,8 +330,8 @@ TEST(PowerSummary, ShardsInAnyOrderGiveTheWholeStudysFiguresExactly) {
 }
 
 TEST(PowerSummary, TheTableTakesTheDecimalSeparatorAndTheLevelsDigits) {
-  PowerSummary s = summarizePower(std::vector<PowerResultRow>{row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0)},
-                                  0.999999999, {});
+  PowerSummary s =
+      summarizePower(std::vector<PowerResultRow>{row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0)}, 0.999999999, {});
   const std::string point = formatPowerSummary(s), comma = formatPowerSummary(s, ',');
   EXPECT_EQ(point.substr(0, point.find('\n')), "Potencia del diseño: 1 réplicas, nivel 0.999999999");
   EXPECT_EQ(comma.substr(0, comma.find('\n')), "Potencia del diseño: 1 réplicas, nivel 0,999999999");
@@ -323,10 +347,9 @@ TEST(PowerSummary, TheTableTakesTheDecimalSeparatorAndTheLevelsDigits) {
 // Wilson's interval of 0 or 1 success in 1 trial: 1 - z^2 / (1 + z^2) to 1,
 // z = 1.959963984540054 (worked out apart, in Python).
 TEST(PowerSummary, TheCsvFormHasTheTablesFiguresWithEveryDigit) {
-  const std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0),
-                                            row(1, 3, 0.75, 0.5, 0.01, FitStatus::Converged, 2.0),
-                                            row(2, 2, NAN, NAN, NAN, FitStatus::NotConverged, 1.0),
-                                            row(2, 3, NAN, NAN, NAN, FitStatus::NotConverged, 2.0)};
+  const std::vector<PowerResultRow> rows = {
+      row(1, 2, 0.5, 0.5, 0.3, FitStatus::Converged, 1.0), row(1, 3, 0.75, 0.5, 0.01, FitStatus::Converged, 2.0),
+      row(2, 2, NAN, NAN, NAN, FitStatus::NotConverged, 1.0), row(2, 3, NAN, NAN, NAN, FitStatus::NotConverged, 2.0)};
   const std::string csv = powerSummaryCsv(summarizePower(rows, 0.05, {}));
   EXPECT_EQ(csv,
             "comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
@@ -351,7 +374,8 @@ TEST(PowerSummary, TheSummaryIsOfOneAnalysisAndNamesIt) {
             std::string::npos)
       << table;
   EXPECT_EQ(table.find("pendientes"), std::string::npos) << table;
-  EXPECT_NE(table.find("\ndiferencia real (última visita)                  1               2               -\n"), std::string::npos)
+  EXPECT_NE(table.find("\ndiferencia real (última visita)                  1               2               -\n"),
+            std::string::npos)
       << table;
   EXPECT_NE(table.find("F última visita"), std::string::npos) << table;
   const std::string csv = powerSummaryCsv(s);

@@ -62,8 +62,7 @@ TEST(SlopesCriterion, DerivativesAreTheDifferencesOfTheValue) {
         const Eigen::Vector3d column = (plus.gradient - minus.gradient) / (2 * h);
         const double hScale = 1.0 + s.hessian.cwiseAbs().maxCoeff();
         for (int j = 0; j < 3; ++j) EXPECT_NEAR(s.hessian(j, i), column[j], 1e-5 * hScale) << j << "," << i;
-        EXPECT_NEAR(s.r2Gradient[i], (plus.r2 - minus.r2) / (2 * h),
-                    1e-6 * (1.0 + s.r2Gradient.cwiseAbs().maxCoeff()));
+        EXPECT_NEAR(s.r2Gradient[i], (plus.r2 - minus.r2) / (2 * h), 1e-6 * (1.0 + s.r2Gradient.cwiseAbs().maxCoeff()));
       }
     }
   }

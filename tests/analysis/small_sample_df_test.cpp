@@ -19,10 +19,11 @@ namespace {
 using testing::number;
 
 ReplicateData fixtureReplicate(const std::string& file, int replica) {
-  const std::map<std::string, std::vector<double>> times = {
-      {"balanced", {0, 1, 3, 6, 9}}, {"unbalanced3", {0, 1, 3, 6, 9, 12}},
-      {"dropouts", {0, 1, 3, 6, 9, 12}}, {"dropouts3", {0, 1, 3, 6, 9, 12}},
-      {"boundary", {0, 1, 3}}};
+  const std::map<std::string, std::vector<double>> times = {{"balanced", {0, 1, 3, 6, 9}},
+                                                            {"unbalanced3", {0, 1, 3, 6, 9, 12}},
+                                                            {"dropouts", {0, 1, 3, 6, 9, 12}},
+                                                            {"dropouts3", {0, 1, 3, 6, 9, 12}},
+                                                            {"boundary", {0, 1, 3}}};
   std::ifstream in(testing::analysisFixture(file + ".txt"), std::ios::binary);
   ReplicateData wanted;
   readGeneralModelData(in, times.at(file), [&](int r, ReplicateData&& d) {
@@ -52,8 +53,8 @@ TEST(SmallSampleDf, AgreeWithLmerTestAndPbkrtest) {
     const std::string what = t.at("file") + " " + t.at("replica") + " " + t.at("rule");
     SCOPED_TRACE(what);
     const ReplicateData data = fixtureReplicate(t.at("file"), std::stoi(t.at("replica")));
-    const AnalysisFit fit = analyseReplicate(data, groupsOf(t.at("file")), AnalysisModel::RandomSlopes,
-                                             ruleNamed(t.at("rule")));
+    const AnalysisFit fit =
+        analyseReplicate(data, groupsOf(t.at("file")), AnalysisModel::RandomSlopes, ruleNamed(t.at("rule")));
     ASSERT_TRUE(hasEstimates(fit.status)) << fit.reason;
     expectDigits(fit.global.f, number(t.at("F")), 4, "F");
     EXPECT_EQ(fit.global.numDf, number(t.at("num_df")));
@@ -61,8 +62,7 @@ TEST(SmallSampleDf, AgreeWithLmerTestAndPbkrtest) {
     expectDigits(fit.global.p, number(t.at("p")), 4, "F's p");
     size_t matched = 0;
     for (const auto& r : rows) {
-      if (r.at("file") != t.at("file") || r.at("replica") != t.at("replica") || r.at("rule") != t.at("rule"))
-        continue;
+      if (r.at("file") != t.at("file") || r.at("replica") != t.at("replica") || r.at("rule") != t.at("rule")) continue;
       ++matched;
       const auto it = std::find_if(fit.fixed.begin(), fit.fixed.end(),
                                    [&](const Coefficient& c) { return c.name == r.at("term"); });

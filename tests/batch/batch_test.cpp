@@ -51,8 +51,7 @@ TEST(Batch, WrongWordsExitWith2AndWriteNothing) {
 
 TEST(Batch, ControlsListTheWindowWithTheAssignmentsApplied) {
   TempDir dir;
-  auto r = runLote({"modelo-general", "--controles", "txtNumCasos=7", "optTipusMatriu(1)=1"},
-                   dir.path());
+  auto r = runLote({"modelo-general", "--controles", "txtNumCasos=7", "optTipusMatriu(1)=1"}, dir.path());
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("txtNumCasos=7\n"), std::string::npos);
   EXPECT_NE(r.out.find("Mu=8,34\n"), std::string::npos);
@@ -63,8 +62,7 @@ TEST(Batch, ControlsListTheWindowWithTheAssignmentsApplied) {
 
 TEST(Batch, GeneralModelWritesTheFileAndPrintsTheVisitSlope) {
   TempDir dir;
-  auto r = runLote({"modelo-general", "--semilla", "3", "--decimal", ",", "txtVisita(1)=2"},
-                   dir.path());
+  auto r = runLote({"modelo-general", "--semilla", "3", "--decimal", ",", "txtVisita(1)=2"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "txtFijaVisita=1,5\n");
   std::vector<std::string> l = crlfLines(readFile(dir / "Simulacion.txt"));
@@ -83,9 +81,7 @@ TEST(Batch, SimulationPrintsTheSuccessMessageAfterTheOutputs) {
 TEST(Batch, TheSameSeedGivesTheSameBytesAndAnotherSeedOthers) {
   TempDir dir;
   auto run = [&](const std::string& seed, const std::string& file) {
-    auto r = runLote({"modelo-general", "--semilla", seed, "--decimal", ".",
-                      "txtBaseDatos=" + file},
-                     dir.path());
+    auto r = runLote({"modelo-general", "--semilla", seed, "--decimal", ".", "txtBaseDatos=" + file}, dir.path());
     EXPECT_EQ(r.status, 0) << r.err;
     return readFile(dir / file);
   };

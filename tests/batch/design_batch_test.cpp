@@ -70,8 +70,8 @@ TEST(DesignBatch, ASavedDesignRunsAgainToTheSameBytes) {
 
 TEST(DesignBatch, AStudyGivenNoSeedIsRepeatedFromTheDesignBesideItsResults) {
   TempDir first, again, other;
-  const std::vector<std::string> study = {"potencia", "txtNumReplicas=5", "txtNumGrupos=2", "txtNumCasos=8",
-                                          "txtEffectSize(1)=0,7", "txtResultados=Potencia.csv"};
+  const std::vector<std::string> study = {"potencia",      "txtNumReplicas=5",     "txtNumGrupos=2",
+                                          "txtNumCasos=8", "txtEffectSize(1)=0,7", "txtResultados=Potencia.csv"};
   const auto r1 = runLote(study, first.path());
   ASSERT_EQ(r1.status, 0) << r1.err;
   const std::string design = readFile(first / "Potencia.csv.diseno");
@@ -103,8 +103,8 @@ TEST(DesignBatch, TheCommandLineGoesOverTheDesign) {
                 .status,
             0);
   EXPECT_FALSE(fs::exists(dir / "Simulacion.txt"));  // --controles runs nothing
-  const auto listed = runLote({"modelo-general", "--diseno", "d.diseno", "txtNumReplicas=4", "--controles"},
-                              dir.path());
+  const auto listed =
+      runLote({"modelo-general", "--diseno", "d.diseno", "txtNumReplicas=4", "--controles"}, dir.path());
   EXPECT_NE(listed.out.find("txtNumCasos=3\n"), std::string::npos);
   EXPECT_NE(listed.out.find("txtNumReplicas=4\n"), std::string::npos);
 
@@ -116,8 +116,8 @@ TEST(DesignBatch, TheCommandLineGoesOverTheDesign) {
 
 TEST(DesignBatch, ADesignOfTheGeneralModelWindowServesEachOfItsOrders) {
   TempDir dir;
-  ASSERT_EQ(runLote({"potencia", "--semilla", "4", "txtNumReplicas=2", "txtNumCasos=5", "txtNivel=0,2",
-                     "--sin-datos", "--controles", "--guardar-diseno", "p.diseno"},
+  ASSERT_EQ(runLote({"potencia", "--semilla", "4", "txtNumReplicas=2", "txtNumCasos=5", "txtNivel=0,2", "--sin-datos",
+                     "--controles", "--guardar-diseno", "p.diseno"},
                     dir.path())
                 .status,
             0);
@@ -140,18 +140,23 @@ TEST(DesignBatch, ADesignThatCannotBeTakenStopsTheCommandBeforeAnyFile) {
     const char* message;
   };
   const Case cases[] = {
-      {{"modelo-general", "--diseno", "malo.diseno"}, 2,
+      {{"modelo-general", "--diseno", "malo.diseno"},
+       2,
        "simensayo-lote: malo.diseno:4: la ventana Form2 no tiene el control 'txtSdvEror'\n"},
       {{"potencia", "--diseno", "cv.diseno"}, 2, "simensayo-lote: cv.diseno:1: es un diseño de la ventana principal"},
       {{"modelo-general", "--diseno", "datos.txt"}, 2, "datos.txt:1: no es un diseño de SimEnsayo"},
-      {{"modelo-general", "--diseno", "no-existe.diseno"}, 2,
+      {{"modelo-general", "--diseno", "no-existe.diseno"},
+       2,
        "simensayo-lote: no-existe.diseno: no se puede abrir el diseño 'no-existe.diseno'"},
       {{"modelo-general", "--diseno"}, 2, "--diseno necesita un fichero"},
-      {{"modelo-general", "--guardar-diseno", "no-hay/carpeta.diseno"}, 1,
+      {{"modelo-general", "--guardar-diseno", "no-hay/carpeta.diseno"},
+       1,
        "Se ha producido el error: No se ha encontrado la ruta de acceso: 'no-hay/carpeta.diseno'"},
-      {{"modelo-general", "--guardar-diseno", "Simulacion.txt"}, 1,
+      {{"modelo-general", "--guardar-diseno", "Simulacion.txt"},
+       1,
        "--guardar-diseno no puede escribir en el fichero de txtBaseDatos"},
-      {{"potencia", "txtResultados=r.csv", "--guardar-diseno=r.csv"}, 1,
+      {{"potencia", "txtResultados=r.csv", "--guardar-diseno=r.csv"},
+       1,
        "--guardar-diseno no puede escribir en el fichero de txtResultados"},
   };
   for (const Case& c : cases) {

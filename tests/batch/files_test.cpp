@@ -2,7 +2,6 @@
 // (devices, signals, two runs at once, names as bytes, a disk that fills up).
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -28,9 +27,7 @@ using testing::TempDir;
 
 constexpr char kHeader2[] = "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ";
 
-std::string procText(int pid, const char* what) {
-  return readFile("/proc/" + std::to_string(pid) + "/" + what);
-}
+std::string procText(int pid, const char* what) { return readFile("/proc/" + std::to_string(pid) + "/" + what); }
 
 // Every line of a general-model file whole: two header lines, then lines of
 // five fields.
@@ -45,8 +42,7 @@ void expectWholeGeneralModelLines(const std::string& bytes) {
 
 TEST(BatchFiles, HelpIntoAFullDeviceIsAFailure) {
   TempDir dir;
-  const testing::ProcessResult r =
-      testing::finishLote(testing::startLote({"--help"}, dir.path(), "/dev/full"));
+  const testing::ProcessResult r = testing::finishLote(testing::startLote({"--help"}, dir.path(), "/dev/full"));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no se ha podido escribir la salida estándar"), std::string::npos) << r.err;
 }
@@ -54,8 +50,8 @@ TEST(BatchFiles, HelpIntoAFullDeviceIsAFailure) {
 TEST(BatchFiles, ASignalEndsARunWaitingToOpenAFifo) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
-  testing::LoteProcess p = testing::startLote(
-      {"modelo-general", "--semilla", "1", "--decimal", ",", "txtBaseDatos=fifo"}, dir.path());
+  testing::LoteProcess p =
+      testing::startLote({"modelo-general", "--semilla", "1", "--decimal", ",", "txtBaseDatos=fifo"}, dir.path());
   // Waits until the open blocks (nobody reads the FIFO).
   for (int i = 0; i < 1000 && procText(p.pid, "wchan") != "wait_for_partner"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -66,8 +62,7 @@ TEST(BatchFiles, ASignalEndsARunWaitingToOpenAFifo) {
   kill(p.pid, SIGKILL);
   const testing::ProcessResult r = testing::finishLote(p);
   EXPECT_EQ(r.status, 143) << r.err;
-  EXPECT_NE(r.err.find("Se ha producido el error: Ejecución interrumpida"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("Se ha producido el error: Ejecución interrumpida"), std::string::npos) << r.err;
 }
 
 // Two runs on one data file: the second fails and the first one's file keeps
@@ -84,8 +79,8 @@ TEST(BatchFiles, ASecondRunOnAFileInUseFailsAndLeavesItToTheFirst) {
     started = std::filesystem::file_size(dir / "d.txt", ec) > (1 << 20) && !ec;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const testing::ProcessResult second = runLote(
-      {"modelo-general", "--semilla", "2", "--decimal", ",", "txtBaseDatos=d.txt"}, dir.path());
+  const testing::ProcessResult second =
+      runLote({"modelo-general", "--semilla", "2", "--decimal", ",", "txtBaseDatos=d.txt"}, dir.path());
   const uintmax_t sizeAfterSecond = std::filesystem::file_size(dir / "d.txt");
   kill(first.pid, started ? SIGTERM : SIGKILL);
   const testing::ProcessResult r = testing::finishLote(first);
@@ -103,22 +98,18 @@ TEST(BatchFiles, ASecondRunOnAFileInUseFailsAndLeavesItToTheFirst) {
   // The first run's lines alone: its replicate 1, patients in order.
   const std::vector<std::string> lines = crlfLines(bytes);
   for (size_t i = 2; i < std::min<size_t>(lines.size(), 50002); ++i)
-    ASSERT_EQ(lines[i].rfind("1 " + std::to_string((i - 2) / 10 + 1) + " 1 " +
-                                 std::to_string((i - 2) % 10 + 1) + " ",
-                             0),
-              0u)
+    ASSERT_EQ(
+        lines[i].rfind("1 " + std::to_string((i - 2) / 10 + 1) + " 1 " + std::to_string((i - 2) % 10 + 1) + " ", 0), 0u)
         << i << ": " << lines[i];
 }
 
 TEST(BatchFiles, NamesThatAreNotUtf8AreTheirOwnFiles) {
   TempDir dir;
   ASSERT_TRUE(std::filesystem::create_directory(dir / "dir\xE9"));
-  const auto a = runLote({"modelo-general", "--semilla", "1", "--decimal", ",",
-                          "txtBaseDatos=a\xE9.txt", "txtAbanonosGenerales=10 \xE9"},
-                         dir.path());
-  const auto b = runLote({"modelo-general", "--semilla", "2", "--decimal", ",",
-                          "txtBaseDatos=a\xE8.txt"},
-                         dir.path());
+  const auto a = runLote(
+      {"modelo-general", "--semilla", "1", "--decimal", ",", "txtBaseDatos=a\xE9.txt", "txtAbanonosGenerales=10 \xE9"},
+      dir.path());
+  const auto b = runLote({"modelo-general", "--semilla", "2", "--decimal", ",", "txtBaseDatos=a\xE8.txt"}, dir.path());
   const auto s = runLote({"scripts", "--decimal", ",", "txtPath=dir\xE9/"}, dir.path());
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(b.status, 0) << b.err;
@@ -126,8 +117,9 @@ TEST(BatchFiles, NamesThatAreNotUtf8AreTheirOwnFiles) {
   const std::string fa = readFile(dir / "a\xE9.txt");
   const std::string fb = readFile(dir / "a\xE8.txt");
   EXPECT_NE(fa, fb);
-  EXPECT_EQ(crlfLines(fa)[0], "SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: "
-                              "% Abandonos: 10 ?");
+  EXPECT_EQ(crlfLines(fa)[0],
+            "SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: "
+            "% Abandonos: 10 ?");
   EXPECT_FALSE(std::filesystem::exists(dir / "a\xEF\xBF\xBD.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir / "dir\xE9" / "FuncioCondicio.vbs"));
 
@@ -142,8 +134,7 @@ TEST(BatchFiles, NamesThatAreNotUtf8AreTheirOwnFiles) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("'no\xEF\xBF\xBD/x.txt'"), std::string::npos) << missing.err;
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-    files += e.path().filename().string()[0] != '.';
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.path().filename().string()[0] != '.';
   EXPECT_EQ(files, 3u);  // the two data files and the folder
 }
 
@@ -155,8 +146,7 @@ TEST(BatchFiles, AFullDiskLeavesTheWholeLinesBeforeIt) {
   std::filesystem::create_directory(small);
   if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "no small tmpfs (needs root)";
-  const std::vector<std::string> run = {"modelo-general", "--semilla", "1", "--decimal", ",",
-                                        "txtNumReplicas=200"};
+  const std::vector<std::string> run = {"modelo-general", "--semilla", "1", "--decimal", ",", "txtNumReplicas=200"};
   std::vector<std::string> onSmall = run, onRoomy = run;
   onSmall.push_back("txtBaseDatos=small/d.txt");
   onRoomy.push_back("txtBaseDatos=d.txt");

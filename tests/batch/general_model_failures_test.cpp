@@ -37,8 +37,7 @@ struct Row {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // One replicate of one patient in one group, one visit: a line per loop pass.
-const std::vector<std::string> kOneLine = {"txtNumReplicas=1", "txtNumCasos=1", "txtNumGrupos=1",
-                                           "txtNumVisitas=1"};
+const std::vector<std::string> kOneLine = {"txtNumReplicas=1", "txtNumCasos=1", "txtNumGrupos=1", "txtNumVisitas=1"};
 
 // The run's own failures are catalogued in process (general_model/); here,
 // what only the command and the machine show: the exit status, stdout and
@@ -51,18 +50,29 @@ const Row kRows[] = {
     {"ElevenVisits", {"txtNumVisitas=11"}, 1, "como máximo 10 visitas", kUntouched},
     {"UnreadableErrorSd", {"txtSdvError=1E400"}, 1, "Desbordamiento", kUntouched},
     // At a given line: a patient beyond the effects (group 1's third of two).
-    {"FailureWhileWriting", {"chkNumPac=0", "txtNumCasos=2", "txtNumPacGrupo(0)=3"}, 1, "no tiene efectos aleatorios",
-     6, "modelo-general", "1 2 1 3 "},
+    {"FailureWhileWriting",
+     {"chkNumPac=0", "txtNumCasos=2", "txtNumPacGrupo(0)=3"},
+     1,
+     "no tiene efectos aleatorios",
+     6,
+     "modelo-general",
+     "1 2 1 3 "},
     {"SuccessPrintsTheOutputFieldOnly", kOneLine, 0, "txtFijaVisita=3", 1, "modelo-general", "1 1 1 1 "},
     {"EmptyPath", {"txtBaseDatos="}, 1, "Nombre de archivo incorrecto", kUntouched},
-    {"PathInAMissingFolder", {"txtBaseDatos=no/existe/datos.txt"}, 1,
-     "No se ha encontrado la ruta de acceso", kUntouched},
+    {"PathInAMissingFolder",
+     {"txtBaseDatos=no/existe/datos.txt"},
+     1,
+     "No se ha encontrado la ruta de acceso",
+     kUntouched},
     {"PathIsAFolder", {"txtBaseDatos=."}, 1, "es una carpeta", kUntouched},
     {"DiskFull", {"txtBaseDatos=/dev/full"}, 1, "Disco lleno", kUntouched},
-    {"SimulatorWindowShowsNoSuccessAfterAFailure", {"txtNumGrupos=6"}, 1,
-     "como máximo 5 tratamientos", kUntouched, "simulacion"},
-    {"SimulatorWindowSuccess", {}, 0, "Se ha generado correctamente la simulación", 1500,
-     "simulacion", "5 50 2 3 "},
+    {"SimulatorWindowShowsNoSuccessAfterAFailure",
+     {"txtNumGrupos=6"},
+     1,
+     "como máximo 5 tratamientos",
+     kUntouched,
+     "simulacion"},
+    {"SimulatorWindowSuccess", {}, 0, "Se ha generado correctamente la simulación", 1500, "simulacion", "5 50 2 3 "},
 };
 
 class GeneralModelBatchFailure : public ::testing::TestWithParam<Row> {};
@@ -101,8 +111,7 @@ TEST_P(GeneralModelBatchFailure, ExitStatusMessageAndDataFile) {
   const std::vector<std::string> lines = crlfLines(bytes);
   ASSERT_EQ(lines.size(), 2u + row.dataLines);
   EXPECT_EQ(lines[1], "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ");
-  for (size_t i = 2; i < lines.size(); ++i)
-    ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), ' '), 4) << lines[i];
+  for (size_t i = 2; i < lines.size(); ++i) ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), ' '), 4) << lines[i];
   EXPECT_EQ(lines.back().rfind(row.lastLineStart, 0), 0u) << lines.back();
 }
 

@@ -1,7 +1,6 @@
 // Ctrl-C, SIGTERM and a closed stdout pipe against a running simensayo-lote.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,9 +23,17 @@ using testing::readFile;
 using testing::TempDir;
 
 // A run that would take hours: 32,767 replicates of 32,767 patients.
-const std::vector<std::string> kEndlessRun = {
-    "modelo-general", "--semilla", "1", "--decimal", ",", "chkNumPac=0", "chkVariacionPaciente=0",
-    "txtNumGrupos=1", "txtNumPacGrupo(0)=32767", "txtNumReplicas=32767", "txtNumVisitas=10"};
+const std::vector<std::string> kEndlessRun = {"modelo-general",
+                                              "--semilla",
+                                              "1",
+                                              "--decimal",
+                                              ",",
+                                              "chkNumPac=0",
+                                              "chkVariacionPaciente=0",
+                                              "txtNumGrupos=1",
+                                              "txtNumPacGrupo(0)=32767",
+                                              "txtNumReplicas=32767",
+                                              "txtNumVisitas=10"};
 
 struct SignalCase {
   int signal;
@@ -45,10 +52,8 @@ TEST_P(Interruption, ClosesTheFileWithWholeLinesAndExitsWith128PlusTheSignal) {
   ASSERT_TRUE(started) << "the run wrote nothing within 30 s";
 
   EXPECT_EQ(r.status, GetParam().status) << r.err;
-  EXPECT_NE(r.err.find("Se ha producido el error: Ejecución interrumpida"), std::string::npos)
-      << r.err;
-  EXPECT_NE(r.err.find(std::string("simensayo-lote: ejecución interrumpida (") + GetParam().name),
-            std::string::npos)
+  EXPECT_NE(r.err.find("Se ha producido el error: Ejecución interrumpida"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("simensayo-lote: ejecución interrumpida (") + GetParam().name), std::string::npos)
       << r.err;
   const std::string bytes = readFile(dir / "Simulacion.txt");
   ASSERT_TRUE(bytes.ends_with("\r\n"));
@@ -60,16 +65,14 @@ TEST_P(Interruption, ClosesTheFileWithWholeLinesAndExitsWith128PlusTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interruption,
-                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"},
-                                           SignalCase{SIGTERM, 143, "SIGTERM"}),
+                         ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Interruption, BeforeTheFileIsOpenedLeavesItAsItWas) {
   // The generator's work for many cases comes before the file is opened.
   TempDir dir;
   testing::writeFile(dir / "Simulacion.txt", "anterior\r\n");
-  testing::LoteProcess p =
-      testing::startLote({"modelo-general", "txtNumCasos=20000000", "txtNumGrupos=0"}, dir.path());
+  testing::LoteProcess p = testing::startLote({"modelo-general", "txtNumCasos=20000000", "txtNumGrupos=0"}, dir.path());
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   kill(p.pid, SIGINT);
   const testing::ProcessResult r = testing::finishLote(p);

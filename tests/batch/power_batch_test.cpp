@@ -2,19 +2,17 @@
 // fitting the run's values (which its file gives back to seven digits), the
 // summary, and what a failure or an interruption leaves.
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -54,8 +52,8 @@ std::vector<std::string> generalModelWords(const std::vector<std::string>& words
 // The results file agrees with fitting the data file with the analysis
 // library: the study fitted the model's 32-bit values, which the file gives
 // to seven significant digits, so the estimates agree to that precision.
-void expectFitsOfTheFile(const std::string& results, const std::string& data, int groups,
-                         long upToReplicate = 1L << 30, AnalysisChoice analysis = {}) {
+void expectFitsOfTheFile(const std::string& results, const std::string& data, int groups, long upToReplicate = 1L << 30,
+                         AnalysisChoice analysis = {}) {
   std::istringstream in(data);
   std::vector<PowerResultRow> fitted;
   readGeneralModelData(in, kTimes, [&](int r, ReplicateData&& d) {
@@ -94,18 +92,20 @@ struct Study {
 };
 
 const Study kStudies[] = {
-    {"two_groups_with_dropouts", 2,
-     {"--semilla", "3", "--decimal", ",", "txtNumReplicas=40", "txtNumGrupos=2", "txtNumCasos=40",
-      "txtNumVisitas=6", "txtEffectSize(1)=0,5"},
+    {"two_groups_with_dropouts",
+     2,
+     {"--semilla", "3", "--decimal", ",", "txtNumReplicas=40", "txtNumGrupos=2", "txtNumCasos=40", "txtNumVisitas=6",
+      "txtEffectSize(1)=0,5"},
      {0.5}},
-    {"three_unbalanced_groups", 3,
-     {"--semilla", "11", "--decimal", ".", "chkNumPac=0", "txtNumGrupos=3", "txtNumCasos=30",
-      "txtNumPacGrupo(0)=20", "txtNumPacGrupo(1)=25", "txtNumPacGrupo(2)=30", "txtNumVisitas=5",
-      "txtNumReplicas=9", "txtAbanonosGenerales=25"},
+    {"three_unbalanced_groups",
+     3,
+     {"--semilla", "11", "--decimal", ".", "chkNumPac=0", "txtNumGrupos=3", "txtNumCasos=30", "txtNumPacGrupo(0)=20",
+      "txtNumPacGrupo(1)=25", "txtNumPacGrupo(2)=30", "txtNumVisitas=5", "txtNumReplicas=9", "txtAbanonosGenerales=25"},
      {1, 2}},
-    {"without_mixed_terms", 2,
-     {"--semilla", "5", "--decimal", ",", "chkModelMixte=0", "txtNumGrupos=2", "txtNumCasos=15",
-      "txtNumVisitas=4", "txtNumReplicas=6"},
+    {"without_mixed_terms",
+     2,
+     {"--semilla", "5", "--decimal", ",", "chkModelMixte=0", "txtNumGrupos=2", "txtNumCasos=15", "txtNumVisitas=4",
+      "txtNumReplicas=6"},
      {0}},  // a shift: every slope the same
     {"window_defaults", 5, {"--semilla", "1"}, {1, 2, 3, 1}},
 };
@@ -130,12 +130,11 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
     EXPECT_NE(power.out.find("Potencia del diseño: "), std::string::npos) << power.out;
     const size_t rows = static_cast<size_t>(std::count(results.begin(), results.end(), '\n')) - 1;
     const long replicates = static_cast<long>(rows / (s.groups - 1));
-    EXPECT_NE(power.out.find("Potencia del diseño: " + std::to_string(replicates) + " réplicas"),
-              std::string::npos);
+    EXPECT_NE(power.out.find("Potencia del diseño: " + std::to_string(replicates) + " réplicas"), std::string::npos);
 
     // Without the data file: the same results and summary, and no file.
-    const auto bare = runLote(with({"potencia", "--sin-datos", "txtBaseDatos=nada.txt",
-                                    "txtResultados=sin-datos.csv"}, s.words), dir.path());
+    const auto bare = runLote(
+        with({"potencia", "--sin-datos", "txtBaseDatos=nada.txt", "txtResultados=sin-datos.csv"}, s.words), dir.path());
     ASSERT_EQ(bare.status, 0) << bare.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "nada.txt"));
     EXPECT_EQ(readFile(dir / "sin-datos.csv"), results);
@@ -143,11 +142,12 @@ TEST(PowerBatch, WritesTheGeneralModelsFileAndTheFitsOfItsReplicates) {
 
     // The CSV form of the data file: modelo-general's CSV file byte for
     // byte, and the results and the summary of the text form.
-    const auto generalCsv = runLote(with(generalModelWords(s.words), {"--formato", "csv", "txtBaseDatos=modelo.csv"}),
-                                    dir.path());
+    const auto generalCsv =
+        runLote(with(generalModelWords(s.words), {"--formato", "csv", "txtBaseDatos=modelo.csv"}), dir.path());
     ASSERT_EQ(generalCsv.status, 0) << generalCsv.err;
-    const auto powerCsv = runLote(with({"potencia", "--formato", "csv", "txtBaseDatos=datos.csv",
-                                        "txtResultados=con-csv.csv"}, s.words), dir.path());
+    const auto powerCsv =
+        runLote(with({"potencia", "--formato", "csv", "txtBaseDatos=datos.csv", "txtResultados=con-csv.csv"}, s.words),
+                dir.path());
     ASSERT_EQ(powerCsv.status, 0) << powerCsv.err;
     EXPECT_EQ(powerCsv.err, "");
     EXPECT_TRUE(readFile(dir / "modelo.csv").starts_with("replica,paciente,"));
@@ -168,9 +168,16 @@ TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
     double truth;  // of comparison 2
   };
   // Slope difference 0,25 per unit of time; the last of 5 visits at time 9.
-  const std::vector<std::string> slopes = {"--semilla", "12", "txtNumReplicas=8", "txtNumGrupos=3",
-                                           "txtNumCasos=15", "txtNumVisitas=5", "txtEffectSize(1)=0,25",
-                                           "txtSdv(0)=1", "chkAbandonoDefinitivo=1", "txtAbanonosGenerales=20"};
+  const std::vector<std::string> slopes = {"--semilla",
+                                           "12",
+                                           "txtNumReplicas=8",
+                                           "txtNumGrupos=3",
+                                           "txtNumCasos=15",
+                                           "txtNumVisitas=5",
+                                           "txtEffectSize(1)=0,25",
+                                           "txtSdv(0)=1",
+                                           "chkAbandonoDefinitivo=1",
+                                           "txtAbanonosGenerales=20"};
   std::vector<Case> cases;
   for (const AnalysisModelEntry& m : analysisModels())
     for (const DfRuleEntry& r : dfRules()) {
@@ -180,10 +187,11 @@ TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
       cases.push_back({r.word, words, 3, m.model == AnalysisModel::Mmrm ? 0.25 * 9 : 0.25});
     }
   // Formula 3's shift of 0,5: the MMRM's truth.
-  cases.push_back({"shift", {"--semilla", "4", "chkModelMixte=0", "txtNumReplicas=8", "txtNumGrupos=2",
-                             "txtNumCasos=12", "txtNumVisitas=4", "txtEffectSize(1)=0,5", "optAnalisis(2)=1",
-                             "optGradosLibertad(3)=1"},
-                   2, 0.5});
+  cases.push_back({"shift",
+                   {"--semilla", "4", "chkModelMixte=0", "txtNumReplicas=8", "txtNumGrupos=2", "txtNumCasos=12",
+                    "txtNumVisitas=4", "txtEffectSize(1)=0,5", "optAnalisis(2)=1", "optGradosLibertad(3)=1"},
+                   2,
+                   0.5});
   for (const Case& c : cases) {
     WindowState w(powerTable());
     for (const std::string& word : c.words)
@@ -250,7 +258,8 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
       {{"potencia", "txtNivel=0"}, 1, "el nivel de significación (txtNivel) debe estar entre 0 y 1"},
       {{"potencia", "txtNivel=1,5"}, 1, "txtNivel"},
       {{"potencia", "txtResultados=no-existe/r.csv"}, 1, "'no-existe/r.csv'"},
-      {{"potencia", "txtResultados=Simulacion.txt"}, 1,
+      {{"potencia", "txtResultados=Simulacion.txt"},
+       1,
        "'Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {{"modelo-general", "--sin-datos"}, 2, "--sin-datos solo vale para la orden potencia"},
   };
@@ -265,15 +274,13 @@ TEST(PowerBatch, WrongSettingsAreReportedBeforeAnythingIsWritten) {
   TempDir dir;
   const auto controls = runLote({"potencia", "--controles"}, dir.path());
   EXPECT_EQ(controls.status, 0);
-  EXPECT_NE(controls.out.find("\ntxtNivel=0,05\ntxtResultados=Potencia.csv\n"), std::string::npos)
-      << controls.out;
+  EXPECT_NE(controls.out.find("\ntxtNivel=0,05\ntxtResultados=Potencia.csv\n"), std::string::npos) << controls.out;
 }
 
 TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   TempDir dir;
   testing::LoteProcess p = testing::startLote(
-      {"potencia", "--semilla", "1", "txtNumReplicas=32767", "txtNumGrupos=2", "txtNumCasos=100",
-       "txtNumVisitas=6"},
+      {"potencia", "--semilla", "1", "txtNumReplicas=32767", "txtNumGrupos=2", "txtNumCasos=100", "txtNumVisitas=6"},
       dir.path());
   const bool started = testing::waitForBytes(dir / "Potencia.csv", 64 << 10);
   kill(p.pid, started ? SIGINT : SIGKILL);
@@ -293,8 +300,8 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   ASSERT_GT(lines.size(), 3u);
   const std::string lastReplicate = lines.back().substr(0, lines.back().find(' ') + 1);
   const long last = std::stol(lastReplicate);
-  const long linesOfLast = std::count_if(lines.begin() + 2, lines.end(),
-                                         [&](const std::string& l) { return l.starts_with(lastReplicate); });
+  const long linesOfLast =
+      std::count_if(lines.begin() + 2, lines.end(), [&](const std::string& l) { return l.starts_with(lastReplicate); });
   const long whole = linesOfLast == 1200 ? last : last - 1;
   expectFitsOfTheFile(results, data, 2, whole);
   const long rows = static_cast<long>(std::count(results.begin(), results.end(), '\n')) - 1;
@@ -340,8 +347,8 @@ TEST(PowerBatch, ShowsProgressOnATerminal) {
 // whole study. The range option belongs to the independent patients' runs.
 TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   TempDir dir;
-  const std::vector<std::string> words = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=6",
-                                          "txtNumGrupos=2"};
+  const std::vector<std::string> words = {"potencia",    "--semilla",        "8",
+                                          "--sin-datos", "txtNumReplicas=6", "txtNumGrupos=2"};
   const auto shard = runLote(with(words, {"--replicas", "3-4", "txtResultados=parte.csv"}), dir.path());
   if (shard.status == 2 && shard.err.find("opción desconocida: --replicas") != std::string::npos)
     GTEST_SKIP() << "no --replicas yet";
@@ -361,8 +368,8 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
   EXPECT_NE(summary.out.find("Potencia del diseño: 6 réplicas"), std::string::npos) << summary.out;
   // Under it potencia reports the values its run left out, which the results
   // files do not carry.
-  EXPECT_NE(wholeRun.out.find(summary.out + "\nValores que faltan"), std::string::npos)
-      << wholeRun.out << "\n" << summary.out;
+  EXPECT_NE(wholeRun.out.find(summary.out + "\nValores que faltan"), std::string::npos) << wholeRun.out << "\n"
+                                                                                        << summary.out;
 }
 
 // A study whose every fit fails (one visit: no slope to fit) is no study:
@@ -403,8 +410,8 @@ TEST(PowerBatch, StudiesOfPatientsOfTheirOwnCountReplicatesTo32Bits) {
   EXPECT_TRUE(rows[2].starts_with("100000,2,")) << rows[2];
   EXPECT_NE(readFile(dir / "Potencia.csv.diseno").find("--replicas=99999-100000\r\n"), std::string::npos);
 
-  const auto data = runLote({"modelo-general", "--semilla", "9", "chkEfectosIndependientes=1",
-                             "txtNumReplicas=40000", "--replicas", "40000-40000", "txtNumGrupos=1", "txtNumCasos=1"},
+  const auto data = runLote({"modelo-general", "--semilla", "9", "chkEfectosIndependientes=1", "txtNumReplicas=40000",
+                             "--replicas", "40000-40000", "txtNumGrupos=1", "txtNumCasos=1"},
                             dir.path());
   ASSERT_EQ(data.status, 0) << data.err;
   const std::vector<std::string> lines = testing::crlfLines(readFile(dir / "Simulacion.txt"));

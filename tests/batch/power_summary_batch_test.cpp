@@ -33,9 +33,19 @@ std::vector<std::string> resultLines() {
   for (long r = 2; r <= 40; ++r)
     for (int g = 2; g <= 3; ++g) {
       const double e = 0.25 * (g - 1) + 0.01 * ((r * 13 + g) % 17) - 0.08;
-      lines.push_back(powerResultLine({r, g, e, 0.1, 93, e / 0.1, r % 4 == 0 ? 0.3 : 0.001, 0.02,
+      lines.push_back(powerResultLine({r,
+                                       g,
+                                       e,
+                                       0.1,
+                                       93,
+                                       e / 0.1,
+                                       r % 4 == 0 ? 0.3 : 0.001,
+                                       0.02,
                                        r % 10 == 0 ? FitStatus::NotConverged : FitStatus::Converged,
-                                       -200.0 - r, NAN, "", {}}));  // no truth: the texts give it
+                                       -200.0 - r,
+                                       NAN,
+                                       "",
+                                       {}}));  // no truth: the texts give it
     }
   return lines;
 }
@@ -54,8 +64,8 @@ TEST(PowerSummaryBatch, ShardsPrintTheWholeStudysSummary) {
   writeFile(dir / "a.csv", file(lines, 0, 30));
   writeFile(dir / "b.csv", file(lines, 30, 62));
   writeFile(dir / "c.csv", file(lines, 62, lines.size()));
-  const std::vector<std::string> texts = {"txtEffectSize(0)=0", "txtEffectSize(1)=0,5",
-                                          "txtEffectSize(2)=1", "txtVisita(1)=2"};
+  const std::vector<std::string> texts = {"txtEffectSize(0)=0", "txtEffectSize(1)=0,5", "txtEffectSize(2)=1",
+                                          "txtVisita(1)=2"};
   auto words = [&](std::vector<std::string> files) {
     std::vector<std::string> w = {"resumen-potencia"};
     w.insert(w.end(), texts.begin(), texts.end());
@@ -76,11 +86,9 @@ TEST(PowerSummaryBatch, ShardsPrintTheWholeStudysSummary) {
   EXPECT_NE(whole.out.find("grupo 3 - 1"), std::string::npos);
   EXPECT_NE(whole.out.find("F pendientes"), std::string::npos);
   // True differences 0.5 / 2 and 1 / 2; four fits did not converge.
-  EXPECT_NE(whole.out.find("diferencia de pendientes real                 0.25             0.5"),
-            std::string::npos)
+  EXPECT_NE(whole.out.find("diferencia de pendientes real                 0.25             0.5"), std::string::npos)
       << whole.out;
-  EXPECT_NE(whole.out.find("ajustes sin convergencia                         4               4"),
-            std::string::npos)
+  EXPECT_NE(whole.out.find("ajustes sin convergencia                         4               4"), std::string::npos)
       << whole.out;
 
   const auto again = runLote(words({"todo.csv", "a.csv"}), dir.path());
@@ -150,13 +158,12 @@ TEST(PowerSummaryBatch, AResultsFileCarriesItsTruth) {
 
 TEST(PowerSummaryBatch, WithoutMixedTermsTheTrueSlopeDifferenceIsZero) {
   TempDir dir;
-  const auto r = runLote({"potencia", "--semilla", "106", "--decimal", ".", "--sin-datos", "txtNumReplicas=60",
-                          "chkModelMixte=0", "txtNumGrupos=2", "txtNumCasos=20", "txtNumVisitas=6",
-                          "txtAbanonosGenerales=0"},
-                         dir.path());
+  const auto r =
+      runLote({"potencia", "--semilla", "106", "--decimal", ".", "--sin-datos", "txtNumReplicas=60", "chkModelMixte=0",
+               "txtNumGrupos=2", "txtNumCasos=20", "txtNumVisitas=6", "txtAbanonosGenerales=0"},
+              dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("la prueba de las pendientes no prueba su efecto del tratamiento"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("la prueba de las pendientes no prueba su efecto del tratamiento"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("diferencia de pendientes real                    0\n"), std::string::npos) << r.out;
   // The slopes' estimates centre on 0, and their intervals cover it.
   const size_t at = r.out.find("cobertura del IC 95 %");
@@ -170,8 +177,9 @@ TEST(PowerSummaryBatch, WithoutMixedTermsTheTrueSlopeDifferenceIsZero) {
 TEST(PowerSummaryBatch, ShardsOfDifferentFilesAreRefusedAndMissingReplicatesNamed) {
   TempDir dir;
   auto shard = [&](const std::string& name, const std::string& range, std::vector<std::string> more) {
-    std::vector<std::string> w = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=12", "txtNumCasos=8",
-                                  "txtNumVisitas=4", "--replicas", range, "txtResultados=" + name};
+    std::vector<std::string> w = {
+        "potencia",      "--semilla",       "8",          "--sin-datos", "txtNumReplicas=12",
+        "txtNumCasos=8", "txtNumVisitas=4", "--replicas", range,         "txtResultados=" + name};
     w.insert(w.end(), more.begin(), more.end());
     const auto r = runLote(w, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -224,8 +232,9 @@ TEST(PowerSummaryBatch, FilesOfBeforeTheTruthTakeItFromTheTexts) {
 TEST(PowerSummaryBatch, TheSummaryAsCsv) {
   TempDir dir;
   writeFile(dir / "antes.csv", "lo que había\r\n");
-  const std::vector<std::string> study = {"potencia", "--semilla", "2", "--sin-datos", "txtNumReplicas=20",
-                                          "txtNumGrupos=3", "txtNumCasos=10", "txtNumVisitas=4"};
+  const std::vector<std::string> study = {"potencia",       "--semilla",         "2",
+                                          "--sin-datos",    "txtNumReplicas=20", "txtNumGrupos=3",
+                                          "txtNumCasos=10", "txtNumVisitas=4"};
   auto with = [](std::vector<std::string> a, std::vector<std::string> b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -233,9 +242,10 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
   const auto power = runLote(with(study, {"--resumen-csv", "resumen.csv"}), dir.path());
   ASSERT_EQ(power.status, 0) << power.err;
   const std::string csv = readFile(dir / "resumen.csv");
-  EXPECT_TRUE(csv.starts_with("comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
-                              "diferencia_real,media,sesgo,de,media_ee,cobertura,analisis,grados_libertad\r\n"
-                              "grupo 2 - 1,20,"))
+  EXPECT_TRUE(
+      csv.starts_with("comparacion,replicas,frontera,no,potencia,error_estandar_mc,ic_inferior,ic_superior,"
+                      "diferencia_real,media,sesgo,de,media_ee,cobertura,analisis,grados_libertad\r\n"
+                      "grupo 2 - 1,20,"))
       << csv;
   EXPECT_NE(csv.find("\r\ngrupo 3 - 1,20,"), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\nF pendientes,20,"), std::string::npos) << csv;
@@ -255,15 +265,18 @@ TEST(PowerSummaryBatch, TheSummaryAsCsv) {
       {with(study, {"--resumen-csv", ""}), "--resumen-csv necesita el nombre de un fichero"},
       {with(study, {"--resumen-csv", "."}), "--resumen-csv: '.' es una carpeta"},
       {with(study, {"--resumen-csv", "no/hay.csv"}), "--resumen-csv: la carpeta de 'no/hay.csv' no existe"},
-      {with(study, {"--resumen-csv", "./Potencia.csv"}), "'./Potencia.csv' es el fichero de resultados (txtResultados)"},
+      {with(study, {"--resumen-csv", "./Potencia.csv"}),
+       "'./Potencia.csv' es el fichero de resultados (txtResultados)"},
       {{"potencia", "--resumen-csv", "Simulacion.txt"}, "es el fichero de datos (txtBaseDatos)"},
-      {{"resumen-potencia", "--resumen-csv", "antes.csv", "antes.csv"}, "es uno de los ficheros de resultados que se leen"},
+      {{"resumen-potencia", "--resumen-csv", "antes.csv", "antes.csv"},
+       "es uno de los ficheros de resultados que se leen"},
       // A study's design, which says where its results came from.
       {with(study, {"--resumen-csv", "Potencia.csv.diseno"}),
        "'Potencia.csv.diseno' es el diseño que el estudio deja junto a su fichero de resultados"},
       {{"resumen-potencia", "--resumen-csv", "Potencia.csv.diseno", "Potencia.csv"},
        "es el diseño de uno de los ficheros de resultados que se leen"},
-      {{"modelo-general", "--resumen-csv", "r.csv"}, "--resumen-csv solo vale para las órdenes potencia, resumen-potencia y tamano-muestral"},
+      {{"modelo-general", "--resumen-csv", "r.csv"},
+       "--resumen-csv solo vale para las órdenes potencia, resumen-potencia y tamano-muestral"},
   };
   for (const Case& c : cases) {
     const auto r = runLote(c.words, dir.path());
@@ -293,8 +306,9 @@ void runShard(const TempDir& dir, const std::vector<std::string>& study, const s
 TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
   TempDir dir;
   // The level and the model without mixed terms: neither is in the results file.
-  const std::vector<std::string> study = {"potencia", "--semilla", "5", "--sin-datos", "txtNumReplicas=10",
-                                          "txtNumGrupos=2", "txtNumCasos=10", "txtNumVisitas=4", "chkModelMixte=0",
+  const std::vector<std::string> study = {"potencia",       "--semilla",         "5",
+                                          "--sin-datos",    "txtNumReplicas=10", "txtNumGrupos=2",
+                                          "txtNumCasos=10", "txtNumVisitas=4",   "chkModelMixte=0",
                                           "txtNivel=0,1"};
   const auto whole = runLote(joined(study, {"txtResultados=todo.csv"}), dir.path());
   ASSERT_EQ(whole.status, 0) << whole.err;
@@ -336,9 +350,9 @@ TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
 
 TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
   TempDir dir;
-  const std::vector<std::string> study = {"potencia", "--semilla", "8", "--sin-datos", "txtNumReplicas=8",
-                                          "txtNumGrupos=2", "txtNumCasos=8", "txtNumVisitas=4",
-                                          "txtEffectSize(1)=0,5"};
+  const std::vector<std::string> study = {"potencia",      "--semilla",        "8",
+                                          "--sin-datos",   "txtNumReplicas=8", "txtNumGrupos=2",
+                                          "txtNumCasos=8", "txtNumVisitas=4",  "txtEffectSize(1)=0,5"};
   runShard(dir, study, "a.csv", "1-4");
   struct Case {
     std::string shard;
@@ -349,18 +363,30 @@ TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
   };
   const std::string notOne = "; no son trozos del mismo diseño";
   const Case cases[] = {
-      {"nivel.csv", {"txtNivel=0,1"}, {},
+      {"nivel.csv",
+       {"txtNivel=0,1"},
+       {},
        "los diseños a.csv.diseno y nivel.csv.diseno difieren en el nivel de significación (txtNivel): '0,05' y "
-       "'0,1'" + notOne, ""},
+       "'0,1'" +
+           notOne,
+       ""},
       // The command line's level goes over both: the files hold the p-values.
       {"nivel.csv", {"txtNivel=0,1"}, {"txtNivel=0,01"}, "", ""},
       {"mismo-nivel.csv", {"txtNivel=0,050"}, {}, "", ""},
-      {"grupos.csv", {"txtNumGrupos=3"}, {},
+      {"grupos.csv",
+       {"txtNumGrupos=3"},
+       {},
        "los diseños a.csv.diseno y grupos.csv.diseno difieren en el número de grupos (txtNumGrupos): 2 y 3" + notOne,
        ""},
-      {"formula.csv", {"chkVariacionPaciente=0"}, {},
-       "difieren en la fórmula del modelo (chkModelMixte y chkVariacionPaciente): 1 y 2" + notOne, ""},
-      {"efecto.csv", {"txtEffectSize(1)=0,75"}, {}, "difieren en la diferencia real del grupo 2: 0.5 y 0.75" + notOne,
+      {"formula.csv",
+       {"chkVariacionPaciente=0"},
+       {},
+       "difieren en la fórmula del modelo (chkModelMixte y chkVariacionPaciente): 1 y 2" + notOne,
+       ""},
+      {"efecto.csv",
+       {"txtEffectSize(1)=0,75"},
+       {},
+       "difieren en la diferencia real del grupo 2: 0.5 y 0.75" + notOne,
        ""},
       // The truth as the run derives it, not the texts.
       {"tiempo.csv", {"txtVisita(1)=2", "txtEffectSize(1)=1"}, {}, "", ""},
@@ -369,15 +395,24 @@ TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
       {"quinto.csv", {"txtEffectSize(4)=9"}, {}, "", ""},
       // Another analysis or df rule: the design's truth may be the same,
       // its rows are not.
-      {"mmrm.csv", {"optAnalisis(2)=1"}, {},
+      {"mmrm.csv",
+       {"optAnalisis(2)=1"},
+       {},
        "difieren en el análisis (optAnalisis): 'Pendientes aleatorias (intercepto y pendiente por paciente)' y "
-       "'MMRM (visita categórica, covarianza no estructurada)'" + notOne,
+       "'MMRM (visita categórica, covarianza no estructurada)'" +
+           notOne,
        ""},
-      {"kr.csv", {"optGradosLibertad(3)=1"}, {},
+      {"kr.csv",
+       {"optGradosLibertad(3)=1"},
+       {},
        "difieren en los grados de libertad (optGradosLibertad): 'Clásicos (entre/dentro; residuales en MMRM)' y "
-       "'Kenward-Roger'" + notOne,
+       "'Kenward-Roger'" +
+           notOne,
        ""},
-      {"casos.csv", {"txtNumCasos=9", "txtSdvError=2"}, {}, "",
+      {"casos.csv",
+       {"txtNumCasos=9", "txtSdvError=2"},
+       {},
+       "",
        "simensayo-lote: aviso: los diseños a.csv.diseno y casos.csv.diseno difieren en txtNumCasos y txtSdvError: el "
        "resumen junta réplicas de diseños distintos\n"},
   };
@@ -398,8 +433,9 @@ TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
 
 TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
   TempDir dir;
-  const std::vector<std::string> study = {"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=4",
-                                          "txtNumGrupos=2", "txtNumCasos=8", "txtNumVisitas=4"};
+  const std::vector<std::string> study = {"potencia",      "--semilla",        "3",
+                                          "--sin-datos",   "txtNumReplicas=4", "txtNumGrupos=2",
+                                          "txtNumCasos=8", "txtNumVisitas=4"};
   ASSERT_EQ(runLote(study, dir.path()).status, 0);
   const std::string own = readFile(dir / "Potencia.csv.diseno");
   // Designs saved without running anything.
@@ -453,8 +489,8 @@ TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
   EXPECT_NE(given.err.find("los textos dan una diferencia real de 3 al grupo 2 y los ficheros de resultados, 1"),
             std::string::npos)
       << given.err;
-  const auto agrees = runLote({"resumen-potencia", "--diseno", "otra.diseno", "txtEffectSize(1)=1", "Potencia.csv"},
-                              dir.path());
+  const auto agrees =
+      runLote({"resumen-potencia", "--diseno", "otra.diseno", "txtEffectSize(1)=1", "Potencia.csv"}, dir.path());
   EXPECT_EQ(agrees.status, 0) << agrees.err;
   EXPECT_EQ(agrees.err,
             "simensayo-lote: textos del resumen: la línea de órdenes (txtEffectSize(1)), sobre otra.diseno "
@@ -467,9 +503,9 @@ TEST(PowerSummaryBatch, ADesignThatCannotBeReadOrIsNotItsFilesIsRefused) {
 // its classical df; texts given must name the files' analysis and truth.
 TEST(PowerSummaryBatch, AStudyIsOfOneAnalysis) {
   TempDir dir;
-  const std::vector<std::string> study = {"potencia", "--semilla", "5", "--sin-datos", "txtNumReplicas=8",
-                                          "txtNumGrupos=2", "txtNumCasos=10", "txtNumVisitas=4",
-                                          "txtEffectSize(1)=0,5"};
+  const std::vector<std::string> study = {"potencia",       "--semilla",        "5",
+                                          "--sin-datos",    "txtNumReplicas=8", "txtNumGrupos=2",
+                                          "txtNumCasos=10", "txtNumVisitas=4",  "txtEffectSize(1)=0,5"};
   const std::vector<std::string> mmrm = joined(study, {"optAnalisis(2)=1", "optGradosLibertad(3)=1"});
   const auto whole = runLote(joined(mmrm, {"txtResultados=todo.csv"}), dir.path());
   ASSERT_EQ(whole.status, 0) << whole.err;
@@ -510,8 +546,8 @@ TEST(PowerSummaryBatch, AStudyIsOfOneAnalysis) {
   writeFile(dir / "doce.csv", std::string(kPowerResultsHeaderWithoutAnalysis) + "\r\n" + older(today[1], 12));
   writeFile(dir / "diez.csv", std::string(kPowerResultsHeaderWithoutTruth) + "\r\n" + older(today[2], 10));
   runShard(dir, study, "resto.csv", "3-8");
-  const auto old = runLote({"resumen-potencia", "txtEffectSize(1)=0,5", "doce.csv", "diez.csv", "resto.csv"},
-                           dir.path());
+  const auto old =
+      runLote({"resumen-potencia", "txtEffectSize(1)=0,5", "doce.csv", "diez.csv", "resto.csv"}, dir.path());
   EXPECT_EQ(old.status, 0) << old.err;
   const auto slopes = runLote(joined(study, {"txtResultados=pendientes.csv"}), dir.path());
   EXPECT_EQ(old.out, summaryOf(slopes.out));
@@ -534,7 +570,8 @@ TEST(PowerSummaryBatch, AStudyIsOfOneAnalysis) {
       {{"optGradosLibertad(3)=1"},
        "los textos dan el análisis pendientes con grados de libertad kenward_roger y los ficheros de resultados, "
        "mmrm con grados de libertad kenward_roger"},
-      {{"txtEffectSize(1)=0,5"}, "los textos dan una diferencia real de 1.5 al grupo 2 y los ficheros de resultados, 3"},
+      {{"txtEffectSize(1)=0,5"},
+       "los textos dan una diferencia real de 1.5 al grupo 2 y los ficheros de resultados, 3"},
       {{"txtNumVisitas=4", "txtEffectSize(1)=0,5"}, ""},
   };
   for (const Case& c : cases) {

@@ -1,9 +1,10 @@
 // The batch command's output sink, fed the window's own text: the view it is
 // given points into the entry it rewrites.
 
+#include "batch/recording_outputs.h"
+
 #include <gtest/gtest.h>
 
-#include "batch/recording_outputs.h"
 #include "common/window_state.h"
 #include "scripts/window_controls.h"
 

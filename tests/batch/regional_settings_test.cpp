@@ -2,15 +2,16 @@
 // decimal comma of the windows' own texts when the locale names no regional
 // setting.
 
+#include "common/regional_settings.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "batch/batch.h"
-#include "common/regional_settings.h"
 
 namespace simensayo {
 namespace {
@@ -25,10 +26,8 @@ class LocaleVariables {
   }
   ~LocaleVariables() {
     for (auto& [name, value] : saved_) {
-      if (value)
-        setenv(name, value->c_str(), 1);
-      else
-        unsetenv(name);
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
     }
   }
 
@@ -36,10 +35,8 @@ class LocaleVariables {
   void set(const char* name, const char* value) {
     const char* old = std::getenv(name);
     saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
   }
   std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
@@ -51,20 +48,20 @@ TEST(RegionalSettingsFromLocale, ALocaleWithoutARegionalSettingGivesTheDecimalCo
     const char* lang;
   };
   const Case cases[] = {
-      {nullptr, nullptr, nullptr},          // nothing set: C
-      {nullptr, nullptr, "C"},              //
-      {nullptr, nullptr, "C.UTF-8"},        // many containers' default
-      {nullptr, "POSIX", nullptr},          //
-      {"C.utf8", nullptr, nullptr},         //
-      {"", "", "C"},                        // empty values count as unset
-      {nullptr, nullptr, "xx_YY.NOSUCH"},   // a locale that does not load is C
+      {nullptr, nullptr, nullptr},            // nothing set: C
+      {nullptr, nullptr, "C"},                //
+      {nullptr, nullptr, "C.UTF-8"},          // many containers' default
+      {nullptr, "POSIX", nullptr},            //
+      {"C.utf8", nullptr, nullptr},           //
+      {"", "", "C"},                          // empty values count as unset
+      {nullptr, nullptr, "xx_YY.NOSUCH"},     // a locale that does not load is C
       {"C", "xx_YY.NOSUCH", "xx_YY.NOSUCH"},  // LC_ALL first
   };
   for (const Case& c : cases) {
     LocaleVariables vars(c.all, c.numeric, c.lang);
     const RegionalSettings rs = regionalSettingsFromLocale();
-    EXPECT_EQ(rs.decimal, u',') << (c.all ? c.all : "-") << " " << (c.numeric ? c.numeric : "-")
-                                << " " << (c.lang ? c.lang : "-");
+    EXPECT_EQ(rs.decimal, u',') << (c.all ? c.all : "-") << " " << (c.numeric ? c.numeric : "-") << " "
+                                << (c.lang ? c.lang : "-");
     EXPECT_EQ(rs.group, u'.');
   }
 }

@@ -6,7 +6,6 @@
 // made.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -115,15 +114,15 @@ TEST(BatchRunFiles, AFailureAtAGivenLineKeepsTheLinesBeforeIt) {
   TempDir dir;
   writeEarlier(dir);
   // Formula 3: group 2's shift cannot be read, group 1's 10 patients are written.
-  const auto r = runLote({"potencia", "--semilla", "5", "chkModelMixte=0", "txtNumCasos=10", "txtEffectSize(1)="},
-                         dir.path());
+  const auto r =
+      runLote({"potencia", "--semilla", "5", "chkModelMixte=0", "txtNumCasos=10", "txtEffectSize(1)="}, dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(crlfLines(readFile(dir / "Simulacion.txt")).size(), 2u + 10 * 3);
   EXPECT_EQ(readFile(dir / "Potencia.csv"), powerResultsHeaderLine());
   EXPECT_TRUE(readFile(dir / "Potencia.csv.diseno").starts_with("SimEnsayo"));
   // Group 2's dropout rate cannot be read: group 1's 10 patients are written.
-  const auto g = runLote({"modelo-general", "--semilla", "5", "txtNumCasos=10", "txtAbandonoGrupo(2)=1E400"},
-                         dir.path());
+  const auto g =
+      runLote({"modelo-general", "--semilla", "5", "txtNumCasos=10", "txtAbandonoGrupo(2)=1E400"}, dir.path());
   EXPECT_EQ(g.status, 1) << g.err;
   EXPECT_EQ(crlfLines(readFile(dir / "Simulacion.txt")).size(), 2u + 10 * 3);
 }
@@ -147,12 +146,14 @@ TEST(BatchRunFiles, APowerStudyTakesAllItsFilesOrRefusesBeforeEmptyingAny) {
       {"carpeta", "'carpeta' es una carpeta"},
       {"", "Nombre de archivo incorrecto"},
       {"Simulacion.txt", "'Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
-      {"./Simulacion.txt", "'./Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
+      {"./Simulacion.txt",
+       "'./Simulacion.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {absolute, "'" + absolute + "' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {"enlace.txt", "'enlace.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       {"duro.txt", "'duro.txt' (txtResultados) es el mismo archivo que 'Simulacion.txt' (txtBaseDatos)"},
       // The design beside the results is the data file.
-      {"p.csv", "'p.csv.diseno' (el diseño junto a txtResultados) es el mismo archivo que 'p.csv.diseno' (txtBaseDatos)",
+      {"p.csv",
+       "'p.csv.diseno' (el diseño junto a txtResultados) es el mismo archivo que 'p.csv.diseno' (txtBaseDatos)",
        "p.csv.diseno"},
   };
   for (const Case& c : cases) {
@@ -163,8 +164,8 @@ TEST(BatchRunFiles, APowerStudyTakesAllItsFilesOrRefusesBeforeEmptyingAny) {
     // The hard link's file is a second name of the data file.
     std::filesystem::remove(dir / "duro.txt");
     std::filesystem::create_hard_link(dir / "Simulacion.txt", dir / "duro.txt");
-    const auto r = runLote({"potencia", "--semilla", "5", "txtResultados=" + c.results, "txtBaseDatos=" + data},
-                           dir.path());
+    const auto r =
+        runLote({"potencia", "--semilla", "5", "txtResultados=" + c.results, "txtBaseDatos=" + data}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("en uso por otra simulación"), std::string::npos) << r.err;
@@ -207,7 +208,8 @@ TEST(BatchRunFiles, AResultsFifoWithoutAReaderLeavesTheDataFileAsItWas) {
   for (int i = 0; i < 1000 && readFile("/proc/" + std::to_string(p.pid) + "/wchan") != "wait_for_partner"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(p.pid, SIGTERM);
-  for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(p.pid) + "/stat").find(") Z ") == std::string::npos; ++i)
+  for (int i = 0; i < 500 && readFile("/proc/" + std::to_string(p.pid) + "/stat").find(") Z ") == std::string::npos;
+       ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   kill(p.pid, SIGKILL);
   const auto r = testing::finishLote(p);
@@ -250,8 +252,8 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-const std::vector<std::string> kFiveGroups = {"potencia", "--semilla", "4", "txtNumReplicas=400", "txtNumCasos=20",
-                                              "txtNumVisitas=4"};
+const std::vector<std::string> kFiveGroups = {"potencia",           "--semilla",      "4",
+                                              "txtNumReplicas=400", "txtNumCasos=20", "txtNumVisitas=4"};
 
 std::vector<std::string> with(std::vector<std::string> words, const std::vector<std::string>& more) {
   words.insert(words.end(), more.begin(), more.end());

@@ -39,8 +39,7 @@ TEST(RunWarnings, EachFieldReadAsSomethingElseIsOneLineAndTheRunGoesOn) {
        "simensayo-lote: aviso: Mu=18.5 se lee como 185 (la coma es el separador decimal)\n" + shared},
       {{"carga-viral", "--decimal", ",", "txtNumReplicas=1", "txtFijaIntercept=8.34"},
        "simensayo-lote: aviso: txtFijaIntercept=8.34 se lee como 834 (la coma es el separador decimal)\n"},
-      {{"scripts", "txtNumGrupos=2,7"},
-       "simensayo-lote: aviso: txtNumGrupos=2,7 se lee como 2 (solo se lee '2')\n"},
+      {{"scripts", "txtNumGrupos=2,7"}, "simensayo-lote: aviso: txtNumGrupos=2,7 se lee como 2 (solo se lee '2')\n"},
       {{"potencia", "--sin-datos", "txtNumReplicas=2", "txtNumGrupos=2", "txtNivel=0,05abc"},
        "simensayo-lote: aviso: txtNivel=0,05abc se lee como 0,05 (solo se lee '0,05')\n"},
   };
@@ -94,8 +93,7 @@ TEST(RunWarnings, HelpSaysWhatTheDecimalOptionSetsAndWhatStrictDoes) {
   TempDir dir;
   const auto r = runLote({"--help"}, dir.path());
   ASSERT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("--decimal ,|.       separador decimal de los números que se escriben"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("--decimal ,|.       separador decimal de los números que se escriben"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("No es el de los textos"), std::string::npos);
   EXPECT_NE(r.out.find("--estricto"), std::string::npos);

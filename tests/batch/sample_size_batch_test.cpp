@@ -3,7 +3,6 @@
 // summary as CSV, and what Ctrl-C leaves.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -29,10 +28,18 @@ std::vector<std::string> with(std::vector<std::string> a, const std::vector<std:
 }
 
 // A small curve of the closed form's design.
-const std::vector<std::string> kCurve = {
-    "tamano-muestral", "--semilla", "5", "txtNumGrupos=2", "txtNumVisitas=6", "txtSdv(2)=0,821",
-    "txtSdvError=2,52", "txtEffectSize(1)=0,5", "txtAbanonosGenerales=0", "txtNumReplicas=60",
-    "txtTamanos=10; 40; 80", "txtCurva=curva.csv"};
+const std::vector<std::string> kCurve = {"tamano-muestral",
+                                         "--semilla",
+                                         "5",
+                                         "txtNumGrupos=2",
+                                         "txtNumVisitas=6",
+                                         "txtSdv(2)=0,821",
+                                         "txtSdvError=2,52",
+                                         "txtEffectSize(1)=0,5",
+                                         "txtAbanonosGenerales=0",
+                                         "txtNumReplicas=60",
+                                         "txtTamanos=10; 40; 80",
+                                         "txtCurva=curva.csv"};
 
 TEST(SampleSizeBatch, WritesTheCurveAndItsDesignWhichRepeatIt) {
   TempDir dir;
@@ -66,13 +73,14 @@ TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
   TempDir dir;
   // With this much dropout no size reaches the target: the answer is the
   // largest size's power, and the report is of its replicates.
-  const auto r = runLote(with(kCurve, {"txtAbanonosGenerales=20", "chkAbandonoDefinitivo=1", "txtTamanos=10; 80"}),
-                         dir.path());
+  const auto r =
+      runLote(with(kCurve, {"txtAbanonosGenerales=20", "chkAbandonoDefinitivo=1", "txtTamanos=10; 80"}), dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Ningún tamaño de la lista alcanza una potencia de 0,8: con 80 pacientes por grupo"),
             std::string::npos)
       << r.out;
-  const size_t at = r.out.find("\nCon 80 pacientes por grupo:\nValores que faltan (% de los pacientes), por grupo y visita:");
+  const size_t at =
+      r.out.find("\nCon 80 pacientes por grupo:\nValores que faltan (% de los pacientes), por grupo y visita:");
   ASSERT_NE(at, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("grupo 2        0,0    ", at), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Abandonan en la visita (% de los que seguían en la anterior):", at), std::string::npos);
@@ -174,10 +182,9 @@ TEST(SampleSizeBatch, TheHelpAndTheOrderTable) {
 TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
   TempDir dir;
   // The first size takes a fraction of a second, the second minutes.
-  testing::LoteProcess p = testing::startLote(
-      {"tamano-muestral", "--semilla", "1", "txtNumGrupos=2", "txtNumVisitas=6", "txtNumReplicas=3000",
-       "txtTamanos=2; 30000"},
-      dir.path());
+  testing::LoteProcess p = testing::startLote({"tamano-muestral", "--semilla", "1", "txtNumGrupos=2", "txtNumVisitas=6",
+                                               "txtNumReplicas=3000", "txtTamanos=2; 30000"},
+                                              dir.path());
   bool started = false;
   for (int i = 0; i < 300 && !started; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -22,8 +22,8 @@ using testing::TempDir;
 using testing::writeFile;
 
 constexpr char kOldFile[] = "copia anterior\r\n";
-const char* const kNames[] = {"FuncioCondicio.vbs", "FuncioInicialitzacio.vbs",
-                              "FuncioIteracio.vbs", "FuncioTempsSalt.vbs"};
+const char* const kNames[] = {"FuncioCondicio.vbs", "FuncioInicialitzacio.vbs", "FuncioIteracio.vbs",
+                              "FuncioTempsSalt.vbs"};
 
 struct Row {
   const char* name;
@@ -80,8 +80,12 @@ TEST_P(ScriptsBatchFailure, ExitStatusMessageAndScriptFiles) {
     }
     const std::string bytes = readFile(dir / kNames[i]);
     switch (row.files[i]) {
-      case 'O': EXPECT_EQ(bytes, kOldFile); break;
-      case 'E': EXPECT_EQ(bytes, ""); break;
+      case 'O':
+        EXPECT_EQ(bytes, kOldFile);
+        break;
+      case 'E':
+        EXPECT_EQ(bytes, "");
+        break;
       case 'N':
         EXPECT_NE(bytes, kOldFile);
         EXPECT_TRUE(bytes.ends_with("\r\n"));

@@ -61,12 +61,26 @@ double number(std::string text) {
 
 // No error, no fixed slopes, visits at times 0 and 1: a patient's first
 // value is its intercept effect a, the second a + b.
-const Words kEffectsOnly = {
-    "modelo-general", "--decimal", ",", "Mu=0", "txtSdvError=0", "txtMediaError=0",
-    "txtAbanonosGenerales=0", "txtNumGrupos=2", "txtNumCasos=50", "txtNumVisitas=2",
-    "txtVisita(0)=0", "txtVisita(1)=1", "txtEfectoMedioVisita(1)=0", "txtEffectSize(0)=0",
-    "txtEffectSize(1)=0", "txtMedia(0)=0", "txtMedia(2)=0", "txtSdv(0)=1", "txtSdv(2)=1",
-    "txtCov(2)=0,6"};
+const Words kEffectsOnly = {"modelo-general",
+                            "--decimal",
+                            ",",
+                            "Mu=0",
+                            "txtSdvError=0",
+                            "txtMediaError=0",
+                            "txtAbanonosGenerales=0",
+                            "txtNumGrupos=2",
+                            "txtNumCasos=50",
+                            "txtNumVisitas=2",
+                            "txtVisita(0)=0",
+                            "txtVisita(1)=1",
+                            "txtEfectoMedioVisita(1)=0",
+                            "txtEffectSize(0)=0",
+                            "txtEffectSize(1)=0",
+                            "txtMedia(0)=0",
+                            "txtMedia(2)=0",
+                            "txtSdv(0)=1",
+                            "txtSdv(2)=1",
+                            "txtCov(2)=0,6"};
 
 struct Effects {
   double a, b;
@@ -105,8 +119,8 @@ TEST(Studies, UntickedTheGroupsAndReplicatesShareTheEffects) {
 }
 
 TEST(Studies, IndependentPatientsHaveEffectsOfTheirOwnDrawnFromTheMatrix) {
-  const auto fx = patientEffects(runFile(
-      kEffectsOnly + Words{"--semilla", "3", "chkEfectosIndependientes=1", "txtNumReplicas=100"}));
+  const auto fx = patientEffects(
+      runFile(kEffectsOnly + Words{"--semilla", "3", "chkEfectosIndependientes=1", "txtNumReplicas=100"}));
   ASSERT_EQ(fx.size(), 100u * 2 * 50);
   std::set<std::pair<double, double>> seen;
   double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
@@ -142,10 +156,10 @@ TEST(Studies, IndependentViralLoadDrawsNewEffectsForEveryReplicate) {
 // first two effects and its value at time 1 less that is its third: their
 // sample covariance over 10,000 cases of their own is the matrix's.
 TEST(Studies, IndependentViralLoadEffectsAreDrawnFromTheMatrix) {
-  const std::string file = runFile({"carga-viral", "--semilla", "6", "--decimal", ",",
-                                    "chkEfectosIndependientes=1", "txtNumReplicas=100", "txtNumCasos=100",
-                                    "txtSdv(0)=0", "txtFijaIntercept=0", "txtFijaTratamiento=0",
-                                    "txtFijaVisita=0", "txtSdv(1)=1", "txtSdv(2)=1", "txtSdv(3)=1"});
+  const std::string file =
+      runFile({"carga-viral", "--semilla", "6", "--decimal", ",", "chkEfectosIndependientes=1", "txtNumReplicas=100",
+               "txtNumCasos=100", "txtSdv(0)=0", "txtFijaIntercept=0", "txtFijaTratamiento=0", "txtFijaVisita=0",
+               "txtSdv(1)=1", "txtSdv(2)=1", "txtSdv(3)=1"});
   std::map<std::pair<int, int>, std::pair<double, double>> atTimes;  // (replicate, case) -> times 0 and 1
   for (const auto& f : dataLines(file, 1)) {
     auto& v = atTimes[{std::stoi(f[0]), std::stoi(f[1])}];
@@ -170,11 +184,16 @@ TEST(Studies, IndependentViralLoadEffectsAreDrawnFromTheMatrix) {
 }
 
 TEST(Studies, MonotoneDropoutKeepsTheFirstVisitAndNeverReturnsAPatient) {
-  const Words run = {"modelo-general", "--semilla", "9", "chkAbandonoDefinitivo=1",
-                     "txtAbanonosGenerales=20", "txtNumVisitas=10", "txtNumCasos=400",
+  const Words run = {"modelo-general",
+                     "--semilla",
+                     "9",
+                     "chkAbandonoDefinitivo=1",
+                     "txtAbanonosGenerales=20",
+                     "txtNumVisitas=10",
+                     "txtNumCasos=400",
                      "txtNumReplicas=5"};
-  const std::vector<std::string> intermittent = crlfLines(runFile(Words{"modelo-general", "--semilla", "9",
-      "txtAbanonosGenerales=20", "txtNumReplicas=1"}));
+  const std::vector<std::string> intermittent =
+      crlfLines(runFile(Words{"modelo-general", "--semilla", "9", "txtAbanonosGenerales=20", "txtNumReplicas=1"}));
   for (const Words& mode : {Words{}, Words{"chkEfectosIndependientes=1"}}) {
     const std::string file = runFile(run + mode);
     // The header lines keep their form, the percentage as typed.
@@ -199,15 +218,13 @@ TEST(Studies, MonotoneDropoutKeepsTheFirstVisitAndNeverReturnsAPatient) {
       missing[v] += dropped;
     }
     // 10,000 patients; at visit v a share 1 - 0.8^(v - 1) has left.
-    for (int v = 2; v <= 10; ++v)
-      EXPECT_NEAR(missing[v] / 10000.0, 1.0 - std::pow(0.8, v - 1), 0.02) << "visit " << v;
+    for (int v = 2; v <= 10; ++v) EXPECT_NEAR(missing[v] / 10000.0, 1.0 - std::pow(0.8, v - 1), 0.02) << "visit " << v;
   }
 }
 
 TEST(Studies, ShardsPutTogetherAreTheWholeRun) {
   const std::vector<std::vector<std::string>> splits = {
-      {"1-10"}, {"1-1", "2-10"}, {"1-3", "4-10"}, {"1-4", "5-5", "6-9", "10-10"},
-      {"1-7", "8-20"}};
+      {"1-10"}, {"1-1", "2-10"}, {"1-3", "4-10"}, {"1-4", "5-5", "6-9", "10-10"}, {"1-7", "8-20"}};
   struct Order {
     Words words;
     size_t headers;
@@ -226,8 +243,7 @@ TEST(Studies, ShardsPutTogetherAreTheWholeRun) {
       {{"modelo-general", "txtNumCasos=30", "--formato", "csv"}, 1},
   };
   for (const Order& o : runs) {
-    const Words run = o.words + Words{"--semilla", "21", "chkEfectosIndependientes=1",
-                                      "txtNumReplicas=10"};
+    const Words run = o.words + Words{"--semilla", "21", "chkEfectosIndependientes=1", "txtNumReplicas=10"};
     const std::string whole = runFile(run);
     for (const auto& split : splits) {
       std::string joined;
@@ -260,14 +276,12 @@ TEST(Studies, ReplicasIsAUsageErrorWithoutASeedAndIndependentPatients) {
   }
   for (const std::string range : {"0-3", "3-2", "1-", "-4", "a-b", "1-2147483648", "2"}) {
     TempDir dir;
-    auto r = runLote({"modelo-general", "--semilla", "1", "chkEfectosIndependientes=1",
-                      "--replicas", range},
-                     dir.path());
+    auto r =
+        runLote({"modelo-general", "--semilla", "1", "chkEfectosIndependientes=1", "--replicas", range}, dir.path());
     EXPECT_EQ(r.status, 2) << range;
     EXPECT_NE(r.err.find("--replicas necesita un intervalo"), std::string::npos) << range;
   }
-  for (const Words& words : {Words{"modelo-general", "--formato", "xls"},
-                             Words{"scripts", "--formato", "csv"},
+  for (const Words& words : {Words{"modelo-general", "--formato", "xls"}, Words{"scripts", "--formato", "csv"},
                              Words{"scripts", "--replicas", "1-2", "--semilla", "1"}}) {
     TempDir dir;
     EXPECT_EQ(runLote(words, dir.path()).status, 2) << words[2];
@@ -284,14 +298,15 @@ std::vector<std::vector<std::string>> readCsv(const std::string& bytes) {
 
 TEST(Studies, TheCsvFileHoldsTheTextFilesValues) {
   for (const Words& mode : {Words{}, Words{"chkEfectosIndependientes=1"}}) {
-    const Words run = Words{"modelo-general", "--semilla", "5", "--decimal", ",", "txtNumGrupos=3",
-                            "txtNumCasos=40", "txtVisita(1)=1,5", "txtNumVisitas=4"} +
-                      mode;
+    const Words run =
+        Words{"modelo-general",   "--semilla",      "5", "--decimal", ",", "txtNumGrupos=3", "txtNumCasos=40",
+              "txtVisita(1)=1,5", "txtNumVisitas=4"} +
+        mode;
     const auto text = dataLines(runFile(run), 2);
     const auto csv = readCsv(runFile(run + Words{"--formato", "csv"}));
     ASSERT_EQ(csv.size(), text.size() + 1);
-    EXPECT_EQ(csv[0], (std::vector<std::string>{"replica", "paciente", "individuo", "grupo",
-                                                "visita", "tiempo", "valor"}));
+    EXPECT_EQ(csv[0],
+              (std::vector<std::string>{"replica", "paciente", "individuo", "grupo", "visita", "tiempo", "valor"}));
     const std::string times[] = {"0", "1.5", "3", "6"};
     int patient = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -320,9 +335,7 @@ TEST(Studies, TheCsvFileHoldsTheTextFilesValues) {
     std::string value = text[i][4];
     for (char& ch : value)
       if (ch == ',') ch = '.';
-    EXPECT_EQ(csv[i + 1], (std::vector<std::string>{text[i][0], text[i][1], text[i][2],
-                                                    text[i][3], value}))
-        << i;
+    EXPECT_EQ(csv[i + 1], (std::vector<std::string>{text[i][0], text[i][1], text[i][2], text[i][3], value})) << i;
   }
 }
 

@@ -43,8 +43,7 @@ const Row kRows[] = {
     {"FailureWhileWriting", {"txtFijaVisita=2E38"}, 1, "Desbordamiento", 2},
     {"SuccessPrintsNothing", {"txtNumCasos=1", "txtSdv(0)=abc"}, 0, "", 2 * 10},
     {"EmptyPath", {"txtBaseDatos="}, 1, "Nombre de archivo incorrecto", kUntouched},
-    {"PathInAMissingFolder", {"txtBaseDatos=no/existe/cv.txt"}, 1,
-     "No se ha encontrado la ruta de acceso", kUntouched},
+    {"PathInAMissingFolder", {"txtBaseDatos=no/existe/cv.txt"}, 1, "No se ha encontrado la ruta de acceso", kUntouched},
     {"PathIsAFolder", {"txtBaseDatos=."}, 1, "es una carpeta", kUntouched},
     {"DiskFull", {"txtBaseDatos=/dev/full"}, 1, "Disco lleno", kUntouched},
 };
@@ -79,8 +78,7 @@ TEST_P(ViralLoadBatchFailure, ExitStatusMessageAndDataFile) {
   const std::vector<std::string> lines = crlfLines(bytes);
   ASSERT_EQ(lines.size(), 1u + row.dataLines);
   EXPECT_EQ(lines[0].rfind("REPLICA, INDIVIDUO, TRATAMIENTO(0,1)", 0), 0u);
-  for (size_t i = 1; i < lines.size(); ++i)
-    ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), ' '), 4) << lines[i];
+  for (size_t i = 1; i < lines.size(); ++i) ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), ' '), 4) << lines[i];
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ViralLoadBatchFailure, ::testing::ValuesIn(kRows),

@@ -3,8 +3,6 @@
 // failure in that order ends it: the jobs before it are delivered, none
 // after it, and the caller gets it.
 
-#include "common/ordered_pool.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/ordered_pool.h"
 
 namespace simensayo {
 namespace {

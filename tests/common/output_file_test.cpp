@@ -32,8 +32,7 @@ TEST(TextFile, EndsEveryLineWithCrLfAndKeepsLinesWhenDroppedWithoutClose) {
 TEST(TextFile, ADiskThatFillsUpAtAnyByteLeavesOnlyWholeLines) {
   const std::string_view small[] = {"1 1 1 1 9,785239", "", "1 1 1 2 .", "1 1 1 3 16,83683"};
   std::string large;
-  for (int i = 0; large.size() < TextFile::kBufferSize / 4; ++i)
-    large += std::to_string(i) + " 2 3 4 5,678901\r\n";
+  for (int i = 0; large.size() < TextFile::kBufferSize / 4; ++i) large += std::to_string(i) + " 2 3 4 5,678901\r\n";
   const std::string smallAll = "1 1 1 1 9,785239\r\n\r\n1 1 1 2 .\r\n1 1 1 3 16,83683\r\n";
 
   enum class Way { Close, Drop, Block };
@@ -171,8 +170,7 @@ TEST(LocalFileSystem, AFileThatAnotherRunWritesIsInUse) {
     ADD_FAILURE() << "opened a file in use";
   } catch (const RunError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
-    EXPECT_NE(e.description().find(u"el archivo está en uso por otra simulación"), Text::npos)
-        << e.what();
+    EXPECT_NE(e.description().find(u"el archivo está en uso por otra simulación"), Text::npos) << e.what();
   }
   first.close();
   EXPECT_EQ(testing::readFile(dir / "d.txt"), "primera\r\n1 1 1 1 9,785239\r\n");
@@ -190,9 +188,7 @@ TEST(LocalFileSystem, NamesReachTheSystemAsTheirBytesAndLineBreaksAreRefused) {
   }
   for (const char* name : {"a\xE9.txt", "a\xE8.txt", "a\xEF\xBF\xBD.txt"})
     EXPECT_EQ(testing::readFile(dir / name), std::string(name) + "\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
 
   for (const char* name : {"a\nb.txt", "a\rb.txt", "a.txt\n"}) {
     try {
@@ -204,9 +200,7 @@ TEST(LocalFileSystem, NamesReachTheSystemAsTheirBytesAndLineBreaksAreRefused) {
                 Text(u"Nombre de archivo incorrecto: el nombre del archivo contiene un salto de línea"));
     }
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                          std::filesystem::directory_iterator()),
-            3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 3);
 }
 
 }  // namespace

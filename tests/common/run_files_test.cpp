@@ -79,8 +79,8 @@ TEST(RunFiles, TwoNamesOfOneFileAreRefusedBeforeAnyIsTouched) {
       EXPECT_EQ(e.kind(), ErrorKind::PathFileAccess);
       EXPECT_EQ(e.control(), u"txtResultados");
       EXPECT_EQ(toUtf8(e.description()), "Error de acceso a la ruta o al archivo: '" + other +
-                                              "' (txtResultados) es el mismo archivo que '" +
-                                              (dir / "d.txt").string() + "' (txtBaseDatos)");
+                                             "' (txtResultados) es el mismo archivo que '" + (dir / "d.txt").string() +
+                                             "' (txtBaseDatos)");
     }
   }
   EXPECT_EQ(readFile(dir / "d.txt"), "ANTES\r\n");

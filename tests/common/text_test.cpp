@@ -10,19 +10,43 @@ TEST(Text, FilesAreWrittenInWindows1252) {
     char16_t c;
     char byte;
   } cases[] = {
-      {u'A', 'A'},          {u'\r', '\r'},        {u'\x7F', '\x7F'},
-      {u'€', '\x80'},       {u'‚', '\x82'},       {u'ƒ', '\x83'},
-      {u'…', '\x85'},       {u'ˆ', '\x88'},       {u'Š', '\x8A'},
-      {u'Œ', '\x8C'},       {u'Ž', '\x8E'},       {u'‘', '\x91'},
-      {u'’', '\x92'},       {u'“', '\x93'},       {u'”', '\x94'},
-      {u'–', '\x96'},       {u'—', '\x97'},       {u'™', '\x99'},
-      {u'œ', '\x9C'},       {u'ž', '\x9E'},       {u'Ÿ', '\x9F'},
-      {u'\u00A0', '\xA0'},  {u'ñ', '\xF1'},       {u'ÿ', '\xFF'},
+      {u'A', 'A'},
+      {u'\r', '\r'},
+      {u'\x7F', '\x7F'},
+      {u'€', '\x80'},
+      {u'‚', '\x82'},
+      {u'ƒ', '\x83'},
+      {u'…', '\x85'},
+      {u'ˆ', '\x88'},
+      {u'Š', '\x8A'},
+      {u'Œ', '\x8C'},
+      {u'Ž', '\x8E'},
+      {u'‘', '\x91'},
+      {u'’', '\x92'},
+      {u'“', '\x93'},
+      {u'”', '\x94'},
+      {u'–', '\x96'},
+      {u'—', '\x97'},
+      {u'™', '\x99'},
+      {u'œ', '\x9C'},
+      {u'ž', '\x9E'},
+      {u'Ÿ', '\x9F'},
+      {u'\u00A0', '\xA0'},
+      {u'ñ', '\xF1'},
+      {u'ÿ', '\xFF'},
       // The positions 1252 leaves undefined, C1 controls and anything beyond.
-      {u'\u0080', '?'},     {u'\u0081', '?'},     {u'\u008D', '?'},
-      {u'\u008F', '?'},     {u'\u0090', '?'},     {u'\u009D', '?'},
-      {u'\u009F', '?'},     {u'Ā', '?'},          {u'\u2212', '?'},
-      {u'\uFFFD', '?'},     {u'\xDCE9', '?'},     {u'\xD83D', '?'},
+      {u'\u0080', '?'},
+      {u'\u0081', '?'},
+      {u'\u008D', '?'},
+      {u'\u008F', '?'},
+      {u'\u0090', '?'},
+      {u'\u009D', '?'},
+      {u'\u009F', '?'},
+      {u'Ā', '?'},
+      {u'\u2212', '?'},
+      {u'\uFFFD', '?'},
+      {u'\xDCE9', '?'},
+      {u'\xD83D', '?'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(toAnsiChar(c.c), c.byte) << std::hex << static_cast<int>(c.c);
@@ -39,10 +63,10 @@ TEST(Text, BytesThatAreNotUtf8SurviveTheTripToTheSystem) {
       {"a\xE9.txt", "a\xEF\xBF\xBD.txt"},
       {"a\xE8.txt", "a\xEF\xBF\xBD.txt"},
       {"dir\xE9/", "dir\xEF\xBF\xBD/"},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},       // valid UTF-8 stays itself
-      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong: two bytes kept
+      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},                // valid UTF-8 stays itself
+      {"\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two bytes kept
       {"\xED\xB2\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
-      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // cut short at the end
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short at the end
       {"\xE2\x82x", "\xEF\xBF\xBD\xEF\xBF\xBDx"},
       {"\xF0\x9F\x98\x80\xFF", "\xF0\x9F\x98\x80\xEF\xBF\xBD"},
       {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},

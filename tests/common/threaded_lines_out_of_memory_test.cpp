@@ -79,8 +79,8 @@ class StringSink final : public OutputSink {
 // Whole lines of full from its start, each once.
 ::testing::AssertionResult wholeLinesOf(const std::string& part, const std::string& full) {
   if (full.compare(0, part.size(), part) != 0)
-    return ::testing::AssertionFailure() << "not the start of the complete file (" << part.size()
-                                         << " of " << full.size() << " bytes)";
+    return ::testing::AssertionFailure() << "not the start of the complete file (" << part.size() << " of "
+                                         << full.size() << " bytes)";
   if (!part.empty() && part.back() != '\n')
     return ::testing::AssertionFailure() << "ends inside a line, at byte " << part.size();
   return ::testing::AssertionSuccess();

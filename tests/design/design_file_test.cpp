@@ -1,9 +1,10 @@
 // Design files: what a window's texts, states and a run's options become as
 // a file, and what a hand-edited file may and may not say.
 
+#include "design/design_file.h"
+
 #include <gtest/gtest.h>
 
-#include "design/design_file.h"
 #include "general_model/window_controls.h"
 #include "power/power_study.h"
 #include "scripts/window_controls.h"
@@ -27,7 +28,7 @@ TEST(DesignFile, EveryTextAndStateAndOptionComesBackAsItWas) {
       {u"Mu", u"  8,34  "},
       {u"txtSdvError", u""},
       {u"txtMediaError", u"= # no es un comentario = "},
-      {u"txtCV", Text(u"a\xDCE9") + u".txt"},  // a byte that was not UTF-8
+      {u"txtCV", Text(u"a\xDCE9") + u".txt"},                 // a byte that was not UTF-8
       {u"txtNumCasos", Text(1, char16_t(0xD800)) + u"solo"},  // a lone surrogate
       {u"txtSdvModel", u"€ Œ — 𝛼 (fuera del plano básico)"},
       {u"txtNumGrupos", Text(300, u'9')},
@@ -77,7 +78,7 @@ TEST(DesignFile, AHandWrittenFileIsReadAsAPersonMeansIt) {
       "# un comentario\n"
       "\n"
       "   # otro, sangrado\n"
-      "  txtNumCasos = 40\n"                    // blanks around the name; the text keeps its own
+      "  txtNumCasos = 40\n"                   // blanks around the name; the text keeps its own
       "txtBaseDatos=C:\\ensayos\\nuevo.txt\n"  // backslashes as typed when not quoted
       "txtEffectSize(1)=0,5 # sin comentario al final\n"
       "optTipusMatriu(1)=1\n"

@@ -81,9 +81,7 @@ TEST(GeneradorNormals, AMatrixWithANegativeEigenvalueIsNoCovarianceMatrix) {
     FAIL();
   } catch (const RunError& err) {
     EXPECT_EQ(err.kind(), ErrorKind::InvalidArgument);
-    EXPECT_NE(toUtf8(err.description()).find("no es una matriz de covarianzas"),
-              std::string::npos)
-        << err.what();
+    EXPECT_NE(toUtf8(err.description()).find("no es una matriz de covarianzas"), std::string::npos) << err.what();
   }
   for (int i = 0; i <= 10; ++i) EXPECT_EQ(e(i, 1), 0.0);
 }

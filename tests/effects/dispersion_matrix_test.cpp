@@ -8,8 +8,7 @@ namespace simensayo {
 namespace {
 
 // The main window's default texts.
-const ThreeEffectInputs kForm1Defaults{u"0,143", u"-0,261", u"-0,488",
-                                       u"0,025", u"0,821", u"0,019"};
+const ThreeEffectInputs kForm1Defaults{u"0,143", u"-0,261", u"-0,488", u"0,025", u"0,821", u"0,019"};
 
 TEST(ThreeEffectDispersion, CovarianceKindMultipliesByBothStandardDeviations) {
   Matrix m = threeEffectDispersion(3, kCovarianceKind, kForm1Defaults);

@@ -6,12 +6,12 @@
 // fields say nothing new.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <sstream>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,23 +113,43 @@ TEST(Dropout, RealizedRatesPerGroupAndVisitAreTheTypedOnes) {
   const std::vector<Case> cases = {
       {"intermittent, a rate per group, 0 for one",
        many + Fields{{u"txtNumGrupos", u"3"}, {u"txtAbandonoGrupo(2)", u"30"}, {u"txtAbandonoGrupo(3)", u"0"}},
-       {{1, 1, 10, false}, {1, 3, 10, false}, {2, 1, 30, false}, {2, 3, 30, false}, {3, 1, 0, false},
+       {{1, 1, 10, false},
+        {1, 3, 10, false},
+        {2, 1, 30, false},
+        {2, 3, 30, false},
+        {3, 1, 0, false},
         {3, 3, 0, false}}},
       {"intermittent, a visit's rate over the group's",
        many + Fields{{u"txtNumGrupos", u"2"}, {u"txtAbandonoGrupo(1)", u"20"}, {u"txtAbandonoVisita(2)", u"50"}},
        {{1, 1, 20, false}, {1, 2, 20, false}, {1, 3, 50, false}, {2, 2, 10, false}, {2, 3, 50, false}}},
       {"monotone, hazards per group and visit",
-       many + Fields{{u"txtNumGrupos", u"2"}, {u"txtNumVisitas", u"5"}, {u"chkAbandonoDefinitivo", u"1"},
-                     {u"txtAbandonoGrupo(2)", u"25"}, {u"txtAbandonoVisita(3)", u"40"}},
-       {{1, 1, 0, false}, {1, 2, 10, true}, {1, 3, 10, true}, {1, 4, 40, true}, {1, 5, 10, true},
-        {2, 1, 0, false}, {2, 2, 25, true}, {2, 4, 40, true}, {2, 5, 25, true}}},
+       many + Fields{{u"txtNumGrupos", u"2"},
+                     {u"txtNumVisitas", u"5"},
+                     {u"chkAbandonoDefinitivo", u"1"},
+                     {u"txtAbandonoGrupo(2)", u"25"},
+                     {u"txtAbandonoVisita(3)", u"40"}},
+       {{1, 1, 0, false},
+        {1, 2, 10, true},
+        {1, 3, 10, true},
+        {1, 4, 40, true},
+        {1, 5, 10, true},
+        {2, 1, 0, false},
+        {2, 2, 25, true},
+        {2, 4, 40, true},
+        {2, 5, 25, true}}},
       {"monotone, everyone leaves at V2",
-       many + Fields{{u"txtNumGrupos", u"1"}, {u"txtNumVisitas", u"4"}, {u"chkAbandonoDefinitivo", u"1"},
-                     {u"txtAbandonoGrupo(1)", u"5"}, {u"txtAbandonoVisita(2)", u"100"}},
+       many + Fields{{u"txtNumGrupos", u"1"},
+                     {u"txtNumVisitas", u"4"},
+                     {u"chkAbandonoDefinitivo", u"1"},
+                     {u"txtAbandonoGrupo(1)", u"5"},
+                     {u"txtAbandonoVisita(2)", u"100"}},
        {{1, 2, 5, true}, {1, 3, 100, true}, {1, 4, 100, false}}},
       {"monotone, MAR: the typed rate is the hazard of a patient at the mean, 0 still none",
-       many + Fields{{u"txtNumGrupos", u"2"}, {u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(2)", u"1"},
-                     {u"txtEfectoAbandono", u"1"}, {u"txtAbandonoGrupo(2)", u"0"}},
+       many + Fields{{u"txtNumGrupos", u"2"},
+                     {u"chkAbandonoDefinitivo", u"1"},
+                     {u"optMecanismo(2)", u"1"},
+                     {u"txtEfectoAbandono", u"1"},
+                     {u"txtAbandonoGrupo(2)", u"0"}},
        {{2, 2, 0, true}, {2, 3, 0, true}}},
   };
   for (const Case& c : cases) {
@@ -240,8 +260,8 @@ AtRisk atRisk(const std::vector<DataLine>& lines) {
 }
 
 TEST(Dropout, ALogisticRegressionOfLeavingRecoversTheEffectOfTheValueTheMechanismUses) {
-  const Fields design = {{u"txtNumReplicas", u"1"},      {u"txtNumGrupos", u"2"},
-                         {u"txtNumCasos", u"6000"},      {u"txtNumVisitas", u"6"},
+  const Fields design = {{u"txtNumReplicas", u"1"},           {u"txtNumGrupos", u"2"},
+                         {u"txtNumCasos", u"6000"},           {u"txtNumVisitas", u"6"},
                          {u"chkEfectosIndependientes", u"1"}, {u"chkAbandonoDefinitivo", u"1"},
                          {u"txtAbanonosGenerales", u"15"}};
   struct Case {
@@ -285,17 +305,22 @@ TEST(Dropout, ALogisticRegressionOfLeavingRecoversTheEffectOfTheValueTheMechanis
 // The model's mean and sd at a visit, by which the rule standardizes a
 // value, against the values the run makes.
 TEST(Dropout, TheModelsMeanAndSdAtEachVisitAreThoseOfTheValues) {
-  const Fields many = {{u"txtNumReplicas", u"1"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"20000"},
-                       {u"txtNumVisitas", u"5"}, {u"chkEfectosIndependientes", u"1"}, {u"txtAbanonosGenerales", u"0"}};
+  const Fields many = {{u"txtNumReplicas", u"1"},           {u"txtNumGrupos", u"2"},
+                       {u"txtNumCasos", u"20000"},          {u"txtNumVisitas", u"5"},
+                       {u"chkEfectosIndependientes", u"1"}, {u"txtAbanonosGenerales", u"0"}};
   struct Case {
     const char* name;
     Fields fields;
   };
   const std::vector<Case> cases = {
       {"formula 1, correlations", many + Fields{{u"txtSdv(0)", u"1,5"}, {u"txtCov(2)", u"-0,4"}}},
-      {"formula 1, covariances", many + Fields{{u"txtSdv(0)", u"1,5"}, {u"txtSdv(2)", u"0,5"}, {u"txtCov(2)", u"0,8"},
-                                               {u"optTipusMatriu(1)", u"1"}, {u"optTipusMatriu(2)", u"0"},
-                                               {u"txtMedia(0)", u"2"}, {u"txtMedia(2)", u"-1"}}},
+      {"formula 1, covariances", many + Fields{{u"txtSdv(0)", u"1,5"},
+                                               {u"txtSdv(2)", u"0,5"},
+                                               {u"txtCov(2)", u"0,8"},
+                                               {u"optTipusMatriu(1)", u"1"},
+                                               {u"optTipusMatriu(2)", u"0"},
+                                               {u"txtMedia(0)", u"2"},
+                                               {u"txtMedia(2)", u"-1"}}},
       {"formula 2", many + Fields{{u"chkVariacionPaciente", u"0"}, {u"txtSdvModel", u"3,5"}}},
       {"formula 2, %CV", many + Fields{{u"chkVariacionPaciente", u"0"}, {u"chkCV", u"1"}, {u"txtCV", u"20"}}},
       {"formula 3", many + Fields{{u"chkModelMixte", u"0"}, {u"txtSdvModel", u"1,2"}, {u"txtEffectSize(1)", u"4"}}},
@@ -383,7 +408,8 @@ TEST(Dropout, AMechanismByTheValueNeedsTheMonotoneModeAndFailsBeforeTheFile) {
     EXPECT_EQ(m.failedControls, std::vector<Text>{option});
   }
   // Its effect, unreadable, fails there too; unused under MCAR, it never fails.
-  const Made bad = run({{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(3)", u"1"}, {u"txtEfectoAbandono", u"1E400"}}, true);
+  const Made bad =
+      run({{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(3)", u"1"}, {u"txtEfectoAbandono", u"1E400"}}, true);
   EXPECT_FALSE(bad.ok);
   EXPECT_TRUE(bad.file.empty());
   EXPECT_EQ(bad.failedControls, std::vector<Text>{u"txtEfectoAbandono"});

@@ -33,8 +33,8 @@ TEST(GeneralModelInputs, TheTruthIsTheModels) {
     SCOPED_TRACE(box ? "formula 2" : "formula 1");
     const GeneralModelInputs in = readGeneralModelInputs(design(texts, {{u"chkVariacionPaciente", box}}), kComma);
     EXPECT_EQ(in.trueSlopeDifferences(3), (std::vector<double>{d2, d3}));
-    EXPECT_EQ(in.trueMeanDifference(2, 1), 0.0);      // V0, time 0
-    EXPECT_EQ(in.trueMeanDifference(3, 3), d3 * 3);   // V2, time 3
+    EXPECT_EQ(in.trueMeanDifference(2, 1), 0.0);     // V0, time 0
+    EXPECT_EQ(in.trueMeanDifference(3, 3), d3 * 3);  // V2, time 3
   }
   const GeneralModelInputs shift = readGeneralModelInputs(design(texts, {{u"chkModelMixte", 0}}), kComma);
   EXPECT_EQ(shift.trueSlopeDifferences(3), (std::vector<double>{0.0, 0.0}));
@@ -62,21 +62,28 @@ TEST(GeneralModelInputs, TheTruthFailsAsTheRunFails) {
 // The model's mean of a group at a visit takes the window's means of the
 // random effects, and the error's.
 TEST(GeneralModelInputs, TheExpectedMeanTakesEveryMean) {
-  const GeneralModelInputs in = readGeneralModelInputs(
-      design({{u"Mu", u"10"}, {u"txtMedia(0)", u"1"}, {u"txtMedia(2)", u"0,5"}, {u"txtMediaError", u"0,25"},
-              {u"txtVisita(1)", u"2"}, {u"txtEfectoMedioVisita(1)", u"3"}, {u"txtEffectSize(1)", u"1"}}),
-      kComma);
+  const GeneralModelInputs in = readGeneralModelInputs(design({{u"Mu", u"10"},
+                                                               {u"txtMedia(0)", u"1"},
+                                                               {u"txtMedia(2)", u"0,5"},
+                                                               {u"txtMediaError", u"0,25"},
+                                                               {u"txtVisita(1)", u"2"},
+                                                               {u"txtEfectoMedioVisita(1)", u"3"},
+                                                               {u"txtEffectSize(1)", u"1"}}),
+                                                       kComma);
   // 10 + 1 + (1.5 + 0.5 + 0.5) x 2 + 0.25 for group 2 at V1.
   EXPECT_DOUBLE_EQ(in.expectedMean(2, 2), 16.25);
   EXPECT_DOUBLE_EQ(in.expectedMean(1, 1), 11.25);
 }
 
 TEST(GeneralModelInputs, ExpectedLinesCountEveryGroupsPatients) {
-  const GeneralModelInputs in = readGeneralModelInputs(
-      design({{u"txtNumReplicas", u"4"}, {u"txtNumGrupos", u"3"}, {u"txtNumPacGrupo(0)", u"2"},
-              {u"txtNumPacGrupo(1)", u"5"}, {u"txtNumPacGrupo(2)", u"1"}, {u"txtNumVisitas", u"6"}},
-             {{u"chkNumPac", 0}}),
-      kComma);
+  const GeneralModelInputs in = readGeneralModelInputs(design({{u"txtNumReplicas", u"4"},
+                                                               {u"txtNumGrupos", u"3"},
+                                                               {u"txtNumPacGrupo(0)", u"2"},
+                                                               {u"txtNumPacGrupo(1)", u"5"},
+                                                               {u"txtNumPacGrupo(2)", u"1"},
+                                                               {u"txtNumVisitas", u"6"}},
+                                                              {{u"chkNumPac", 0}}),
+                                                       kComma);
   EXPECT_EQ(in.linesPerReplicate(), 48);
   EXPECT_EQ(in.expectedLines(), 192);
   EXPECT_EQ(in.expectedLines(2, 3), 96);

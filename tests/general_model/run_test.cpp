@@ -18,8 +18,7 @@ namespace {
 using testing::crlfLines;
 using testing::FakeEnvironment;
 
-const std::string kHeader1 =
-    "SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ";
+const std::string kHeader1 = "SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: ";
 const std::string kHeader2 = "REPLICA, INDIVIDUO, TRATAMIENTO, VISITA, VALOR_VARIABLE ";
 
 ParametrosModelGeneral form2Defaults() { return bindGeneralModel(WindowState(form2Table())); }
@@ -122,8 +121,7 @@ TEST(GeneralModelRun, Formula1AddsPatientEffectsTimesTheVisitTimeAndTheError) {
   ParametrosModelGeneral p = onePatient(2);
   ASSERT_TRUE(mSimularModelGeneral(p, env));
   // Visit time 0: alfa + a + e = 10 + 0.5 + 2; visit time 1: 10.5 + (3 + 1.5 + 0.25) x 1 + 0.
-  EXPECT_EQ(lines(f, p), (std::vector<std::string>{kHeader1 + "0", kHeader2, "1 1 1 1 12,5",
-                                                    "1 1 1 2 15,25"}));
+  EXPECT_EQ(lines(f, p), (std::vector<std::string>{kHeader1 + "0", kHeader2, "1 1 1 1 12,5", "1 1 1 2 15,25"}));
   EXPECT_EQ(f.random.events, "ddrddr");
 }
 
@@ -168,8 +166,7 @@ TEST(GeneralModelRun, Formula3ShiftsByTheEffectSizeAndScalesTheFreshDraw) {
   FakeEnvironment f;
   // Line 1: e = +2, Y = 10 + 1, z = 1 (rho 1: no z part).
   // Line 2: e = 0, Y = 10, z = 1 (rho 0,75: half of z).
-  f.random = testing::ScriptedRandom(
-      draws({kPlusOneSd, kPlusOneSd, kPlusOneSd, kZero, kZero, kPlusOneSd}));
+  f.random = testing::ScriptedRandom(draws({kPlusOneSd, kPlusOneSd, kPlusOneSd, kZero, kZero, kPlusOneSd}));
   RunEnvironment env = f.env();
   ParametrosModelGeneral p = onePatient(2);
   p.bModelMixte = 0;
@@ -251,9 +248,8 @@ TEST(GeneralModelRun, DropoutIsDecidedOnEveryLineFromTheRoundedPercentage) {
     double draw;
     bool dropped;
   } cases[] = {
-      {u"0", 0.0, false},    {u"100", 0.99, true},  {u"10,4", 0.095, true},
-      {u"10,4", 0.1, false}, {u"0,5", 0.0, false},  {u"2,5", 0.015, true},
-      {u"2,5", 0.02, false}, {u"150", 0.99, true},  {u"-5", 0.0, false},
+      {u"0", 0.0, false},    {u"100", 0.99, true},  {u"10,4", 0.095, true}, {u"10,4", 0.1, false}, {u"0,5", 0.0, false},
+      {u"2,5", 0.015, true}, {u"2,5", 0.02, false}, {u"150", 0.99, true},   {u"-5", 0.0, false},
   };
   for (const Case& c : cases) {
     FakeEnvironment f;
@@ -322,7 +318,7 @@ struct FailureCase {
   const char* name;
   std::function<void(ParametrosModelGeneral&, FakeEnvironment&)> setUp;
   ErrorKind kind;
-  int linesAfter;  // -1: the file was never opened
+  int linesAfter;              // -1: the file was never opened
   const char16_t* fijaVisita;  // nullptr: not written
 };
 
@@ -476,10 +472,8 @@ TEST_P(GeneralModelFieldFailure, NamesTheFieldItComesFrom) {
   EXPECT_FALSE(mSimularModelGeneral(p, env));
   ASSERT_EQ(f.screen.messages.size(), 1u);
   EXPECT_EQ(f.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(f.screen.messages[0]);
-  if (c.linesAfter < 0)
-    EXPECT_TRUE(f.files.opened.empty());
-  else
-    EXPECT_EQ(static_cast<int>(lines(f, p).size()), c.linesAfter);
+  if (c.linesAfter < 0) EXPECT_TRUE(f.files.opened.empty());
+  else EXPECT_EQ(static_cast<int>(lines(f, p).size()), c.linesAfter);
 }
 
 using Texts = std::vector<std::pair<Text, Text>>;
@@ -496,20 +490,35 @@ INSTANTIATE_TEST_SUITE_P(
         FieldFailure{"replicatesBeyond64Bits", form2Table, {{u"txtNumReplicas", u"1e400"}}, {}, u"txtNumReplicas", -1},
         FieldFailure{"correlationBeyond64Bits", form2Table, {{u"txtCov(2)", u"1e400"}}, {}, u"txtCov(2)", -1},
         FieldFailure{"slopeSdvOfACovariance", form2Table, {{u"txtSdv(2)", u"1e400"}}, kCovariances, u"txtSdv(2)", -1},
-        FieldFailure{"slopeSdvOfACovarianceRowOne", form3Table, {{u"txtSdv(1)", u"1e400"}}, kCovariances, u"txtSdv(1)", -1},
-        FieldFailure{"covarianceBeyondTheRange", form2Table, {{u"txtCov(2)", u"1e300"}, {u"txtSdv(0)", u"1e300"}},
-                     kCovariances, u"", -1},
+        FieldFailure{
+            "slopeSdvOfACovarianceRowOne", form3Table, {{u"txtSdv(1)", u"1e400"}}, kCovariances, u"txtSdv(1)", -1},
+        FieldFailure{"covarianceBeyondTheRange",
+                     form2Table,
+                     {{u"txtCov(2)", u"1e300"}, {u"txtSdv(0)", u"1e300"}},
+                     kCovariances,
+                     u"",
+                     -1},
         FieldFailure{"negativeCases", form2Table, {{u"txtNumCasos", u"-1"}}, {}, u"txtNumCasos", -1},
         FieldFailure{"interceptMeanBeyond32Bits", form2Table, {{u"txtMedia(0)", u"1e39"}}, {}, u"txtMedia(0)", -1},
         FieldFailure{"slopeMeanBeyond32Bits", form3Table, {{u"txtMedia(1)", u"1e39"}}, {}, u"txtMedia(1)", -1},
-        FieldFailure{"generator", form2Table, {}, {}, u"", -1, [](FakeEnvironment& f) { f.generators.failWith = true; }},
+        FieldFailure{
+            "generator", form2Table, {}, {}, u"", -1, [](FakeEnvironment& f) { f.generators.failWith = true; }},
         FieldFailure{"visitOneAtTimeZero", form2Table, {{u"txtVisita(1)", u"0"}}, {}, u"txtVisita(1)", -1},
-        FieldFailure{"visitEffectBeyond64Bits", form3Table, {{u"txtEfectoMedioVisita(1)", u"1e400"}}, {},
-                     u"txtEfectoMedioVisita(1)", -1},
+        FieldFailure{"visitEffectBeyond64Bits",
+                     form3Table,
+                     {{u"txtEfectoMedioVisita(1)", u"1e400"}},
+                     {},
+                     u"txtEfectoMedioVisita(1)",
+                     -1},
         FieldFailure{"slopeOfTwoFieldsBeyond32Bits", form2Table, {{u"txtEffectSize(2)", u"1e39"}}, {}, u"", -1},
         FieldFailure{"sixGroups", form2Table, {{u"txtNumGrupos", u"6"}}, {}, u"txtNumGrupos", -1},
         FieldFailure{"noGroups", form3Table, {{u"txtNumGrupos", u"0"}}, {}, u"txtNumGrupos", -1},
-        FieldFailure{"fileRefused", form2Table, {}, {}, u"txtBaseDatos", -1,
+        FieldFailure{"fileRefused",
+                     form2Table,
+                     {},
+                     {},
+                     u"txtBaseDatos",
+                     -1,
                      [](FakeEnvironment& f) { f.files.refuseOpen = true; }},
         // At the first line, or where the first patient's lines read it: the
         // texts make these certain before the first patient's lines are
@@ -517,35 +526,69 @@ INSTANTIATE_TEST_SUITE_P(
         FieldFailure{"replicatesBeyond16Bits", form2Table, {{u"txtNumReplicas", u"40000"}}, {}, u"txtNumReplicas", -1},
         FieldFailure{"alfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {}, u"Mu", -1},
         FieldFailure{"errorSdvBeyond64Bits", form3Table, {{u"txtSdvError", u"1e400"}}, {}, u"txtSdvError", -1},
-        FieldFailure{"dropoutBeyond32Bits", form2Table, {{u"txtAbanonosGenerales", u"1e39"}}, {},
-                     u"txtAbanonosGenerales", -1},
+        FieldFailure{
+            "dropoutBeyond32Bits", form2Table, {{u"txtAbanonosGenerales", u"1e39"}}, {}, u"txtAbanonosGenerales", -1},
         FieldFailure{"visitsBeyond16Bits", form2Table, {{u"txtNumVisitas", u"40000"}}, {}, u"txtNumVisitas", -1},
-        FieldFailure{"groupSizeBeyond16Bits", form2Table, {{u"txtNumPacGrupo(0)", u"40000"}}, {{u"chkNumPac", 0}},
-                     u"txtNumPacGrupo(0)", -1},
-        FieldFailure{"genericSdvBeyond32Bits", form2Table, {{u"txtSdvModel", u"1e39"}}, kFormula2, u"txtSdvModel", -1},
-        FieldFailure{"cvBeyond64Bits", form2Table, {{u"txtCV", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
-                     u"txtCV", -1},
-        FieldFailure{"cvOfAlfaBeyond64Bits", form2Table, {{u"Mu", u"1e400"}}, {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
-                     u"Mu", -1},
-        FieldFailure{"cvTimesAlfaBeyond32Bits", form2Table, {{u"Mu", u"1e30"}, {u"txtCV", u"1e30"}},
-                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}}, u"", -1},
-        FieldFailure{"visitTimeOfV2AtTheThirdVisit", form2Table, {{u"txtVisita(2)", u"1e400"}}, {}, u"txtVisita(2)",
+        FieldFailure{"groupSizeBeyond16Bits",
+                     form2Table,
+                     {{u"txtNumPacGrupo(0)", u"40000"}},
+                     {{u"chkNumPac", 0}},
+                     u"txtNumPacGrupo(0)",
                      -1},
+        FieldFailure{"genericSdvBeyond32Bits", form2Table, {{u"txtSdvModel", u"1e39"}}, kFormula2, u"txtSdvModel", -1},
+        FieldFailure{"cvBeyond64Bits",
+                     form2Table,
+                     {{u"txtCV", u"1e400"}},
+                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+                     u"txtCV",
+                     -1},
+        FieldFailure{"cvOfAlfaBeyond64Bits",
+                     form2Table,
+                     {{u"Mu", u"1e400"}},
+                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+                     u"Mu",
+                     -1},
+        FieldFailure{"cvTimesAlfaBeyond32Bits",
+                     form2Table,
+                     {{u"Mu", u"1e30"}, {u"txtCV", u"1e30"}},
+                     {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+                     u"",
+                     -1},
+        FieldFailure{
+            "visitTimeOfV2AtTheThirdVisit", form2Table, {{u"txtVisita(2)", u"1e400"}}, {}, u"txtVisita(2)", -1},
         FieldFailure{"elevenVisits", form2Table, {{u"txtNumVisitas", u"11"}}, {}, u"txtNumVisitas", -1},
-        FieldFailure{"formula3NegativeCorrelation", form2Table, {{u"txtCorrelacion(2)", u"-0,1"}}, kFormula3,
-                     u"txtCorrelacion(2)", -1},
+        FieldFailure{"formula3NegativeCorrelation",
+                     form2Table,
+                     {{u"txtCorrelacion(2)", u"-0,1"}},
+                     kFormula3,
+                     u"txtCorrelacion(2)",
+                     -1},
         // Where the walk of a replicate first uses it, past the first
         // patient: the lines before stay.
-        FieldFailure{"formula3EmptyEffectSizeOfGroup2", form2Table, {{u"txtEffectSize(1)", u""}}, kFormula3,
-                     u"txtEffectSize(1)", 2 + 10 * 3},
-        FieldFailure{"alfaWhereGroup1HasNoPatients", form2Table,
+        FieldFailure{"formula3EmptyEffectSizeOfGroup2",
+                     form2Table,
+                     {{u"txtEffectSize(1)", u""}},
+                     kFormula3,
+                     u"txtEffectSize(1)",
+                     2 + 10 * 3},
+        FieldFailure{"alfaWhereGroup1HasNoPatients",
+                     form2Table,
                      {{u"Mu", u"1e400"}, {u"txtNumPacGrupo(0)", u"0"}, {u"txtNumPacGrupo(1)", u"2"}},
-                     {{u"chkNumPac", 0}}, u"Mu", -1},
-        FieldFailure{"ownPatientsSecondGroupSize", form2Table,
+                     {{u"chkNumPac", 0}},
+                     u"Mu",
+                     -1},
+        FieldFailure{"ownPatientsSecondGroupSize",
+                     form2Table,
                      {{u"txtNumPacGrupo(0)", u"4"}, {u"txtNumPacGrupo(1)", u"1E400"}},
-                     {{u"chkNumPac", 0}, {u"chkEfectosIndependientes", 1}}, u"txtNumPacGrupo(1)", 2 + 4 * 3},
-        FieldFailure{"groupLargerThanTheCases", form2Table,
-                     {{u"txtNumCasos", u"2"}, {u"txtNumPacGrupo(0)", u"3"}}, {{u"chkNumPac", 0}}, u"", 2 + 2 * 3},
+                     {{u"chkNumPac", 0}, {u"chkEfectosIndependientes", 1}},
+                     u"txtNumPacGrupo(1)",
+                     2 + 4 * 3},
+        FieldFailure{"groupLargerThanTheCases",
+                     form2Table,
+                     {{u"txtNumCasos", u"2"}, {u"txtNumPacGrupo(0)", u"3"}},
+                     {{u"chkNumPac", 0}},
+                     u"",
+                     2 + 2 * 3},
         FieldFailure{"diskFull", form2Table, {}, {}, u"", 0, [](FakeEnvironment& f) { f.files.failAfterBytes = 0; }}),
     [](const ::testing::TestParamInfo<FieldFailure>& info) { return info.param.name; });
 
@@ -563,8 +606,7 @@ TEST(GeneralModelRun, AFullDiskIsAFailureAndKeepsTheWholeLinesTheDiskTook) {
     EXPECT_FALSE(mSimularModelGeneral(p, env));
     ASSERT_EQ(f.screen.messages.size(), 1u);
     EXPECT_NE(toUtf8(f.screen.messages[0]).find("Disco lleno"), std::string::npos);
-    EXPECT_EQ(f.files.files[u"Simulacion.txt"],
-              testing::wholeLines(all.substr(0, static_cast<size_t>(room))));
+    EXPECT_EQ(f.files.files[u"Simulacion.txt"], testing::wholeLines(all.substr(0, static_cast<size_t>(room))));
     EXPECT_EQ(f.files.openNow, 0);
   }
 }

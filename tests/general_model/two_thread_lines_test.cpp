@@ -150,8 +150,11 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       // The error's draw leaves the 32-bit range now and then: the first
       // such line, deep in a later block, ends the file.
       {"formula 1, a value out of range in a later block",
-       generalModel({{u"txtNumReplicas", u"5"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"},
-                     {u"txtMediaError", u"3e38"}, {u"txtSdvError", u"1e37"}}),
+       generalModel({{u"txtNumReplicas", u"5"},
+                     {u"txtNumCasos", u"2000"},
+                     {u"txtNumVisitas", u"10"},
+                     {u"txtMediaError", u"3e38"},
+                     {u"txtSdvError", u"1e37"}}),
        false},
       {"formula 3, a correlation above 1 at visit V4",
        generalModel({{u"txtNumCasos", u"50"}, {u"txtNumVisitas", u"6"}, {u"txtCorrelacion(4)", u"1,5"}},
@@ -163,31 +166,45 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
        false},
       {"eleven visits", generalModel({{u"txtNumVisitas", u"11"}}), false, std::nullopt, true},
       {"own patients, monotone dropout, CSV",
-       generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"700"}, {u"txtNumVisitas", u"10"},
+       generalModel({{u"txtNumReplicas", u"3"},
+                     {u"txtNumCasos", u"700"},
+                     {u"txtNumVisitas", u"10"},
                      {u"txtAbanonosGenerales", u"15"}},
                     {{u"chkEfectosIndependientes", 1}, {u"chkAbandonoDefinitivo", 1}, {u"optFormato(2)", 1}}),
        true},
       // Rates per group and visit: a rate of 0 takes no draw, so the lines'
       // draws start where the rule says.
       {"own patients, monotone MAR dropout, rates per group and visit",
-       generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"700"}, {u"txtNumVisitas", u"8"},
-                     {u"txtAbandonoGrupo(2)", u"0"}, {u"txtAbandonoGrupo(3)", u"35"}, {u"txtAbandonoVisita(2)", u"0"},
-                     {u"txtAbandonoVisita(5)", u"60"}, {u"txtEfectoAbandono", u"1,5"}},
+       generalModel({{u"txtNumReplicas", u"3"},
+                     {u"txtNumCasos", u"700"},
+                     {u"txtNumVisitas", u"8"},
+                     {u"txtAbandonoGrupo(2)", u"0"},
+                     {u"txtAbandonoGrupo(3)", u"35"},
+                     {u"txtAbandonoVisita(2)", u"0"},
+                     {u"txtAbandonoVisita(5)", u"60"},
+                     {u"txtEfectoAbandono", u"1,5"}},
                     {{u"chkEfectosIndependientes", 1}, {u"chkAbandonoDefinitivo", 1}, {u"optMecanismo(2)", 1}}),
        true},
       {"formula 3, monotone MNAR dropout, intermittent rates per group",
-       generalModel({{u"txtNumCasos", u"900"}, {u"txtNumVisitas", u"6"}, {u"txtAbandonoGrupo(1)", u"0"},
-                     {u"txtAbandonoGrupo(4)", u"100"}, {u"txtEfectoAbandono", u"-2"}},
+       generalModel({{u"txtNumCasos", u"900"},
+                     {u"txtNumVisitas", u"6"},
+                     {u"txtAbandonoGrupo(1)", u"0"},
+                     {u"txtAbandonoGrupo(4)", u"100"},
+                     {u"txtEfectoAbandono", u"-2"}},
                     {{u"chkModelMixte", 0}, {u"chkAbandonoDefinitivo", 1}, {u"optMecanismo(3)", 1}}),
        true},
       // Every patient's lines read the rate of V4: certain before the
       // first line, so the file is left as it was.
       {"intermittent rates per visit, one failing at V4",
-       generalModel({{u"txtNumCasos", u"1500"}, {u"txtNumVisitas", u"6"}, {u"txtAbandonoVisita(1)", u"40"},
+       generalModel({{u"txtNumCasos", u"1500"},
+                     {u"txtNumVisitas", u"6"},
+                     {u"txtAbandonoVisita(1)", u"40"},
                      {u"txtAbandonoVisita(4)", u"1E400"}}),
        false, std::nullopt, true},
       {"intermittent rates per visit, group 2's failing at its first line",
-       generalModel({{u"txtNumCasos", u"1500"}, {u"txtNumVisitas", u"6"}, {u"txtAbandonoVisita(1)", u"40"},
+       generalModel({{u"txtNumCasos", u"1500"},
+                     {u"txtNumVisitas", u"6"},
+                     {u"txtAbandonoVisita(1)", u"40"},
                      {u"txtAbandonoGrupo(2)", u"1E400"}}),
        false},
       {"own patients and streams, replicates 2 to 5 of 6",
@@ -195,7 +212,9 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
                     {{u"chkEfectosIndependientes", 1}}),
        true, ReplicateRange{2, 5}},
       {"own patients, a group's count failing where the walk reaches it",
-       generalModel({{u"txtNumReplicas", u"2"}, {u"txtNumCasos", u"900"}, {u"txtNumPacGrupo(0)", u"900"},
+       generalModel({{u"txtNumReplicas", u"2"},
+                     {u"txtNumCasos", u"900"},
+                     {u"txtNumPacGrupo(0)", u"900"},
                      {u"txtNumPacGrupo(1)", u"1E400"}},
                     {{u"chkEfectosIndependientes", 1}, {u"chkNumPac", 0}}),
        false, ReplicateRange{}},
@@ -212,12 +231,12 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       {"formula 1, a visit time beyond the range at V8, three visits",
        generalModel({{u"txtNumCasos", u"1500"}, {u"txtVisita(8)", u"1e400"}}), true},
       {"formula 3, an error mean beyond the range",
-       generalModel({{u"txtNumCasos", u"1500"}, {u"txtMediaError", u"1e400"}}, {{u"chkModelMixte", 0}}),
-       false, std::nullopt, true},
+       generalModel({{u"txtNumCasos", u"1500"}, {u"txtMediaError", u"1e400"}}, {{u"chkModelMixte", 0}}), false,
+       std::nullopt, true},
       {"viral load, several blocks", viralLoad({{u"txtNumCasos", u"2001"}, {u"txtNumReplicas", u"7"}}), true},
       {"viral load, a value out of range inside a case",
-       viralLoad({{u"txtNumCasos", u"5000"}, {u"txtNumReplicas", u"3"}, {u"txtMedia(0)", u"3e38"},
-                  {u"txtSdv(0)", u"1e37"}}),
+       viralLoad(
+           {{u"txtNumCasos", u"5000"}, {u"txtNumReplicas", u"3"}, {u"txtMedia(0)", u"3e38"}, {u"txtSdv(0)", u"1e37"}}),
        false},
   };
   std::vector<Outcome> oneThread;
@@ -233,12 +252,9 @@ TEST(TwoThreadLines, WriteTheBytesOfTheOneThreadLoopAndFailAtTheSameLine) {
       EXPECT_EQ(blocks.messages, one.messages);
       EXPECT_EQ(one.failedControls.size(), c.ok ? 0u : 1u);
       EXPECT_EQ(blocks.failedControls, one.failedControls);
-      if (c.beforeTheFirstByte)
-        EXPECT_EQ(one.file, "");
-      else
-        EXPECT_GT(one.file.size(), 100u);
-      EXPECT_TRUE(blocks.file == one.file)
-          << "sizes " << blocks.file.size() << " and " << one.file.size();
+      if (c.beforeTheFirstByte) EXPECT_EQ(one.file, "");
+      else EXPECT_GT(one.file.size(), 100u);
+      EXPECT_TRUE(blocks.file == one.file) << "sizes " << blocks.file.size() << " and " << one.file.size();
       if (c.ok) {
         EXPECT_EQ(blocks.sourceState, one.sourceState);
       }
@@ -257,8 +273,8 @@ TEST(TwoThreadLines, TheRunsTellTheLinesMadeOfTheLinesExpected) {
   } cases[] = {
       {"general model", generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"4"}}),
        3 * 5 * 2000 * 4, std::nullopt},
-      {"general model, replicates 2 to 3", generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"300"}},
-                                                       {{u"chkEfectosIndependientes", 1}}),
+      {"general model, replicates 2 to 3",
+       generalModel({{u"txtNumReplicas", u"3"}, {u"txtNumCasos", u"300"}}, {{u"chkEfectosIndependientes", 1}}),
        2 * 5 * 300 * 3, ReplicateRange{2, 3}},
       {"viral load", viralLoad({{u"txtNumCasos", u"3000"}, {u"txtNumReplicas", u"2"}}), 2 * 3000 * 10, std::nullopt},
   };
@@ -275,8 +291,7 @@ TEST(TwoThreadLines, TheRunsTellTheLinesMadeOfTheLinesExpected) {
 }
 
 TEST(TwoThreadLines, AFailingWriteEndsTheRunWithItsError) {
-  const LineRun run =
-      generalModel({{u"txtNumReplicas", u"4"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}});
+  const LineRun run = generalModel({{u"txtNumReplicas", u"4"}, {u"txtNumCasos", u"2000"}, {u"txtNumVisitas", u"10"}});
   const Outcome full = runWith(run, false);
   onCoreCounts([&] {
     for (int64_t after : {int64_t{0}, int64_t{150}, int64_t{3'000'000}}) {

@@ -1,13 +1,14 @@
 // What a field's text is read as, and when that is likely not what was
 // meant: a table of texts per reading, then the fields of each window's runs.
 
+#include "notes/reading_notes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "common/text.h"
 #include "general_model/window_controls.h"
-#include "notes/reading_notes.h"
 #include "notes/shared_patients.h"
 #include "notes/text_readings.h"
 #include "power/power_study.h"
@@ -29,8 +30,7 @@ struct TextCase {
   const char16_t* reasons;  // empty: read as meant
 };
 
-constexpr NumberReading T = NumberReading::Tolerant, L = NumberReading::LeadingNumber,
-                        R = NumberReading::Regional;
+constexpr NumberReading T = NumberReading::Tolerant, L = NumberReading::LeadingNumber, R = NumberReading::Regional;
 constexpr Rounding None = Rounding::None, W16 = Rounding::Whole16;
 
 TEST(TextReadings, SayWhatATextIsReadAsAndWhenThatIsLikelyATypo) {
@@ -139,51 +139,105 @@ struct FieldCase {
 
 TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
   const FieldCase cases[] = {
-      {"the issue's example", &form2Table, RunKind::GeneralModel, kComma, {{u"Mu", u"8.34"}},
+      {"the issue's example",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"Mu", u"8.34"}},
        {"Mu=8.34 se lee como 834 (la coma es el separador decimal)"}},
-      {"tolerant fields ignore the separator", &form2Table, RunKind::GeneralModel, kPoint,
+      {"tolerant fields ignore the separator",
+       &form2Table,
+       RunKind::GeneralModel,
+       kPoint,
        {{u"Mu", u"8,34"}, {u"txtSdvError", u"0.5"}},
        {"txtSdvError=0.5 se lee como 5 (la coma es el separador decimal)"}},
-      {"counts", &form2Table, RunKind::GeneralModel, kComma,
+      {"counts",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
        {{u"txtNumCasos", u"1.000"}, {u"txtNumReplicas", u"1O0"}, {u"txtNumVisitas", u"abc"}},
        {"txtNumCasos=1.000 se lee como 1 (el punto es el separador decimal)",
         "txtNumReplicas=1O0 se lee como 1 (solo se lee '1')",
         "txtNumVisitas=abc se lee como 0 (no empieza por un número)"}},
-      {"a decimal field without a number", &form2Table, RunKind::GeneralModel, kComma,
-       {{u"txtSdvError", u""}}, {"txtSdvError= se lee como 0 (está vacío)"}},
-      {"only the groups the run has", &form2Table, RunKind::GeneralModel, kComma,
+      {"a decimal field without a number",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"txtSdvError", u""}},
+       {"txtSdvError= se lee como 0 (está vacío)"}},
+      {"only the groups the run has",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
        {{u"txtNumGrupos", u"2"}, {u"txtEffectSize(1)", u"0.3"}, {u"txtEffectSize(2)", u"0.3"}},
        {"txtEffectSize(1)=0.3 se lee como 3 (la coma es el separador decimal)"}},
-      {"formula 3 shifts by the regional reading", &form2Table, RunKind::GeneralModel, kComma,
+      {"formula 3 shifts by the regional reading",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
        {{u"chkModelMixte", u"0"}, {u"txtEffectSize(1)", u"1.5"}, {u"txtCorrelacion(1)", u"0.95"}},
        {"txtEffectSize(1)=1.5 se lee como 15 (el separador decimal es ',')",
         "txtCorrelacion(1)=0.95 se lee como 95 (la coma es el separador decimal)"}},
-      {"formula 1 reads no correlation nor generic sd", &form2Table, RunKind::GeneralModel, kComma,
-       {{u"txtCorrelacion(1)", u"0.95"}, {u"txtSdvModel", u"0.5"}}, {}},
+      {"formula 1 reads no correlation nor generic sd",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"txtCorrelacion(1)", u"0.95"}, {u"txtSdvModel", u"0.5"}},
+       {}},
       // An empty rate takes the general one: only a typed one is read, and
       // only for the groups and visits the run has; the effect of the value
       // only where a mechanism uses it.
-      {"the dropout's rates and effect", &form2Table, RunKind::GeneralModel, kComma,
-       {{u"txtNumGrupos", u"2"}, {u"txtAbandonoGrupo(1)", u""}, {u"txtAbandonoGrupo(2)", u"12.5"},
-        {u"txtAbandonoGrupo(3)", u"12.5"}, {u"txtAbandonoVisita(2)", u"7,5%"}, {u"txtAbandonoVisita(3)", u"0.5"},
+      {"the dropout's rates and effect",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"txtNumGrupos", u"2"},
+        {u"txtAbandonoGrupo(1)", u""},
+        {u"txtAbandonoGrupo(2)", u"12.5"},
+        {u"txtAbandonoGrupo(3)", u"12.5"},
+        {u"txtAbandonoVisita(2)", u"7,5%"},
+        {u"txtAbandonoVisita(3)", u"0.5"},
         {u"txtEfectoAbandono", u"0.5"}},
        {"txtAbandonoGrupo(2)=12.5 se lee como 125 (la coma es el separador decimal)",
         "txtAbandonoVisita(2)=7,5% se lee como 7,5 (solo se lee '7,5')"}},
-      {"the effect of the value under MNAR", &form2Table, RunKind::GeneralModel, kComma,
-       {{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(1)", u"0"}, {u"optMecanismo(3)", u"1"},
+      {"the effect of the value under MNAR",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"chkAbandonoDefinitivo", u"1"},
+        {u"optMecanismo(1)", u"0"},
+        {u"optMecanismo(3)", u"1"},
         {u"txtEfectoAbandono", u"0.5"}},
        {"txtEfectoAbandono=0.5 se lee como 5 (la coma es el separador decimal)"}},
-      {"the random effects' sds in the covariance kind", &form3Table, RunKind::GeneralModel, kComma,
+      {"the random effects' sds in the covariance kind",
+       &form3Table,
+       RunKind::GeneralModel,
+       kComma,
        {{u"optTipusMatriu(1)", u"1"}, {u"txtSdv(1)", u"0.821"}},
        {"txtSdv(1)=0.821 se lee como 821 (la coma es el separador decimal)"}},
-      {"the power study's level", &powerTable, RunKind::Power, kComma,
-       {{u"txtNivel", u"0,05abc"}}, {"txtNivel=0,05abc se lee como 0,05 (solo se lee '0,05')"}},
-      {"the power study's level 0.05", &powerTable, RunKind::Power, kComma,
-       {{u"txtNivel", u"0.05"}}, {"txtNivel=0.05 se lee como 5 (la coma es el separador decimal)"}},
-      {"the summary's level", &powerTable, RunKind::PowerSummary, kComma,
+      {"the power study's level",
+       &powerTable,
+       RunKind::Power,
+       kComma,
+       {{u"txtNivel", u"0,05abc"}},
+       {"txtNivel=0,05abc se lee como 0,05 (solo se lee '0,05')"}},
+      {"the power study's level 0.05",
+       &powerTable,
+       RunKind::Power,
+       kComma,
+       {{u"txtNivel", u"0.05"}},
+       {"txtNivel=0.05 se lee como 5 (la coma es el separador decimal)"}},
+      {"the summary's level",
+       &powerTable,
+       RunKind::PowerSummary,
+       kComma,
        {{u"txtNivel", u"0,1.5"}, {u"Mu", u"8.34"}},
        {"txtNivel=0,1.5 se lee como 0,15 (la coma es el separador decimal)"}},
-      {"the viral load under a decimal point", &form1Table, RunKind::ViralLoad, kPoint, {},
+      {"the viral load under a decimal point",
+       &form1Table,
+       RunKind::ViralLoad,
+       kPoint,
+       {},
        {"txtSdv(1)=0,025 se lee como 0,025 en la matriz de dispersión y como 25 en la escala del efecto "
         "(el separador decimal es '.')",
         "txtSdv(2)=0,821 se lee como 0,821 en la matriz de dispersión y como 821 en la escala del efecto "
@@ -191,10 +245,16 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
         "txtSdv(3)=0,019 se lee como 0,019 en la matriz de dispersión y como 19 en la escala del efecto "
         "(el separador decimal es '.')",
         "txtSdv(0)=2,52 se lee como 252 en el grupo 1 y como 2,52 en el grupo 2 (el separador decimal es '.')"}},
-      {"a regional text the run cannot read", &form1Table, RunKind::ViralLoad, kComma,
+      {"a regional text the run cannot read",
+       &form1Table,
+       RunKind::ViralLoad,
+       kComma,
        {{u"txtMedia(1)", u"abc"}},
        {"! txtMedia(1)=abc no se puede leer: No coinciden los tipos: 'abc' no es un número"}},
-      {"the scripts read the visits two ways", &form3Table, RunKind::Scripts, kComma,
+      {"the scripts read the visits two ways",
+       &form3Table,
+       RunKind::Scripts,
+       kComma,
        {{u"txtNumVisitas", u"3.5"}},
        {"txtNumVisitas=3.5 se lee como 35 en el fichero de condición y como 4 como fila de visita "
         "(el separador decimal es ','; el punto es el separador decimal; se redondea a un número entero)"}},

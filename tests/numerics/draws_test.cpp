@@ -63,9 +63,9 @@ TEST(Abandona, ReseedsFirstThenDrawsUnlessThePercentageRoundsToZero) {
     bool dropped;
     const char* events;
   } cases[] = {
-      {0.0f, 0.0, false, "r"},     {0.5f, 0.0, false, "r"},    {1.5f, 0.015, true, "rd"},
-      {1.5f, 0.02, false, "rd"},   {2.5f, 0.015, true, "rd"},  {2.5f, 0.02, false, "rd"},
-      {10.0f, 0.095, true, "rd"},  {10.0f, 0.1, false, "rd"},  {100.0f, 0.9999, true, "rd"},
+      {0.0f, 0.0, false, "r"},      {0.5f, 0.0, false, "r"},   {1.5f, 0.015, true, "rd"},
+      {1.5f, 0.02, false, "rd"},    {2.5f, 0.015, true, "rd"}, {2.5f, 0.02, false, "rd"},
+      {10.0f, 0.095, true, "rd"},   {10.0f, 0.1, false, "rd"}, {100.0f, 0.9999, true, "rd"},
       {150.0f, 0.9999, true, "rd"}, {-5.0f, 0.0, false, "rd"}, {10.4f, 0.095, true, "rd"},
   };
   for (const Case& c : cases) {

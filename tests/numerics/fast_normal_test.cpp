@@ -25,8 +25,17 @@ double relativeGap(double a, double b) { return b == 0 ? std::fabs(a) : std::fab
 // Uniforms where the polynomials are weakest: ends of the range, the
 // reduction's turning points, the logarithm's split at sqrt(2).
 std::vector<double> edgeUniforms() {
-  std::vector<double> u = {0x1p-53, 0x1p-40, 1e-9, 0.125, 0.25, 0.5, 0.75, 1.0 - 0x1p-53,
-                           1.0 - 0x1p-40, std::sqrt(0.5), std::sqrt(0.5) * 2 - 1};
+  std::vector<double> u = {0x1p-53,
+                           0x1p-40,
+                           1e-9,
+                           0.125,
+                           0.25,
+                           0.5,
+                           0.75,
+                           1.0 - 0x1p-53,
+                           1.0 - 0x1p-40,
+                           std::sqrt(0.5),
+                           std::sqrt(0.5) * 2 - 1};
   for (double turn : {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875, 1.0})
     for (double d : {-1e-15, -1e-9, 1e-9, 1e-15})
       if (turn + d > 0 && turn + d < 1) u.push_back(turn + d);
@@ -44,8 +53,7 @@ TEST(FastNormal, SineAndLogarithmStayWithinAFewUnitsOfTheLibrary) {
     if (x > 0) {
       worstLog = std::max(worstLog, relativeGap(approx::logUnit(x), std::log(x)));
       const NormalUniforms pair{x, x};
-      worstNormal = std::max(worstNormal,
-                             relativeGap(approx::standardNormal(x, x), standardNormal(pair)));
+      worstNormal = std::max(worstNormal, relativeGap(approx::standardNormal(x, x), standardNormal(pair)));
     }
   }
   // A few units of 2^-52, far inside the slack the checks allow.
@@ -66,11 +74,11 @@ TEST(FastNormal, CertainFloatOnlyWhenTheWholeIntervalNarrowsToIt) {
       {static_cast<double>(f), 0.0, f},
       {static_cast<double>(f), 1e-12, f},
       {next, 1e-12, f},
-      {midpoint, 1e-12, std::nullopt},          // either neighbour
-      {midpoint - 2e-12, 1e-12, f},              // below the midpoint by more than the slack
+      {midpoint, 1e-12, std::nullopt},  // either neighbour
+      {midpoint - 2e-12, 1e-12, f},     // below the midpoint by more than the slack
       {midpoint + 2e-12, 1e-12, std::nextafter(f, 10.0f)},
-      {0.0, 1e-300, std::nullopt},               // -0 and +0 differ in sign
-      {1e39, 1.0, std::nullopt},                 // beyond the floats
+      {0.0, 1e-300, std::nullopt},  // -0 and +0 differ in sign
+      {1e39, 1.0, std::nullopt},    // beyond the floats
       {std::numeric_limits<double>::infinity(), 0.0, std::nullopt},
       {std::numeric_limits<double>::quiet_NaN(), 0.0, std::nullopt},
   };
@@ -109,9 +117,8 @@ std::optional<float> fast32(const NormalDraw& d, double mean, double sd, ErrorKi
 // next to a rounding boundary between two floats, where a fast value taken
 // without its check would land on the wrong side about half the time.
 TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
-  const std::pair<double, double> meanSd[] = {{8.34, 2.52}, {0.0, 1.0},  {0.0, 1e-30},
-                                              {-3.0, 0.001}, {1e8, 1.0}, {0.5, 1e6},
-                                              {1e-40, 1e-42}};
+  const std::pair<double, double> meanSd[] = {{8.34, 2.52}, {0.0, 1.0}, {0.0, 1e-30},  {-3.0, 0.001},
+                                              {1e8, 1.0},   {0.5, 1e6}, {1e-40, 1e-42}};
   // Rows that fail with Overflow (some or all of the time), for fewer draws:
   // a failure costs far more than a float.
   const std::pair<double, double> overflowing[] = {{3e38, 1e37}, {0.0, 1e300}, {1e308, 1e308}};
@@ -136,8 +143,7 @@ TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
           ASSERT_EQ(std::bit_cast<uint32_t>(*got), std::bit_cast<uint32_t>(*want))
               << u[i] << " " << u[i + 1] << " " << mean << " " << sd << " error " << error;
           const float unchecked = static_cast<float>(fast * (1 + error) * sd + mean);
-          if (sd == 1.0 && mean == boundary - standardNormal(pair) && unchecked != *want)
-            ++nearBoundary;
+          if (sd == 1.0 && mean == boundary - standardNormal(pair) && unchecked != *want) ++nearBoundary;
         } else {
           EXPECT_EQ(fastKind, exactKind);
           ++failures;
@@ -145,8 +151,8 @@ TEST(FastNormal, FloatsAndFailuresAreTheLibrarysEvenWithAnOffFastValue) {
         ++compared;
       }
   }
-  EXPECT_GT(failures, 0);         // the overflow rows were reached
-  EXPECT_GT(nearBoundary, 100);   // and the check had work to do
+  EXPECT_GT(failures, 0);        // the overflow rows were reached
+  EXPECT_GT(nearBoundary, 100);  // and the check had work to do
   EXPECT_GT(compared, 90000);
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/run_error.h"
-#include "effects/dispersion_matrix.h"
 #include "effects/correlated_normals.h"
+#include "effects/dispersion_matrix.h"
 #include "numerics/leading_number.h"
 #include "numerics/tolerant_reading.h"
 #include "support/fakes.h"
@@ -72,8 +72,7 @@ TEST(MessageNumbers, AViralLoadRunUnderADecimalPointShowsThem) {
   RunEnvironment env = fx.env();
   EXPECT_FALSE(simulateViralLoad(p, env));
   ASSERT_EQ(fx.screen.messages.size(), 1u);
-  EXPECT_NE(fx.screen.messages[0].find(u"(de -32,768 a 32,767)"), Text::npos)
-      << toUtf8(fx.screen.messages[0]);
+  EXPECT_NE(fx.screen.messages[0].find(u"(de -32,768 a 32,767)"), Text::npos) << toUtf8(fx.screen.messages[0]);
   EXPECT_EQ(messageWhole(1000), Text(u"1.000"));  // the run's settings end with it
 }
 

@@ -30,9 +30,7 @@ int compareSingle(float v) {
   for (float x : {v, -v})
     for (char d : {',', '.'})
       if (fast(x, d) != plain(x, d)) {
-        if (++bad <= 3)
-          ADD_FAILURE() << "value " << std::hexfloat << x << ": " << fast(x, d) << " vs "
-                        << plain(x, d);
+        if (++bad <= 3) ADD_FAILURE() << "value " << std::hexfloat << x << ": " << fast(x, d) << " vs " << plain(x, d);
       }
   return bad;
 }
@@ -57,9 +55,9 @@ TEST(FastSingleText, EqualsPlainAroundEveryPowerOfTen) {
 
 TEST(FastSingleText, EqualsPlainForSpecialAndExtremeValues) {
   int bad = 0;
-  for (float v : {0.0f, -0.0f, 1.0f, 0.5f, 1e-4f, 1e7f, 9999999.0f, 9999999.5f,
-                  std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-                  std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()})
+  for (float v : {0.0f, -0.0f, 1.0f, 0.5f, 1e-4f, 1e7f, 9999999.0f, 9999999.5f, std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                  std::numeric_limits<float>::infinity()})
     bad += compareSingle(v);
   EXPECT_EQ(bad, 0);
 }

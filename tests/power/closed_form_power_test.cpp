@@ -51,9 +51,13 @@ TEST(NoncentralT, TheTwoSidedPowerIsRs) {
 GeneralModelInputs designOf(std::initializer_list<std::pair<const char16_t*, const char16_t*>> more = {},
                             bool mixed = true) {
   WindowState w(powerTable());
-  for (auto [c, t] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-           {u"txtNumGrupos", u"2"},       {u"txtNumVisitas", u"6"},      {u"txtSdv(2)", u"0,821"},
-           {u"txtSdvError", u"2,52"},     {u"txtEffectSize(1)", u"0,5"}, {u"txtAbanonosGenerales", u"0"}})
+  for (auto [c, t] :
+       std::initializer_list<std::pair<const char16_t*, const char16_t*>>{{u"txtNumGrupos", u"2"},
+                                                                          {u"txtNumVisitas", u"6"},
+                                                                          {u"txtSdv(2)", u"0,821"},
+                                                                          {u"txtSdvError", u"2,52"},
+                                                                          {u"txtEffectSize(1)", u"0,5"},
+                                                                          {u"txtAbanonosGenerales", u"0"}})
     w.setText(c, t);
   w.setState(u"chkEfectosIndependientes", 1);
   w.setState(u"chkModelMixte", mixed ? 1 : 0);
@@ -69,10 +73,10 @@ TEST(ClosedFormPower, IsTheGlsPowerOfTheComparison) {
     int n1, n2;
     double power;
   } cases[] = {
-      {"slopes", 10, 10, 0.253466253175373},  {"slopes", 46, 46, 0.799022608425037},
-      {"slopes", 47, 47, 0.807443057990851},  {"slopes", 100, 100, 0.985007836562936},
-      {"slopes", 30, 45, 0.696445270257553},  {"mmrm", 10, 10, 0.257027463650795},
-      {"mmrm", 30, 30, 0.623858024683825},    {"mmrm", 30, 45, 0.703405578386332},
+      {"slopes", 10, 10, 0.253466253175373}, {"slopes", 46, 46, 0.799022608425037},
+      {"slopes", 47, 47, 0.807443057990851}, {"slopes", 100, 100, 0.985007836562936},
+      {"slopes", 30, 45, 0.696445270257553}, {"mmrm", 10, 10, 0.257027463650795},
+      {"mmrm", 30, 30, 0.623858024683825},   {"mmrm", 30, 45, 0.703405578386332},
   };
   const GeneralModelInputs in = designOf();
   for (const auto& c : cases) {

@@ -43,8 +43,9 @@ TEST(PowerRun, TheLevelsFailureSaysWhatWasRead) {
     const char16_t* text;
     const char16_t* description;
   } cases[] = {
-      {u"0.05", u"Llamada a procedimiento o argumento no válidos: el nivel de significación (txtNivel) debe "
-                u"estar entre 0 y 1: '0.05' se lee como 5"},
+      {u"0.05",
+       u"Llamada a procedimiento o argumento no válidos: el nivel de significación (txtNivel) debe "
+       u"estar entre 0 y 1: '0.05' se lee como 5"},
       {u"1E400", u"Desbordamiento: el nivel de significación (txtNivel) '1E400' no se puede leer"},
   };
   for (const auto& c : cases) {

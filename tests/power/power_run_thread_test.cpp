@@ -3,8 +3,6 @@
 // to the file's precision), and a results file that fills up keeps whole
 // rows and fails the run.
 
-#include "power/power_run.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +20,7 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "numerics/random_source.h"
+#include "power/power_run.h"
 #include "power/study_analysis.h"
 #include "support/fakes.h"
 
@@ -131,9 +130,14 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
 // incomplete patients and the rules their work).
 TEST(PowerRunThreads, EveryAnalysisFitsTheRunsOwnValues) {
   WindowState w(form2Table());
-  for (auto [name, text] : {std::pair{u"txtNumReplicas", u"6"}, {u"txtNumGrupos", u"3"}, {u"txtNumCasos", u"12"},
-                            {u"txtNumVisitas", u"5"}, {u"txtEffectSize(1)", u"0,4"}, {u"txtEffectSize(2)", u"0"},
-                            {u"txtAbanonosGenerales", u"15"}, {u"txtSdv(0)", u"1"}})
+  for (auto [name, text] : {std::pair{u"txtNumReplicas", u"6"},
+                            {u"txtNumGrupos", u"3"},
+                            {u"txtNumCasos", u"12"},
+                            {u"txtNumVisitas", u"5"},
+                            {u"txtEffectSize(1)", u"0,4"},
+                            {u"txtEffectSize(2)", u"0"},
+                            {u"txtAbanonosGenerales", u"15"},
+                            {u"txtSdv(0)", u"1"}})
     w.setText(name, text);
   w.setState(u"chkAbandonoDefinitivo", 1);
   const ParametrosModelGeneral p = bindGeneralModel(w);
@@ -225,7 +229,7 @@ TEST(PowerRunThreads, AResultsFileThatFillsUpKeepsWholeRowsAndFailsTheRun) {
   ASSERT_EQ(seeded.screen.messages.size(), 1u);
   EXPECT_NE(toUtf8(seeded.screen.messages[0]).find("Disco lleno"), std::string::npos);
   EXPECT_EQ(seeded.screen.failedControls, std::vector<Text>{Text()});  // no field to mend
-  EXPECT_EQ(files.files.count(u"d.txt"), 0u);  // no data file
+  EXPECT_EQ(files.files.count(u"d.txt"), 0u);                          // no data file
   const std::string results = files.files[u"r.csv"];
   EXPECT_LE(results.size(), 1000u);
   EXPECT_TRUE(results.ends_with("\r\n"));
@@ -397,10 +401,17 @@ TEST(PowerRunThreads, ARangeOfReplicatesInEitherFormCountsAndFitsTheRange) {
 TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
   auto fits = [](const char16_t* mu) {
     WindowState w(form2Table());
-    for (auto [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-             {u"txtNumReplicas", u"100"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"30"},
-             {u"txtNumVisitas", u"6"}, {u"txtSdvError", u"0,5"}, {u"txtSdv(0)", u"1"}, {u"txtSdv(2)", u"0,1"},
-             {u"txtEffectSize(1)", u"0,1"}, {u"txtAbanonosGenerales", u"0"}, {u"Mu", mu}})
+    for (auto [name, text] :
+         std::initializer_list<std::pair<const char16_t*, const char16_t*>>{{u"txtNumReplicas", u"100"},
+                                                                            {u"txtNumGrupos", u"2"},
+                                                                            {u"txtNumCasos", u"30"},
+                                                                            {u"txtNumVisitas", u"6"},
+                                                                            {u"txtSdvError", u"0,5"},
+                                                                            {u"txtSdv(0)", u"1"},
+                                                                            {u"txtSdv(2)", u"0,1"},
+                                                                            {u"txtEffectSize(1)", u"0,1"},
+                                                                            {u"txtAbanonosGenerales", u"0"},
+                                                                            {u"Mu", mu}})
       w.setText(name, text);
     forceIndependentPatients(w);
     SeededRun seeded;
@@ -419,7 +430,8 @@ TEST(PowerRunThreads, AShiftOfTheMeanLeavesTheFits) {
   ASSERT_EQ(near.size(), 100u);
   ASSERT_EQ(far.size(), near.size());
   double apart = 0;
-  for (size_t i = 0; i < near.size(); ++i) apart += std::fabs(far[i].estimate - near[i].estimate) / near[i].standardError;
+  for (size_t i = 0; i < near.size(); ++i)
+    apart += std::fabs(far[i].estimate - near[i].estimate) / near[i].standardError;
   EXPECT_LT(apart / near.size(), 0.1);
 }
 
@@ -446,7 +458,7 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
   for (double t : times) sxx += (t - mean) * (t - mean);
   const double se = std::sqrt(2.0 * (sdSlope * sdSlope + sdError * sdError / sxx) / n);
   const double df = 2.0 * n * times.size() - 2 * n - 2;  // N - m - G
-  double lo = 0, hi = 100;  // the two-sided t quantile at the level
+  double lo = 0, hi = 100;                               // the two-sided t quantile at the level
   for (int i = 0; i < 200; ++i) (studentTwoSidedP(0.5 * (lo + hi), df) > level ? lo : hi) = 0.5 * (lo + hi);
   const double c = 0.5 * (lo + hi);
   // P(T > x) for Student's t at the fit's degrees of freedom.
@@ -458,12 +470,23 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.difference);
     WindowState w(form2Table());
-    for (auto [name, text] : std::initializer_list<std::pair<const char16_t*, const char16_t*>>{
-             {u"txtNumReplicas", u"2000"}, {u"txtNumGrupos", u"2"}, {u"txtNumCasos", u"30"},
-             {u"txtNumVisitas", u"5"}, {u"txtVisita(1)", u"1"}, {u"txtVisita(2)", u"2"},
-             {u"txtVisita(3)", u"3"}, {u"txtVisita(4)", u"4"}, {u"txtAbanonosGenerales", u"0"},
-             {u"Mu", u"10"}, {u"txtSdv(0)", u"1"}, {u"txtSdv(2)", u"0,4"}, {u"txtCov(2)", u"0"},
-             {u"txtSdvError", u"1"}, {u"txtEffectSize(0)", u"0"}, {u"txtEffectSize(1)", k.effect}})
+    for (auto [name, text] :
+         std::initializer_list<std::pair<const char16_t*, const char16_t*>>{{u"txtNumReplicas", u"2000"},
+                                                                            {u"txtNumGrupos", u"2"},
+                                                                            {u"txtNumCasos", u"30"},
+                                                                            {u"txtNumVisitas", u"5"},
+                                                                            {u"txtVisita(1)", u"1"},
+                                                                            {u"txtVisita(2)", u"2"},
+                                                                            {u"txtVisita(3)", u"3"},
+                                                                            {u"txtVisita(4)", u"4"},
+                                                                            {u"txtAbanonosGenerales", u"0"},
+                                                                            {u"Mu", u"10"},
+                                                                            {u"txtSdv(0)", u"1"},
+                                                                            {u"txtSdv(2)", u"0,4"},
+                                                                            {u"txtCov(2)", u"0"},
+                                                                            {u"txtSdvError", u"1"},
+                                                                            {u"txtEffectSize(0)", u"0"},
+                                                                            {u"txtEffectSize(1)", k.effect}})
       w.setText(name, text);
     forceIndependentPatients(w);
     SequenceClock clock{k.seed * 0x9E3779B97F4A7C15ULL};
@@ -493,8 +516,7 @@ TEST(PowerRunThreads, TheSimulatedPowerOfABalancedDesignIsTheClosedForm) {
     if (k.difference == 0) {
       EXPECT_NEAR(expected, level, 1e-9);
     }
-    EXPECT_NEAR(s.power, expected, 3 * std::sqrt(expected * (1 - expected) / replicates))
-        << "closed form " << expected;
+    EXPECT_NEAR(s.power, expected, 3 * std::sqrt(expected * (1 - expected) / replicates)) << "closed form " << expected;
     EXPECT_NEAR(s.coverage, 0.95, 3 * std::sqrt(0.95 * 0.05 / replicates));
     EXPECT_NEAR(s.sdEstimates, se, 3 * se / std::sqrt(2.0 * replicates));
   }

@@ -14,8 +14,8 @@ using testing::readFile;
 using testing::runLote;
 using testing::TempDir;
 
-const char* const kNames[] = {"FuncioCondicio.vbs", "FuncioInicialitzacio.vbs",
-                              "FuncioIteracio.vbs", "FuncioTempsSalt.vbs"};
+const char* const kNames[] = {"FuncioCondicio.vbs", "FuncioInicialitzacio.vbs", "FuncioIteracio.vbs",
+                              "FuncioTempsSalt.vbs"};
 
 std::string fixture(const std::string& name) {
   return readFile(std::filesystem::path(SIMENSAYO_FIXTURES) / "scripts" / name);
@@ -24,8 +24,7 @@ std::string fixture(const std::string& name) {
 TEST(ScriptsBatch, DefaultsWriteTheExampleFilesIntoTheFolderAndPrintEveryField) {
   TempDir dir;
   std::filesystem::create_directory(dir / "out");
-  auto r = runLote({"scripts", "--decimal", ",", "txtPath=" + (dir / "out").string() + "/"},
-                   dir.path());
+  auto r = runLote({"scripts", "--decimal", ",", "txtPath=" + (dir / "out").string() + "/"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "txtAlfa=18\ntxtFijaVisita=3\ntxtParTrat(1)=0\ntxtParTrat(2)=1\ntxtParTrat(3)=0\n"
@@ -39,12 +38,10 @@ TEST(ScriptsBatch, OutputFieldsSetBeforehandStandForAnEarlierCommand) {
   auto r = runLote({"scripts", "--decimal", ",", "txtParTrat(4)=7,25", "Mu=8,34"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("txtAlfa=8,34\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("txtParTrat(3)=0\ntxtParTrat(4)=7,25\ntxtParTrat(5)=0\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(readFile(dir / "FuncioIteracio.vbs")
-                .find("ElseIf k = 4 Then\r\n     VarPrinc = (8.34 + b0) + (3 + 7.25 + b1 )"),
-            std::string::npos);
+  EXPECT_NE(r.out.find("txtParTrat(3)=0\ntxtParTrat(4)=7,25\ntxtParTrat(5)=0\n"), std::string::npos) << r.out;
+  EXPECT_NE(
+      readFile(dir / "FuncioIteracio.vbs").find("ElseIf k = 4 Then\r\n     VarPrinc = (8.34 + b0) + (3 + 7.25 + b1 )"),
+      std::string::npos);
 }
 
 // Texts too long to live inside the string object itself: a slope of 1/3, a
@@ -62,16 +59,15 @@ TEST(ScriptsBatch, LongOutputTextsArePrintedExactly) {
        "txtAlfa=18\ntxtFijaVisita=1\ntxtParTrat(1)=0\ntxtParTrat(2)=0,3333333\n"
        "txtParTrat(3)=0\ntxtParTrat(4)=0\ntxtParTrat(5)=0\n"},
       {",",
-       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701",
-        "txtEffectSize(2)=37037034", "txtEffectSize(3)=0,000001", "txtNumGrupos=4",
-        "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1", "Mu=1234,56789012"},
+       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701", "txtEffectSize(2)=37037034",
+        "txtEffectSize(3)=0,000001", "txtNumGrupos=4", "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1",
+        "Mu=1234,56789012"},
        "txtAlfa=1234,56789012\ntxtFijaVisita=-0,3333333\ntxtParTrat(1)=0,3333333\n"
        "txtParTrat(2)=-1234567\ntxtParTrat(3)=1,234568E+07\ntxtParTrat(4)=3,333333E-07\n"
        "txtParTrat(5)=7,250000\n"},
       {".",
-       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701",
-        "txtEffectSize(2)=37037034", "txtEffectSize(3)=0,000001", "txtNumGrupos=4",
-        "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1"},
+       {"txtVisita(1)=3", "txtEffectSize(0)=1", "txtEffectSize(1)=-3703701", "txtEffectSize(2)=37037034",
+        "txtEffectSize(3)=0,000001", "txtNumGrupos=4", "txtParTrat(5)=7,250000", "txtEfectoMedioVisita(1)=-1"},
        "txtAlfa=18\ntxtFijaVisita=-0.3333333\ntxtParTrat(1)=0.3333333\n"
        "txtParTrat(2)=-1234567\ntxtParTrat(3)=1.234568E+07\ntxtParTrat(4)=3.333333E-07\n"
        "txtParTrat(5)=7,250000\n"},
@@ -95,8 +91,7 @@ TEST(ScriptsBatch, LongOutputTextsArePrintedExactly) {
 TEST(ScriptsBatch, AFolderWithoutItsFinalSeparatorPrefixesTheNames) {
   TempDir dir;
   std::filesystem::create_directory(dir / "ensayo");
-  auto r = runLote({"scripts", "--decimal", ",", "txtPath=" + (dir / "ensayo").string()},
-                   dir.path());
+  auto r = runLote({"scripts", "--decimal", ",", "txtPath=" + (dir / "ensayo").string()}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : kNames) {
     EXPECT_EQ(readFile(dir / (std::string("ensayo") + name)), fixture(name)) << name;
@@ -111,8 +106,7 @@ TEST(ScriptsBatch, TenVisitsWriteTwoFilesAndKeepTheEarlierIterationFile) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Se ha producido un error\n");
-  EXPECT_EQ(readFile(dir / "FuncioCondicio.vbs"),
-            "CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n");
+  EXPECT_EQ(readFile(dir / "FuncioCondicio.vbs"), "CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n");
   EXPECT_EQ(readFile(dir / "FuncioInicialitzacio.vbs"), fixture("FuncioInicialitzacio.vbs"));
   EXPECT_EQ(readFile(dir / "FuncioIteracio.vbs"), "copia anterior\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "FuncioTempsSalt.vbs"));

@@ -9,8 +9,8 @@
 
 #include "common/window_state.h"
 #include "scripts/script_files.h"
-#include "scripts/scripts_command.h"
 #include "scripts/scripts_binding.h"
+#include "scripts/scripts_command.h"
 #include "support/fakes.h"
 
 namespace simensayo {
@@ -43,9 +43,7 @@ struct ScriptsCommand {
     RunEnvironment env{fx.screen, window, fx.random, fx.generators, fx.files, fx.regional};
     return mPrepararScripts(bindScripts(window), env);
   }
-  std::string& file(TextView name, TextView prefix = u"") {
-    return fx.files.files[Text(prefix) + Text(name)];
-  }
+  std::string& file(TextView name, TextView prefix = u"") { return fx.files.files[Text(prefix) + Text(name)]; }
   std::vector<std::string> lines(TextView name) { return crlfLines(file(name)); }
 };
 
@@ -58,10 +56,8 @@ TEST(Scripts, StartValuesWriteTheFourExampleFilesOneAtATime) {
   EXPECT_EQ(c.fx.files.maxOpenAtOnce, 1);
   EXPECT_EQ(c.fx.files.openNow, 0);
 
-  const std::map<Text, Text> fields = {{u"txtAlfa", u"18"},
-                                       {u"txtFijaVisita", u"3"},
-                                       {u"txtParTrat(1)", u"0"},
-                                       {u"txtParTrat(2)", u"1"}};
+  const std::map<Text, Text> fields = {
+      {u"txtAlfa", u"18"}, {u"txtFijaVisita", u"3"}, {u"txtParTrat(1)", u"0"}, {u"txtParTrat(2)", u"1"}};
   EXPECT_EQ(c.fx.outputs.fields, fields);
   EXPECT_EQ(c.fx.screen.messages, std::vector<Text>{kScriptsDoneText});
   EXPECT_EQ(c.fx.screen.pointerAtMessage, std::vector<int>{kHourglass});
@@ -74,12 +70,9 @@ TEST(Scripts, GroupCountGivesTheThresholdStepAndTheGroupBlocks) {
     const char* jLine;
     int blocks;
   } cases[] = {
-      {u"1", "j =1.00", 1},
-      {u"2", "j =.50", 2},
-      {u"3", "j =.33", 3},
-      {u"5", "j =.20", 5},
-      {u"2.7", "j =.37", 3},  // the step from 2.7 itself, the blocks from 3
-      {u"2,7", "j =.50", 2},  // a comma ends the number
+      {u"1", "j =1.00", 1},  {u"2", "j =.50", 2},   {u"3", "j =.33", 3},
+      {u"5", "j =.20", 5},   {u"2.7", "j =.37", 3},  // the step from 2.7 itself, the blocks from 3
+      {u"2,7", "j =.50", 2},                         // a comma ends the number
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(toUtf8(k.groups));
@@ -91,12 +84,9 @@ TEST(Scripts, GroupCountGivesTheThresholdStepAndTheGroupBlocks) {
     EXPECT_EQ(lines[3], k.jLine);
     for (int g = 1; g <= k.blocks; ++g) {
       const std::string n = std::to_string(g);
-      EXPECT_EQ(lines[4 + 3 * (g - 1)], (g == 1 ? "     If" : "     elseIf") +
-                                            std::string(" b < (j *") + n + ") Then");
-      EXPECT_EQ(lines[5 + 3 * (g - 1)],
-                "         CurrentEntity.SetAttributeValue \"tractament\", " + n);
-      EXPECT_EQ(lines[6 + 3 * (g - 1)],
-                "         CurrentEntity.SetAttributeString \"forma\", \"HumanResource.wrl\"");
+      EXPECT_EQ(lines[4 + 3 * (g - 1)], (g == 1 ? "     If" : "     elseIf") + std::string(" b < (j *") + n + ") Then");
+      EXPECT_EQ(lines[5 + 3 * (g - 1)], "         CurrentEntity.SetAttributeValue \"tractament\", " + n);
+      EXPECT_EQ(lines[6 + 3 * (g - 1)], "         CurrentEntity.SetAttributeString \"forma\", \"HumanResource.wrl\"");
     }
     EXPECT_EQ(lines[4 + 3 * k.blocks], "     End If");
     // Only the groups' own slopes are derived; the iteration file has all five.
@@ -112,12 +102,9 @@ TEST(Scripts, VisitCountEntersTheConditionAsRegionalText) {
     char16_t decimal;
     const char* bound;
   } cases[] = {
-      {u"0", u',', "1"},
-      {u"3", u',', "4"},
-      {u"9", u',', "10"},
-      {u"3,5", u',', "4,5"},  // the comma stays; the visit row is 3
-      {u"3.5", u'.', "4.5"},
-      {u" 2 ", u',', "3"},
+      {u"0", u',', "1"},     {u"3", u',', "4"},
+      {u"9", u',', "10"},    {u"3,5", u',', "4,5"},  // the comma stays; the visit row is 3
+      {u"3.5", u'.', "4.5"}, {u" 2 ", u',', "3"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(toUtf8(k.visits));
@@ -125,8 +112,7 @@ TEST(Scripts, VisitCountEntersTheConditionAsRegionalText) {
     c.fx.regional = RegionalSettings::withDecimal(k.decimal);
     c.window.setText(u"txtNumVisitas", k.visits);
     ASSERT_TRUE(c.run());
-    EXPECT_EQ(c.file(kCondicioFile),
-              "CurrentEntity.GetAttributeValue (\"visita\") < " + std::string(k.bound) + "\r\n");
+    EXPECT_EQ(c.file(kCondicioFile), "CurrentEntity.GetAttributeValue (\"visita\") < " + std::string(k.bound) + "\r\n");
     EXPECT_EQ(c.fx.files.opened.size(), 4u);
   }
 }
@@ -136,10 +122,8 @@ TEST(Scripts, ThePrefixIsGluedToTheFileNamesAsTyped) {
   c.window.setText(u"txtPath", u"C:\\datos\\ensayo");
   ASSERT_TRUE(c.run());
   EXPECT_EQ(c.fx.files.opened,
-            (std::vector<Text>{u"C:\\datos\\ensayoFuncioCondicio.vbs",
-                               u"C:\\datos\\ensayoFuncioInicialitzacio.vbs",
-                               u"C:\\datos\\ensayoFuncioIteracio.vbs",
-                               u"C:\\datos\\ensayoFuncioTempsSalt.vbs"}));
+            (std::vector<Text>{u"C:\\datos\\ensayoFuncioCondicio.vbs", u"C:\\datos\\ensayoFuncioInicialitzacio.vbs",
+                               u"C:\\datos\\ensayoFuncioIteracio.vbs", u"C:\\datos\\ensayoFuncioTempsSalt.vbs"}));
 }
 
 TEST(Scripts, TypedTextsReachTheScriptsWithOnlyTheirFirstCommaTurned) {
@@ -175,8 +159,7 @@ TEST(Scripts, SlopesOfAnEarlierCommandWithMoreGroupsStayInTheLaterBranches) {
   c.window.setText(u"txtNumGrupos", u"2");
   ASSERT_TRUE(c.runOnWindow());
   const char16_t* expected[] = {u"0", u"1", u"0,6666667", u"1", u"0,3333333"};
-  for (int g = 0; g < kScriptGroups; ++g)
-    EXPECT_EQ(c.window.text(kParTratControls[g]), expected[g]) << g + 1;
+  for (int g = 0; g < kScriptGroups; ++g) EXPECT_EQ(c.window.text(kParTratControls[g]), expected[g]) << g + 1;
 
   std::vector<std::string> it = c.lines(kIteracioFile);
   EXPECT_EQ(it[34], "     VarPrinc = (18 + b0) + (3 + 0 + b1 ) * Visitaij + eij");
@@ -194,13 +177,10 @@ const std::string kOld = "<old>";
 TEST(Scripts, AFailureShowsOneMessageAndLeavesFieldsAndFilesAsFarAsItGot) {
   const std::map<Text, Text> alfa = {{u"txtAlfa", u"18"}};
   const std::map<Text, Text> alfaVisit = {{u"txtAlfa", u"18"}, {u"txtFijaVisita", u"3"}};
-  const std::map<Text, Text> defaults = {{u"txtAlfa", u"18"},
-                                         {u"txtFijaVisita", u"3"},
-                                         {u"txtParTrat(1)", u"0"},
-                                         {u"txtParTrat(2)", u"1"}};
-  const std::map<Text, Text> five = {{u"txtAlfa", u"18"},          {u"txtFijaVisita", u"3"},
-                                     {u"txtParTrat(1)", u"0"},     {u"txtParTrat(2)", u"1"},
-                                     {u"txtParTrat(3)", u"2"},     {u"txtParTrat(4)", u"3"},
+  const std::map<Text, Text> defaults = {
+      {u"txtAlfa", u"18"}, {u"txtFijaVisita", u"3"}, {u"txtParTrat(1)", u"0"}, {u"txtParTrat(2)", u"1"}};
+  const std::map<Text, Text> five = {{u"txtAlfa", u"18"},      {u"txtFijaVisita", u"3"}, {u"txtParTrat(1)", u"0"},
+                                     {u"txtParTrat(2)", u"1"}, {u"txtParTrat(3)", u"2"}, {u"txtParTrat(4)", u"3"},
                                      {u"txtParTrat(5)", u"1"}};
   const std::string cond = fixture("FuncioCondicio.vbs");
   const std::string init = fixture("FuncioInicialitzacio.vbs");
@@ -212,46 +192,86 @@ TEST(Scripts, AFailureShowsOneMessageAndLeavesFieldsAndFilesAsFarAsItGot) {
     std::vector<std::string> files;  // condition, initialisation, iteration, jump time
     const char16_t* control;         // the field the failure names; u"": none
   } cases[] = {
-      {"visit V1 at time 0", [](ScriptsCommand& c) { c.window.setText(u"txtVisita(1)", u"0"); },
-       alfa, {kOld, kOld, kOld, kOld}, u"txtVisita(1)"},
+      {"visit V1 at time 0",
+       [](ScriptsCommand& c) { c.window.setText(u"txtVisita(1)", u"0"); },
+       alfa,
+       {kOld, kOld, kOld, kOld},
+       u"txtVisita(1)"},
       {"visit slope beyond 32 bits",
-       [](ScriptsCommand& c) { c.window.setText(u"txtEfectoMedioVisita(1)", u"1E+39"); }, alfa,
-       {kOld, kOld, kOld, kOld}, u""},
-      {"no groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u""); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
-      {"0 groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"0"); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
-      {"negative groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"-2"); },
-       alfaVisit, {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
+       [](ScriptsCommand& c) { c.window.setText(u"txtEfectoMedioVisita(1)", u"1E+39"); },
+       alfa,
+       {kOld, kOld, kOld, kOld},
+       u""},
+      {"no groups",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u""); },
+       alfaVisit,
+       {kOld, kOld, kOld, kOld},
+       u"txtNumGrupos"},
+      {"0 groups",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"0"); },
+       alfaVisit,
+       {kOld, kOld, kOld, kOld},
+       u"txtNumGrupos"},
+      {"negative groups",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"-2"); },
+       alfaVisit,
+       {kOld, kOld, kOld, kOld},
+       u"txtNumGrupos"},
       {"groups beyond 16 bits",
-       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"40000"); }, alfaVisit,
-       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
-      {"6 groups", [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"6"); }, five,
-       {kOld, kOld, kOld, kOld}, u"txtNumGrupos"},
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"40000"); },
+       alfaVisit,
+       {kOld, kOld, kOld, kOld},
+       u"txtNumGrupos"},
+      {"6 groups",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumGrupos", u"6"); },
+       five,
+       {kOld, kOld, kOld, kOld},
+       u"txtNumGrupos"},
       {"slope of group 2 beyond 32 bits",
        [](ScriptsCommand& c) { c.window.setText(u"txtEffectSize(1)", u"1E+39"); },
        {{u"txtAlfa", u"18"}, {u"txtFijaVisita", u"3"}, {u"txtParTrat(1)", u"0"}},
-       {kOld, kOld, kOld, kOld}, u""},
-      {"folder that cannot be opened", [](ScriptsCommand& c) { c.fx.files.refuseOpen = true; },
-       defaults, {kOld, kOld, kOld, kOld}, u"txtPath"},
+       {kOld, kOld, kOld, kOld},
+       u""},
+      {"folder that cannot be opened",
+       [](ScriptsCommand& c) { c.fx.files.refuseOpen = true; },
+       defaults,
+       {kOld, kOld, kOld, kOld},
+       u"txtPath"},
       {"line break in the folder",
-       [](ScriptsCommand& c) { c.window.setText(u"txtPath", u"datos\r\n"); }, defaults,
-       {kOld, kOld, kOld, kOld}, u"txtPath"},
-      {"empty visit count", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u""); },
-       defaults, {"", kOld, kOld, kOld}, u"txtNumVisitas"},
+       [](ScriptsCommand& c) { c.window.setText(u"txtPath", u"datos\r\n"); },
+       defaults,
+       {kOld, kOld, kOld, kOld},
+       u"txtPath"},
+      {"empty visit count",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u""); },
+       defaults,
+       {"", kOld, kOld, kOld},
+       u"txtNumVisitas"},
       {"letters for the visit count",
-       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"tres"); }, defaults,
-       {"", kOld, kOld, kOld}, u"txtNumVisitas"},
-      {"10 visits", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"10"); }, defaults,
-       {"CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n", init, kOld, kOld}, u"txtNumVisitas"},
-      {"negative visits", [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"-1"); },
-       defaults, {"CurrentEntity.GetAttributeValue (\"visita\") < 0\r\n", init, kOld, kOld}, u"txtNumVisitas"},
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"tres"); },
+       defaults,
+       {"", kOld, kOld, kOld},
+       u"txtNumVisitas"},
+      {"10 visits",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"10"); },
+       defaults,
+       {"CurrentEntity.GetAttributeValue (\"visita\") < 11\r\n", init, kOld, kOld},
+       u"txtNumVisitas"},
+      {"negative visits",
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"-1"); },
+       defaults,
+       {"CurrentEntity.GetAttributeValue (\"visita\") < 0\r\n", init, kOld, kOld},
+       u"txtNumVisitas"},
       {"visits beyond 16 bits",
-       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"40000"); }, defaults,
-       {"CurrentEntity.GetAttributeValue (\"visita\") < 40001\r\n", init, kOld, kOld}, u"txtNumVisitas"},
+       [](ScriptsCommand& c) { c.window.setText(u"txtNumVisitas", u"40000"); },
+       defaults,
+       {"CurrentEntity.GetAttributeValue (\"visita\") < 40001\r\n", init, kOld, kOld},
+       u"txtNumVisitas"},
       {"disk full in the initialisation file",
-       [](ScriptsCommand& c) { c.fx.files.failAfterBytes = 100; }, defaults,
-       {cond, testing::wholeLines(init.substr(0, 100)), kOld, kOld}, u""},
+       [](ScriptsCommand& c) { c.fx.files.failAfterBytes = 100; },
+       defaults,
+       {cond, testing::wholeLines(init.substr(0, 100)), kOld, kOld},
+       u""},
   };
 
   for (const Case& k : cases) {

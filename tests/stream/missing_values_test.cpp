@@ -25,14 +25,25 @@ TEST(MissingValues, CountsEachGroupAndVisitAndWhoLeftAmongThoseStillIn) {
       // Group 1: one patient leaves at visit 2, one misses visit 2 and comes
       // back, one stays; the next replicate's first patient is not the last
       // one's.
-      line(1, 1, 1, 1, false), line(1, 1, 1, 2, true), line(1, 1, 1, 3, true),
-      line(1, 1, 2, 1, false), line(1, 1, 2, 2, true), line(1, 1, 2, 3, false),
-      line(1, 1, 3, 1, false), line(1, 1, 3, 2, false), line(1, 1, 3, 3, false),
+      line(1, 1, 1, 1, false),
+      line(1, 1, 1, 2, true),
+      line(1, 1, 1, 3, true),
+      line(1, 1, 2, 1, false),
+      line(1, 1, 2, 2, true),
+      line(1, 1, 2, 3, false),
+      line(1, 1, 3, 1, false),
+      line(1, 1, 3, 2, false),
+      line(1, 1, 3, 3, false),
       // Group 2: its first visit missing.
-      line(1, 2, 1, 1, true), line(1, 2, 1, 2, true), line(1, 2, 1, 3, false),
-      line(2, 1, 1, 1, true), line(2, 1, 1, 2, false), line(2, 1, 1, 3, false),
+      line(1, 2, 1, 1, true),
+      line(1, 2, 1, 2, true),
+      line(1, 2, 1, 3, false),
+      line(2, 1, 1, 1, true),
+      line(2, 1, 1, 2, false),
+      line(2, 1, 1, 3, false),
       // Not counted: a group beyond the five rows, a visit not known.
-      line(2, 6, 1, 1, true), line(2, 1, 2, 0, true),
+      line(2, 6, 1, 1, true),
+      line(2, 1, 2, 0, true),
   };
   MissingValueCounter counter;
   // In pieces that split patients, as a run's blocks may.

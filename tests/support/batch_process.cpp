@@ -19,8 +19,7 @@ std::string slurp(const std::filesystem::path& p) {
 }
 }  // namespace
 
-LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                      const char* stdoutTo) {
+LoteProcess startLote(const std::vector<std::string>& args, const std::filesystem::path& folder, const char* stdoutTo) {
   std::filesystem::path outPath = folder / ".lote-stdout";
   std::filesystem::path errPath = folder / ".lote-stderr";
   std::fflush(stdout);

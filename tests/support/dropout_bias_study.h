@@ -18,33 +18,33 @@
 
 #include "analysis/analyses.h"
 #include "analysis/data_file_reader.h"
+#include "common/output_fields.h"
+#include "common/output_file.h"
+#include "common/screen.h"
 #include "common/window_state.h"
 #include "effects/correlated_normals.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "numerics/random_source.h"
 #include "stream/missing_values.h"
-#include "common/output_fields.h"
-#include "common/output_file.h"
-#include "common/screen.h"
 
 namespace simensayo::testing {
 
 struct DropoutBiasDesign {
   int replicates = 2000;
-  int patients = 100;            // per group
-  int visits = 6;                // times 0, 1, 3, 6, 9, 12
+  int patients = 100;              // per group
+  int visits = 6;                  // times 0, 1, 3, 6, 9, 12
   const char16_t* slope = u"0,5";  // txtEffectSize(1): the active group's slope over the control's
   const char16_t* hazard = u"10";  // the active group's; the control group loses nobody
-  int mechanism = 2;             // optMecanismo: 1 MCAR, 2 MAR, 3 MNAR
-  const char16_t* beta = u"1";   // txtEfectoAbandono
+  int mechanism = 2;               // optMecanismo: 1 MCAR, 2 MAR, 3 MNAR
+  const char16_t* beta = u"1";     // txtEfectoAbandono
   uint64_t seed = 2026;
-  unsigned threads = 0;          // 0: the cores the process may use
+  unsigned threads = 0;  // 0: the cores the process may use
 };
 
 // One analysis over the replicates: its estimates of group 2 minus group 1.
 struct EstimateSummary {
-  long estimates = 0;   // replicates with an estimate
+  long estimates = 0;  // replicates with an estimate
   double truth = 0;
   double mean = 0, sd = 0;
   double bias() const { return mean - truth; }

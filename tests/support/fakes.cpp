@@ -10,8 +10,7 @@ class FixedGeneratorInstance final : public GeneradorNormals {
  public:
   explicit FixedGeneratorInstance(FixedGenerator& owner) : owner_(owner) {}
   ~FixedGeneratorInstance() override { ++owner_.released; }
-  void Generar(int, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects,
-               int16_t& kind) override {
+  void Generar(int, int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects, int16_t& kind) override {
     ++owner_.calls;
     owner_.lastN = n;
     owner_.lastCases = cases;
@@ -85,16 +84,14 @@ std::unique_ptr<OutputSink> MemoryFileSystem::openForOutput(TextView path) {
 TempDir::TempDir() {
   std::random_device rd;
   for (;;) {
-    path_ = std::filesystem::temp_directory_path() /
-            ("simensayo-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() / ("simensayo-test-" + std::to_string(rd()) + std::to_string(rd()));
     if (std::filesystem::create_directory(path_)) break;
   }
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
 }
 

@@ -91,8 +91,7 @@ class FixedGenerator final : public GeneratorFactory {
   explicit FixedGenerator(std::vector<double> values = {}) : values_(std::move(values)) {}
   std::unique_ptr<GeneradorNormals> create() override;
 
-  std::function<void(int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects, int16_t kind)>
-      fill;
+  std::function<void(int32_t n, int32_t cases, Matrix& dispersion, Matrix& effects, int16_t kind)> fill;
   bool failWith = false;
   int created = 0;
   int released = 0;

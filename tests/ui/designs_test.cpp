@@ -3,8 +3,6 @@
 // field (typed, empty, not a number); the menu Archivo opening designs and
 // refusing those of other windows; the design beside the data file.
 
-#include <sstream>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +14,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sstream>
 
 #include "batch/batch.h"
 #include "ui/design_menu.h"
@@ -94,14 +93,21 @@ class DesignsTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("order");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("Form1") << "Form1" << "Command2" << "carga-viral"
-                           << QStringList{"txtNumCasos=7", "txtNumReplicas=3", "txtFijaVisita=-0,3"};
-    QTest::newRow("Form2") << "Form2" << "Command2" << "modelo-general"
+    QTest::newRow("Form1") << "Form1"
+                           << "Command2"
+                           << "carga-viral" << QStringList{"txtNumCasos=7", "txtNumReplicas=3", "txtFijaVisita=-0,3"};
+    QTest::newRow("Form2") << "Form2"
+                           << "Command2"
+                           << "modelo-general"
                            << QStringList{"txtNumReplicas=3", "txtAbanonosGenerales=20", "txtSdvError=1,5"};
-    QTest::newRow("Form2 power") << "Form2" << "cmdPotencia" << "potencia"
+    QTest::newRow("Form2 power") << "Form2"
+                                 << "cmdPotencia"
+                                 << "potencia"
                                  << QStringList{"txtNumGrupos=2", "txtNumCasos=8", "txtNumReplicas=6",
                                                 "txtAbanonosGenerales=10"};
-    QTest::newRow("Form3") << "Form3" << "Command2" << "simulacion"
+    QTest::newRow("Form3") << "Form3"
+                           << "Command2"
+                           << "simulacion"
                            << QStringList{"txtNumReplicas=2", "txtNumVisitas=4", "txtAbanonosGenerales=15"};
   }
   void theBatchCommandRepeatsAWindowRunFromItsDesign() {
@@ -196,7 +202,8 @@ class DesignsTest : public QObject {
     setField(&f, "txtSemilla", text);
     click(&f, "Command2");
     click(&f, "cmdPotencia");
-    const QString said = QString("La semilla debe ser un número entero entre 0 y 18446744073709551615, no «%1»").arg(text);
+    const QString said =
+        QString("La semilla debe ser un número entero entre 0 y 18446744073709551615, no «%1»").arg(text);
     QCOMPARE(shown_, QStringList({said, said}));
     QVERIFY(!QFile::exists(dir.filePath("a.txt")));
     QVERIFY(!QFile::exists(dir.filePath("Potencia.csv")));
@@ -211,8 +218,9 @@ class DesignsTest : public QObject {
     QTemporaryDir dir;
     Form3 f;
     const QString good = dir.filePath("bueno.diseno");
-    writeFile(good, "SimEnsayo 1.0 diseño Form3\r\n# a comment\r\n--semilla=77\r\n--decimal=.\r\n"
-                    "txtNumCasos=12\r\ntxtMediaError=0.5\r\nchkModelMixte=0\r\noptFormato(2)=1\r\n");
+    writeFile(good,
+              "SimEnsayo 1.0 diseño Form3\r\n# a comment\r\n--semilla=77\r\n--decimal=.\r\n"
+              "txtNumCasos=12\r\ntxtMediaError=0.5\r\nchkModelMixte=0\r\noptFormato(2)=1\r\n");
     QVERIFY(openWindowDesign(f.controls(), good));
     QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->text(), QString("12"));
     QCOMPARE(child<QLineEdit>(&f, "txtMediaError")->text(), QString("0.5"));
@@ -220,8 +228,7 @@ class DesignsTest : public QObject {
     QVERIFY(!child<QCheckBox>(&f, "chkModelMixte")->isChecked());
     QVERIFY(child<QRadioButton>(&f, "optFormato(2)")->isChecked());
     QCOMPARE(programSettings().regional().decimal, u'.');
-    QCOMPARE(windowStatus(&f)->currentMessage(),
-             "Diseño abierto: " + good + "; separador decimal '.', el del diseño");
+    QCOMPARE(windowStatus(&f)->currentMessage(), "Diseño abierto: " + good + "; separador decimal '.', el del diseño");
     QVERIFY(shown_.isEmpty());
 
     // What the window holds now is what it saves: the same controls again.
@@ -237,8 +244,7 @@ class DesignsTest : public QObject {
       QString said;
     };
     const Bad bad[] = {
-        {"SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=3\r\n",
-         ", línea 1: es un diseño de la ventana del modelo general"},
+        {"SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=3\r\n", ", línea 1: es un diseño de la ventana del modelo general"},
         {"SimEnsayo 1.0 diseño Form3\r\ntxtNumCasos=3\r\ntxtSdvEror=1\r\n",
          ", línea 3: la ventana Form3 no tiene el control 'txtSdvEror'"},
         {"REPLICA GRUPO PACIENTE\r\n", ", línea 1: no es un diseño de SimEnsayo"},

@@ -2,12 +2,6 @@
 // separator in use and the marks on fields it would misread, what a run
 // wrote, the field a failure comes from, the tab order, the plot of the data.
 
-#include <cmath>
-#include <csignal>
-#include <functional>
-#include <map>
-#include <memory>
-
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -20,19 +14,24 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QThread>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <memory>
 
-#include "common/run_error.h"
-#include "general_model/window_controls.h"
-#include "common/run_failure.h"
 #include "common/interruption.h"
+#include "common/run_error.h"
+#include "common/run_failure.h"
+#include "general_model/window_controls.h"
 #include "ui/background_run.h"
 #include "ui/field_captions.h"
 #include "ui/file_fields.h"
@@ -41,10 +40,10 @@
 #include "ui/form3.h"
 #include "ui/plot_window.h"
 #include "ui/program.h"
-#include "window_driving.h"
 #include "ui/program_settings.h"
 #include "ui/reading_marks.h"
 #include "ui/window_status.h"
+#include "window_driving.h"
 
 using namespace simensayo;
 using namespace simensayo::ui;
@@ -92,8 +91,6 @@ QList<DataLine> dataLines(const QString& path, int headerLines) {
   return lines;
 }
 
-
-
 // Presses "Cancelar" once the progress box is up (and ready() says so).
 void cancelWhenProgressShows(bool* pressedSecondRun = nullptr, QWidget* window = nullptr,
                              std::function<bool()> ready = {}) {
@@ -111,8 +108,7 @@ void cancelWhenProgressShows(bool* pressedSecondRun = nullptr, QWidget* window =
     // Clicks as the window system delivers them: to the window, at the button.
     auto press = [](QWidget* button) {
       QWidget* top = button->window();
-      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                        button->mapTo(top, button->rect().center()));
+      QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
     };
     if (pressedSecondRun) {
       // The window holds back input while its run works.
@@ -190,11 +186,31 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("mu");
     QTest::addColumn<QString>("effect");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("negative slope") << "cmdScripts" << "txtFijaVisita" << "18" << "-1" << "-0,3333333";
-    QTest::newRow("exponent form") << "cmdScripts" << "txtFijaVisita" << "18" << "37037034" << "1,234568E+07";
-    QTest::newRow("alfa") << "cmdScripts" << "txtAlfa" << "18,123456" << "3" << "18,123456";
-    QTest::newRow("treatment slope") << "cmdScripts" << "txtParTrat(2)" << "18" << "3" << "0,3333333";
-    QTest::newRow("run's slope") << "Command2" << "txtFijaVisita" << "18" << "-1" << "-0,3333333";
+    QTest::newRow("negative slope") << "cmdScripts"
+                                    << "txtFijaVisita"
+                                    << "18"
+                                    << "-1"
+                                    << "-0,3333333";
+    QTest::newRow("exponent form") << "cmdScripts"
+                                   << "txtFijaVisita"
+                                   << "18"
+                                   << "37037034"
+                                   << "1,234568E+07";
+    QTest::newRow("alfa") << "cmdScripts"
+                          << "txtAlfa"
+                          << "18,123456"
+                          << "3"
+                          << "18,123456";
+    QTest::newRow("treatment slope") << "cmdScripts"
+                                     << "txtParTrat(2)"
+                                     << "18"
+                                     << "3"
+                                     << "0,3333333";
+    QTest::newRow("run's slope") << "Command2"
+                                 << "txtFijaVisita"
+                                 << "18"
+                                 << "-1"
+                                 << "-0,3333333";
   }
   void outputFieldsShowTheirWholeText() {
     QFETCH(QString, command);
@@ -215,8 +231,9 @@ class FeedbackTest : public QObject {
     QCOMPARE(box->text(), expected);
     QCOMPARE(box->cursorPosition(), 0);  // the start, sign included, in view
     QCOMPARE(box->toolTip(), expected);
-    QVERIFY2(box->fontMetrics().horizontalAdvance(expected) <= textRoom(box),
-             qPrintable(QString("%1 px for %2 px").arg(textRoom(box)).arg(box->fontMetrics().horizontalAdvance(expected))));
+    QVERIFY2(
+        box->fontMetrics().horizontalAdvance(expected) <= textRoom(box),
+        qPrintable(QString("%1 px for %2 px").arg(textRoom(box)).arg(box->fontMetrics().horizontalAdvance(expected))));
   }
 
   // --- What a run wrote ---------------------------------------------------
@@ -225,13 +242,16 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("expected");
     // Their replicates share the patients' effects, and say so.
-    const QString shared = ". Aviso: las réplicas y los grupos comparten los efectos de los pacientes "
-                           "(chkEfectosIndependientes=0)";
+    const QString shared =
+        ". Aviso: las réplicas y los grupos comparten los efectos de los pacientes "
+        "(chkEfectosIndependientes=0)";
     QTest::newRow("Form1") << "Form1"
                            << "datos.txt: 801 líneas. Aviso: las réplicas comparten los efectos de los "
                               "pacientes (chkEfectosIndependientes=0)";
-    QTest::newRow("Form2") << "Form2" << "datos.txt: 302 líneas" + shared;
-    QTest::newRow("Form3") << "Form3" << "datos.txt: 1.502 líneas" + shared;
+    QTest::newRow("Form2") << "Form2"
+                           << "datos.txt: 302 líneas" + shared;
+    QTest::newRow("Form3") << "Form3"
+                           << "datos.txt: 1.502 líneas" + shared;
   }
   void theStatusBarSaysWhatWasWritten() {
     QFETCH(QString, window);
@@ -286,8 +306,7 @@ class FeedbackTest : public QObject {
     QCOMPARE(shown_, QStringList{"Se ha generado correctamente el proceso\n\nFicheros escritos:\n" + at +
                                  "FuncioCondicio.vbs\n" + at + "FuncioInicialitzacio.vbs\n" + at +
                                  "FuncioIteracio.vbs\n" + at + "FuncioTempsSalt.vbs"});
-    QCOMPARE(windowStatus(&f)->currentMessage(),
-             "Escritos los ficheros de script " + dir.path() + "/s_Funcio*.vbs");
+    QCOMPARE(windowStatus(&f)->currentMessage(), "Escritos los ficheros de script " + dir.path() + "/s_Funcio*.vbs");
     QVERIFY(QFile::exists(dir.filePath("s_FuncioIteracio.vbs")));
   }
 
@@ -299,9 +318,8 @@ class FeedbackTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     child<QLineEdit>(&f, "txtNumCasos")->setFocus();
     const bool ok = runFromWindow(f.controls(), [](const WindowState&, RunEnvironment& env) {
-      return runTrapped(env.screen, [] {
-        throw RunError(ErrorKind::TypeMismatch, u"'' no es un número").inControl(u"txtSdv(1)");
-      });
+      return runTrapped(env.screen,
+                        [] { throw RunError(ErrorKind::TypeMismatch, u"'' no es un número").inControl(u"txtSdv(1)"); });
     });
     QVERIFY(!ok);
     QCOMPARE(shown_, QStringList{"Se ha producido el error: No coinciden los tipos: '' no es un número"
@@ -326,40 +344,70 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("viral load, first line") << "Form1" << "Command2" << "txtSdv(1)" << ""
+    QTest::newRow("viral load, first line") << "Form1"
+                                            << "Command2"
+                                            << "txtSdv(1)"
+                                            << ""
                                             << "Se ha producido el error: No coinciden los tipos: '' no es un número"
                                             << "Sdv de b0i";
     QTest::newRow("viral load, before the file")
-        << "Form1" << "Command2" << "txtNumVariables" << "2"
+        << "Form1"
+        << "Command2"
+        << "txtNumVariables"
+        << "2"
         << "Se ha producido el error: Subíndice fuera del intervalo: el ejemplo necesita al menos 3 variables "
            "(términos aleatorios)"
         << "Nº de Variables a Simular";
     QTest::newRow("general model, first line")
-        << "Form2" << "Command2" << "Mu" << "1e400"
-        << "Se ha producido el error: Desbordamiento: el número no cabe en 64 bits" << "Media general (alfa)";
+        << "Form2"
+        << "Command2"
+        << "Mu"
+        << "1e400"
+        << "Se ha producido el error: Desbordamiento: el número no cabe en 64 bits"
+        << "Media general (alfa)";
     QTest::newRow("general model, before the file")
-        << "Form2" << "Command2" << "txtVisita(1)" << "0"
-        << "Se ha producido el error: División por cero: el tiempo de la visita V1 es 0" << "Tiempo de V1";
+        << "Form2"
+        << "Command2"
+        << "txtVisita(1)"
+        << "0"
+        << "Se ha producido el error: División por cero: el tiempo de la visita V1 es 0"
+        << "Tiempo de V1";
     QTest::newRow("simulator interface, before the file")
-        << "Form3" << "Command2" << "txtNumGrupos" << "6"
+        << "Form3"
+        << "Command2"
+        << "txtNumGrupos"
+        << "6"
         << "Se ha producido el error: Subíndice fuera del intervalo: hay como máximo 5 tratamientos (grupos)"
         << "Nº de Tratamientos (Grupos)";
     QTest::newRow("power study, its level")
-        << "Form2" << "cmdPotencia" << "txtNivel" << "2"
+        << "Form2"
+        << "cmdPotencia"
+        << "txtNivel"
+        << "2"
         << "Se ha producido el error: Llamada a procedimiento o argumento no válidos: el nivel de significación "
            "(txtNivel) debe estar entre 0 y 1"
         << "Nivel de significación";
     QTest::newRow("power study, a level that is no number")
-        << "Form2" << "cmdPotencia" << "txtNivel" << "cinco"
+        << "Form2"
+        << "cmdPotencia"
+        << "txtNivel"
+        << "cinco"
         << "Se ha producido el error: No coinciden los tipos: el nivel de significación (txtNivel) no es un "
            "número: 'cinco'"
         << "Nivel de significación";
     QTest::newRow("power study, its results file")
-        << "Form2" << "cmdPotencia" << "txtResultados" << "no/existe/r.csv"
+        << "Form2"
+        << "cmdPotencia"
+        << "txtResultados"
+        << "no/existe/r.csv"
         << "Se ha producido el error: No se ha encontrado la ruta de acceso: 'no/existe/r.csv'"
         << "Fichero de resultados";
-    QTest::newRow("scripts") << "Form3" << "cmdScripts" << "txtNumVisitas" << "tres"
-                             << "Se ha producido un error" << "Nº de visitas";
+    QTest::newRow("scripts") << "Form3"
+                             << "cmdScripts"
+                             << "txtNumVisitas"
+                             << "tres"
+                             << "Se ha producido un error"
+                             << "Nº de visitas";
   }
   void eachRunNamesAndFocusesTheFieldItCouldNotRead() {
     QFETCH(QString, window);
@@ -388,11 +436,17 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("general model, MAR") << "Form2" << "Command2" << "optMecanismo(2)"
+    QTest::newRow("general model, MAR") << "Form2"
+                                        << "Command2"
+                                        << "optMecanismo(2)"
                                         << "Según el último valor observado (MAR)";
-    QTest::newRow("power study, MNAR") << "Form2" << "cmdPotencia" << "optMecanismo(3)"
+    QTest::newRow("power study, MNAR") << "Form2"
+                                       << "cmdPotencia"
+                                       << "optMecanismo(3)"
                                        << "Según el valor actual no observado (MNAR)";
-    QTest::newRow("simulator interface, MAR") << "Form3" << "Command2" << "optMecanismo(2)"
+    QTest::newRow("simulator interface, MAR") << "Form3"
+                                              << "Command2"
+                                              << "optMecanismo(2)"
                                               << "Según el último valor observado (MAR)";
   }
   void aMechanismByTheValueWithoutMonotoneDropoutIsRefusedBeforeAnyFile() {
@@ -410,7 +464,8 @@ class FeedbackTest : public QObject {
     QCOMPARE(shown_, QStringList{"Se ha producido el error: Llamada a procedimiento o argumento no válidos: el "
                                  "abandono según el último valor observado (MAR) o según el valor actual (MNAR) "
                                  "necesita «Abandono definitivo» (chkAbandonoDefinitivo=1): en el abandono "
-                                 "intermitente el paciente vuelve\n\nCampo: " + caption});
+                                 "intermitente el paciente vuelve\n\nCampo: " +
+                                 caption});
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});
     // Monotone, the same choice runs.
     shown_.clear();
@@ -425,16 +480,36 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("main b0i sd") << "Form1" << "txtSdv(1)" << "Sdv de b0i";
-    QTest::newRow("main error mean") << "Form1" << "txtMedia(0)" << "Media de eij";
-    QTest::newRow("main cell") << "Form1" << "txtCov(5)" << "Celda 2,3 de la matriz";
-    QTest::newRow("general slope sd") << "Form2" << "txtSdv(2)" << "Sdv de b1i";
-    QTest::newRow("simulator slope sd") << "Form3" << "txtSdv(1)" << "Sdv de b1i";
-    QTest::newRow("general diagonal") << "Form2" << "txtCov(4)" << "Celda 2,2 de la matriz";
-    QTest::newRow("visit time") << "Form2" << "txtVisita(3)" << "Tiempo de V3";
-    QTest::newRow("effect size") << "Form3" << "txtEffectSize(0)" << "Effect Size del Tratamiento 1";
-    QTest::newRow("error sd") << "Form2" << "txtSdvError" << "Sdv del error";
-    QTest::newRow("unknown") << "Form2" << "txtNoExiste" << "txtNoExiste";
+    QTest::newRow("main b0i sd") << "Form1"
+                                 << "txtSdv(1)"
+                                 << "Sdv de b0i";
+    QTest::newRow("main error mean") << "Form1"
+                                     << "txtMedia(0)"
+                                     << "Media de eij";
+    QTest::newRow("main cell") << "Form1"
+                               << "txtCov(5)"
+                               << "Celda 2,3 de la matriz";
+    QTest::newRow("general slope sd") << "Form2"
+                                      << "txtSdv(2)"
+                                      << "Sdv de b1i";
+    QTest::newRow("simulator slope sd") << "Form3"
+                                        << "txtSdv(1)"
+                                        << "Sdv de b1i";
+    QTest::newRow("general diagonal") << "Form2"
+                                      << "txtCov(4)"
+                                      << "Celda 2,2 de la matriz";
+    QTest::newRow("visit time") << "Form2"
+                                << "txtVisita(3)"
+                                << "Tiempo de V3";
+    QTest::newRow("effect size") << "Form3"
+                                 << "txtEffectSize(0)"
+                                 << "Effect Size del Tratamiento 1";
+    QTest::newRow("error sd") << "Form2"
+                              << "txtSdvError"
+                              << "Sdv del error";
+    QTest::newRow("unknown") << "Form2"
+                             << "txtNoExiste"
+                             << "txtNoExiste";
   }
   void fieldCaptions() {
     QFETCH(QString, window);
@@ -447,9 +522,12 @@ class FeedbackTest : public QObject {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("icon");
-    QTest::newRow("failure") << "Command2" << "no/such/folder/d.txt" << int(QMessageBox::Critical);
-    QTest::newRow("success") << "Command2" << "d.txt" << int(QMessageBox::Information);
-    QTest::newRow("scripts failure") << "cmdScripts" << "" << int(QMessageBox::Critical);
+    QTest::newRow("failure") << "Command2"
+                             << "no/such/folder/d.txt" << int(QMessageBox::Critical);
+    QTest::newRow("success") << "Command2"
+                             << "d.txt" << int(QMessageBox::Information);
+    QTest::newRow("scripts failure") << "cmdScripts"
+                                     << "" << int(QMessageBox::Critical);
   }
   void boxesCarryTheirIcon() {
     QFETCH(QString, command);
@@ -477,46 +555,94 @@ class FeedbackTest : public QObject {
   void tabFollowsTheReadingOrder_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QStringList>("order");
-    QStringList general = {"chkModelMixte",         "txtNumCasos",          "chkNumPac",
-                           "txtNumReplicas",        "txtAbanonosGenerales", "txtSemilla",
+    QStringList general = {"chkModelMixte",
+                           "txtNumCasos",
+                           "chkNumPac",
+                           "txtNumReplicas",
+                           "txtAbanonosGenerales",
+                           "txtSemilla",
                            "chkEfectosIndependientes",
-                           "chkAbandonoDefinitivo", "optMecanismo(1)",      "txtEfectoAbandono"};
+                           "chkAbandonoDefinitivo",
+                           "optMecanismo(1)",
+                           "txtEfectoAbandono"};
     for (int k = 1; k < 10; ++k) general << QString("txtAbandonoVisita(%1)").arg(k);
-    general << "Mu" << "txtMediaError" << "txtSdvError";
+    general << "Mu"
+            << "txtMediaError"
+            << "txtSdvError";
     QStringList middle = {"txtNumGrupos"};
     for (int i = 0; i < 5; ++i)
       middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i)
              << QString("txtAbandonoGrupo(%1)").arg(i + 1);
     QStringList form2 = general;
     // Tab meets an option group at its selected option.
-    form2 << "Command2" << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "optAnalisis(1)"
-          << "optGradosLibertad(1)" << "txtNivel" << "txtResultados"
-          << "cmdExaminarResultados" << "txtTamanos" << "txtPotenciaObjetivo" << "txtCurva" << "cmdExaminarCurva"
-          << "cmdPotencia" << "cmdCurvaPotencia" << "cmdRestablecer" << "Command1" << middle << "txtMedia(0)"
+    form2 << "Command2"
+          << "txtBaseDatos"
+          << "cmdExaminarBaseDatos"
+          << "chkGuardarDiseno"
+          << "optAnalisis(1)"
+          << "optGradosLibertad(1)"
+          << "txtNivel"
+          << "txtResultados"
+          << "cmdExaminarResultados"
+          << "txtTamanos"
+          << "txtPotenciaObjetivo"
+          << "txtCurva"
+          << "cmdExaminarCurva"
+          << "cmdPotencia"
+          << "cmdCurvaPotencia"
+          << "cmdRestablecer"
+          << "Command1" << middle << "txtMedia(0)"
           << "txtSdv(0)"
-          << "txtCov(1)" << "txtCov(2)" << "txtMedia(2)" << "txtSdv(2)" << "txtCov(4)"
-          << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV" << "chkCV"
+          << "txtCov(1)"
+          << "txtCov(2)"
+          << "txtMedia(2)"
+          << "txtSdv(2)"
+          << "txtCov(4)"
+          << "optTipusMatriu(1)"
+          << "chkVariacionPaciente"
+          << "txtSdvModel"
+          << "txtCV"
+          << "chkCV"
           << "txtNumVisitas";
     for (int k = 0; k < 10; ++k)
       form2 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k)
             << QString("txtCorrelacion(%1)").arg(k);
-    form2 << "cmdCarpeta" << "cmdSeparador";
+    form2 << "cmdCarpeta"
+          << "cmdSeparador";
     QStringList form3 = general;
-    form3 << "txtBaseDatos" << "cmdExaminarBaseDatos" << "chkGuardarDiseno" << "Command2" << "cmdScripts" << "txtPath"
-          << "cmdExaminarPath" << "cmdRestablecer" << "Command1" << middle
-          << "txtMedia(0)" << "txtSdv(0)" << "txtCov(1)" << "txtCov(2)" << "txtMedia(1)" << "txtSdv(1)"
-          << "txtCov(3)" << "optTipusMatriu(1)" << "chkVariacionPaciente" << "txtSdvModel" << "txtCV"
-          << "chkCV" << "txtNumVisitas" << "optTime(1)";
-    for (int k = 0; k < 10; ++k)
-      form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
-    form3 << "cmdCarpeta" << "cmdSeparador";
-    const QStringList form1 = {"txtNumCasos", "txtNumReplicas", "txtNumVariables", "txtSemilla", "txtFijaIntercept",
-                               "txtFijaTratamiento", "txtFijaVisita", "txtMedia(1)", "txtSdv(1)",
-                               "txtCov(1)", "txtCov(2)", "txtCov(3)", "txtMedia(2)", "txtSdv(2)",
-                               "txtCov(4)", "txtCov(5)", "txtMedia(3)", "txtSdv(3)", "txtCov(6)",
-                               "txtMedia(0)", "txtSdv(0)", "optTipusMatriu(1)", "Command2",
-                               "txtBaseDatos", "cmdExaminarBaseDatos", "chkGuardarDiseno", "Command3", "cmdMoeloGeneral",
-                               "cmdSimulador", "cmdRestablecer", "cmdCarpeta", "cmdSeparador"};
+    form3 << "txtBaseDatos"
+          << "cmdExaminarBaseDatos"
+          << "chkGuardarDiseno"
+          << "Command2"
+          << "cmdScripts"
+          << "txtPath"
+          << "cmdExaminarPath"
+          << "cmdRestablecer"
+          << "Command1" << middle << "txtMedia(0)"
+          << "txtSdv(0)"
+          << "txtCov(1)"
+          << "txtCov(2)"
+          << "txtMedia(1)"
+          << "txtSdv(1)"
+          << "txtCov(3)"
+          << "optTipusMatriu(1)"
+          << "chkVariacionPaciente"
+          << "txtSdvModel"
+          << "txtCV"
+          << "chkCV"
+          << "txtNumVisitas"
+          << "optTime(1)";
+    for (int k = 0; k < 10; ++k) form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
+    form3 << "cmdCarpeta"
+          << "cmdSeparador";
+    const QStringList form1 = {
+        "txtNumCasos",        "txtNumReplicas",    "txtNumVariables", "txtSemilla",   "txtFijaIntercept",
+        "txtFijaTratamiento", "txtFijaVisita",     "txtMedia(1)",     "txtSdv(1)",    "txtCov(1)",
+        "txtCov(2)",          "txtCov(3)",         "txtMedia(2)",     "txtSdv(2)",    "txtCov(4)",
+        "txtCov(5)",          "txtMedia(3)",       "txtSdv(3)",       "txtCov(6)",    "txtMedia(0)",
+        "txtSdv(0)",          "optTipusMatriu(1)", "Command2",        "txtBaseDatos", "cmdExaminarBaseDatos",
+        "chkGuardarDiseno",   "Command3",          "cmdMoeloGeneral", "cmdSimulador", "cmdRestablecer",
+        "cmdCarpeta",         "cmdSeparador"};
     QTest::newRow("Form1") << "Form1" << form1;
     QTest::newRow("Form2") << "Form2" << form2;
     QTest::newRow("Form3") << "Form3" << form3;
@@ -788,8 +914,7 @@ class FeedbackTest : public QObject {
       // Formula 1: alfa + (visit slope + treatment slope) x time, the slopes
       // 3 and 0 or 1 per unit of time.
       QVERIFY(!g.expected.isEmpty());
-      for (const QPointF& e : g.expected)
-        QVERIFY(std::abs(e.y() - (8.34 + (3 + (g.group - 1)) * e.x())) < 1e-9);
+      for (const QPointF& e : g.expected) QVERIFY(std::abs(e.y() - (8.34 + (3 + (g.group - 1)) * e.x())) < 1e-9);
     }
   }
 
@@ -893,9 +1018,8 @@ class FeedbackTest : public QObject {
     setField(&f, "txtBaseDatos", dir.filePath("d.txt"));
     click(&f, "Command2");
     PlotWindow* window = windowStatus(&f)->showPlot();
-    PlotWindow::setSavePathChooser([&](QWidget*, const QString& filter) {
-      return dir.filePath(filter.startsWith("SVG") ? "plot" : "plot.png");
-    });
+    PlotWindow::setSavePathChooser(
+        [&](QWidget*, const QString& filter) { return dir.filePath(filter.startsWith("SVG") ? "plot" : "plot.png"); });
     click(window, "cmdGuardarPng");
     click(window, "cmdGuardarSvg");
     PlotWindow::setSavePathChooser({});
@@ -956,22 +1080,50 @@ class FeedbackTest : public QObject {
     QTest::addColumn<bool>("csv");
     QTest::addColumn<QString>("proposed");  // under the working folder
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<QString>("answer");    // under the working folder; empty: the dialog cancelled
+    QTest::addColumn<QString>("answer");  // under the working folder; empty: the dialog cancelled
     QTest::addColumn<QString>("result");
-    QTest::newRow("main window's data file")
-        << "Form1" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "Simulacion.txt" << false << "Simulacion.txt"
-        << "Texto (*.txt)" << "sub/nuevo" << "sub/nuevo.txt";
-    QTest::newRow("a CSV data file") << "Form2" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "Simulacion.txt"
-                                     << true << "Simulacion.csv" << "CSV (*.csv)" << "otro.csv" << "otro.csv";
-    QTest::newRow("cancelled") << "Form3" << "cmdExaminarBaseDatos" << "txtBaseDatos" << "a/b.txt" << false
-                               << "a/b.txt" << "Texto (*.txt)" << "" << "a/b.txt";
-    QTest::newRow("results file") << "Form2" << "cmdExaminarResultados" << "txtResultados" << "Potencia.csv"
-                                  << false << "Potencia.csv" << "CSV (*.csv)" << "r/p2.csv" << "r/p2.csv";
-    QTest::newRow("scripts folder") << "Form3" << "cmdExaminarPath" << "txtPath" << "" << false << ""
-                                    << "" << "guiones" << "guiones/";
-    QTest::newRow("scripts folder keeps the names' start")
-        << "Form3" << "cmdExaminarPath" << "txtPath" << "viejo/s_" << false << "viejo" << "" << "nuevo"
-        << "nuevo/s_";
+    QTest::newRow("main window's data file") << "Form1"
+                                             << "cmdExaminarBaseDatos"
+                                             << "txtBaseDatos"
+                                             << "Simulacion.txt" << false << "Simulacion.txt"
+                                             << "Texto (*.txt)"
+                                             << "sub/nuevo"
+                                             << "sub/nuevo.txt";
+    QTest::newRow("a CSV data file") << "Form2"
+                                     << "cmdExaminarBaseDatos"
+                                     << "txtBaseDatos"
+                                     << "Simulacion.txt" << true << "Simulacion.csv"
+                                     << "CSV (*.csv)"
+                                     << "otro.csv"
+                                     << "otro.csv";
+    QTest::newRow("cancelled") << "Form3"
+                               << "cmdExaminarBaseDatos"
+                               << "txtBaseDatos"
+                               << "a/b.txt" << false << "a/b.txt"
+                               << "Texto (*.txt)"
+                               << ""
+                               << "a/b.txt";
+    QTest::newRow("results file") << "Form2"
+                                  << "cmdExaminarResultados"
+                                  << "txtResultados"
+                                  << "Potencia.csv" << false << "Potencia.csv"
+                                  << "CSV (*.csv)"
+                                  << "r/p2.csv"
+                                  << "r/p2.csv";
+    QTest::newRow("scripts folder") << "Form3"
+                                    << "cmdExaminarPath"
+                                    << "txtPath"
+                                    << "" << false << ""
+                                    << ""
+                                    << "guiones"
+                                    << "guiones/";
+    QTest::newRow("scripts folder keeps the names' start") << "Form3"
+                                                           << "cmdExaminarPath"
+                                                           << "txtPath"
+                                                           << "viejo/s_" << false << "viejo"
+                                                           << ""
+                                                           << "nuevo"
+                                                           << "nuevo/s_";
   }
   void browseButtonsProposeTheCurrentName() {
     QFETCH(QString, window);
@@ -1007,10 +1159,8 @@ class FeedbackTest : public QObject {
     setFileChooser({});
     QCOMPARE(asked.proposed, proposed.isEmpty() ? work : work + "/" + proposed);
     QCOMPARE(asked.folder, filter.isEmpty());
-    if (filter.isEmpty())
-      QVERIFY(asked.filter.isEmpty());
-    else
-      QVERIFY2(asked.filter.startsWith(filter), qPrintable(asked.filter));
+    if (filter.isEmpty()) QVERIFY(asked.filter.isEmpty());
+    else QVERIFY2(asked.filter.startsWith(filter), qPrintable(asked.filter));
     QCOMPARE(textNow(), result);
   }
 

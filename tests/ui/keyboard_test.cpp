@@ -3,9 +3,6 @@
 // parameter window without losing what was typed; the Alt letters are unique
 // in each window and reach their fields; Escape and Ctrl+W close the plot.
 
-#include <map>
-#include <memory>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -17,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <map>
+#include <memory>
 
 #include "ui/file_fields.h"
 #include "ui/form1.h"
@@ -83,10 +82,16 @@ class KeyboardTest : public QObject {
   void enterRunsTheWindowsOwnRunAndEscapeKeepsTheTexts_data() {
     QTest::addColumn<QString>("opener");  // empty: the main window itself
     QTest::addColumn<QString>("run");
-    QTest::addColumn<QString>("ran");     // the start of the status bar's or the box's message
-    QTest::newRow("Form1") << "" << "Command2" << "Escrito ";
-    QTest::newRow("Form2") << "cmdMoeloGeneral" << "Command2" << "Escrito ";
-    QTest::newRow("Form3") << "cmdSimulador" << "cmdScripts" << "Se ha generado correctamente el proceso";
+    QTest::addColumn<QString>("ran");  // the start of the status bar's or the box's message
+    QTest::newRow("Form1") << ""
+                           << "Command2"
+                           << "Escrito ";
+    QTest::newRow("Form2") << "cmdMoeloGeneral"
+                           << "Command2"
+                           << "Escrito ";
+    QTest::newRow("Form3") << "cmdSimulador"
+                           << "cmdScripts"
+                           << "Se ha generado correctamente el proceso";
   }
   void enterRunsTheWindowsOwnRunAndEscapeKeepsTheTexts() {
     QFETCH(QString, opener);
@@ -166,8 +171,8 @@ class KeyboardTest : public QObject {
         continue;
       }
       if (letter.isNull()) continue;
-      QVERIFY2(!taken.count(letter), qPrintable(QString("%1 and %2 share Alt+%3")
-                                                    .arg(taken[letter], c->objectName(), QString(letter))));
+      QVERIFY2(!taken.count(letter),
+               qPrintable(QString("%1 and %2 share Alt+%3").arg(taken[letter], c->objectName(), QString(letter))));
       taken[letter] = c->objectName();
       if (label) QVERIFY2(label->buddy(), qPrintable(c->objectName()));
     }

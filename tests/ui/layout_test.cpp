@@ -5,23 +5,21 @@
 // arithmetic, and lettering that reads under light, dark and high-contrast
 // palettes.
 
-#include <memory>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "ui/appearance.h"
-#include "ui/reading_marks.h"
 #include "ui/flow_layout.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
@@ -31,6 +29,7 @@
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
+#include "ui/reading_marks.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
 
@@ -55,11 +54,10 @@ class Block final : public QWidget {
 
 void expectNoSidewaysScrolling(QWidget* window) {
   for (QScrollArea* area : window->findChildren<QScrollArea*>()) {
-    QVERIFY2(!area->horizontalScrollBar()->isVisible(),
-             qPrintable(QString("%1 scrolls sideways: %2 px in %3")
-                            .arg(area->objectName())
-                            .arg(area->widget()->minimumSizeHint().width())
-                            .arg(area->viewport()->width())));
+    QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(QString("%1 scrolls sideways: %2 px in %3")
+                                                                       .arg(area->objectName())
+                                                                       .arg(area->widget()->minimumSizeHint().width())
+                                                                       .arg(area->viewport()->width())));
   }
 }
 
@@ -131,12 +129,11 @@ class LayoutTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(shown));
     }
     const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(free.contains(shown->frameGeometry()),
-             qPrintable(QString("%1 x %2 at %3, %4")
-                            .arg(shown->frameGeometry().width())
-                            .arg(shown->frameGeometry().height())
-                            .arg(shown->x())
-                            .arg(shown->y())));
+    QVERIFY2(free.contains(shown->frameGeometry()), qPrintable(QString("%1 x %2 at %3, %4")
+                                                                   .arg(shown->frameGeometry().width())
+                                                                   .arg(shown->frameGeometry().height())
+                                                                   .arg(shown->x())
+                                                                   .arg(shown->y())));
     expectNoSidewaysScrolling(shown);
     if (window == "Form2" || window == "Form3") {
       // The three columns of frames side by side.

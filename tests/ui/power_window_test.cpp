@@ -1,23 +1,24 @@
 // The power study of the general-model window: its run against the batch
 // order's, the bar of replicates fitted, cancelling, and the plot's series.
 
-#include <cmath>
-#include <set>
-#include <sstream>
+#include "ui/power_window.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QPainter>
-#include <QUrl>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <set>
+#include <sstream>
 
 #include "analysis/power_results.h"
 #include "batch/batch.h"
@@ -28,7 +29,6 @@
 #include "ui/mnemonics.h"
 #include "ui/plot_window.h"
 #include "ui/power_plot.h"
-#include "ui/power_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
@@ -51,8 +51,7 @@ std::vector<PowerResultRow> rowsOf(const QString& path) {
   return readPowerResults(in);
 }
 
-void study(QWidget* f, const QString& dir, const QString& groups, const QString& cases,
-           const QString& replicates) {
+void study(QWidget* f, const QString& dir, const QString& groups, const QString& cases, const QString& replicates) {
   setField(f, "txtNumGrupos", groups);
   setField(f, "txtNumCasos", cases);
   setField(f, "txtNumReplicas", replicates);
@@ -116,9 +115,12 @@ class PowerWindowTest : public QObject {
   void theButtonWritesWhatThePowerOrderWrites_data() {
     QTest::addColumn<QString>("analysis");
     QTest::addColumn<QString>("rule");
-    QTest::newRow("defaults") << "optAnalisis(1)" << "optGradosLibertad(1)";
-    QTest::newRow("MMRM, Kenward-Roger") << "optAnalisis(2)" << "optGradosLibertad(3)";
-    QTest::newRow("slopes, Satterthwaite") << "optAnalisis(1)" << "optGradosLibertad(2)";
+    QTest::newRow("defaults") << "optAnalisis(1)"
+                              << "optGradosLibertad(1)";
+    QTest::newRow("MMRM, Kenward-Roger") << "optAnalisis(2)"
+                                         << "optGradosLibertad(3)";
+    QTest::newRow("slopes, Satterthwaite") << "optAnalisis(1)"
+                                           << "optGradosLibertad(2)";
   }
   void theButtonWritesWhatThePowerOrderWrites() {
     QFETCH(QString, analysis);
@@ -134,10 +136,9 @@ class PowerWindowTest : public QObject {
 
     std::ostringstream out, err;
     const std::string d = dir.path().toStdString();
-    const int rc = runBatch({"potencia", "--semilla", "11", "--decimal", ",", "txtNumGrupos=3",
-                             "txtNumCasos=12", "txtNumReplicas=20", "txtNivel=0,1",
-                             "txtBaseDatos=" + d + "/b.txt", "txtResultados=" + d + "/b.csv",
-                             analysis.toStdString() + "=1", rule.toStdString() + "=1"},
+    const int rc = runBatch({"potencia", "--semilla", "11", "--decimal", ",", "txtNumGrupos=3", "txtNumCasos=12",
+                             "txtNumReplicas=20", "txtNivel=0,1", "txtBaseDatos=" + d + "/b.txt",
+                             "txtResultados=" + d + "/b.csv", analysis.toStdString() + "=1", rule.toStdString() + "=1"},
                             out, err);
     QCOMPARE(rc, 0);
     const QByteArray results = contents(dir.filePath("p.csv"));
@@ -152,8 +153,8 @@ class PowerWindowTest : public QObject {
     const QString table = QString::fromStdString(out.str()).replace(u'.', u',');
     QVERIFY2(table.contains(w->summaryText()), qPrintable(w->summaryText()));
     QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0,1\nAnálisis: "));
-    const QString chosen = child<QRadioButton>(&f, analysis)->text() + "; grados de libertad: " +
-                           child<QRadioButton>(&f, rule)->text();
+    const QString chosen =
+        child<QRadioButton>(&f, analysis)->text() + "; grados de libertad: " + child<QRadioButton>(&f, rule)->text();
     QVERIFY2(withoutMnemonic(w->summaryText()).contains(withoutMnemonic(chosen)), qPrintable(w->summaryText()));
     QCOMPARE(w->plot().bars.back().label,
              analysis.endsWith("(2)") ? QString("F última visita") : QString("F pendientes"));
@@ -257,7 +258,8 @@ class PowerWindowTest : public QObject {
     QCOMPARE(interruptionCause(), 0);
     QCOMPARE(maximum, 32000);
     QVERIFY(value > 0);
-    QVERIFY2(label.startsWith(QString("Potencia: %1 de 32.000 réplicas ajustadas").arg(groupedCount(value))), qPrintable(label));
+    QVERIFY2(label.startsWith(QString("Potencia: %1 de 32.000 réplicas ajustadas").arg(groupedCount(value))),
+             qPrintable(label));
 
     const QByteArray data = contents(dir.filePath("p.csv"));
     QVERIFY(data.endsWith("\r\n"));

@@ -3,8 +3,8 @@
 // left, and a run's count ending at its last line.
 
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -30,7 +30,9 @@ class ProgressTest : public QObject {
 
  private slots:
   void initTestCase() { machine().setRegional(RegionalSettings::withDecimal(u',')); }
-  void init() { setMessageHandler([](const QString& t) { qWarning("%s", qPrintable(t)); }); }
+  void init() {
+    setMessageHandler([](const QString& t) { qWarning("%s", qPrintable(t)); });
+  }
   void cleanup() { setMessageHandler({}); }
 
   // The box of a data-file run shows the lines made of the lines expected,
@@ -40,8 +42,10 @@ class ProgressTest : public QObject {
     QTest::addColumn<QString>("cases");
     QTest::addColumn<QString>("total");
     QTest::addColumn<int>("maximum");
-    QTest::newRow("within the bar's range") << "300" << "480.000.000" << 480000000;
-    QTest::newRow("beyond it") << "2000" << "3.200.000.000" << 1000;
+    QTest::newRow("within the bar's range") << "300"
+                                            << "480.000.000" << 480000000;
+    QTest::newRow("beyond it") << "2000"
+                               << "3.200.000.000" << 1000;
   }
   void theProgressBoxCountsTheLines() {
     QFETCH(QString, cases);
@@ -75,11 +79,10 @@ class ProgressTest : public QObject {
     delete poll;
     QCOMPARE(shownMaximum, maximum);
     QVERIFY(value > 0 && value < maximum);
-    const QString start = QString("Simulando: %1 de %2 líneas (").arg(maximum == 1000 ? QString() : groupedCount(value), total);
-    if (maximum == 1000)
-      QVERIFY2(label.contains(QString(" de %1 líneas (").arg(total)), qPrintable(label));
-    else
-      QVERIFY2(label.startsWith(start), qPrintable(label));
+    const QString start =
+        QString("Simulando: %1 de %2 líneas (").arg(maximum == 1000 ? QString() : groupedCount(value), total);
+    if (maximum == 1000) QVERIFY2(label.contains(QString(" de %1 líneas (").arg(total)), qPrintable(label));
+    else QVERIFY2(label.startsWith(start), qPrintable(label));
     // The file's size with the window's separator: "…/largo.txt: 12,3 MB".
     QVERIFY2(QRegularExpression("\n" + QRegularExpression::escape(path) + ": ([0-9.]+ KB|[0-9.]+,[0-9] MB)$")
                  .match(label)
@@ -122,7 +125,6 @@ class ProgressTest : public QObject {
     QCOMPARE(progressText(count, 1000, 4000, 61000),
              QString("Simulando: 1.000 de 4.000 líneas (25 %)\n1 min 1 s; quedan unos 3 min 3 s"));
   }
-
 };
 
 QTEST_MAIN(ProgressTest)

@@ -1,7 +1,7 @@
 // The marks on fields a run will read as something else, the question before
 // such a run, and the status bar's word on replicates that share patients.
 
-#include <memory>
+#include "ui/reading_marks.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
-#include "ui/reading_marks.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
 
@@ -63,16 +63,18 @@ class ReadingMarksTest : public QObject {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("note");
     const QString comma = ",", point = ".";
-    QTest::newRow("8,34 under a point is 8,34") << "Form2" << point << QStringList{"Mu=8,34"} << "Mu" << "";
-    QTest::newRow("8.34 under a point is 834")
-        << "Form2" << point << QStringList{"Mu=8.34"} << "Mu" << "8.34 se lee como 834\n(la coma es el separador decimal)";
-    QTest::newRow("8.34 under a comma is 834")
-        << "Form2" << comma << QStringList{"Mu=8.34"} << "Mu" << "8.34 se lee como 834\n(la coma es el separador decimal)";
-    QTest::newRow("a group point") << "Form2" << comma << QStringList{"Mu=1.234,5"} << "Mu" << "";
+    QTest::newRow("8,34 under a point is 8,34") << "Form2" << point << QStringList{"Mu=8,34"} << "Mu"
+                                                << "";
+    QTest::newRow("8.34 under a point is 834") << "Form2" << point << QStringList{"Mu=8.34"} << "Mu"
+                                               << "8.34 se lee como 834\n(la coma es el separador decimal)";
+    QTest::newRow("8.34 under a comma is 834") << "Form2" << comma << QStringList{"Mu=8.34"} << "Mu"
+                                               << "8.34 se lee como 834\n(la coma es el separador decimal)";
+    QTest::newRow("a group point") << "Form2" << comma << QStringList{"Mu=1.234,5"} << "Mu"
+                                   << "";
     QTest::newRow("0.5 is 5") << "Form2" << point << QStringList{"txtSdvError=0.5"} << "txtSdvError"
                               << "0.5 se lee como 5\n(la coma es el separador decimal)";
-    QTest::newRow("an empty decimal field")
-        << "Form2" << comma << QStringList{"txtSdvError="} << "txtSdvError" << "se lee como 0\n(está vacío)";
+    QTest::newRow("an empty decimal field") << "Form2" << comma << QStringList{"txtSdvError="} << "txtSdvError"
+                                            << "se lee como 0\n(está vacío)";
     QTest::newRow("words") << "Form2" << comma << QStringList{"txtMediaError=abc"} << "txtMediaError"
                            << "abc se lee como 0\n(no empieza por un número)";
     QTest::newRow("a count 1.000") << "Form2" << comma << QStringList{"txtNumCasos=1.000"} << "txtNumCasos"
@@ -85,26 +87,29 @@ class ReadingMarksTest : public QObject {
                                        << "0,05abc se lee como 0,05\n(solo se lee '0,05')";
     QTest::newRow("the level 0,1.5") << "Form2" << comma << QStringList{"txtNivel=0,1.5"} << "txtNivel"
                                      << "0,1.5 se lee como 0,15\n(la coma es el separador decimal)";
-    QTest::newRow("an unused correlation") << "Form2" << comma << QStringList{"txtCorrelacion(1)=0.95"}
-                                           << "txtCorrelacion(1)" << "";
+    QTest::newRow("an unused correlation")
+        << "Form2" << comma << QStringList{"txtCorrelacion(1)=0.95"} << "txtCorrelacion(1)"
+        << "";
     QTest::newRow("a correlation of formula 3")
         << "Form2" << comma << QStringList{"chkModelMixte=0", "txtCorrelacion(1)=0.95"} << "txtCorrelacion(1)"
         << "0.95 se lee como 95\n(la coma es el separador decimal)";
     QTest::newRow("a shift of formula 3")
         << "Form2" << comma << QStringList{"chkModelMixte=0", "txtEffectSize(1)=1.5"} << "txtEffectSize(1)"
         << "1.5 se lee como 15\n(el separador decimal es ',')";
-    QTest::newRow("a group beyond the count") << "Form2" << comma
-                                              << QStringList{"txtNumGrupos=2", "txtEffectSize(3)=0.3"}
-                                              << "txtEffectSize(3)" << "";
+    QTest::newRow("a group beyond the count")
+        << "Form2" << comma << QStringList{"txtNumGrupos=2", "txtEffectSize(3)=0.3"} << "txtEffectSize(3)"
+        << "";
     QTest::newRow("the viral load's error under a point")
         << "Form1" << point << QStringList{} << "txtSdv(0)"
         << "2,52 se lee como 252 en el grupo 1 y como 2,52 en el grupo 2\n(el separador decimal es '.')";
-    QTest::newRow("the viral load's error under a comma") << "Form1" << comma << QStringList{} << "txtSdv(0)" << "";
+    QTest::newRow("the viral load's error under a comma") << "Form1" << comma << QStringList{} << "txtSdv(0)"
+                                                          << "";
     QTest::newRow("a regional text that is no number")
         << "Form1" << comma << QStringList{"txtMedia(1)=abc"} << "txtMedia(1)"
         << "abc no se puede leer: No coinciden los tipos: 'abc' no es un número";
-    QTest::newRow("Form3's alfa under formula 3") << "Form3" << comma << QStringList{"chkModelMixte=0", "Mu=18.5"} << "Mu"
-                                               << "18.5 se lee como 185\n(la coma es el separador decimal)";
+    QTest::newRow("Form3's alfa under formula 3")
+        << "Form3" << comma << QStringList{"chkModelMixte=0", "Mu=18.5"} << "Mu"
+        << "18.5 se lee como 185\n(la coma es el separador decimal)";
   }
   void theMarkStatesTheRunsReading() {
     QFETCH(QString, window);
@@ -149,22 +154,31 @@ class ReadingMarksTest : public QObject {
     QTest::addColumn<QStringList>("assignments");
     QTest::addColumn<QString>("line");  // of the question; empty: no question
     QTest::addColumn<QString>("file");  // what the run writes
-    QTest::newRow("general model") << "Form2" << "Command2" << QStringList{"Mu=8.34", "txtNumCasos=1.000"}
-                                   << "• Nº de pacientes por grupo: 1.000 se lee como 1 (el punto es el separador decimal)\n"
-                                      "• Media general (alfa): 8.34 se lee como 834 (la coma es el separador decimal)"
-                                   << "d.txt";
-    QTest::newRow("nothing to ask") << "Form2" << "Command2" << QStringList{"Mu=8,34"} << "" << "d.txt";
-    QTest::newRow("power") << "Form2" << "cmdPotencia"
-                           << QStringList{"txtNumReplicas=2", "txtNumGrupos=2", "txtNivel=0,05abc"}
+    QTest::newRow("general model")
+        << "Form2"
+        << "Command2" << QStringList{"Mu=8.34", "txtNumCasos=1.000"}
+        << "• Nº de pacientes por grupo: 1.000 se lee como 1 (el punto es el separador decimal)\n"
+           "• Media general (alfa): 8.34 se lee como 834 (la coma es el separador decimal)"
+        << "d.txt";
+    QTest::newRow("nothing to ask") << "Form2"
+                                    << "Command2" << QStringList{"Mu=8,34"} << ""
+                                    << "d.txt";
+    QTest::newRow("power") << "Form2"
+                           << "cmdPotencia" << QStringList{"txtNumReplicas=2", "txtNumGrupos=2", "txtNivel=0,05abc"}
                            << "• Nivel de significación: 0,05abc se lee como 0,05 (solo se lee '0,05')"
                            << "p.csv";
-    QTest::newRow("simulator") << "Form3" << "Command2" << QStringList{"txtSdvError=2.5"}
-                               << "• Sdv del error: 2.5 se lee como 25 (la coma es el separador decimal)" << "d.txt";
-    QTest::newRow("scripts") << "Form3" << "cmdScripts" << QStringList{"txtVisita(1)=0.5"}
+    QTest::newRow("simulator") << "Form3"
+                               << "Command2" << QStringList{"txtSdvError=2.5"}
+                               << "• Sdv del error: 2.5 se lee como 25 (la coma es el separador decimal)"
+                               << "d.txt";
+    QTest::newRow("scripts") << "Form3"
+                             << "cmdScripts" << QStringList{"txtVisita(1)=0.5"}
                              << "• Tiempo de V1: 0.5 se lee como 5 (la coma es el separador decimal)"
                              << "s_FuncioIteracio.vbs";
-    QTest::newRow("viral load") << "Form1" << "Command2" << QStringList{"txtFijaVisita=-0.24"}
-                                << "• VISITA: -0.24 se lee como -24 (la coma es el separador decimal)" << "d.txt";
+    QTest::newRow("viral load") << "Form1"
+                                << "Command2" << QStringList{"txtFijaVisita=-0.24"}
+                                << "• VISITA: -0.24 se lee como -24 (la coma es el separador decimal)"
+                                << "d.txt";
   }
   void aRunWithMisreadFieldsAsksFirst() {
     QFETCH(QString, window);

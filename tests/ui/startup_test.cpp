@@ -1,14 +1,14 @@
 // The program's start: Qt's own texts in Spanish, and no display said in one
 // line with exit status 1 (the program run as a process).
 
+#include "ui/startup.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-
-#include "ui/startup.h"
 
 class Startup : public QObject {
   Q_OBJECT

@@ -2,14 +2,13 @@
 // Driving the windows from a test: making one by name, finding its controls,
 // typing into a field, clicking a button, answering a message box.
 
-#include <functional>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "ui/form1.h"
 #include "ui/form2.h"

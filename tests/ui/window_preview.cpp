@@ -17,13 +17,13 @@
 #include <QTimer>
 
 #include "ui/appearance.h"
+#include "ui/design_menu.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
-#include "ui/design_menu.h"
-#include "ui/stored_settings.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
+#include "ui/stored_settings.h"
 #include "ui/window_status.h"
 
 using namespace simensayo::ui;

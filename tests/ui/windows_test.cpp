@@ -3,8 +3,6 @@
 // hourglass, "FIN" from inside a modal window, and the texts kept between
 // openings of the general-model and simulator-interface windows.
 
-#include <functional>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -18,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "scripts/window_controls.h"
 #include "ui/form1.h"
@@ -70,7 +69,6 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
   QVERIFY(acted);
 }
 
-
 }  // namespace
 
 class WindowsTest : public QObject {
@@ -95,9 +93,7 @@ class WindowsTest : public QObject {
     shown_.clear();
     watchedFile_.clear();
     exits_ = 0;
-    setMessageHandler([this](const QString& text) {
-      shown_.append({text, waitCursorShown(), readAll(watchedFile_)});
-    });
+    setMessageHandler([this](const QString& text) { shown_.append({text, waitCursorShown(), readAll(watchedFile_)}); });
   }
 
   void cleanup() {
@@ -183,9 +179,11 @@ class WindowsTest : public QObject {
   void generalWindowsStartWithCorrelations_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("title");
-    QTest::newRow("Form2") << "Form2" << "SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)";
+    QTest::newRow("Form2") << "Form2"
+                           << "SIMULADOR ALEATORIO DE ENSAYOS CLINICOS (MODELO NORMAL MIXTO LINEAL)";
     // A title of its own, so that the two windows can be told apart.
-    QTest::newRow("Form3") << "Form3" << "INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL";
+    QTest::newRow("Form3") << "Form3"
+                           << "INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL";
   }
   void generalWindowsStartWithCorrelations() {
     QFETCH(QString, window);
@@ -207,8 +205,7 @@ class WindowsTest : public QObject {
     Form3 f;
     f.show();
     QVERIFY(!f.isMaximized());
-    for (int k = 0; k < 10; ++k)
-      QVERIFY(!child<QLineEdit>(&f, element("txtCorrelacion", k))->isVisible());
+    for (int k = 0; k < 10; ++k) QVERIFY(!child<QLineEdit>(&f, element("txtCorrelacion", k))->isVisible());
     QVERIFY(!child<QLabel>(&f, "Label62")->isVisible());
     QVERIFY(!child<QLabel>(&f, "Label32")->isVisible());
     QVERIFY(child<QLineEdit>(&f, "txtVisita(9)")->isVisible());
@@ -326,8 +323,7 @@ class WindowsTest : public QObject {
     Form1 main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    whileModal([&] { click(&main, opener); },
-               [](QWidget* modal) { click(modal, "Command1"); });
+    whileModal([&] { click(&main, opener); }, [](QWidget* modal) { click(modal, "Command1"); });
     QCOMPARE(exits_, 1);
     QVERIFY(!main.isVisible());
     QVERIFY(!QApplication::activeModalWidget());
@@ -356,10 +352,8 @@ class WindowsTest : public QObject {
                  setField(modal, "txtNumCasos", "99");
                  setField(modal, "txtVisita(1)", "4");
                  child<QCheckBox>(modal, "chkModelMixte")->click();
-                 if (byEscape)
-                   QTest::keyClick(child<QLineEdit>(modal, "txtVisita(1)"), Qt::Key_Escape);
-                 else
-                   modal->close();
+                 if (byEscape) QTest::keyClick(child<QLineEdit>(modal, "txtVisita(1)"), Qt::Key_Escape);
+                 else modal->close();
                });
     QVERIFY(main.isVisible());
     QCOMPARE(exits_, 0);

@@ -19,8 +19,7 @@ namespace {
 using testing::crlfLines;
 using testing::FakeEnvironment;
 
-constexpr char kHeader[] =
-    "REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV ";
+constexpr char kHeader[] = "REPLICA, INDIVIDUO, TRATAMIENTO(0,1), VISITA(0,1,3,6,9,12,15,18,21,24), LOG_CV ";
 constexpr int kTimes[] = {0, 1, 3, 6, 9, 12, 15, 18, 21, 24};
 
 ParametrosCargaViral defaults() { return bindViralLoad(WindowState(form1Table())); }
@@ -148,7 +147,7 @@ TEST(CargaViral, LineValueAddsTheFourPartsPerVisitTime) {
   ASSERT_TRUE(simulateViralLoad(p, env));
   std::vector<std::string> lines = crlfLines(fx.files.files[u"Simulacion.txt"]);
   ASSERT_EQ(lines.size(), 21u);
-  EXPECT_EQ(lines[1], "1 1 1 0 9,244");   // visit time 0: b0 + b1 + e
+  EXPECT_EQ(lines[1], "1 1 1 0 9,244");  // visit time 0: b0 + b1 + e
   EXPECT_EQ(lines[2], "1 1 1 1 9,014");
   EXPECT_EQ(lines[5], "1 1 1 9 7,170");   // the last time of one digit
   EXPECT_EQ(lines[6], "1 1 1 12 6,478");  // the first of two
@@ -192,8 +191,7 @@ TEST(CargaViral, ErrorFieldsAreReadRegionallyForTheFirstGroupAndTolerantlyForThe
     char16_t decimal;
     const char* group1;
     const char* group2;
-  } cases[] = {{u',', "1 1 1 0 2,520", "1 2 2 0 2,520"},
-               {u'.', "1 1 1 0 252.000", "1 2 2 0 2.520"}};
+  } cases[] = {{u',', "1 1 1 0 2,520", "1 2 2 0 2,520"}, {u'.', "1 1 1 0 252.000", "1 2 2 0 2.520"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<char>(c.decimal));
     FakeEnvironment fx;
@@ -312,11 +310,9 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
   } cases[] = {
       {"unreadable effect deviation", [](ParametrosCargaViral& p) { p.sSdv[1] = u""; },
        u"Se ha producido el error: No coinciden los tipos: '' no es un número", 0},
-      {"unreadable error mean, first group",
-       [](ParametrosCargaViral& p) { p.sMedia[0] = u"cero"; },
+      {"unreadable error mean, first group", [](ParametrosCargaViral& p) { p.sMedia[0] = u"cero"; },
        u"Se ha producido el error: No coinciden los tipos: 'cero' no es un número", 0},
-      {"visit part beyond 32 bits at time 18",
-       [](ParametrosCargaViral& p) { p.sFijaVisita = u"2E37"; },
+      {"visit part beyond 32 bits at time 18", [](ParametrosCargaViral& p) { p.sFijaVisita = u"2E37"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 8},
       {"replicate count beyond 16 bits", [](ParametrosCargaViral& p) { p.sNumReplicas = u"40000"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 0},
@@ -356,8 +352,8 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
 TEST(CargaViral, ErrorFieldsOfTheFirstGroupAreNotReadWhenItIsEmpty) {
   FakeEnvironment fx;
   ParametrosCargaViral p = defaults();
-  p.sNumCasos = u"1";     // case 1 belongs to the second group
-  p.sSdv[0] = u"dos";     // tolerant reading: 0
+  p.sNumCasos = u"1";  // case 1 belongs to the second group
+  p.sSdv[0] = u"dos";  // tolerant reading: 0
   RunEnvironment env = fx.env();
   EXPECT_TRUE(simulateViralLoad(p, env));
   EXPECT_TRUE(fx.screen.messages.empty());
@@ -399,11 +395,9 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
        u"Subíndice fuera del intervalo: el ejemplo necesita al menos 3 variables (términos aleatorios)", 0},
       {"negative case count", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumCasos = u"-1"; },
        u"Subíndice fuera del intervalo: el número de pacientes no puede ser negativo", 0},
-      {"effects count beyond 32 bits",
-       [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"3E10"; },
+      {"effects count beyond 32 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"3E10"; },
        u"Desbordamiento: el valor no cabe en un entero de 32 bits", 0},
-      {"dispersion matrix too large",
-       [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"100000"; },
+      {"dispersion matrix too large", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"100000"; },
        u"Memoria insuficiente", 0},
       {"effects matrix too large",
        [](ParametrosCargaViral& p, FakeEnvironment&) {
@@ -411,11 +405,9 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
          p.sNumVariables = u"3000";
        },
        u"Memoria insuficiente: una matriz de 750 MiB", 0},
-      {"dispersion text beyond 64 bits",
-       [](ParametrosCargaViral& p, FakeEnvironment&) { p.sCov3 = u"1e400"; },
+      {"dispersion text beyond 64 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sCov3 = u"1e400"; },
        u"Desbordamiento: el número no cabe en 64 bits", 0},
-      {"generator fails",
-       [](ParametrosCargaViral&, FakeEnvironment& fx) { fx.generators.failWith = true; },
+      {"generator fails", [](ParametrosCargaViral&, FakeEnvironment& fx) { fx.generators.failWith = true; },
        u"Llamada a procedimiento o argumento no válidos: generador de prueba", 1},
   };
   for (const Case& c : cases) {
@@ -476,10 +468,8 @@ TEST(CargaViral, AFailureOfOneFieldNamesIt) {
     EXPECT_FALSE(simulateViralLoad(bindViralLoad(w), env));
     ASSERT_EQ(fx.screen.messages.size(), 1u);
     EXPECT_EQ(fx.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(fx.screen.messages[0]);
-    if (c.lines < 0)
-      EXPECT_TRUE(fx.files.opened.empty());
-    else
-      EXPECT_EQ(static_cast<int>(crlfLines(fx.files.files[u"Simulacion.txt"]).size()), c.lines);
+    if (c.lines < 0) EXPECT_TRUE(fx.files.opened.empty());
+    else EXPECT_EQ(static_cast<int>(crlfLines(fx.files.files[u"Simulacion.txt"]).size()), c.lines);
   }
 }
 
@@ -492,9 +482,9 @@ namespace {
 // The line's value text against the general pattern text, over values of every
 // magnitude, exact halves and the float range's ends.
 TEST(CargaViralValueText, AgreesWithPatternText) {
-  std::vector<float> values = {0.0f, -0.0f, 0.5f, -0.24f, 0.0625f, -0.0625f, 0.0005f, -0.0005f,
-                               0.0015f, 2.5e-4f, 999.9995f, 1e-30f, -1e-30f, 3.4e38f, -3.4e38f,
-                               1e15f, 1.2e18f, 9.2e15f, 8.105f, 123456.789f};
+  std::vector<float> values = {0.0f,     -0.0f,   0.5f,    -0.24f,    0.0625f, -0.0625f,   0.0005f,
+                               -0.0005f, 0.0015f, 2.5e-4f, 999.9995f, 1e-30f,  -1e-30f,    3.4e38f,
+                               -3.4e38f, 1e15f,   1.2e18f, 9.2e15f,   8.105f,  123456.789f};
   uint64_t state = 12345;
   for (int n = 0; n < 200000; ++n) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;

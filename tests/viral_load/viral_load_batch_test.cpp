@@ -38,11 +38,10 @@ TEST(CargaViralLote, DefaultsWriteTheFullFileReproduciblyUnderASeed) {
 
 TEST(CargaViralLote, AssignmentsAndThePointSetting) {
   TempDir dir;
-  testing::ProcessResult r =
-      runLote({"carga-viral", "--decimal", ".", "txtNumCasos=3", "txtNumReplicas=1",
-               "txtBaseDatos=cv.txt", "txtFijaIntercept=0,5", "txtFijaTratamiento=0",
-               "txtFijaVisita=0", "txtSdv(0)=0", "txtSdv(1)=0", "txtSdv(2)=0", "txtSdv(3)=0"},
-              dir.path());
+  testing::ProcessResult r = runLote({"carga-viral", "--decimal", ".", "txtNumCasos=3", "txtNumReplicas=1",
+                                      "txtBaseDatos=cv.txt", "txtFijaIntercept=0,5", "txtFijaTratamiento=0",
+                                      "txtFijaVisita=0", "txtSdv(0)=0", "txtSdv(1)=0", "txtSdv(2)=0", "txtSdv(3)=0"},
+                                     dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> lines = crlfLines(readFile(dir / "cv.txt"));
   ASSERT_EQ(lines.size(), 31u);
