@@ -179,6 +179,10 @@ TEST(SampleSizeBatch, TheHelpAndTheOrderTable) {
   EXPECT_EQ(own.out.find("--replicas"), std::string::npos);
 }
 
+// Ctrl-C ends the order with 130 and its note, and the curve's file holds
+// the header and whole rows of the sizes finished, as many as the note says
+// (how many finish before the signal depends on the machine; that a stop
+// keeps them is tested in process, tests/power/power_curve_thread_test.cpp).
 TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
   TempDir dir;
   // The first size takes a fraction of a second, the second minutes.
@@ -190,17 +194,24 @@ TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     started = std::filesystem::exists(dir / "CurvaPotencia.csv.diseno");
   }
-  // Past the first size: 3,000 replicates of two patients in two groups.
-  if (started) std::this_thread::sleep_for(std::chrono::seconds(4));
+  if (started) std::this_thread::sleep_for(std::chrono::seconds(2));
   kill(p.pid, started ? SIGINT : SIGKILL);
   const testing::ProcessResult r = testing::finishLote(p);
   ASSERT_TRUE(started) << "the curve's file was not opened within 30 s";
   EXPECT_EQ(r.status, 130) << r.err;
-  EXPECT_NE(r.err.find("Curva interrumpida: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("simensayo-lote: ejecución interrumpida (SIGINT)"), std::string::npos) << r.err;
   const std::vector<std::string> lines = crlfLines(readFile(dir / "CurvaPotencia.csv"));
-  ASSERT_EQ(lines.size(), 2u) << r.err;
-  EXPECT_TRUE(lines[1].starts_with("2,2,3000,")) << lines[1];
+  ASSERT_GE(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("tamano,grupo,replicas,"));
+  ASSERT_LE(lines.size(), 2u) << r.err;
+  const bool finished = lines.size() == 2;
+  if (finished) {
+    EXPECT_TRUE(lines[1].starts_with("2,2,3000,")) << lines[1];
+  }
+  EXPECT_NE(
+      r.err.find(finished ? "conserva las filas de 1 tamaño terminado" : "conserva las filas de 0 tamaños terminados"),
+      std::string::npos)
+      << r.err;
 }
 
 }  // namespace

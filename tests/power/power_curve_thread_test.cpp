@@ -9,6 +9,8 @@
 #include "power/curve_report.h"
 #include "power/power_curve.h"
 #include "power/power_study.h"
+#include "power/sample_size_study.h"
+#include "support/fakes.h"
 
 namespace simensayo {
 namespace {
@@ -63,6 +65,37 @@ TEST(PowerCurveThreads, StoppedItKeepsTheSizesFinished) {
   EXPECT_EQ(curve.points[0].size, 6);
   EXPECT_EQ(curve.points[0].summary.replicates, 60);
   EXPECT_EQ(curve.answer.kind, CurveAnswerKind::NotReached);
+}
+
+// The order's study, stopped the same way, writes the rows of the sizes
+// finished and says how many there are.
+TEST(PowerCurveThreads, AStoppedStudyWritesTheRowsOfTheSizesFinished) {
+  testing::FakeEnvironment fake;
+  RunEnvironment env = fake.env();
+  StopAfter stop(60);
+  env.progress = &stop;
+  WindowState w(powerTable());
+  w.setText(u"txtNumGrupos", u"3");
+  w.setText(u"txtNumVisitas", u"5");
+  w.setText(u"txtNumReplicas", u"60");
+  w.setText(u"txtTamanos", u"6; 12; 30");
+  SampleSizeOptions options;
+  options.threads = 4;
+  options.showMessage = false;
+  SampleSizeResult result;
+  const bool whole = runSampleSizeStudy(w, env, 11, options, result);
+  requestInterruption(0);
+  EXPECT_FALSE(whole);
+  EXPECT_TRUE(result.drawn);
+  EXPECT_TRUE(result.interrupted);
+  EXPECT_TRUE(
+      result.message.starts_with("Curva interrumpida: 60 réplicas ajustadas; el fichero de la curva conserva "
+                                 "las filas de 1 tamaño terminado\n"))
+      << result.message;
+  const std::vector<std::string> lines = testing::crlfLines(fake.files.files.at(u"CurvaPotencia.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].starts_with("6,2,60,")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("6,3,60,")) << lines[2];
 }
 
 }  // namespace
