@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sstream>
@@ -150,6 +151,49 @@ class DesignsTest : public QObject {
     QVERIFY(contents(dir.filePath("w.txt.diseno")).contains("--semilla=4242"));
     repeat(dir.filePath("w.txt.diseno"), "c");
     if (power) repeat(dir.filePath("w.csv.diseno"), "d");
+  }
+
+  // "Curva de potencia" draws the curve of the window's design into txtCurva
+  // with the design beside it, shows it in its own window (its answer and its
+  // table; "Ver resultados" brings it back), and the batch order draws the
+  // same curve from that design.
+  void theWindowsCurveIsTheBatchOrdersFromItsDesign() {
+    QTemporaryDir dir;
+    Form2 f;
+    for (const char* t :
+         {"txtNumGrupos=2", "txtNumCasos=8", "txtNumVisitas=6", "txtNumReplicas=40", "txtTamanos=5; 20; 60",
+          "txtAbanonosGenerales=0", "txtSdv(2)=0,821", "txtSdvError=2,52", "txtEffectSize(1)=0,5"}) {
+      const QString text = QString::fromUtf8(t);
+      setField(&f, text.section('=', 0, 0), text.section('=', 1));
+    }
+    const QString curve = dir.filePath("w.csv");
+    setField(&f, "txtCurva", curve);
+    setField(&f, "txtSemilla", "4242");
+    click(&f, "cmdCurvaPotencia");
+    for (const QString& said : shown_) QVERIFY2(!isFailureMessage(said), qPrintable(said));
+    const QByteArray rows = contents(curve);
+    QVERIFY(rows.startsWith("tamano,grupo,replicas,potencia,"));
+    QVERIFY(rows.count('\n') >= 4);  // the header and the grid's three sizes at least
+    const QByteArray design = contents(curve + ".diseno");
+    QVERIFY(design.contains("\r\n--semilla=4242\r\n"));
+    QVERIFY(design.contains("\r\nchkEfectosIndependientes=1\r\n"));
+
+    auto* window = f.findChild<QWidget*>("frmCurvaPotencia");
+    QVERIFY(window && window->isVisible());
+    const QString answer = child<QLabel>(window, "lblRespuestaCurva")->text();
+    QVERIFY2(answer.startsWith("Tamaño mínimo para una potencia de 0,8: "), qPrintable(answer));
+    QCOMPARE(child<QTableWidget>(window, "tblCurvaPotencia")->rowCount(), qsizetype(rows.count('\n') - 1));
+    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Curva de potencia: "));
+    window->close();
+    QCOMPARE(windowStatus(&f)->showResult(), window);
+    QVERIFY(window->isVisible());
+
+    std::string err;
+    QCOMPARE(batch({"tamano-muestral", "--diseno", (curve + ".diseno").toStdString(),
+                    "txtCurva=" + dir.filePath("b.csv").toStdString()},
+                   &err),
+             0);
+    QCOMPARE(contents(dir.filePath("b.csv")), rows);
   }
 
   // Empty, each run draws its seed, shows it, and "Usar" keeps it: the run
