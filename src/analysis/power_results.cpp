@@ -5,17 +5,12 @@
 #include <limits>
 #include <string_view>
 
+#include "numerics/number_text.h"
+
 namespace simensayo {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void appendNumber(std::string& out, double value) {
-  if (!std::isfinite(value)) return;  // an empty field
-  char buffer[32];
-  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, ptr);
-}
 
 // RFC 4180: a field with a comma, a quote or a line break goes in quotes,
 // its quotes doubled.
@@ -125,14 +120,14 @@ std::string powerResultsHeaderLine() { return std::string(kPowerResultsHeader) +
 std::string powerResultLine(const PowerResultRow& row) {
   std::string out = std::to_string(row.replicate) + "," + std::to_string(row.group) + ",";
   for (double v : {row.estimate, row.standardError, row.df, row.t, row.p, row.pGlobal}) {
-    appendNumber(out, v);
+    appendCsvNumber(out, v);
     out += ',';
   }
   out += statusWord(row.status);
   out += ',';
-  appendNumber(out, row.logLikelihoodReml);
+  appendCsvNumber(out, row.logLikelihoodReml);
   out += ',';
-  appendNumber(out, row.trueDifference);
+  appendCsvNumber(out, row.trueDifference);
   out += ',';
   appendText(out, row.reason);
   out += ',';

@@ -221,6 +221,13 @@ size_t formatWhole(char* out, int64_t value) {
   return static_cast<size_t>(res.ptr - out);
 }
 
+void appendCsvNumber(std::string& out, double value) {
+  if (!std::isfinite(value)) return;
+  char buffer[32];
+  const auto res = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, res.ptr);
+}
+
 size_t formatPattern(char* out, double value, int minWhole, int decimals, char decimal) {
   char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "common/regional_settings.h"
 #include "common/text.h"
@@ -30,6 +31,11 @@ size_t formatSingle(char* out, float value, char decimal);
 size_t formatSinglePlain(char* out, float value, char decimal);
 size_t formatDouble(char* out, double value, char decimal);
 size_t formatWhole(char* out, int64_t value);
+
+// A number of the CSV files (results, summaries, curves): the fewest digits
+// that read back to the same double, with a point, appended to out; nothing
+// (an empty field) for a value that is not finite.
+void appendCsvNumber(std::string& out, double value);
 
 // Pattern text: the value rounded to the pattern's decimals. minWhole is the
 // number of '0' before the pattern's point ("#.000" has none, so 0.5 gives

@@ -11,13 +11,6 @@
 namespace simensayo {
 namespace {
 
-void appendNumber(std::string& out, double value) {
-  if (!std::isfinite(value)) return;
-  char buffer[32];
-  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, ptr);
-}
-
 std::string fixed(double v, int decimals, char16_t decimal) {
   if (!std::isfinite(v)) return "-";
   char buffer[64];
@@ -65,13 +58,13 @@ std::string curveCsv(const PowerCurve& curve) {
       out += std::to_string(p.size) + "," + std::to_string(c.group) + "," + std::to_string(c.replicates);
       for (double v : {c.power, c.monteCarloSe, c.powerLow, c.powerHigh}) {
         out += ',';
-        appendNumber(out, v);
+        appendCsvNumber(out, v);
       }
       out += ',';
       const size_t i = static_cast<size_t>(c.group - 2);
-      if (i < p.closedForm.size()) appendNumber(out, p.closedForm[i]);
+      if (i < p.closedForm.size()) appendCsvNumber(out, p.closedForm[i]);
       out += ',';
-      appendNumber(out, p.global.power);
+      appendCsvNumber(out, p.global.power);
       out += "\r\n";
     }
   }
