@@ -282,10 +282,12 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   testing::LoteProcess p = testing::startLote(
       {"potencia", "--semilla", "1", "txtNumReplicas=32767", "txtNumGrupos=2", "txtNumCasos=100", "txtNumVisitas=6"},
       dir.path());
-  const bool started = testing::waitForBytes(dir / "Potencia.csv", 64 << 10);
+  // Up to two minutes: under the sanitizers, on two cores shared with the
+  // other tests, the first rows can take half of one.
+  const bool started = testing::waitForBytes(dir / "Potencia.csv", 64 << 10, 120);
   kill(p.pid, started ? SIGINT : SIGKILL);
   const testing::ProcessResult r = testing::finishLote(p);
-  ASSERT_TRUE(started) << "no rows within 30 s";
+  ASSERT_TRUE(started) << "no rows within 120 s";
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("Estudio interrumpido: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("de 32767 réplicas ajustadas"), std::string::npos) << r.err;

@@ -65,8 +65,8 @@ ProcessResult finishLote(const LoteProcess& process) {
   return r;
 }
 
-bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes) {
-  for (int i = 0; i < 3000; ++i) {
+bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes, int seconds) {
+  for (int i = 0; i < 100 * seconds; ++i) {
     std::error_code ec;
     if (std::filesystem::file_size(file, ec) >= bytes && !ec) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

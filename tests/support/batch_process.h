@@ -29,7 +29,8 @@ LoteProcess startLote(const std::vector<std::string>& args, const std::filesyste
                       const char* stdoutTo = nullptr);
 ProcessResult finishLote(const LoteProcess& process);
 
-// Waits up to 30 s for a running process's file to reach a size; whether it did.
-bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes);
+// Waits up to `seconds` for a running process's file to reach a size; whether
+// it did.
+bool waitForBytes(const std::filesystem::path& file, uintmax_t bytes, int seconds = 30);
 
 }  // namespace simensayo::testing
