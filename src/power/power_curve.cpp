@@ -45,10 +45,10 @@ struct CurveJob {
 // fitted on a thread of its own, its rows summed in replicate order.
 class CurveFits {
  public:
-  CurveFits(const CurveSpec& spec, const GeneralModelInputs& in, const CurveStreams& streams,
+  CurveFits(const CurveSetup& setup, const GeneralModelInputs& in, const CurveStreams& streams,
             std::span<const int> groupSizes, std::vector<double> truth, PowerSummaryAccumulator& sums,
             MissingValueCounts& missing, CurveProgress& progress)
-      : spec_(spec),
+      : setup_(setup),
         in_(in),
         streams_(streams),
         groupSizes_(groupSizes),
@@ -65,8 +65,8 @@ class CurveFits {
     PatientEffectsSource effects(in_, unused);
     const ReplicateData patients =
         simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
-    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), spec_.model, spec_.rule);
-    job.rows = powerResultRows(job.replicate, fit, {spec_.model, spec_.rule}, truth_);
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), setup_.model, setup_.rule);
+    job.rows = powerResultRows(job.replicate, fit, {setup_.model, setup_.rule}, truth_);
   }
   void deliver(CurveJob& job) {
     for (const PowerResultRow& row : job.rows) sums_.add(row);
@@ -79,7 +79,7 @@ class CurveFits {
   }
 
  private:
-  const CurveSpec& spec_;
+  const CurveSetup& setup_;
   const GeneralModelInputs& in_;
   const CurveStreams& streams_;
   const std::span<const int> groupSizes_;
@@ -104,22 +104,22 @@ GeneralModelInputs atSize(const GeneralModelInputs& in, std::span<const int> gro
 
 class CurveDrawing {
  public:
-  CurveDrawing(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve)
-      : spec_(spec),
-        streams_(spec.seed),
+  CurveDrawing(const CurveSetup& setup, RunProgress* progress, PowerCurve& curve)
+      : setup_(setup),
+        streams_(setup.seed),
         curve_(curve),
-        groups_(spec.in.groups.get()),
+        groups_(setup.in.groups.get()),
         progress_{progress, curve.replicatesFitted,
-                  spec.replicates * static_cast<long>(spec.sizes.size() + mostSearchSteps(spec.sizes))} {
+                  setup.replicates * static_cast<long>(setup.sizes.size() + mostSearchSteps(setup.sizes))} {
     curve_.replicatesExpected = progress_.expected;
   }
 
   // The grid, then the search between the sizes that bracket the target.
   void draw() {
-    for (int n : spec_.sizes) evaluate(n, false);
-    const std::vector<int>& sizes = spec_.sizes;
+    for (int n : setup_.sizes) evaluate(n, false);
+    const std::vector<int>& sizes = setup_.sizes;
     size_t k = 0;
-    while (k < sizes.size() && !reaches(curve_.at(sizes[k])->global, spec_.target)) ++k;
+    while (k < sizes.size() && !reaches(curve_.at(sizes[k])->global, setup_.target)) ++k;
     if (k == sizes.size()) {
       curve_.answer = {CurveAnswerKind::NoneReaches, sizes.back()};
     } else if (k == 0) {
@@ -128,7 +128,7 @@ class CurveDrawing {
       int below = sizes[k - 1], above = sizes[k];
       while (above - below > 1) {
         const int middle = below + (above - below) / 2;
-        (reaches(evaluate(middle, true).global, spec_.target) ? above : below) = middle;
+        (reaches(evaluate(middle, true).global, setup_.target) ? above : below) = middle;
       }
       curve_.answer = {CurveAnswerKind::Found, above};
     }
@@ -141,16 +141,16 @@ class CurveDrawing {
     CurvePoint point;
     point.size = n;
     point.searched = searched;
-    point.groupSizes = groupSizesAt(spec_.growth, groups_, n);
-    const GeneralModelInputs in = atSize(spec_.in, point.groupSizes);
-    std::vector<double> truth = trueDifferences(in, spec_.model, groups_);
-    PowerSummaryAccumulator sums(spec_.level, truth);
-    CurveFits fits(spec_, in, streams_, point.groupSizes, std::move(truth), sums, point.missing, progress_);
-    const unsigned threads = std::max(1u, spec_.threads ? spec_.threads : usableCores());
+    point.groupSizes = groupSizesAt(setup_.growth, groups_, n);
+    const GeneralModelInputs in = atSize(setup_.in, point.groupSizes);
+    std::vector<double> truth = trueDifferences(in, setup_.model, groups_);
+    PowerSummaryAccumulator sums(setup_.level, truth);
+    CurveFits fits(setup_, in, streams_, point.groupSizes, std::move(truth), sums, point.missing, progress_);
+    const unsigned threads = std::max(1u, setup_.threads ? setup_.threads : usableCores());
     {
       OrderedPool<CurveJob, CurveFits> pool(fits, 1 + kJobsPerThread * threads, threads - 1, 2 * threads);
       try {
-        for (long r = 1; r <= spec_.replicates; ++r) {
+        for (long r = 1; r <= setup_.replicates; ++r) {
           throwIfInterrupted();
           pool.fill().replicate = static_cast<int>(r);
           pool.submit();
@@ -161,19 +161,19 @@ class CurveDrawing {
       pool.finish();
     }
     point.summary = sums.summary();
-    point.summary.analysis = {spec_.model, spec_.rule};
+    point.summary.analysis = {setup_.model, setup_.rule};
     point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
     point.closedForm =
-        closedFormPower(in, point.groupSizes, spec_.model, spec_.rule, spec_.level).value_or(std::vector<double>{});
+        closedFormPower(in, point.groupSizes, setup_.model, setup_.rule, setup_.level).value_or(std::vector<double>{});
     auto& points = curve_.points;
     const auto at =
         std::lower_bound(points.begin(), points.end(), n, [](const CurvePoint& p, int size) { return p.size < size; });
     return *points.insert(at, std::move(point));
   }
 
-  const CurveSpec& spec_;
+  const CurveSetup& setup_;
   const CurveStreams streams_;
   PowerCurve& curve_;
   const int groups_;
@@ -190,8 +190,8 @@ const CurvePoint* PowerCurve::at(int size) const {
 
 bool reaches(const ComparisonSummary& test, double target) { return test.tested > 0 && test.power >= target; }
 
-void checkCurveDesign(const CurveSpec& spec) {
-  const GeneralModelInputs& in = spec.in;
+void checkCurveDesign(const CurveSetup& setup) {
+  const GeneralModelInputs& in = setup.in;
   (void)in.replicates.get();
   (void)in.dispersion.get();
   for (int e = 0; e < 2; ++e) {
@@ -234,16 +234,16 @@ void checkCurveDesign(const CurveSpec& spec) {
       DropoutRule::Course course;
       (void)in.dropout.dropped(course, {g, v, 0.0f}, 0.5);
     }
-  (void)trueDifferences(in, spec.model, groups);
+  (void)trueDifferences(in, setup.model, groups);
   // The dispersion matrix as the generator takes it.
   JacobiGeneratorFactory unused(0);
   PatientEffectsSource check(in, unused);
-  for (int n : spec.sizes) (void)groupSizesAt(spec.growth, groups, n);
+  for (int n : setup.sizes) (void)groupSizesAt(setup.growth, groups, n);
 }
 
-void drawPowerCurve(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve) {
+void drawPowerCurve(const CurveSetup& setup, RunProgress* progress, PowerCurve& curve) {
   curve = PowerCurve{};
-  CurveDrawing(spec, progress, curve).draw();
+  CurveDrawing(setup, progress, curve).draw();
 }
 
 }  // namespace simensayo

@@ -23,7 +23,7 @@
 
 namespace simensayo {
 
-struct CurveSpec {
+struct CurveSetup {
   GeneralModelInputs in;  // the design, with independent patients
   GroupGrowth growth;
   std::vector<int> sizes;  // the grid, ascending (readSampleSizes)
@@ -73,18 +73,18 @@ struct PowerCurve {
   const CurvePoint* at(int size) const;
 };
 
-// Draws the curve of spec into curve, the finished sizes kept as they end;
+// Draws the curve of setup into curve, the finished sizes kept as they end;
 // progress (may be null) is told the replicates fitted over all sizes. Throws
 // the run's failure (RunError; Interrupted when stopped from outside, see
 // common/interruption.h), with curve holding every size finished before it.
-// REQUIRES: spec.sizes not empty; the design's fields read (checkCurveDesign).
-void drawPowerCurve(const CurveSpec& spec, RunProgress* progress, PowerCurve& curve);
+// REQUIRES: setup.sizes not empty; the design's fields read (checkCurveDesign).
+void drawPowerCurve(const CurveSetup& setup, RunProgress* progress, PowerCurve& curve);
 
 // Raises, before anything is written, the failure the curve's replicates
 // would raise on the design's texts (a count, a field the lines read, a
 // dispersion matrix that is no covariance matrix, unequal groups whose first
 // group has none), and each size's group sizes.
-void checkCurveDesign(const CurveSpec& spec);
+void checkCurveDesign(const CurveSetup& setup);
 
 // Whether the estimated power reaches the target (an unknown power does not).
 bool reaches(const ComparisonSummary& test, double target);

@@ -41,30 +41,30 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   MessageSeparators separators(env.regional);
 
   // Everything the texts decide, before any file is touched.
-  std::optional<CurveSpec> read;
+  std::optional<CurveSetup> read;
   if (!runTrapped(env.screen, [&] {
-        CurveSpec spec;
-        spec.in = readGeneralModelInputs(bindGeneralModel(window), env.regional);
-        spec.level = significanceLevel(window.text(u"txtNivel"));
-        spec.target = targetPower(window.text(u"txtPotenciaObjetivo"));
-        spec.sizes = readSampleSizes(window.text(u"txtTamanos"));
+        CurveSetup setup;
+        setup.in = readGeneralModelInputs(bindGeneralModel(window), env.regional);
+        setup.level = significanceLevel(window.text(u"txtNivel"));
+        setup.target = targetPower(window.text(u"txtPotenciaObjetivo"));
+        setup.sizes = readSampleSizes(window.text(u"txtTamanos"));
         const AnalysisChoice analysis = analysisChoice(window);
-        spec.model = analysis.model;
-        spec.rule = analysis.rule;
-        spec.seed = seed;
-        spec.threads = options.threads;
-        spec.growth.equal = window.state(u"chkNumPac") == 1;
-        const int groups = spec.in.groups.get();
-        if (!spec.growth.equal)
-          for (int g = 1; g <= std::min(groups, 5); ++g) spec.growth.typed.push_back(spec.in.patients[g - 1].get());
-        spec.replicates = spec.in.replicateCount.ok() ? spec.in.replicateCount.get() : 0;
-        checkCurveDesign(spec);
-        read.emplace(std::move(spec));
+        setup.model = analysis.model;
+        setup.rule = analysis.rule;
+        setup.seed = seed;
+        setup.threads = options.threads;
+        setup.growth.equal = window.state(u"chkNumPac") == 1;
+        const int groups = setup.in.groups.get();
+        if (!setup.growth.equal)
+          for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
+        setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
+        checkCurveDesign(setup);
+        read.emplace(std::move(setup));
       }))
     return false;
-  const CurveSpec& spec = *read;
-  result.level = spec.level;
-  result.target = spec.target;
+  const CurveSetup& setup = *read;
+  result.level = setup.level;
+  result.target = setup.target;
 
   PowerCurve& curve = result.curve;
   std::exception_ptr failure;
@@ -76,7 +76,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
       files.takeWhole(designPathBeside(curvePath), u"txtCurva", u"el diseño junto a txtCurva", options.designBeside());
     files.commit();
     try {
-      drawPowerCurve(spec, env.progress, curve);
+      drawPowerCurve(setup, env.progress, curve);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -97,10 +97,10 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
     if (!result.interrupted) return runTrapped(env.screen, [&] { std::rethrow_exception(failure); }) && false;
   }
   std::string text = curveTable(curve, env.regional.decimal);
-  const std::string answer = curveAnswerLine(curve, spec.target, env.regional.decimal);
+  const std::string answer = curveAnswerLine(curve, setup.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
-    if (const std::string shares = formatMissingValues(at->missing, spec.in.dropout.monotone(), env.regional.decimal);
+    if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())
       text += "\nCon " + std::to_string(at->size) + " pacientes por grupo:\n" + shares;
   if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;

@@ -79,8 +79,8 @@ void markMisreadFields(FormControls& controls) {
   QWidget* form = controls.form();
   // A note may depend on any control (the formula, the counts), so every
   // change judges the whole window again; it is a few dozen short texts.
-  for (const ControlSpec& spec : controls.table().controls) {
-    QWidget* w = controls.find(toQString(spec.name));
+  for (const ControlSpec& entry : controls.table().controls) {
+    QWidget* w = controls.find(toQString(entry.name));
     if (auto* field = qobject_cast<QLineEdit*>(w))
       QObject::connect(field, &QLineEdit::textChanged, form, [c] { markAll(*c); });
     else if (auto* button = qobject_cast<QAbstractButton*>(w))

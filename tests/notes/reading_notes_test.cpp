@@ -263,9 +263,9 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
     SCOPED_TRACE(c.name);
     WindowState w(c.table());
     for (const auto& [control, text] : c.texts) {
-      const ControlSpec* spec = w.find(control);
-      ASSERT_NE(spec, nullptr);
-      if (spec->kind == ControlKind::Text) w.setText(control, text);
+      const ControlSpec* entry = w.find(control);
+      ASSERT_NE(entry, nullptr);
+      if (entry->kind == ControlKind::Text) w.setText(control, text);
       else w.setState(control, text[0] - u'0');
     }
     EXPECT_EQ(linesOf(w, c.run, c.regional), c.notes);

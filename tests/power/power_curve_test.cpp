@@ -21,7 +21,7 @@ using Texts = std::initializer_list<std::pair<const char16_t*, const char16_t*>>
 
 // The closed form's design (two groups x visits at 0, 1, 3, 6, 9, 12, slope
 // sd 0,821, error sd 2,52, slope difference 0,5, no dropout), with `more`.
-CurveSpec specOf(Texts more, std::vector<int> sizes, long replicates, uint64_t seed = 1) {
+CurveSetup setupOf(Texts more, std::vector<int> sizes, long replicates, uint64_t seed = 1) {
   WindowState w(powerTable());
   for (auto [c, t] : Texts{{u"txtNumGrupos", u"2"},
                            {u"txtNumVisitas", u"6"},
@@ -32,19 +32,19 @@ CurveSpec specOf(Texts more, std::vector<int> sizes, long replicates, uint64_t s
     w.setText(c, t);
   w.setState(u"chkEfectosIndependientes", 1);
   for (auto [c, t] : more) w.setText(c, t);
-  CurveSpec spec;
-  spec.in = readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u','));
-  spec.sizes = std::move(sizes);
-  spec.replicates = replicates;
-  spec.seed = seed;
-  spec.threads = 1;
-  return spec;
+  CurveSetup setup;
+  setup.in = readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u','));
+  setup.sizes = std::move(sizes);
+  setup.replicates = replicates;
+  setup.seed = seed;
+  setup.threads = 1;
+  return setup;
 }
 
-ReplicateData replicateOf(const CurveSpec& spec, int replicate, std::vector<int> groupSizes) {
+ReplicateData replicateOf(const CurveSetup& setup, int replicate, std::vector<int> groupSizes) {
   JacobiGeneratorFactory unused(0);
-  PatientEffectsSource effects(spec.in, unused);
-  return simulateCurveReplicate(spec.in, CurveStreams(spec.seed), replicate, groupSizes, effects);
+  PatientEffectsSource effects(setup.in, unused);
+  return simulateCurveReplicate(setup.in, CurveStreams(setup.seed), replicate, groupSizes, effects);
 }
 
 // The patients of group g, in order.
@@ -65,9 +65,9 @@ void expectSamePatient(const PatientSeries& a, const PatientSeries& b) {
 
 TEST(PowerCurve, APatientIsTheSameAtEverySize) {
   // With dropout too: its draws are the patient's own.
-  const CurveSpec spec = specOf({{u"txtAbanonosGenerales", u"30"}}, {5}, 1);
-  const ReplicateData small = replicateOf(spec, 3, {5, 5});
-  const ReplicateData large = replicateOf(spec, 3, {9, 40});
+  const CurveSetup setup = setupOf({{u"txtAbanonosGenerales", u"30"}}, {5}, 1);
+  const ReplicateData small = replicateOf(setup, 3, {5, 5});
+  const ReplicateData large = replicateOf(setup, 3, {9, 40});
   for (int g = 1; g <= 2; ++g) {
     const std::vector<PatientSeries> a = groupOf(small, g), b = groupOf(large, g);
     ASSERT_EQ(a.size(), 5u);  // 30 % of 6 visits each: every patient keeps its first
@@ -81,9 +81,9 @@ TEST(PowerCurve, APatientIsTheSameAtEverySize) {
 }
 
 TEST(PowerCurve, ReplicatesGroupsAndSeedsDrawApart) {
-  const CurveSpec spec = specOf({}, {5}, 1);
-  const ReplicateData r1 = replicateOf(spec, 1, {4, 4}), r2 = replicateOf(spec, 2, {4, 4});
-  const ReplicateData other = replicateOf(specOf({}, {5}, 1, 2), 1, {4, 4});
+  const CurveSetup setup = setupOf({}, {5}, 1);
+  const ReplicateData r1 = replicateOf(setup, 1, {4, 4}), r2 = replicateOf(setup, 2, {4, 4});
+  const ReplicateData other = replicateOf(setupOf({}, {5}, 1, 2), 1, {4, 4});
   EXPECT_NE(r1[0].visits[0].value, r2[0].visits[0].value);
   EXPECT_NE(r1[0].visits[0].value, other[0].visits[0].value);
   // Patient 1 of group 2 is not patient 1 of group 1.
@@ -92,7 +92,7 @@ TEST(PowerCurve, ReplicatesGroupsAndSeedsDrawApart) {
 
 TEST(PowerCurve, TheSearchEndsBetweenNMinusOneThatMissesAndNThatReaches) {
   PowerCurve curve;
-  drawPowerCurve(specOf({}, {10, 30, 60}, 200), nullptr, curve);
+  drawPowerCurve(setupOf({}, {10, 30, 60}, 200), nullptr, curve);
   ASSERT_EQ(curve.answer.kind, CurveAnswerKind::Found);
   const int n = curve.answer.size;
   ASSERT_TRUE(curve.at(n) && curve.at(n - 1));
@@ -116,11 +116,11 @@ TEST(PowerCurve, TheSearchEndsBetweenNMinusOneThatMissesAndNThatReaches) {
 
 TEST(PowerCurve, SaysWhenTheSmallestSizeOrNoneReachesTheTarget) {
   PowerCurve curve;
-  drawPowerCurve(specOf({{u"txtEffectSize(1)", u"3"}}, {20, 40}, 50), nullptr, curve);
+  drawPowerCurve(setupOf({{u"txtEffectSize(1)", u"3"}}, {20, 40}, 50), nullptr, curve);
   EXPECT_EQ(curve.answer.kind, CurveAnswerKind::SmallestReaches);
   EXPECT_EQ(curve.answer.size, 20);
   EXPECT_EQ(curve.points.size(), 2u);
-  drawPowerCurve(specOf({{u"txtEffectSize(1)", u"0"}}, {20, 40}, 50), nullptr, curve);
+  drawPowerCurve(setupOf({{u"txtEffectSize(1)", u"0"}}, {20, 40}, 50), nullptr, curve);
   EXPECT_EQ(curve.answer.kind, CurveAnswerKind::NoneReaches);
   EXPECT_EQ(curve.answer.size, 40);
 }
@@ -129,10 +129,10 @@ TEST(PowerCurve, SaysWhenTheSmallestSizeOrNoneReachesTheTarget) {
 // of its Monte Carlo standard errors of the closed form (tools/
 // power_curve_check.sh runs the large one).
 TEST(PowerCurve, AgreesWithTheClosedForm) {
-  CurveSpec spec = specOf({}, {10, 25, 45}, 300);
-  spec.target = 0.99;  // no search
+  CurveSetup setup = setupOf({}, {10, 25, 45}, 300);
+  setup.target = 0.99;  // no search
   PowerCurve curve;
-  drawPowerCurve(spec, nullptr, curve);
+  drawPowerCurve(setup, nullptr, curve);
   ASSERT_EQ(curve.points.size(), 3u);
   for (const CurvePoint& p : curve.points) {
     ASSERT_EQ(p.closedForm.size(), 1u);
@@ -143,11 +143,11 @@ TEST(PowerCurve, AgreesWithTheClosedForm) {
 }
 
 TEST(PowerCurve, UnequalGroupsGrowWithTheFirst) {
-  CurveSpec spec = specOf({{u"txtNumPacGrupo(0)", u"10"}, {u"txtNumPacGrupo(1)", u"15"}}, {8, 12}, 20);
-  spec.growth = {false, {10, 15}};
-  spec.target = 0.99;
+  CurveSetup setup = setupOf({{u"txtNumPacGrupo(0)", u"10"}, {u"txtNumPacGrupo(1)", u"15"}}, {8, 12}, 20);
+  setup.growth = {false, {10, 15}};
+  setup.target = 0.99;
   PowerCurve curve;
-  drawPowerCurve(spec, nullptr, curve);
+  drawPowerCurve(setup, nullptr, curve);
   EXPECT_EQ(curve.points.at(0).groupSizes, (std::vector<int>{8, 12}));
   EXPECT_EQ(curve.points.at(1).groupSizes, (std::vector<int>{12, 18}));
 }
@@ -167,10 +167,10 @@ TEST(PowerCurve, RefusesBeforeStartingWhatItCannotDraw) {
       {{{u"txtCov(2)", u"3"}}, u""},  // no covariance matrix: the generator's failure
   };
   for (const auto& c : cases) {
-    CurveSpec spec = specOf(c.texts, {10}, 5);
-    spec.replicates = spec.in.replicateCount.ok() ? spec.in.replicateCount.get() : 0;
+    CurveSetup setup = setupOf(c.texts, {10}, 5);
+    setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
     try {
-      checkCurveDesign(spec);
+      checkCurveDesign(setup);
       ADD_FAILURE() << toUtf8(c.control);
     } catch (const RunError& e) {
       if (*c.control) {

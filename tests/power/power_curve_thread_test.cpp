@@ -15,14 +15,14 @@
 namespace simensayo {
 namespace {
 
-CurveSpec spec(unsigned threads) {
+CurveSetup setup(unsigned threads) {
   WindowState w(powerTable());
   w.setText(u"txtNumGrupos", u"3");
   w.setText(u"txtNumVisitas", u"5");
   w.setText(u"txtEffectSize(1)", u"0,3");
   w.setText(u"txtEffectSize(2)", u"0,6");
   w.setState(u"chkEfectosIndependientes", 1);
-  CurveSpec s;
+  CurveSetup s;
   s.in = readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u','));
   s.sizes = {6, 12, 30};
   s.replicates = 60;
@@ -33,8 +33,8 @@ CurveSpec spec(unsigned threads) {
 
 TEST(PowerCurveThreads, ManyThreadsDrawTheCurveOfOne) {
   PowerCurve one, many;
-  drawPowerCurve(spec(1), nullptr, one);
-  drawPowerCurve(spec(4), nullptr, many);
+  drawPowerCurve(setup(1), nullptr, one);
+  drawPowerCurve(setup(4), nullptr, many);
   EXPECT_EQ(curveCsv(one), curveCsv(many));
   EXPECT_EQ(curveTable(one, u','), curveTable(many, u','));
 }
@@ -55,7 +55,7 @@ TEST(PowerCurveThreads, StoppedItKeepsTheSizesFinished) {
   StopAfter stop(60);
   PowerCurve curve;
   try {
-    drawPowerCurve(spec(4), &stop, curve);
+    drawPowerCurve(setup(4), &stop, curve);
     ADD_FAILURE() << "not stopped";
   } catch (const RunError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::Interrupted);
