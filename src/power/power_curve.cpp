@@ -29,6 +29,7 @@ struct CurveProgress {
   RunProgress* sink;
   long& fitted;
   long expected;
+  std::string& firstFailure;  // of the whole curve
   void one() {
     ++fitted;
     if (sink) sink->advanced(ProgressUnit::Replicates, fitted, expected);
@@ -69,7 +70,10 @@ class CurveFits {
     job.rows = powerResultRows(job.replicate, fit, {setup_.model, setup_.rule}, truth_);
   }
   void deliver(CurveJob& job) {
-    for (const PowerResultRow& row : job.rows) sums_.add(row);
+    for (const PowerResultRow& row : job.rows) {
+      sums_.add(row);
+      if (row.status == FitStatus::NotConverged && progress_.firstFailure.empty()) progress_.firstFailure = row.reason;
+    }
     missing_ += job.missing.counts();
     progress_.one();
   }
@@ -110,7 +114,8 @@ class CurveDrawing {
         curve_(curve),
         groups_(setup.in.groups.get()),
         progress_{progress, curve.replicatesFitted,
-                  setup.replicates * static_cast<long>(setup.sizes.size() + mostSearchSteps(setup.sizes))} {
+                  setup.replicates * static_cast<long>(setup.sizes.size() + mostSearchSteps(setup.sizes)),
+                  curve.firstFailure} {
     curve_.replicatesExpected = progress_.expected;
   }
 
@@ -189,6 +194,13 @@ const CurvePoint* PowerCurve::at(int size) const {
 }
 
 bool reaches(const ComparisonSummary& test, double target) { return test.tested > 0 && test.power >= target; }
+
+bool anythingFitted(const PowerCurve& curve) {
+  for (const CurvePoint& p : curve.points)
+    for (const ComparisonSummary& c : p.summary.comparisons)
+      if (c.tested > 0) return true;
+  return false;
+}
 
 void checkCurveDesign(const CurveSetup& setup) {
   const GeneralModelInputs& in = setup.in;

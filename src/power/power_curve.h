@@ -12,6 +12,7 @@
 // groups, the one comparison's t test).
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "analysis/analyses.h"
@@ -66,6 +67,8 @@ struct PowerCurve {
   std::vector<CurvePoint> points;  // the finished sizes, ascending
   CurveAnswer answer;
   long replicatesFitted = 0;
+  // Why the first fit that made no estimate did not (empty: none such).
+  std::string firstFailure;
   // Every size's replicates, with as many sizes as the search may add
   // (progress counts against it; the search usually adds fewer).
   long replicatesExpected = 0;
@@ -88,5 +91,8 @@ void checkCurveDesign(const CurveSetup& setup);
 
 // Whether the estimated power reaches the target (an unknown power does not).
 bool reaches(const ComparisonSummary& test, double target);
+
+// Whether any comparison of any size counted a fit.
+bool anythingFitted(const PowerCurve& curve);
 
 }  // namespace simensayo

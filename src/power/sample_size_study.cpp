@@ -96,6 +96,17 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
     }
     if (!result.interrupted) return runTrapped(env.screen, [&] { std::rethrow_exception(failure); }) && false;
   }
+  // A curve in which no fit counted fails, saying why, as a study does; the
+  // curve's file keeps its rows.
+  if (!result.interrupted && !anythingFitted(curve)) {
+    runTrapped(env.screen, [&] {
+      fail(ErrorKind::InvalidArgument,
+           u"no se ha podido ajustar ninguna de las " + fromUtf8(std::to_string(curve.replicatesFitted)) +
+               u" réplicas de la curva" +
+               (curve.firstFailure.empty() ? Text() : u" (" + fromUtf8(curve.firstFailure) + u")"));
+    });
+    return false;
+  }
   std::string text = curveTable(curve, env.regional.decimal);
   const std::string answer = curveAnswerLine(curve, setup.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";

@@ -176,6 +176,8 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
     if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha terminado ningún tamaño"));
     return outcome.succeeded;
   }
+  // The curve ended with nothing fitted: the failure was said.
+  if (!outcome.succeeded && !result.interrupted) return false;
   const qsizetype sizes = qsizetype(result.curve.points.size());
   if (result.interrupted) {
     const QString text = QStringLiteral("Cancelado: %1 tamaños terminados; %2 conserva sus filas").arg(sizes).arg(path);
