@@ -22,8 +22,9 @@ bool runSampleSize(WindowState& window, RunEnvironment& env, const CommandLine& 
   curveEnv.progress = isatty(STDERR_FILENO) ? &terminal : env.progress;
   SampleSizeResult result;
   const bool ok = runSampleSizeStudy(window, curveEnv, options.seed.value_or(0), curve, result);
+  // Only a curve that ended has a summary at its answer.
   const PowerSummary* summary = result.answerSummary();
-  if (!summary || !options.summaryCsv) return ok;
+  if (!ok || !summary || !options.summaryCsv) return ok;
   return runTrapped(env.screen, [&] { writeSummaryCsv(env.files, *options.summaryCsv, *summary); }) && ok;
 }
 

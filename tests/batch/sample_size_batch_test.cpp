@@ -90,7 +90,9 @@ TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
 // exits 1, as a study does; its file keeps the rows of its sizes.
 TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   TempDir dir;
-  const auto r = runLote(with(kCurve, {"txtNumVisitas=1", "txtTamanos=5; 10", "txtNumReplicas=20"}), dir.path());
+  const auto r = runLote(
+      with(kCurve, {"txtNumVisitas=1", "txtTamanos=5; 10", "txtNumReplicas=20", "--resumen-csv", "resumen.csv"}),
+      dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Se ha producido el error: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no se ha podido ajustar ninguna de las 40 réplicas de la curva ("), std::string::npos) << r.err;
@@ -99,6 +101,7 @@ TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   const std::vector<std::string> lines = crlfLines(readFile(dir / "curva.csv"));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "5,2,20,,,,,,");
+  EXPECT_FALSE(std::filesystem::exists(dir / "resumen.csv"));
 }
 
 TEST(SampleSizeBatch, ABadTextFailsBeforeAnyFileIsTouched) {
