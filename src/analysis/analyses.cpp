@@ -8,8 +8,9 @@ namespace {
 
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes},
-    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm},
+     fitSlopes, &kSlopeDifference},
+    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
+     &kLastVisitDifference},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -1,7 +1,8 @@
 #pragma once
 // The analyses a replicate can be given, and the degrees-of-freedom rules:
 // the one place where they are listed. A new model is a fitting function
-// that returns a FinishedFit, plus one line in analyses.cpp.
+// that returns a FinishedFit, plus one line in analyses.cpp naming what it
+// compares (an estimand of the list below, or a new one).
 
 #include <memory>
 #include <span>
@@ -19,6 +20,28 @@ enum class AnalysisModel {
   Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
 };
 
+// What an analysis compares between group g and group 1. The truth of each
+// kind is made from the design in power/study_analysis.cpp.
+enum class EstimandKind {
+  SlopeDifference,      // the slope of group g minus that of group 1
+  LastVisitDifference,  // the mean of group g minus that of group 1 at the last visit
+};
+
+struct Estimand {
+  EstimandKind kind;
+  const char* truthLabel;   // the summary's row of the true difference
+  const char* globalLabel;  // the summary's column of the F test of every comparison
+  const char* measure;      // what a plot of the estimates measures
+  // Whether a constant shift between groups (the model without mixed
+  // terms) is a difference it sees.
+  bool seesShift;
+};
+
+inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "diferencia de pendientes real",
+                                           "F pendientes", "Diferencia de pendientes", false};
+inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
+                                               "F última visita", "Diferencia en la última visita", true};
+
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
 
 struct AnalysisModelEntry {
@@ -26,6 +49,7 @@ struct AnalysisModelEntry {
   const char* word;     // in files and options
   const char* caption;  // as a window shows it
   ModelFitFunction fit;
+  const Estimand* estimand;  // what it compares
 };
 
 struct DfRuleEntry {

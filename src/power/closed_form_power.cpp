@@ -5,6 +5,7 @@
 
 #include "analysis/noncentral_t.h"
 #include "common/run_error.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
@@ -56,10 +57,10 @@ std::vector<double> powerOf(const GeneralModelInputs& in, std::span<const int> n
     df = lines - static_cast<double>(groups) * visits;
   }
   if (!(df > 0) || !(variance > 0) || !std::isfinite(variance)) return {};
+  const std::vector<double> truths = trueDifferences(in, model, groups);
   std::vector<double> power;
   for (int g = 2; g <= groups; ++g) {
-    const double truth =
-        model == AnalysisModel::RandomSlopes ? in.trueSlopeDifference(g) : in.trueMeanDifference(g, visits);
+    const double truth = truths[g - 2];
     const double se = std::sqrt(variance * (1.0 / n[g - 1] + 1.0 / n[0]));
     power.push_back(twoSidedTPower(truth / se, df, level));
   }
