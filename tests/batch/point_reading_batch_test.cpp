@@ -34,7 +34,7 @@ std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) 
 
 struct SameRun {
   const char* name;
-  std::vector<std::string> words;  // the order and what both runs share
+  std::vector<std::string> words;   // the order and what both runs share
   std::vector<std::string> window;  // the texts as the window reads them
   std::vector<std::string> point;   // the same numbers as a program writes them
 };
@@ -101,18 +101,18 @@ TEST(PointReadingBatch, RunsAsTheWindowsTextsDoInEveryOrder) {
 
 TEST(PointReadingBatch, ASummaryOfAStudyReadsItsDesign) {
   TempDir dir;
-  const std::vector<std::string> study = {"potencia", "--semilla", "3", "txtNumGrupos=2", "txtNumCasos=12",
+  const std::vector<std::string> study = {"potencia",         "--semilla",      "3", "txtNumGrupos=2", "txtNumCasos=12",
                                           "txtNumReplicas=4", "txtNumVisitas=4"};
   ASSERT_EQ(runLote(with(study, {"--lectura", "punto", "txtEffectSize(1)=0.5", "txtNivel=0.1",
                                  "txtResultados=punto.csv", "txtBaseDatos=punto.txt"}),
                     dir.path())
                 .status,
             0);
-  ASSERT_EQ(runLote(with(study, {"txtEffectSize(1)=0,5", "txtNivel=0,1", "txtResultados=coma.csv",
-                                 "txtBaseDatos=coma.txt"}),
-                    dir.path())
-                .status,
-            0);
+  ASSERT_EQ(
+      runLote(with(study, {"txtEffectSize(1)=0,5", "txtNivel=0,1", "txtResultados=coma.csv", "txtBaseDatos=coma.txt"}),
+              dir.path())
+          .status,
+      0);
   const std::string design = readFile(dir / "punto.csv.diseno");
   EXPECT_NE(design.find("--lectura=punto\r\n"), std::string::npos);
   EXPECT_NE(design.find("txtEffectSize(1)=0.5\r\n"), std::string::npos);
@@ -136,18 +136,17 @@ TEST(PointReadingBatch, ASummaryOfAStudyReadsItsDesign) {
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_EQ(both.out, fromComma.out);
   // The design runs again as it was written, with the option it records.
-  const auto again = runLote({"potencia", "--diseno", "punto.csv.diseno", "txtResultados=otra.csv",
-                              "txtBaseDatos=otra.txt"},
-                             dir.path());
+  const auto again = runLote(
+      {"potencia", "--diseno", "punto.csv.diseno", "txtResultados=otra.csv", "txtBaseDatos=otra.txt"}, dir.path());
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(readFile(dir / "otra.csv"), readFile(dir / "punto.csv"));
 }
 
 TEST(PointReadingBatch, ShowsAndSavesTheDefaultsWithAPoint) {
   TempDir dir;
-  const auto r = runLote({"modelo-general", "--lectura", "punto", "--controles", "txtCov(2)=0.25", "--guardar-diseno",
-                          "d.diseno"},
-                         dir.path());
+  const auto r =
+      runLote({"modelo-general", "--lectura", "punto", "--controles", "txtCov(2)=0.25", "--guardar-diseno", "d.diseno"},
+              dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line : {"Mu=8.34\n", "txtSdv(0)=0.025\n", "txtCov(2)=0.25\n", "txtNumCasos=10\n",
                            "txtBaseDatos=Simulacion.txt\n", "txtAbandonoGrupo(1)=\n"})

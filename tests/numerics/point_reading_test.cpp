@@ -19,14 +19,21 @@ TEST(PointReading, TakesWhatProgramsWriteAndNothingElse) {
     double value;
   };
   const Case cases[] = {
-      {u"8.34", true, 8.34},   {u"-0.5", true, -0.5},       {u"+2", true, 2},          {u".5", true, 0.5},
-      {u"5.", true, 5},        {u"1e-3", true, 1e-3},       {u"2.5E+4", true, 2.5e4},  {u"0", true, 0},
-      {u"1e-400", true, 0},    {u"123456789012345678901234567890", true, 1.2345678901234568e29},
-      {u"8,34", false, 0},     {u"1.000,5", false, 0},      {u"1,000.5", false, 0},    {u"abc", false, 0},
-      {u"", false, 0},         {u" 8.34", false, 0},        {u"8.34 ", false, 0},      {u"1e", false, 0},
-      {u"1e+", false, 0},      {u"e5", false, 0},           {u".", false, 0},          {u"-", false, 0},
-      {u"1.2.3", false, 0},    {u"1e999", false, 0},        {u"Inf", false, 0},        {u"NaN", false, 0},
-      {u"0x10", false, 0},     {u"&H10", false, 0},         {u"1d3", false, 0},        {u"٣", false, 0},
+      {u"8.34", true, 8.34},    {u"-0.5", true, -0.5},
+      {u"+2", true, 2},         {u".5", true, 0.5},
+      {u"5.", true, 5},         {u"1e-3", true, 1e-3},
+      {u"2.5E+4", true, 2.5e4}, {u"0", true, 0},
+      {u"1e-400", true, 0},     {u"123456789012345678901234567890", true, 1.2345678901234568e29},
+      {u"8,34", false, 0},      {u"1.000,5", false, 0},
+      {u"1,000.5", false, 0},   {u"abc", false, 0},
+      {u"", false, 0},          {u" 8.34", false, 0},
+      {u"8.34 ", false, 0},     {u"1e", false, 0},
+      {u"1e+", false, 0},       {u"e5", false, 0},
+      {u".", false, 0},         {u"-", false, 0},
+      {u"1.2.3", false, 0},     {u"1e999", false, 0},
+      {u"Inf", false, 0},       {u"NaN", false, 0},
+      {u"0x10", false, 0},      {u"&H10", false, 0},
+      {u"1d3", false, 0},       {u"٣", false, 0},
   };
   for (const Case& c : cases) {
     const auto n = pointReading(c.text);
