@@ -85,7 +85,8 @@ class Reading {
   // (readingField).
   template <class F>
   static Reading reading(std::initializer_list<FieldRead> fields, F&& convert) {
-    Reading r = fields.size() == 1 ? of(fields.begin()->control, std::forward<F>(convert)) : of(std::forward<F>(convert));
+    Reading r =
+        fields.size() == 1 ? of(fields.begin()->control, std::forward<F>(convert)) : of(std::forward<F>(convert));
     r.fields_.assign(fields.begin(), fields.end());
     return r;
   }

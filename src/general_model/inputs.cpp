@@ -161,7 +161,9 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   // A replicate count that cannot be read fails the run before it is rounded.
   in.replicateCount = Reading<int32_t>::reading(
       {{u"txtNumReplicas", kLeading, in.independentPatients ? Rounding::Whole32 : Rounding::Whole16}},
-      [&]() -> int32_t { return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get()); });
+      [&]() -> int32_t {
+        return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get());
+      });
   in.mu = tolerant(p.sMu, u"Mu");
   in.errorMean = tolerant(p.sMediaError, u"txtMediaError");
   in.errorSd = tolerant(p.sSdvError, u"txtSdvError");

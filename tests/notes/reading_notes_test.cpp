@@ -318,8 +318,8 @@ TEST(ReadingNotes, EveryFieldWhoseTextFailsTheRunIsJudged) {
     const WindowTable& (*table)();
     RunKind kind;
   };
-  const Run runs[] = {{&form2Table, RunKind::GeneralModel}, {&form3Table, RunKind::GeneralModel},
-                      {&powerTable, RunKind::Power}};
+  const Run runs[] = {
+      {&form2Table, RunKind::GeneralModel}, {&form3Table, RunKind::GeneralModel}, {&powerTable, RunKind::Power}};
   for (const Run& run : runs) {
     int failures = 0;
     for (const Boxes& boxes : designs) {
