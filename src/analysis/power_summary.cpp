@@ -141,7 +141,7 @@ double PowerSummaryAccumulator::trueDifference(int group) const {
 
 std::string comparisonLabel(AnalysisModel model, int group) {
   if (group) return "grupo " + std::to_string(group) + " - 1";
-  return model == AnalysisModel::Mmrm ? "F última visita" : "F pendientes";
+  return analysisModel(model).estimand->globalLabel;
 }
 
 void PowerSummaryAccumulator::add(const PowerResultRow& r) {
@@ -277,9 +277,10 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) + " réplicas, nivel " +
                     allDigits(summary.level, decimal) + "\n";
   const AnalysisModel model = summary.analysis.model;
+  const Estimand& estimand = *analysisModel(model).estimand;
   out += std::string("Análisis: ") + analysisModel(model).caption +
          "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
-  if (summary.shiftModel && model == AnalysisModel::RandomSlopes)
+  if (summary.shiftModel && !estimand.seesShift)
     out +=
         "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
         "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
@@ -307,8 +308,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   row("error estándar Monte Carlo", [d](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4, d); });
   row("IC 95 % de la potencia, inferior", [d](const ComparisonSummary& c) { return fixed(c.powerLow, 4, d); });
   row("IC 95 % de la potencia, superior", [d](const ComparisonSummary& c) { return fixed(c.powerHigh, 4, d); });
-  row(model == AnalysisModel::Mmrm ? "diferencia real (última visita)" : "diferencia de pendientes real",
-      [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
+  row(estimand.truthLabel, [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
   row("media de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.meanEstimate, d); });
   row("sesgo", [d](const ComparisonSummary& c) { return significant(c.bias, d); });
   row("DE de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.sdEstimates, d); });

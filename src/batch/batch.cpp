@@ -9,6 +9,7 @@
 #include "batch/option_docs.h"
 #include "batch/orders.h"
 #include "batch/output_names.h"
+#include "batch/point_reading.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "batch/run_warnings.h"
@@ -159,6 +160,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     const int interrupted = interruptedStatus(err);
     return interrupted ? interrupted : kExitUsage;
   }
+  if (cl.pointReading) pointDefaults(window);
   for (const Assignment& a : cl.assignments) {
     std::string problem = apply(window, a);
     if (!problem.empty()) {
@@ -205,12 +207,18 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << problem << "\n";
     return kExitUsage;
   }
+  if (cl.pointReading) {
+    const std::vector<std::string> problems = pointReadingProblems(*order, window);
+    for (const std::string& p : problems) err << "simensayo-lote: --lectura punto: " << p << "\n";
+    if (!problems.empty()) return kExitUsage;
+    cl.typedTexts = readAsWritten(*order, window);
+  }
   if (const std::optional<RunKind> run = runOfOrder(*order); run == RunKind::GeneralModel || run == RunKind::Power)
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;
     }
-  if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
+  if (!warnBeforeRun(*order, window, regional, cl.strict, err, !cl.pointReading)) return kExitUsage;
   if (!cl.seed && order->drawsSeed) {
     // A study must be repeatable from its design: it draws the seed a run
     // given none would not have, and runs exactly as with it.
@@ -220,7 +228,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   // The summary's design is the one it used: its texts come from the
   // designs beside its files, and it is saved once they are known.
   const bool savesAfter = order->runOnFiles != nullptr;
-  if (cl.saveDesign && !savesAfter && !saveRunDesign(*order, window, cl, regional, err)) return failedToSave();
+  if (cl.saveDesign && !savesAfter && !saveRunDesign(*order, typedWindow(window, cl), cl, regional, err))
+    return failedToSave();
   printFilesWritten(fileNames, err);
 
   ReplicateRange range;
@@ -234,7 +243,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)
                                           : order->run(window, env);
-  if (ok && cl.saveDesign && savesAfter && !saveSummaryDesign(*order, window, cl, regional, err)) return failedToSave();
+  if (ok && cl.saveDesign && savesAfter && !saveSummaryDesign(*order, typedWindow(window, cl), cl, regional, err))
+    return failedToSave();
   if (ok) {
     printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";

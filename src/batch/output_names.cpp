@@ -41,7 +41,8 @@ std::vector<RunFileName> runFileNames(const Order& order, const WindowState& win
   auto controlFile = [&](TextView c, std::string what) {
     if (window.has(c)) control(Role::Own, c, std::move(what), window.text(c));
   };
-  if (order.writesReplicates && !options.withoutData) controlFile(u"txtBaseDatos", "el fichero de datos (txtBaseDatos)");
+  if (order.writesReplicates && !options.withoutData)
+    controlFile(u"txtBaseDatos", "el fichero de datos (txtBaseDatos)");
   if (orderName == "potencia" && window.has(u"txtResultados")) {
     controlFile(u"txtResultados", "el fichero de resultados (txtResultados)");
     control(Role::Beside, u"txtResultados", "el diseño que el estudio deja junto a su fichero de resultados",
@@ -57,7 +58,8 @@ std::vector<RunFileName> runFileNames(const Order& order, const WindowState& win
       control(Role::Own, u"txtPath", "el script " + toUtf8(TextView(script)) + " (txtPath)",
               window.text(u"txtPath") + Text(script));
   if (options.saveDesign)
-    names.push_back({Role::SavedDesign, fromUtf8(*options.saveDesign), "--guardar-diseno", "el diseño de --guardar-diseno"});
+    names.push_back(
+        {Role::SavedDesign, fromUtf8(*options.saveDesign), "--guardar-diseno", "el diseño de --guardar-diseno"});
   if (options.summaryCsv)
     names.push_back({Role::SummaryCsv, fromUtf8(*options.summaryCsv), "--resumen-csv", "el resumen de --resumen-csv"});
   if (options.design)

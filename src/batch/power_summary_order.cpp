@@ -229,7 +229,8 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
       fail(ErrorKind::InvalidArgument,
            fromUtf8("los textos dan el análisis " + analysisWords(textAnalysis) + " y los ficheros de resultados, " +
                     analysisWords(*summary.analysis()) + ": no describen el diseño de esos ficheros"));
-    if (given && texts && summary.analysis() && summary.analysis()->model != AnalysisModel::RandomSlopes)
+    // The truth of what the files' analysis compares.
+    if (given && texts && summary.analysis())
       textTruth = trueDifferences(*texts, summary.analysis()->model, kTreatmentRows);
     if (given && textTruth)
       for (const auto& [g, file] : fileTruth) {

@@ -169,6 +169,9 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + "1,2,nan,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'nan' no es un número finito en estimacion"},
       {header + "1,2,inf,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'inf' no es un número finito en estimacion"},
       {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,-inf,\r\n", "'-inf' no es un número finito en diferencia_real"},
+      {header + ok2 + "2,2,0.5,0.1,0,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "r.csv, línea 3: gl = 0 no son grados de libertad de una prueba"},
+      {header + "1,2,0.5,0.1,-4.5,5,0.2,0.2,ok,-3,0.5,\r\n", "línea 2: gl = -4.5 no son grados de libertad"},
       {header + "0,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica 0 no existe"},
       {header + "-3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica -3 no existe"},
       {header + "1,999,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
@@ -203,11 +206,14 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
     }
   }
+  // A fit without degrees of freedom made no test, and says so with no p.
   std::istringstream lf(std::string(kPowerResultsHeader) +
-                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n");
+                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n"
+                        "2,2,0.5,0.1,0,5,,,no_identificable,-3,0.5,,mmrm,clasicos\n");
   const auto rows = readPowerResults(lf);
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].status, FitStatus::Boundary);
+  EXPECT_EQ(rows[1].df, 0);
 }
 
 PowerResultRow row(long replicate, int group, double estimate, double se, double p,

@@ -37,14 +37,19 @@ std::vector<std::string> with(std::vector<std::string> words, const std::vector<
 }
 
 // A small study whose design is not the window's defaults.
-const std::vector<std::string> kStudy = {"potencia",         "--semilla",      "7",           "--decimal",
-                                         ",",                "txtNumGrupos=2", "txtNumCasos=8", "txtNumReplicas=6",
-                                         "txtNivel=0,01",    "txtResultados=r.csv"};
+const std::vector<std::string> kStudy = {
+    "potencia",      "--semilla",          "7", "--decimal", ",", "txtNumGrupos=2", "txtNumCasos=8", "txtNumReplicas=6",
+    "txtNivel=0,01", "txtResultados=r.csv"};
 
 // A study that runs for minutes: large replicates, slow to fit.
-const std::vector<std::string> kLongStudy = {"potencia",          "--semilla",         "3",
-                                             "txtNumReplicas=32767", "txtNumCasos=1000", "txtNumVisitas=9",
-                                             "txtResultados=x.csv", "txtBaseDatos=x.txt"};
+const std::vector<std::string> kLongStudy = {"potencia",
+                                             "--semilla",
+                                             "3",
+                                             "txtNumReplicas=32767",
+                                             "txtNumCasos=1000",
+                                             "txtNumVisitas=9",
+                                             "txtResultados=x.csv",
+                                             "txtBaseDatos=x.txt"};
 
 std::string procText(int pid, const char* what) { return readFile("/proc/" + std::to_string(pid) + "/" + what); }
 
@@ -98,8 +103,8 @@ TEST(FilesKept, TheSummaryNeverSavesItsDesignOverWhatItReadsAndSavesTheTextsItUs
   fs::create_symlink("r.csv", dir / "enlace.csv");
   fs::create_hard_link(dir / "r.csv.diseno", dir / "copia.diseno");
   const std::string absolute = (fs::absolute(dir.path()) / "r.csv").string();
-  for (const std::string& target : {std::string("r.csv"), std::string("r.csv.diseno"), std::string("./r.csv"),
-                                    absolute, std::string("enlace.csv"), std::string("copia.diseno")}) {
+  for (const std::string& target : {std::string("r.csv"), std::string("r.csv.diseno"), std::string("./r.csv"), absolute,
+                                    std::string("enlace.csv"), std::string("copia.diseno")}) {
     SCOPED_TRACE(target);
     const auto r = runLote({"resumen-potencia", "r.csv", "--guardar-diseno", target}, dir.path());
     EXPECT_EQ(r.status, 2) << r.err;
@@ -109,7 +114,8 @@ TEST(FilesKept, TheSummaryNeverSavesItsDesignOverWhatItReadsAndSavesTheTextsItUs
   }
   // To a new file, the design the summary used: the study's, seed and all,
   // under the command line's texts; it runs the same study again.
-  const auto saved = runLote({"resumen-potencia", "r.csv", "txtNivel=0,02", "--guardar-diseno", "g.diseno"}, dir.path());
+  const auto saved =
+      runLote({"resumen-potencia", "r.csv", "txtNivel=0,02", "--guardar-diseno", "g.diseno"}, dir.path());
   ASSERT_EQ(saved.status, 0) << saved.err;
   EXPECT_NE(saved.out.find("nivel 0.02"), std::string::npos) << saved.out;
   const std::string g = readFile(dir / "g.diseno");
@@ -221,14 +227,14 @@ TEST(FilesKept, ADesignOrSummaryOnAFullDiskLeavesTheEarlierOneWhole) {
   TempDir dir;
   SmallDisk disk(dir, "size=64k");
   if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs (needs root)";
-  ASSERT_EQ(runLote(with(kStudy, {"txtResultados=small/r.csv", "--resumen-csv", "small/s.csv"}), dir.path()).status,
-            0);
+  ASSERT_EQ(runLote(with(kStudy, {"txtResultados=small/r.csv", "--resumen-csv", "small/s.csv"}), dir.path()).status, 0);
   const std::string design = readFile(dir / "small" / "r.csv.diseno");
   const std::string csv = readFile(dir / "small" / "s.csv");
   writeFile(dir / "small" / "g.diseno", design);
   disk.fill();
   for (const auto& words :
-       {std::vector<std::string>{"modelo-general", "txtNumCasos=9", "--controles", "--guardar-diseno", "small/g.diseno"},
+       {std::vector<std::string>{"modelo-general", "txtNumCasos=9", "--controles", "--guardar-diseno",
+                                 "small/g.diseno"},
         std::vector<std::string>{"resumen-potencia", "small/r.csv", "txtNivel=0,2", "--resumen-csv", "small/s.csv"},
         with(kStudy, {"txtNumCasos=9", "txtResultados=small/r.csv", "--sin-datos"})}) {
     SCOPED_TRACE(words.back());
@@ -280,9 +286,9 @@ TEST(FilesKept, NoDesignGoesBesideADevice) {
   TempDir dir;
   writeFile(dir / "Simulacion.txt", "DATOS ANTERIORES\r\n");
   const bool before = fs::exists("/dev/null.diseno");
-  for (const auto& words : {std::vector<std::string>{"potencia", "txtNumReplicas=2", "txtResultados=/dev/null"},
-                            std::vector<std::string>{"tamano-muestral", "txtNumReplicas=2", "txtTamanos=4",
-                                                     "txtCurva=/dev/null"}}) {
+  for (const auto& words :
+       {std::vector<std::string>{"potencia", "txtNumReplicas=2", "txtResultados=/dev/null"},
+        std::vector<std::string>{"tamano-muestral", "txtNumReplicas=2", "txtTamanos=4", "txtCurva=/dev/null"}}) {
     SCOPED_TRACE(words.front());
     const auto r = runLote(words, dir.path());
     EXPECT_EQ(r.status, 1) << r.err;
@@ -342,10 +348,10 @@ TEST(FilesKept, CtrlCOnADesignFifoIsAnInterruption) {
 TEST(FilesKept, AnOutputFolderRemovedMidRunIsAFailure) {
   TempDir dir;
   fs::create_directories(dir / "sale");
-  testing::LoteProcess study = testing::startLote(
-      {"potencia", "--semilla", "1", "txtNumReplicas=400", "txtNumCasos=200", "txtResultados=sale/r.csv",
-       "txtBaseDatos=sale/d.txt"},
-      dir.path());
+  testing::LoteProcess study =
+      testing::startLote({"potencia", "--semilla", "1", "txtNumReplicas=400", "txtNumCasos=200",
+                          "txtResultados=sale/r.csv", "txtBaseDatos=sale/d.txt"},
+                         dir.path());
   const bool started = testing::waitForBytes(dir / "sale" / "d.txt", 1 << 20, 60);
   fs::remove_all(dir / "sale");
   const testing::ProcessResult r = testing::finishLote(study);
