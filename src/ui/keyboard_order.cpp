@@ -36,7 +36,8 @@ void makeOptionGroupsOneStop(FormControls& c) {
   for (QButtonGroup* group : c.form()->findChildren<QButtonGroup*>(Qt::FindDirectChildrenOnly)) {
     if (group->property("simensayoOneStop").toBool()) continue;
     group->setProperty("simensayoOneStop", true);
-    QObject::connect(group, &QButtonGroup::buttonToggled, group, [group](QAbstractButton*, bool) { followChoice(group); });
+    QObject::connect(group, &QButtonGroup::buttonToggled, group,
+                     [group](QAbstractButton*, bool) { followChoice(group); });
     followChoice(group);
   }
 }
