@@ -220,10 +220,10 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     // replicates would read as a study that ran.
     if (summary.rows() == 0)
       fail(ErrorKind::InvalidArgument,
-           fromUtf8(files.size() == 1 ? "el fichero de resultados " + files[0] +
-                                            " no tiene ninguna fila: no hay réplicas que resumir"
-                                      : std::string("ninguno de los ficheros de resultados tiene filas: no hay "
-                                                    "réplicas que resumir")));
+           fromUtf8(files.size() == 1
+                        ? "el fichero de resultados " + files[0] + " no tiene ninguna fila: no hay réplicas que resumir"
+                        : std::string("ninguno de los ficheros de resultados tiene filas: no hay "
+                                      "réplicas que resumir")));
     if (const auto missing = summary.missingReplicates(); !missing.empty())
       notes.push_back("faltan las réplicas " + rangesText(missing));
     if (withoutTruth && !given && comparisons > 0)

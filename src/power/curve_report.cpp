@@ -127,9 +127,8 @@ std::string curveTable(const PowerCurve& curve, char16_t decimal) {
           std::isfinite(c.power) ? fixed(c.powerLow, 3, decimal) + "-" + fixed(c.powerHigh, 3, decimal) : "-";
       out += padded(std::to_string(p.size) + (p.searched ? "*" : " "), 7) + padded(std::to_string(c.group), 7) +
              padded(std::to_string(c.replicates), 10) + padded(std::to_string(c.tested), 9) +
-             padded(fixed(c.power, 3, decimal), 10) +
-             padded(fixed(c.monteCarloSe, 4, decimal), 8) + padded(interval, 15) +
-             padded(i < p.closedForm.size() ? fixed(p.closedForm[i], 3, decimal) : "-", 11) +
+             padded(fixed(c.power, 3, decimal), 10) + padded(fixed(c.monteCarloSe, 4, decimal), 8) +
+             padded(interval, 15) + padded(i < p.closedForm.size() ? fixed(p.closedForm[i], 3, decimal) : "-", 11) +
              padded(fixed(p.global.power, 3, decimal), 8) + padded(fixed(p.closedFormGlobal, 3, decimal), 18) + "\n";
     }
   }

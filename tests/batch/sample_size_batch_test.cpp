@@ -91,10 +91,10 @@ TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
 // so does the curve's file.
 TEST(SampleSizeBatch, UnequalGroupsNameEveryGroupsSize) {
   TempDir dir;
-  const auto r = runLote(with(kCurve, {"chkNumPac=0", "txtNumPacGrupo(0)=10", "txtNumPacGrupo(1)=20",
-                                       "txtAbanonosGenerales=10", "txtTamanos=10; 80", "txtNumReplicas=30",
-                                       "txtPotenciaObjetivo=0,999"}),
-                         dir.path());
+  const auto r =
+      runLote(with(kCurve, {"chkNumPac=0", "txtNumPacGrupo(0)=10", "txtNumPacGrupo(1)=20", "txtAbanonosGenerales=10",
+                            "txtTamanos=10; 80", "txtNumReplicas=30", "txtPotenciaObjetivo=0,999"}),
+              dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\nCon 80 pacientes en el primer grupo (80 y 160):\nValores que faltan"), std::string::npos)
       << r.out;
