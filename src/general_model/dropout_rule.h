@@ -77,6 +77,10 @@ class DropoutRule {
   };
 
   bool monotone() const { return monotone_; }
+  // The reading of the percentage of group g at visit v, and of the
+  // mechanism (for the fields they read).
+  const Reading<double>& rate(int group, int visit) const { return design(group, visit); }
+  const Reading<DropoutOutcome>& outcome() const { return outcome_; }
   // Raises the failure of the mechanism or of its effect, before any line.
   void checkOutcome() const { (void)outcome_.get(); }
   // Raises the failure of the percentage of the lines of group g at visit v.

@@ -29,6 +29,19 @@ enum class Formula {
   NoMixedTerms,       // formula 3: the generic draw + the group's shift + z sqrt(1 - rho) + e
 };
 
+// What a run does with the design: make its lines; fit them too (a power
+// study, whose fit takes the time of every visit); or draw a power curve,
+// whose sizes stand for txtNumCasos.
+enum class InputsUse { Lines, Fit, Curve };
+
+// A field a run reads, and how. valueUsed false: a field whose reading the
+// run meets, and fails on when it cannot be read, but whose value reaches
+// nothing the run writes (the random effects under formulas 2 and 3).
+struct FieldOfRun {
+  FieldRead read;
+  bool valueUsed = true;
+};
+
 struct GeneralModelInputs {
   GeneralModelWindow window = GeneralModelWindow::Form2;
   DataFormat format = DataFormat::Text;
@@ -59,6 +72,12 @@ struct GeneralModelInputs {
   Reading<double> correlations[kVisitRows];
   Reading<double> shifts[kTreatmentRows];  // formula 3: txtEffectSize(g - 1), regional reading
   DropoutRule dropout;
+
+  // The fields whose readings a run of this design meets, each with how it
+  // is read and whether its value reaches what the run writes (the notes of
+  // src/notes are made from them); a field read and never met (the
+  // correlations under formula 1) is left out.
+  std::vector<FieldOfRun> fieldsRead(InputsUse use) const;
 
   // Whether every field the lines of this formula read was read: then no
   // line fails on a reading, and the lines may be made in any order.
