@@ -41,8 +41,9 @@ replicas_escritas <- function(fichero, total) {
 
 # The columns of the program's CSV files that hold whole numbers or words;
 # every other column holds numbers, an empty field NA.
-columnas_enteras <- c("replica", "paciente", "individuo", "grupo", "visita", "tamano", "replicas", "frontera", "no")
-columnas_texto <- c("convergencia", "motivo", "analisis", "grados_libertad", "comparacion")
+columnas_enteras <- c("replica", "paciente", "individuo", "grupo", "visita", "tamano", "replicas", "frontera", "no",
+                      "ajustes")
+columnas_texto <- c("convergencia", "motivo", "analisis", "grados_libertad", "comparacion", "tamanos")
 
 # A CSV file of the program with its columns' types: read as text, then each
 # numeric field by R's own reading of the digits the program wrote.
@@ -51,7 +52,14 @@ leer_csv <- function(fichero) {
                            check.names = FALSE)
   for (n in names(datos)) {
     if (n %in% columnas_texto) next
-    datos[[n]] <- if (n %in% columnas_enteras) as.integer(datos[[n]]) else as.numeric(datos[[n]])
+    if (n %in% columnas_enteras) {
+      datos[[n]] <- as.integer(datos[[n]])
+      next
+    }
+    # A column of numbers; one that holds other words ("10;12": the sizes of
+    # the groups) stays text.
+    numeros <- suppressWarnings(as.numeric(datos[[n]]))
+    if (!any(is.na(numeros) & !is.na(datos[[n]]))) datos[[n]] <- numeros
   }
   datos
 }

@@ -10,7 +10,7 @@ test_that("a power study returns the batch command's files value for value", {
   expect_type(p$resultados$convergencia, "character")
   expect_true(all(is.na(p$resultados$motivo) | nzchar(p$resultados$motivo)))
 
-  carpeta <- a_mano("potencia", "--semilla", "3", "--sin-datos", "--resumen-csv", "resumen.csv",
+  carpeta <- a_mano("potencia", "--semilla", "3", "--decimal", ".", "--sin-datos", "--resumen-csv", "resumen.csv",
                     "txtNumGrupos=2", "txtNumCasos=20", "txtNumReplicas=200", "txtAbanonosGenerales=0")
   expect_equal(attr(carpeta, "estado"), NULL)
   expect_mismos_valores(p$resultados, csv_a_mano(file.path(carpeta, "Potencia.csv")))
