@@ -149,12 +149,13 @@ TEST(SampleSizeBatch, WordsItDoesNotTake) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv")) << c.says;
   }
-  // A design that would overwrite the curve is a failure of the run (as
-  // potencia's over its results file).
+  // A design that would overwrite the curve is a usage error (as potencia's
+  // over its results file).
   TempDir dir;
   const auto r = runLote(with(kCurve, {"--guardar-diseno", "curva.csv"}), dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--guardar-diseno no puede escribir en el fichero de txtCurva"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--guardar-diseno: 'curva.csv' es el fichero de la curva (txtCurva)"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv"));
 }
 
