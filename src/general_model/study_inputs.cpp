@@ -84,7 +84,6 @@ double significanceLevel(TextView nivel) {
   return level;
 }
 
-
 std::vector<int> readSampleSizes(TextView text) {
   std::vector<int> sizes;
   size_t start = 0;

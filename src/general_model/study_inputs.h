@@ -19,9 +19,9 @@
 namespace simensayo {
 
 struct StudyInputs {
-  GeneralModelInputs design;  // the general-model run of the window's texts
-  Reading<double> level;      // txtNivel (significanceLevel)
-  Reading<double> target;     // txtPotenciaObjetivo (targetPower)
+  GeneralModelInputs design;        // the general-model run of the window's texts
+  Reading<double> level;            // txtNivel (significanceLevel)
+  Reading<double> target;           // txtPotenciaObjetivo (targetPower)
   Reading<std::vector<int>> sizes;  // txtTamanos (readSampleSizes)
   // The options selected, counted from 0: optAnalisis(analysis + 1) and
   // optGradosLibertad(dfRule + 1); 0 where none of a group is (the first).
