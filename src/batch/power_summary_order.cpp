@@ -221,6 +221,14 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
                    std::to_string(comparisons + 1) + ": no son trozos del mismo diseño");
       }
     }
+    // Files with a header and no row summarise nothing: a summary of 0
+    // replicates would read as a study that ran.
+    if (summary.rows() == 0)
+      fail(ErrorKind::InvalidArgument,
+           fromUtf8(files.size() == 1
+                        ? "el fichero de resultados " + files[0] + " no tiene ninguna fila: no hay réplicas que resumir"
+                        : std::string("ninguno de los ficheros de resultados tiene filas: no hay "
+                                      "réplicas que resumir")));
     if (const auto missing = summary.missingReplicates(); !missing.empty())
       notes.push_back("faltan las réplicas " + rangesText(missing));
     if (withoutTruth && !given && comparisons > 0)
@@ -249,7 +257,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     PowerSummary result = summary.summary();
     if (!summary.analysis()) result.analysis = textAnalysis;
     result.shiftModel = shift;
-    std::string table = formatPowerSummary(result);
+    std::string table = formatPowerSummary(result, static_cast<char>(env.regional.decimal));
     if (!table.empty() && table.back() == '\n') table.pop_back();
     if (options.summaryCsv) writeSummaryCsv(env.files, *options.summaryCsv, result);
     env.screen.showMessage(fromUtf8(table));

@@ -92,7 +92,7 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
     result.summarized = true;
     result.missing = missing.counts();
     result.monotone = in.dropout.monotone();
-    result.message = powerStudyText(result);
+    result.message = powerStudyText(result, static_cast<char>(env.regional.decimal));
     if (options.showSummary) env.screen.showMessage(fromUtf8(result.message));
   });
   return ok && shown;

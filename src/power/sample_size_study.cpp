@@ -115,7 +115,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
     if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())
-      text += "\nCon " + std::to_string(at->size) + " pacientes por grupo:\n" + shares;
+      text += "\nCon " + curvePatientsText(*at) + ":\n" + shares;
   if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   result.message = text;
