@@ -87,6 +87,28 @@ TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
   EXPECT_NE(r.out.find("Abandonan en la visita (% de los que seguían en la anterior):", at), std::string::npos);
 }
 
+// Where the answer is a size below the largest, the report is of the
+// answer's replicates: the same as a curve of that size alone (its
+// replicates are the same, by common random numbers), not the largest's.
+TEST(SampleSizeBatch, TheReportIsOfTheAnswersSize) {
+  TempDir dir;
+  const std::vector<std::string> design =
+      with(kCurve, {"txtAbanonosGenerales=30", "txtTamanos=10; 80", "txtNumReplicas=40"});
+  const auto r = runLote(design, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string found = "Tamaño mínimo para una potencia de 0,8: ";
+  const size_t at = r.out.find(found);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const int n = std::stoi(r.out.substr(at + found.size()));
+  ASSERT_LT(n, 80) << r.out;
+  const auto alone = runLote(with(design, {"txtTamanos=" + std::to_string(n)}), dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string header = "\nCon " + std::to_string(n) + " pacientes por grupo:\n";
+  ASSERT_NE(r.out.find(header), std::string::npos) << r.out;
+  ASSERT_NE(alone.out.find(header), std::string::npos) << alone.out;
+  EXPECT_EQ(r.out.substr(r.out.find(header)), alone.out.substr(alone.out.find(header)));
+}
+
 // Unequal groups: the answer and the report name every group's size, and
 // so does the curve's file.
 TEST(SampleSizeBatch, UnequalGroupsNameEveryGroupsSize) {
