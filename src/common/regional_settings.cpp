@@ -1,5 +1,7 @@
 #include "common/regional_settings.h"
 
+// Linux's locale; platform_windows.cpp reads Windows's regional settings.
+#ifndef _WIN32
 #include <langinfo.h>
 #include <locale.h>
 
@@ -38,3 +40,5 @@ RegionalSettings regionalSettingsFromLocale() {
 }
 
 }  // namespace simensayo
+
+#endif
