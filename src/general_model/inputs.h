@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/data_format.h"
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "common/regional_settings.h"
 #include "common/text.h"
@@ -20,8 +21,6 @@
 #include "general_model/slopes.h"
 
 namespace simensayo {
-
-inline constexpr int kVisitRows = 10;  // visit rows V0..V9
 
 enum class Formula {
   MixedWithPatients,  // formula 1: alfa + a + (h + d + b) T + e

@@ -117,7 +117,7 @@ TEST(FilesKept, TheSummaryNeverSavesItsDesignOverWhatItReadsAndSavesTheTextsItUs
   const auto saved =
       runLote({"resumen-potencia", "r.csv", "txtNivel=0,02", "--guardar-diseno", "g.diseno"}, dir.path());
   ASSERT_EQ(saved.status, 0) << saved.err;
-  EXPECT_NE(saved.out.find("nivel 0.02"), std::string::npos) << saved.out;
+  EXPECT_NE(saved.out.find("nivel 0,02"), std::string::npos) << saved.out;
   const std::string g = readFile(dir / "g.diseno");
   EXPECT_NE(g.find("\r\n--semilla=7\r\n"), std::string::npos) << g;
   EXPECT_NE(g.find("\r\ntxtNumGrupos=2\r\n"), std::string::npos) << g;
