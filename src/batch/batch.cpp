@@ -163,7 +163,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << problem << "\n";
     return kExitUsage;
   }
-  if (const std::optional<RunKind> run = runOfOrder(*order); run == RunKind::GeneralModel || run == RunKind::Power)
+  if (const std::optional<RunKind> run = runOfOrder(*order);
+      run == RunKind::GeneralModel || run == RunKind::Power || run == RunKind::SampleSize)
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;
