@@ -42,6 +42,20 @@ inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "difer
 inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
                                                "F última visita", "Diferencia en la última visita", true};
 
+// How an analysis models the means of a group, for its power by formula:
+// every group has fixed effects of its own, and each visit a row of them.
+struct MeanModel {
+  int (*effects)(int visits);
+  // Visit v's row (v = 1 .. visits, at time `time`) into row[0 .. effects).
+  void (*row)(int visit, int visits, double time, double* row);
+  // The effect whose difference between groups the estimand is.
+  int (*compared)(int visits);
+  // The classical df of a fit of so many lines, patients, groups and visits.
+  double (*classicalDf)(double lines, double patients, int groups, int visits);
+  // Whether so many patients tell the covariance the fit estimates.
+  bool (*covarianceTold)(double patients, int groups, int visits);
+};
+
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
 
 struct AnalysisModelEntry {
@@ -50,6 +64,7 @@ struct AnalysisModelEntry {
   const char* caption;  // as a window shows it
   ModelFitFunction fit;
   const Estimand* estimand;  // what it compares
+  MeanModel means;
 };
 
 struct DfRuleEntry {

@@ -8,6 +8,7 @@
 #include "batch/designs.h"
 #include "batch/option_docs.h"
 #include "batch/orders.h"
+#include "batch/point_reading.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "batch/run_warnings.h"
@@ -127,6 +128,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
 
   WindowState window(order->table());
   if (cl.design && !readDesignFile(*order, window, cl, err)) return kExitUsage;
+  if (cl.pointReading) pointDefaults(window);
   for (const Assignment& a : cl.assignments) {
     std::string problem = apply(window, a);
     if (!problem.empty()) {
@@ -163,20 +165,26 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "simensayo-lote: " << problem << "\n";
     return kExitUsage;
   }
+  if (cl.pointReading) {
+    const std::vector<std::string> problems = pointReadingProblems(*order, window);
+    for (const std::string& p : problems) err << "simensayo-lote: --lectura punto: " << p << "\n";
+    if (!problems.empty()) return kExitUsage;
+    cl.typedTexts = readAsWritten(*order, window);
+  }
   if (const std::optional<RunKind> run = runOfOrder(*order);
       run == RunKind::GeneralModel || run == RunKind::Power || run == RunKind::SampleSize)
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;
     }
-  if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
+  if (!warnBeforeRun(*order, window, regional, cl.strict, err, !cl.pointReading)) return kExitUsage;
   if (!cl.seed && order->drawsSeed) {
     // A study must be repeatable from its design: it draws the seed a run
     // given none would not have, and runs exactly as with it.
     cl.seed = drawSeed();
     err << "simensayo-lote: semilla " << *cl.seed << " (elegida al azar; repítase con --semilla " << *cl.seed << ")\n";
   }
-  if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
+  if (cl.saveDesign && !saveRunDesign(*order, typedWindow(window, cl), cl, regional, err)) return kExitRunFailed;
 
   ReplicateRange range;
   if (cl.replicas) range = {cl.replicas->first, cl.replicas->second};

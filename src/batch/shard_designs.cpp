@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "batch/designs.h"
+#include "batch/point_reading.h"
 #include "batch/power_summary_order.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
@@ -127,7 +128,10 @@ std::optional<ShardDesign> designBeside(const std::string& results) {
   if (!std::filesystem::exists(path, ec)) return std::nullopt;
   try {
     if (std::filesystem::is_directory(path, ec)) throw DesignError(0, "es una carpeta, no un diseño");
-    return ShardDesign{results, path, loadDesign(path, designTable(powerSummaryTable()))};
+    ShardDesign shard{results, path, loadDesign(path, designTable(powerSummaryTable()))};
+    // A study run with --lectura punto wrote its numbers with a point.
+    if (shard.design.options.pointReading) readDesignAsWritten(shard.design.window);
+    return shard;
   } catch (const DesignError& e) {
     std::string where = path;
     if (e.line() > 0) where += ", línea " + std::to_string(e.line());

@@ -176,9 +176,13 @@ void readOption(std::string_view word, int line, RunOptions& options) {
     take(parseReplicaRange(value), options.replicas);
   } else if (name == "--formato") {
     take(parseFormat(value), options.format);
+  } else if (name == "--lectura") {
+    const auto reading = parseNumberReading(value);
+    if (auto* message = std::get_if<std::string>(&reading)) throw DesignError(line, *message);
+    options.pointReading = true;
   } else {
     throw DesignError(line, "opción que un diseño no admite: '" + std::string(word) +
-                                "' (admite --semilla, --decimal, --replicas, --formato y --sin-datos)");
+                                "' (admite --semilla, --decimal, --replicas, --formato, --lectura y --sin-datos)");
   }
 }
 
@@ -295,6 +299,7 @@ std::string designText(const WindowState& window, const RunOptions& options, std
     line("--replicas=" + std::to_string(options.replicas->first) + "-" + std::to_string(options.replicas->second));
   if (options.format) line(std::string("--formato=") + dataFormatName(*options.format).word);
   if (options.withoutData) line("--sin-datos");
+  if (options.pointReading) line("--lectura=punto");
   for (const ControlSpec& c : window.table().controls) {
     if (c.kind == ControlKind::Output) continue;
     const Text caption = controlCaption(name, c.name);

@@ -12,6 +12,7 @@
 // outcome, the standardized value of the previous visit (the last one
 // observed) or of its own visit (not observed when the patient leaves).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -86,6 +87,13 @@ class DropoutRule {
   // Whether the lines of group g at visit v take a draw after their reseed.
   // REQUIRES read().
   bool takesDraw(int group, int visit) const { return cell(group, visit).rounded != 0.0; }
+  // The chance that the draw alone makes a line of group g at visit v a
+  // dropout (its percentage over 100, within 0 and 1); NaN where the line's
+  // value enters the decision. REQUIRES read().
+  double chance(int group, int visit) const {
+    if (dependent_) return std::nan("");
+    return std::min(std::max(cell(group, visit).rounded, 0.0), 100.0) / 100.0;
+  }
 
   // The line's reseed and draw, as the line takes them from `random` (0 for
   // no draw). Fails with the percentage's reading before the reseed.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/regional_settings.h"
 #include "common/text.h"
@@ -46,6 +47,45 @@ std::string patientsText(const CurvePoint& p) {
 std::string powerWithInterval(const ComparisonSummary& c, char16_t decimal) {
   return "potencia " + fixed(c.power, 3, decimal) + ", IC 95 % " + fixed(c.powerLow, 3, decimal) + "-" +
          fixed(c.powerHigh, 3, decimal);
+}
+
+// What the sizes finished before a stop tell of the answer: which of them
+// reach the target already and between which sizes the smallest one lies.
+std::string stoppedCurveLine(const PowerCurve& curve, double target, const std::string& goal, char16_t decimal) {
+  if (curve.points.empty()) return {};
+  std::vector<const CurvePoint*> reaching;
+  for (const CurvePoint& p : curve.points)
+    if (reaches(p.global, target)) reaching.push_back(&p);
+  bool equal = true;
+  for (const CurvePoint& p : curve.points)
+    for (int n : p.groupSizes) equal = equal && n == p.size;
+  const std::string patients = equal ? " pacientes por grupo" : " pacientes en el primer grupo";
+  auto sized = [&](const CurvePoint& p) {
+    return std::to_string(p.size) + " (" + fixed(p.global.power, 3, decimal) + ")";
+  };
+  std::string s = "Búsqueda detenida antes de la respuesta: ";
+  if (reaching.empty()) {
+    const CurvePoint& largest = curve.points.back();
+    return s + "ninguno de los tamaños terminados alcanza la potencia objetivo de " + goal + " (con " +
+           std::to_string(largest.size) + patients + ", el mayor, " + fixed(largest.global.power, 3, decimal) +
+           "); el tamaño mínimo, si lo hay, es mayor que " + std::to_string(largest.size);
+  }
+  s += reaching.size() == 1 ? "alcanza la potencia objetivo de " + goal + " el tamaño "
+                            : "alcanzan la potencia objetivo de " + goal + " los tamaños ";
+  for (size_t i = 0; i < reaching.size(); ++i) {
+    if (i > 0) s += i + 1 == reaching.size() ? " y " : ", ";
+    s += sized(*reaching[i]);
+  }
+  // The largest finished size under the smallest that reaches, which does not.
+  const CurvePoint& smallest = *reaching.front();
+  const CurvePoint* below = nullptr;
+  for (const CurvePoint& p : curve.points)
+    if (p.size < smallest.size && !reaches(p.global, target)) below = &p;
+  if (!below) return s + "; el tamaño mínimo es " + std::to_string(smallest.size) + patients + " o menos";
+  if (smallest.size - below->size == 1)
+    return s + "; con " + sized(*below) + " no la alcanza: el tamaño mínimo es " + std::to_string(smallest.size) +
+           patients;
+  return s + "; el tamaño mínimo está entre " + sized(*below) + " y " + std::to_string(smallest.size) + patients;
 }
 
 }  // namespace
@@ -96,6 +136,7 @@ std::string curveTable(const PowerCurve& curve, char16_t decimal) {
 std::string curveAnswerLine(const PowerCurve& curve, double target, char16_t decimal) {
   const std::string goal = toUtf8(regionalText(target, RegionalSettings::withDecimal(decimal)));
   const CurveAnswer& a = curve.answer;
+  if (a.kind == CurveAnswerKind::NotReached) return stoppedCurveLine(curve, target, goal, decimal);
   const CurvePoint* at = curve.at(a.size);
   if (!at) return {};
   switch (a.kind) {

@@ -31,7 +31,9 @@ std::string curveTable(const PowerCurve& curve, char16_t decimal);
 // "Tamaño mínimo para una potencia de 0,8: 34 pacientes por grupo (potencia
 // 0,806, IC 95 % 0,781-0,829; con 33: 0,792)", or what the curve found
 // instead (the smallest size reaches the target already, no size reaches
-// it); empty when it was cut short before an answer.
+// it). A curve cut short before its answer says that the search stopped,
+// which finished sizes reach the target and between which sizes the
+// smallest one lies; empty when no size was finished.
 std::string curveAnswerLine(const PowerCurve& curve, double target, char16_t decimal);
 
 }  // namespace simensayo

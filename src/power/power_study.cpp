@@ -45,6 +45,16 @@ const WindowTable& powerTable() {
   return table;
 }
 
+std::string powerStudyText(const PowerStudyResult& result, char decimal) {
+  std::string text = formatPowerSummary(result.summary, decimal);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (const std::string shares = formatMissingValues(result.missing, result.monotone, decimal); !shares.empty())
+    text += "\n\n" + shares.substr(0, shares.size() - 1);
+  if (result.interrupted)
+    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
+  return text;
+}
+
 std::string interruptedStudyNote(long fitted, long expected) {
   return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
          " réplicas ajustadas; el fichero de resultados conserva sus filas";
@@ -78,14 +88,10 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   const bool shown = runTrapped(env.screen, [&] {
     result.summary = summaryOf(outcome, in, run.analysis);
     result.summarized = true;
-    std::string text = formatPowerSummary(result.summary);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
     result.missing = missing.counts();
-    if (const std::string shares = formatMissingValues(result.missing, in.dropout.monotone()); !shares.empty())
-      text += "\n\n" + shares.substr(0, shares.size() - 1);
-    if (!ok) text = interruptedStudyNote(outcome.replicatesFitted, outcome.replicatesExpected) + "\n" + text;
-    result.message = text;
-    if (options.showSummary) env.screen.showMessage(fromUtf8(text));
+    result.monotone = in.dropout.monotone();
+    result.message = powerStudyText(result);
+    if (options.showSummary) env.screen.showMessage(fromUtf8(result.message));
   });
   return ok && shown;
 }

@@ -23,6 +23,7 @@
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
+#include "ui/table_copy.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -58,8 +59,7 @@ CurveWindow::CurveWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->setVisible(false);
   table_->setAlternatingRowColors(true);
-  table_->setSelectionMode(QAbstractItemView::NoSelection);
-  table_->setFocusPolicy(Qt::NoFocus);
+  makeCopyable(table_);
   split->addWidget(table_);
   plotView_ = new PlotWindow;
   plotView_->setWindowFlags(Qt::Widget);
@@ -133,11 +133,10 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
   const QString title = result.interrupted ? QStringLiteral("Curva de potencia (interrumpida): %1").arg(curvePath)
                                            : QStringLiteral("Curva de potencia: %1").arg(curvePath);
   const CurvePlot plot = plot_;
+  plotView_->setSaveName(curvePath);
   plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintCurvePlot(p, area, plot, title); },
                           title);
 }
-
-QString CurveWindow::answerText() const { return answer_->text(); }
 
 bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
   const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtCurva")));

@@ -74,8 +74,50 @@ TEST(CurveReport, TheAnswerLine) {
   EXPECT_EQ(curveAnswerLine(c, 0.9, u','),
             "Ningún tamaño de la lista alcanza una potencia de 0,9: con 40 pacientes por grupo, el mayor, la "
             "potencia es 0,875 (IC 95 % 0,850-0,898)");
-  c.answer = {CurveAnswerKind::NotReached, 0};
-  EXPECT_EQ(curveAnswerLine(c, 0.8, u','), "");
+}
+
+// A curve stopped before its answer names the finished sizes that reach the
+// target and brackets the answer with them, and claims nothing more.
+TEST(CurveReport, TheLineOfACurveStoppedBeforeItsAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<CurvePoint> points;
+    double target;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"two reach, bracketed",
+       {point(40, {40, 40}, 451, {}), point(60, {60, 60}, 712, {}), point(80, {80, 80}, 911, {}),
+        point(100, {100, 100}, 963, {})},
+       0.8,
+       "Búsqueda detenida antes de la respuesta: alcanzan la potencia objetivo de 0,8 los tamaños 80 (0,911) y "
+       "100 (0,963); el tamaño mínimo está entre 60 (0,712) y 80 pacientes por grupo"},
+      {"next sizes",
+       {point(33, {33, 33}, 792, {}), point(34, {34, 34}, 806, {})},
+       0.8,
+       "Búsqueda detenida antes de la respuesta: alcanza la potencia objetivo de 0,8 el tamaño 34 (0,806); con 33 "
+       "(0,792) no la alcanza: el tamaño mínimo es 34 pacientes por grupo"},
+      {"the smallest reaches",
+       {point(20, {20, 40}, 851, {})},
+       0.8,
+       "Búsqueda detenida antes de la respuesta: alcanza la potencia objetivo de 0,8 el tamaño 20 (0,851); el "
+       "tamaño mínimo es 20 pacientes en el primer grupo o menos"},
+      {"none reaches yet",
+       {point(20, {20, 20}, 451, {}), point(30, {30, 30}, 602, {})},
+       0.8,
+       "Búsqueda detenida antes de la respuesta: ninguno de los tamaños terminados alcanza la potencia objetivo "
+       "de 0,8 (con 30 pacientes por grupo, el mayor, 0,602); el tamaño mínimo, si lo hay, es mayor que 30"},
+      {"nothing finished", {}, 0.8, ""},
+  };
+  for (const Case& k : cases) {
+    PowerCurve c;
+    c.points = k.points;
+    EXPECT_EQ(curveAnswerLine(c, k.target, u','), k.line) << k.name;
+    EXPECT_EQ(curveAnswerLine(c, k.target, u',').find("Ningún"), std::string::npos) << k.name;
+  }
+}
+
+TEST(CurveReport, TheAnswerLineOfUnequalGroups) {
   // Unequal groups: the first group's count, and every group's.
   PowerCurve u = found();
   u.points[2].groupSizes = {34, 51};
