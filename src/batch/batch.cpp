@@ -151,8 +151,9 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
            "así cada réplica depende únicamente de la semilla y de su número\n";
     return kExitUsage;
   }
-  const RegionalSettings regional =
-      cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
+  const LocaleSeparators locale = cl.decimal ? LocaleSeparators{} : localeSeparators();
+  const RegionalSettings regional = cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : locale.regional;
+  if (!locale.note.empty()) err << "simensayo-lote: aviso: " << toUtf8(locale.note) << "\n";
   if (cl.listControls) {
     for (const ControlSpec& c : window.table().controls) out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
     // On stderr, so that stdout stays a list of CONTROL=TEXT lines.

@@ -27,8 +27,8 @@ std::string warning(const std::string& what, const ComparisonSummary& c, char16_
   const long needed = std::max(replicatesForPrecision(c.powerLow, c.powerHigh), c.replicates + 1);
   return "aviso: " + what + " sale de " + std::to_string(c.replicates) +
          " réplicas (txtNumReplicas): error estándar Monte Carlo " + fixed(c.monteCarloSe, 3, decimal) +
-         ", IC 95 % de la potencia " + fixed(c.powerLow, 3, decimal) + "-" + fixed(c.powerHigh, 3, decimal) +
-         " (±" + fixed(halfInterval(c), 3, decimal) + "); para un IC de ±" + fixed(kWidestHalfInterval, 2, decimal) +
+         ", IC 95 % de la potencia " + fixed(c.powerLow, 3, decimal) + "-" + fixed(c.powerHigh, 3, decimal) + " (±" +
+         fixed(halfInterval(c), 3, decimal) + "); para un IC de ±" + fixed(kWidestHalfInterval, 2, decimal) +
          " hacen falta unas " + std::to_string(needed) + " réplicas (txtNumReplicas=" + std::to_string(needed) + ")";
 }
 
@@ -47,9 +47,8 @@ std::string studyPrecisionWarning(const PowerSummary& summary, char16_t decimal)
   for (const ComparisonSummary& c : summary.comparisons)
     if (imprecise(c) && (!widest || halfInterval(c) > halfInterval(*widest))) widest = &c;
   if (!widest) return {};
-  const std::string what =
-      widest->group == 0 ? "la potencia de la prueba F global"
-                         : "la potencia del grupo " + std::to_string(widest->group) + " - 1";
+  const std::string what = widest->group == 0 ? "la potencia de la prueba F global"
+                                              : "la potencia del grupo " + std::to_string(widest->group) + " - 1";
   return warning(what, *widest, decimal);
 }
 

@@ -56,8 +56,8 @@ TEST(ReplicatePrecision, ACurveWarnsAtItsAnswerOnly) {
   curve.points = {small, answer};
   EXPECT_EQ(curvePrecisionWarning(curve, u','), "");  // no answer yet
   curve.answer = {CurveAnswerKind::Found, 40};
-  EXPECT_EQ(curvePrecisionWarning(curve, u',').rfind(
-                "aviso: la respuesta (40 pacientes por grupo) sale de 50 réplicas (txtNumReplicas): ", 0),
+  EXPECT_EQ(curvePrecisionWarning(curve, u',')
+                .rfind("aviso: la respuesta (40 pacientes por grupo) sale de 50 réplicas (txtNumReplicas): ", 0),
             0u);
   curve.points[1].global = comparison(2, 500, 0.8, 0.018, 0.763, 0.834);
   EXPECT_EQ(curvePrecisionWarning(curve, u','), "");
