@@ -311,10 +311,7 @@ std::string designText(const WindowState& window, const RunOptions& options, std
 
 void saveDesign(FileSystem& files, TextView path, const WindowState& window, const RunOptions& options,
                 std::string_view origin) {
-  TextFile file(files.openForOutput(path));
-  const std::string text = designText(window, options, origin);
-  file.writeBytes(text.data(), text.size());
-  file.close();
+  writeWholeFile(files, path, {}, designText(window, options, origin));
 }
 
 Text designPathBeside(TextView output) { return Text(output) + u".diseno"; }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "numerics/dropout_decision.h"
 
@@ -44,7 +45,7 @@ struct ValueScale {
 
 class DropoutRule {
  public:
-  static constexpr int kGroups = 5, kVisits = 10;
+  static constexpr int kGroups = kTreatmentRows, kVisits = kVisitRows;
 
   struct Design {
     // The percentage of each line, rounded half to even as mAbandona rounds
@@ -77,6 +78,10 @@ class DropoutRule {
   };
 
   bool monotone() const { return monotone_; }
+  // The reading of the percentage of group g at visit v, and of the
+  // mechanism (for the fields they read).
+  const Reading<double>& rate(int group, int visit) const { return design(group, visit); }
+  const Reading<DropoutOutcome>& outcome() const { return outcome_; }
   // Raises the failure of the mechanism or of its effect, before any line.
   void checkOutcome() const { (void)outcome_.get(); }
   // Raises the failure of the percentage of the lines of group g at visit v.

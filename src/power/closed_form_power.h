@@ -37,6 +37,14 @@
 
 namespace simensayo {
 
+// What the closed form assumes, as a window says it.
+inline constexpr char kClosedFormAssumptions[] =
+    "Potencia analítica: la t no central con m - G grados de libertad (m pacientes esperados con alguna "
+    "visita, G grupos) frente al valor crítico de los grados de libertad elegidos, y con 3 o más grupos la F no "
+    "central. Supone el abandono completamente al azar (no la hay si el abandono depende del valor), la "
+    "covarianza del modelo y la información esperada de los pacientes que siguen en cada visita: exacta con "
+    "datos completos; con abandonos, una primera aproximación que la simulación comprueba.";
+
 struct ClosedFormPower {
   std::vector<double> comparisons;  // of comparison g at g - 2
   // The F test of every comparison; with two groups, the comparison's.

@@ -37,7 +37,7 @@ struct PowerStudyResult {
   PowerSummary summary;
   MissingValueCounts missing;  // the values the run left out, per group and visit
   bool monotone = false;       // the dropout is for good (the report of who left at each visit)
-  std::string message;         // what was shown: powerStudyText with a decimal point
+  std::string message;         // what was shown: powerStudyText with the run's decimal separator
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis

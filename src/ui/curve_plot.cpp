@@ -89,7 +89,7 @@ CurvePlot curvePlotOf(const PowerCurve& curve, double target, double level, char
       line.low.append(c->powerLow);
       line.high.append(c->powerHigh);
       const size_t i = static_cast<size_t>(g - 2);
-      line.closedForm.append(g != 0 && i < p.closedForm.size() ? p.closedForm[i] : kNaN);
+      line.closedForm.append(g == 0 ? p.closedFormGlobal : i < p.closedForm.size() ? p.closedForm[i] : kNaN);
     }
     plot.lines.append(line);
   }

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "power/closed_form_power.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
 #include "power/replicate_precision.h"
@@ -92,6 +93,7 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
   table_->clear();
   table_->setColumnCount(int(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
+  table_->horizontalHeaderItem(4)->setToolTip(QString::fromUtf8(kClosedFormAssumptions));
   int rows = 0;
   for (const CurvePoint& p : curve.points)
     for (const ComparisonSummary& c : p.summary.comparisons) rows += c.group >= 2;

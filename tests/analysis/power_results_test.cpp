@@ -254,6 +254,53 @@ TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   EXPECT_NE(table.find("0.7500"), std::string::npos) << table;
 }
 
+TEST(PowerSummary, EveryFigureHasOneDenominator) {
+  // A fit with estimates but no df and no p (no test made), and one with a
+  // p but no standard error: neither counts in any figure, so the power,
+  // the mean, the spread, the mean SE and the coverage are of the same two
+  // fits.
+  std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3), row(2, 2, 1.5, 0.5, 0.01),
+                                      row(3, 2, 9.0, 0.5, NAN, FitStatus::NotIdentifiable),
+                                      row(4, 2, 7.0, NAN, 0.02, FitStatus::Boundary)};
+  rows[2].df = 0;
+  const double truth[] = {1.0};
+  const ComparisonSummary c = summarizePower(rows, 0.05, truth).comparisons[0];
+  EXPECT_EQ(c.replicates, 4);
+  EXPECT_EQ(c.tested, 2);
+  EXPECT_DOUBLE_EQ(c.power, 0.5);
+  EXPECT_DOUBLE_EQ(c.meanEstimate, 1.0);
+  EXPECT_DOUBLE_EQ(c.sdEstimates, std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(c.meanStandardError, 0.5);
+  EXPECT_DOUBLE_EQ(c.coverage, 1.0);
+}
+
+TEST(PowerSummary, WilsonsIntervalIsRsAndHoldsItsEstimate) {
+  // Rejections of fits; R's prop.test(x, n, correct = FALSE)$conf.int.
+  const struct {
+    int rejections, fits;
+    double low, high;
+  } cases[] = {
+      {3, 4, 0.300641842582402, 0.954412739190299},
+      {0, 5, 0, 0.434482464783175},
+      {5, 5, 0.565517535216825, 1},
+      {41, 195, 0.158939518278322, 0.27276853360286},
+  };
+  for (const auto& k : cases) {
+    std::vector<PowerResultRow> rows;
+    for (int i = 1; i <= k.fits; ++i) rows.push_back(row(i, 2, 1.0, 0.5, i <= k.rejections ? 0.01 : 0.5));
+    const ComparisonSummary c = summarizePower(rows, 0.05, {}).comparisons[0];
+    EXPECT_NEAR(c.powerLow, k.low, 1e-12) << k.rejections << "/" << k.fits;
+    EXPECT_NEAR(c.powerHigh, k.high, 1e-12) << k.rejections << "/" << k.fits;
+    // At 0 and 1 the bound is the estimate, exactly.
+    if (k.rejections == 0) {
+      EXPECT_EQ(c.powerLow, 0.0);
+    }
+    if (k.rejections == k.fits) {
+      EXPECT_EQ(c.powerHigh, 1.0);
+    }
+  }
+}
+
 TEST(PowerSummary, TheRowsCarryTheirTruth) {
   // No truth given: the rows' own.
   PowerSummaryAccumulator a(0.05);

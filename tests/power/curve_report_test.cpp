@@ -10,7 +10,8 @@ namespace {
 ComparisonSummary test(int group, long replicates, long rejections) {
   ComparisonSummary c;
   c.group = group;
-  c.replicates = c.tested = replicates;
+  c.replicates = replicates;
+  c.tested = replicates - 4;  // four fits made no estimate
   c.rejections = rejections;
   c.power = double(rejections) / double(replicates);
   c.monteCarloSe = 0.0125;
@@ -47,15 +48,20 @@ TEST(CurveReport, TheCsvHasARowPerSizeAndComparison) {
   c.points[0].summary.comparisons.push_back(test(0, 1000, 600));
   c.points[0].global = c.points[0].summary.comparisons[2];
   c.points[0].closedForm = {0.452, 0.5};
+  c.points[0].closedFormGlobal = 0.61;
+  c.points[0].groupSizes = {20, 20, 40};
+  c.points[3].closedFormGlobal = 0.87;
   const std::string csv = curveCsv(c);
+  // The first nine columns as files had them before the sizes of every
+  // group, the F test's closed form and the fits counted.
   EXPECT_EQ(csv,
             "tamano,grupo,replicas,potencia,error_estandar_mc,ic_inferior,ic_superior,potencia_analitica,"
-            "potencia_global\r\n"
-            "20,2,1000,0.451,0.0125,0.426,0.47400000000000003,0.452,0.6\r\n"
-            "20,3,1000,0.5,0.0125,0.475,0.523,0.5,0.6\r\n"
-            "33,2,1000,0.792,0.0125,0.767,0.8150000000000001,0.79,0.792\r\n"
-            "34,2,1000,0.806,0.0125,0.781,0.8290000000000001,,0.806\r\n"
-            "40,2,1000,0.875,0.0125,0.85,0.898,0.87,0.875\r\n");
+            "potencia_global,tamanos,potencia_analitica_global,ajustes\r\n"
+            "20,2,1000,0.451,0.0125,0.426,0.47400000000000003,0.452,0.6,20;20;40,0.61,996\r\n"
+            "20,3,1000,0.5,0.0125,0.475,0.523,0.5,0.6,20;20;40,0.61,996\r\n"
+            "33,2,1000,0.792,0.0125,0.767,0.8150000000000001,0.79,0.792,33;33,,996\r\n"
+            "34,2,1000,0.806,0.0125,0.781,0.8290000000000001,,0.806,34;34,,996\r\n"
+            "40,2,1000,0.875,0.0125,0.85,0.898,0.87,0.875,40;40,0.87,996\r\n");
 }
 
 TEST(CurveReport, TheAnswerLine) {
@@ -127,10 +133,11 @@ TEST(CurveReport, TheAnswerLineOfUnequalGroups) {
 
 TEST(CurveReport, TheTableMarksTheSizesTheSearchAdded) {
   const std::string table = curveTable(found(), u',');
-  EXPECT_NE(table.find("    33*      2      1000     0,792  0,0125    0,767-0,815      0,790   0,792\n"),
+  EXPECT_NE(table.find("    33*      2      1000      996     0,792  0,0125    0,767-0,815      0,790   0,792"
+                       "                 -\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("    34*      2      1000     0,806  0,0125    0,781-0,829          -   0,806\n"),
+  EXPECT_NE(table.find("    34*      2      1000      996     0,806  0,0125    0,781-0,829          -   0,806"),
             std::string::npos)
       << table;
   EXPECT_NE(table.find("(*) tamaño añadido por la búsqueda"), std::string::npos);
