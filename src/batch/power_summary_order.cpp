@@ -158,7 +158,12 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
         }
     source = textsSource(options, first, files, designs);
 
-    const double level = significanceLevel(window.text(u"txtNivel"));
+    // The texts are read as the design they came from was written, unless
+    // the command line gives the separator.
+    const RegionalSettings regional =
+        first && !options.design && !options.decimal ? designRegional(first->design) : env.regional;
+    const StudyInputs study = readStudyInputs(window, regional);
+    const double level = study.level.get();
     const bool shift = window.state(u"chkModelMixte") != 1;
     // The texts' truth: what files without the column (of the slopes model,
     // the only analysis there was) are taken to have, and what files with it
@@ -167,7 +172,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     std::optional<GeneralModelInputs> texts;
     std::optional<std::vector<double>> textTruth;
     try {
-      texts.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional));
+      texts.emplace(study.design);
       textTruth = trueDifferences(*texts, AnalysisModel::RandomSlopes, kTreatmentRows);
     } catch (const RunError&) {
       if (given) throw;
@@ -232,7 +237,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
                           : "un fichero sin diferencia_real toma la diferencia real de los textos de la ventana");
     // Texts given must say what the files say: their analysis, and the
     // truth of the files' analysis.
-    const AnalysisChoice textAnalysis = analysisChoice(window);
+    const AnalysisChoice textAnalysis = analysisChoice(study);
     if ((analysisGiven(options) || options.design) && summary.analysis() && *summary.analysis() != textAnalysis)
       fail(ErrorKind::InvalidArgument,
            fromUtf8("los textos dan el análisis " + analysisWords(textAnalysis) + " y los ficheros de resultados, " +

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "numerics/dropout_decision.h"
 
@@ -44,7 +45,7 @@ struct ValueScale {
 
 class DropoutRule {
  public:
-  static constexpr int kGroups = 5, kVisits = 10;
+  static constexpr int kGroups = kTreatmentRows, kVisits = kVisitRows;
 
   struct Design {
     // The percentage of each line, rounded half to even as mAbandona rounds

@@ -5,6 +5,7 @@
 
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "general_model/study_inputs.h"
 #include "numerics/leading_number.h"
 #include "numerics/rounding.h"
 
@@ -59,11 +60,9 @@ class Readings {
 // power: a power study's, which fits the replicates; sizes: the curve's,
 // whose sizes stand for txtNumCasos.
 void generalModel(const WindowState& w, Readings& r, bool power, bool sizes = false) {
-  const GeneralModelInputs in = readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u','));
-  for (const FieldOfRun& f : in.fieldsRead(sizes ? InputsUse::Curve : power ? InputsUse::Fit : InputsUse::Lines))
-    r.add(f);
-  if (power) r.tolerant(u"txtNivel");
-  if (sizes) r.tolerant(u"txtPotenciaObjetivo");
+  const StudyInputs study = readStudyInputs(w, RegionalSettings::withDecimal(u','));
+  const InputsUse use = sizes ? InputsUse::Curve : power ? InputsUse::Fit : InputsUse::Lines;
+  for (const FieldOfRun& f : power ? study.fieldsRead(use) : study.design.fieldsRead(use)) r.add(f);
 }
 
 void viralLoad(const WindowState& w, Readings& r) {
@@ -123,9 +122,11 @@ std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run) 
     case RunKind::Scripts:
       scripts(window, r);
       break;
-    case RunKind::PowerSummary:
-      r.tolerant(u"txtNivel");
+    case RunKind::PowerSummary: {
+      const StudyInputs study = readStudyInputs(window, RegionalSettings::withDecimal(u','));
+      for (const FieldRead& f : study.level.fields()) r.add(FieldOfRun{f});
       break;
+    }
     case RunKind::SampleSize:
       generalModel(window, r, true, true);
       break;

@@ -64,24 +64,26 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
                    PowerStudyResult& result) {
   forceIndependentPatients(window);
 
+  std::optional<StudyInputs> study;
   double level = 0;
-  if (!runTrapped(env.screen, [&] { level = significanceLevel(window.text(u"txtNivel")); })) return false;
+  if (!runTrapped(env.screen, [&] {
+        study.emplace(readStudyInputs(window, env.regional));
+        level = study->level.get();
+      }))
+    return false;
   result.level = level;
 
   PowerRunOptions run;
-  run.resultsPath = window.text(u"txtResultados");
+  run.resultsPath = study->resultsFile;
   run.writeDataFile = options.writeDataFile;
   MissingValueCounter missing;
   run.observers.push_back(&missing);
-  run.analysis = analysisChoice(window);
+  run.analysis = analysisChoice(*study);
   run.level = level;
   run.keepEstimates = options.keepEstimates;
   run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
-  std::optional<GeneralModelInputs> read;
-  if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
-    return false;
-  const GeneralModelInputs& in = *read;
+  const GeneralModelInputs& in = study->design;
   const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;

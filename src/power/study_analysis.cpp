@@ -84,6 +84,13 @@ AnalysisChoice analysisChoice(const WindowState& window) {
           dfRules()[selected(window, kDfRule, dfRules())].rule};
 }
 
+AnalysisChoice analysisChoice(const StudyInputs& in) {
+  const auto models = analysisModels();
+  const auto rules = dfRules();
+  const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
+  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule};
+}
+
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {
   for (const EstimandTruth& t : kTruths)
     if (t.kind == analysisModel(model).estimand->kind) return t.truth(in, highestGroup);

@@ -1,5 +1,6 @@
 #include "scripts/script_files.h"
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "numerics/leading_number.h"
@@ -10,8 +11,6 @@
 
 namespace simensayo {
 namespace {
-
-constexpr int kVisitRows = 10;  // txtVisita(0) to txtVisita(9)
 
 const Text kQ = u"\"";
 

@@ -356,6 +356,39 @@ TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
             "resultados tiene su diseño al lado\n");
 }
 
+// A design is read with the options it was written with: a study of
+// formula 3 under a decimal point, whose shifts are read regionally, is
+// summed from its own file and its shards, whatever the summary's separator.
+TEST(PowerSummaryBatch, ADesignOfAPointDecimalStudyIsReadWithItsOwnSeparator) {
+  TempDir dir;
+  const std::vector<std::string> study = {"potencia",
+                                          "--decimal",
+                                          ".",
+                                          "--semilla",
+                                          "5",
+                                          "--sin-datos",
+                                          "chkModelMixte=0",
+                                          "txtNumGrupos=2",
+                                          "txtNumCasos=10",
+                                          "txtNumReplicas=6",
+                                          "txtNivel=0,1",
+                                          "txtEffectSize(1)=0.5",
+                                          "optAnalisis(2)=1"};
+  const auto whole = runLote(study, dir.path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  runShard(dir, study, "a.csv", "1-3");
+  runShard(dir, study, "b.csv", "4-6");
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"resumen-potencia", "Potencia.csv"},
+           {"resumen-potencia", "--decimal", ",", "Potencia.csv"},
+           {"resumen-potencia", "a.csv", "b.csv"},
+       }) {
+    const auto r = runLote(words, dir.path());
+    EXPECT_EQ(r.status, 0) << words.back() << ": " << r.err;
+    EXPECT_NE(r.out.find("6 réplicas"), std::string::npos) << r.out;
+  }
+}
+
 TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {
   TempDir dir;
   const std::vector<std::string> study = {"potencia",      "--semilla",        "8",
