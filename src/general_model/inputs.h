@@ -88,6 +88,16 @@ struct GeneralModelInputs {
   // patient's lines read): see CertainFailures.
   CertainFailures failuresBeforeFirstLines(int first = 1, int last = INT32_MAX) const;
 
+  // Raises what the fit of every replicate of a study is certain to fail on,
+  // whatever its draws, so that the study fails before it takes any file: no
+  // visits; one visit, or a group with data at one visit only (slopes: the
+  // analysis estimates slopes); a group with no data (a dropout of 100 % at
+  // every visit where it is not observed anyway: V0 in monotone mode), or,
+  // for the MMRM, none at a visit where other groups have data; every group
+  // of one patient (patientsOfTexts: the sizes are the texts', not a
+  // curve's). A reading that fails is left to the run.
+  void checkEveryReplicateFits(bool slopes, bool patientsOfTexts) const;
+
   // The time of visit v, NaN where it cannot be read.
   double timeOrNaN(int visit) const;
 

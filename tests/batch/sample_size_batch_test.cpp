@@ -125,13 +125,14 @@ TEST(SampleSizeBatch, UnequalGroupsNameEveryGroupsSize) {
   EXPECT_NE(lines[2].find(",80;160,"), std::string::npos) << lines[2];
 }
 
-// A curve whose fits all fail (one visit: no slope to fit) says so and
-// exits 1, as a study does; its file keeps the rows of its sizes.
+// A curve whose fits all fail (the MMRM of 2 or 3 patients a group over 10
+// visits) says so and exits 1, as a study does; its file keeps the rows of
+// its sizes.
 TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   TempDir dir;
-  const auto r = runLote(
-      with(kCurve, {"txtNumVisitas=1", "txtTamanos=5; 10", "txtNumReplicas=20", "--resumen-csv", "resumen.csv"}),
-      dir.path());
+  const auto r = runLote(with(kCurve, {"txtNumVisitas=10", "optAnalisis(2)=1", "txtTamanos=2; 3", "txtNumReplicas=20",
+                                       "--resumen-csv", "resumen.csv"}),
+                         dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Se ha producido el error: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no se ha podido ajustar ninguna de las 40 réplicas de la curva ("), std::string::npos) << r.err;
@@ -139,7 +140,7 @@ TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   EXPECT_EQ(r.out.find("Ningún tamaño"), std::string::npos) << r.out;
   const std::vector<std::string> lines = crlfLines(readFile(dir / "curva.csv"));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "5,2,20,,,,,,,5;5,,0");
+  EXPECT_EQ(lines[1], "2,2,20,,,,,,,2;2,,0");
   EXPECT_FALSE(std::filesystem::exists(dir / "resumen.csv"));
 }
 
