@@ -119,6 +119,13 @@ GeneralModelInputs designNamed(const std::string& name, int groups) {
                      {u"txtEffectSize(2)", u"0,5"},
                      {u"txtAbandonoGrupo(3)", u"40"}},
                     true, true, true);
+  if (name == "fifthgroup")
+    return designOf({{u"txtNumGrupos", u"5"},
+                     {u"txtEffectSize(2)", u"0,5"},
+                     {u"txtEffectSize(3)", u"0,5"},
+                     {u"txtEffectSize(4)", u"0,5"},
+                     {u"txtAbandonoGrupo(5)", u"40"}},
+                    true, true, true);
   if (name == "formula2") return designOf({{u"txtEffectSize(1)", u"0,05"}}, true, false);
   ADD_FAILURE() << name;
   return designOf();
@@ -158,6 +165,16 @@ TEST(ClosedFormPower, IsRsExpectedInformationUnderEveryRule) {
       {"lastgroup", "mmrm", "clasicos", {20, 20, 20}, {0.158078070713327, 0.194792823990122, 0.192913002752304}},
       {"lastgroup", "mmrm", "kenward_roger", {20, 20, 20}, {0.150251008323857, 0.18587673716641, 0.178671614352178}},
       {"formula2", "mmrm", "satterthwaite", {15, 15}, {0.354743638103479, 0.354743638103479}},
+      {"fifthgroup",
+       "pendientes",
+       "satterthwaite",
+       {12, 12, 12, 12, 12},
+       {0.290585217109619, 0.290585217109619, 0.290585217109619, 0.151765340712427, 0.235754202195925}},
+      {"fifthgroup",
+       "mmrm",
+       "satterthwaite",
+       {12, 12, 12, 12, 12},
+       {0.294293361408655, 0.294293361408655, 0.294293361408655, 0.130306528019628, 0.237941664632933}},
   };
   for (const auto& c : cases) {
     const GeneralModelInputs in = designNamed(c.design, static_cast<int>(c.sizes.size()));
