@@ -13,6 +13,7 @@
 #include "numerics/message_numbers.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
+#include "power/replicate_precision.h"
 #include "power/sample_sizes.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
@@ -126,6 +127,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   std::string text = curveTable(curve, env.regional.decimal);
   const std::string answer = curveAnswerLine(curve, setup.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";
+  if (const std::string warning = curvePrecisionWarning(curve, env.regional.decimal); !warning.empty())
+    text += warning + "\n";
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
     if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())
