@@ -34,6 +34,7 @@ expect "" modelo-general "'optAn"
 expect "txtVisita\\(1\\)= " modelo-general 'txtVisita\(1'
 expect "txtVisita(1)= " modelo-general "'txtVisita(1"
 expect "csv texto " modelo-general --formato ''
+expect "punto " tamano-muestral --lectura ''
 expect "txtPath= " scripts txtPat
 expect "" carga-viral txtPath
 exit "$failed"

@@ -180,6 +180,7 @@ std::string bashCompletion() {
          "  case $prev in\n"
          "    --formato) COMPREPLY=($(compgen -W 'texto csv' -- \"$cur\")); return ;;\n"
          "    --decimal) COMPREPLY=($(compgen -W ', .' -- \"$cur\")); return ;;\n"
+         "    --lectura) COMPREPLY=($(compgen -W 'punto' -- \"$cur\")); return ;;\n"
          "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; "
          "return ;;\n"
          "    --semilla|--replicas) return ;;\n"

@@ -6,10 +6,38 @@
 namespace simensayo {
 namespace {
 
+// A line in time per group: its intercept and its slope (compared).
+constexpr MeanModel kLineInTime{
+    [](int) { return 2; },
+    [](int, int, double time, double* row) {
+      row[0] = 1.0;
+      row[1] = time;
+    },
+    [](int) { return 1; },
+    // Within patients: the lines less a mean per patient and a slope per group.
+    [](double lines, double patients, int groups, int) { return lines - patients - groups; },
+    [](double, int, int) { return true; },
+};
+
+// A mean per group and visit; the last visit's is compared.
+constexpr MeanModel kMeanPerVisit{
+    [](int visits) { return visits; },
+    [](int visit, int visits, double, double* row) {
+      for (int v = 1; v <= visits; ++v) row[v - 1] = v == visit ? 1.0 : 0.0;
+    },
+    [](int visits) { return visits - 1; },
+    // Residual: the lines less a mean per group and visit.
+    [](double lines, double, int groups, int visits) { return lines - static_cast<double>(groups) * visits; },
+    // The unstructured covariance needs as many patients beyond the groups
+    // as visits.
+    [](double patients, int groups, int visits) { return patients - groups >= visits; },
+};
+
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes},
-    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm},
+     fitSlopes, &kSlopeDifference, kLineInTime},
+    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
+     &kLastVisitDifference, kMeanPerVisit},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -1,7 +1,8 @@
 #pragma once
 // The analyses a replicate can be given, and the degrees-of-freedom rules:
 // the one place where they are listed. A new model is a fitting function
-// that returns a FinishedFit, plus one line in analyses.cpp.
+// that returns a FinishedFit, plus one line in analyses.cpp naming what it
+// compares (an estimand of the list below, or a new one).
 
 #include <memory>
 #include <span>
@@ -19,6 +20,42 @@ enum class AnalysisModel {
   Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
 };
 
+// What an analysis compares between group g and group 1. The truth of each
+// kind is made from the design in power/study_analysis.cpp.
+enum class EstimandKind {
+  SlopeDifference,      // the slope of group g minus that of group 1
+  LastVisitDifference,  // the mean of group g minus that of group 1 at the last visit
+};
+
+struct Estimand {
+  EstimandKind kind;
+  const char* truthLabel;   // the summary's row of the true difference
+  const char* globalLabel;  // the summary's column of the F test of every comparison
+  const char* measure;      // what a plot of the estimates measures
+  // Whether a constant shift between groups (the model without mixed
+  // terms) is a difference it sees.
+  bool seesShift;
+};
+
+inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "diferencia de pendientes real",
+                                           "F pendientes", "Diferencia de pendientes", false};
+inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
+                                               "F última visita", "Diferencia en la última visita", true};
+
+// How an analysis models the means of a group, for its power by formula:
+// every group has fixed effects of its own, and each visit a row of them.
+struct MeanModel {
+  int (*effects)(int visits);
+  // Visit v's row (v = 1 .. visits, at time `time`) into row[0 .. effects).
+  void (*row)(int visit, int visits, double time, double* row);
+  // The effect whose difference between groups the estimand is.
+  int (*compared)(int visits);
+  // The classical df of a fit of so many lines, patients, groups and visits.
+  double (*classicalDf)(double lines, double patients, int groups, int visits);
+  // Whether so many patients tell the covariance the fit estimates.
+  bool (*covarianceTold)(double patients, int groups, int visits);
+};
+
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
 
 struct AnalysisModelEntry {
@@ -26,6 +63,8 @@ struct AnalysisModelEntry {
   const char* word;     // in files and options
   const char* caption;  // as a window shows it
   ModelFitFunction fit;
+  const Estimand* estimand;  // what it compares
+  MeanModel means;
 };
 
 struct DfRuleEntry {

@@ -1,5 +1,6 @@
 #include "analysis/noncentral_t.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,7 +35,11 @@ double studentTwoSidedQuantile(double p, double df) {
 
 double twoSidedTPower(double ncp, double df, double level) {
   if (!(df > 0.0) || !(level > 0.0 && level < 1.0) || std::isnan(ncp)) return kNaN;
-  const double c = studentTwoSidedQuantile(level, df);
+  return twoSidedTPowerBeyond(ncp, df, studentTwoSidedQuantile(level, df));
+}
+
+double twoSidedTPowerBeyond(double ncp, double df, double c) {
+  if (!(df > 0.0) || std::isnan(ncp) || std::isnan(c)) return kNaN;
   // Given V = df e^u, T' rejects with probability
   // Phi(ncp - c s) + Phi(-ncp - c s), s = sqrt(V / df) = e^(u / 2). The
   // density of u is proportional to exp(df u / 2 - df e^u / 2) (up to a
@@ -60,6 +65,51 @@ double twoSidedTPower(double ncp, double df, double level) {
     power += f * (normalCdf(ncp - c * s) + normalCdf(-ncp - c * s));
   }
   return power / mass;
+}
+
+double snedecorUpperQuantile(double p, double d1, double d2) {
+  if (!(p > 0.0 && p <= 1.0) || !(d1 > 0.0) || !(d2 > 0.0)) return kNaN;
+  if (p == 1.0) return 0.0;
+  double low = 0.0, high = 1.0;
+  while (snedecorUpperP(high, d1, d2) > p) {
+    low = high;
+    high *= 2.0;
+    if (high > 1e300) return std::numeric_limits<double>::infinity();
+  }
+  for (int i = 0; i < 200 && high - low > 1e-15 * high; ++i) {
+    const double mid = 0.5 * (low + high);
+    (snedecorUpperP(mid, d1, d2) > p ? low : high) = mid;
+  }
+  return 0.5 * (low + high);
+}
+
+double noncentralFUpper(double f, double d1, double d2, double lambda) {
+  if (std::isnan(f) || !(d1 > 0.0) || !(d2 > 0.0) || !(lambda >= 0.0) || std::isinf(lambda)) return kNaN;
+  if (f <= 0.0) return 1.0;
+  if (std::isinf(f)) return 0.0;
+  // X is a Poisson(lambda / 2) mixture of central chi-squares with d1 + 2j
+  // degrees of freedom, so P(F' >= f) is the mixture of
+  // P(Beta(d2 / 2, d1 / 2 + j) <= d2 / (d2 + d1 f)). The terms are summed
+  // outwards from the Poisson mode until their weights are negligible.
+  const double x = d2 / (d2 + d1 * f), y = d1 * f / (d2 + d1 * f);
+  const double mean = 0.5 * lambda;
+  auto weight = [&](double j) {
+    return mean == 0.0 ? (j == 0.0 ? 1.0 : 0.0) : std::exp(j * std::log(mean) - mean - std::lgamma(j + 1.0));
+  };
+  auto term = [&](double j) { return regularizedBeta(x, y, d2 / 2.0, d1 / 2.0 + j); };
+  const double mode = std::floor(mean);
+  double total = 0.0;
+  for (double j = mode;; ++j) {
+    const double w = weight(j);
+    total += w * term(j);
+    if (w < 1e-17 && j > mean) break;
+  }
+  for (double j = mode - 1; j >= 0; --j) {
+    const double w = weight(j);
+    total += w * term(j);
+    if (w < 1e-17) break;
+  }
+  return std::clamp(total, 0.0, 1.0);
 }
 
 }  // namespace simensayo

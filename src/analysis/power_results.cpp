@@ -228,6 +228,9 @@ bool PowerResultsReader::next(PowerResultRow& row) {
   r.t = number(f[5], "t");
   r.p = probability(f[6], "p");
   r.pGlobal = probability(f[7], "p_global");
+  // A test needs degrees of freedom above 0; a fit that had none wrote no p.
+  if (r.df <= 0 && !std::isnan(r.p))
+    fail("gl = " + f[4] + " no son grados de libertad de una prueba (deben ser más de 0, o p vacío)");
   if (f[8] == "ok") r.status = FitStatus::Converged;
   else if (f[8] == "frontera") r.status = FitStatus::Boundary;
   else if (f[8] == "no") r.status = FitStatus::NotConverged;

@@ -25,8 +25,10 @@ void setPower(ComparisonSummary& c) {
   const double z2 = kZ975 * kZ975;
   const double centre = (p + z2 / (2.0 * n)) / (1.0 + z2 / n);
   const double half = kZ975 * std::sqrt(p * (1.0 - p) / n + z2 / (4.0 * n * n)) / (1.0 + z2 / n);
-  c.powerLow = std::max(0.0, centre - half);
-  c.powerHigh = std::min(1.0, centre + half);
+  // At 0 and at 1 the interval's bound is the estimate itself (the
+  // rounding of centre -/+ half would leave it out).
+  c.powerLow = c.rejections == 0 ? 0.0 : std::max(0.0, centre - half);
+  c.powerHigh = c.rejections == c.tested ? 1.0 : std::min(1.0, centre + half);
 }
 
 void count(ComparisonSummary& c, FitStatus status) {
@@ -45,6 +47,12 @@ void count(ComparisonSummary& c, FitStatus status) {
       ++c.notConverged;
       break;
   }
+}
+
+// Whether a row is one of the fits its comparison's figures count: a fit
+// with estimates whose estimate, standard error, df and p are all there.
+bool counts(const PowerResultRow& r) {
+  return hasEstimates(r.status) && !std::isnan(r.estimate) && r.standardError > 0 && r.df > 0 && !std::isnan(r.p);
 }
 
 // Two truths the same design gives, up to the digits of a text.
@@ -141,7 +149,7 @@ double PowerSummaryAccumulator::trueDifference(int group) const {
 
 std::string comparisonLabel(AnalysisModel model, int group) {
   if (group) return "grupo " + std::to_string(group) + " - 1";
-  return model == AnalysisModel::Mmrm ? "F última visita" : "F pendientes";
+  return analysisModel(model).estimand->globalLabel;
 }
 
 void PowerSummaryAccumulator::add(const PowerResultRow& r) {
@@ -202,17 +210,15 @@ void PowerSummaryAccumulator::add(const PowerResultRow& r) {
       if (r.pGlobal < level_) ++global_.rejections;
     }
   }
-  if (r.status == FitStatus::NotConverged) return;
-  if (!std::isnan(r.p)) {
-    ++c.counts.tested;
-    if (r.p < level_) ++c.counts.rejections;
-  }
-  if (std::isnan(r.estimate) || std::isnan(r.standardError)) return;
-  ++c.withEstimate;
+  // One denominator for every figure of the comparison: the fits with an
+  // estimate, a standard error, df and a p-value.
+  if (!counts(r)) return;
+  ++c.counts.tested;
+  if (r.p < level_) ++c.counts.rejections;
   c.estimate.add(r.estimate);
   c.estimate2.add(r.estimate * r.estimate);
   c.standardError.add(r.standardError);
-  if (!std::isnan(truth) && r.df > 0 && r.standardError > 0) {
+  if (!std::isnan(truth)) {
     ++c.coverable;
     // Inside the 95 % t interval exactly when the two-sided p of the
     // distance from the truth is at least 0.05.
@@ -246,13 +252,13 @@ PowerSummary PowerSummaryAccumulator::summary() const {
     ComparisonSummary s = c.counts;
     setPower(s);
     s.trueDifference = c.truth;
-    const double n = static_cast<double>(c.withEstimate);
+    const long counted = s.tested;
+    const double n = static_cast<double>(counted);
     const double sum = c.estimate.value();
-    s.meanEstimate = c.withEstimate ? sum / n : kNaN;
+    s.meanEstimate = counted ? sum / n : kNaN;
     s.bias = s.meanEstimate - s.trueDifference;
-    s.sdEstimates =
-        c.withEstimate > 1 ? std::sqrt(std::max(0.0, (c.estimate2.value() - sum * sum / n) / (n - 1))) : kNaN;
-    s.meanStandardError = c.withEstimate ? c.standardError.value() / n : kNaN;
+    s.sdEstimates = counted > 1 ? std::sqrt(std::max(0.0, (c.estimate2.value() - sum * sum / n) / (n - 1))) : kNaN;
+    s.meanStandardError = counted ? c.standardError.value() / n : kNaN;
     s.coverage = c.coverable ? static_cast<double>(c.covered) / static_cast<double>(c.coverable) : kNaN;
     summary.comparisons.push_back(s);
   }
@@ -277,9 +283,10 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   std::string out = "Potencia del diseño: " + std::to_string(summary.replicates) + " réplicas, nivel " +
                     allDigits(summary.level, decimal) + "\n";
   const AnalysisModel model = summary.analysis.model;
+  const Estimand& estimand = *analysisModel(model).estimand;
   out += std::string("Análisis: ") + analysisModel(model).caption +
          "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
-  if (summary.shiftModel && model == AnalysisModel::RandomSlopes)
+  if (summary.shiftModel && !estimand.seesShift)
     out +=
         "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
         "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
@@ -307,8 +314,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   row("error estándar Monte Carlo", [d](const ComparisonSummary& c) { return fixed(c.monteCarloSe, 4, d); });
   row("IC 95 % de la potencia, inferior", [d](const ComparisonSummary& c) { return fixed(c.powerLow, 4, d); });
   row("IC 95 % de la potencia, superior", [d](const ComparisonSummary& c) { return fixed(c.powerHigh, 4, d); });
-  row(model == AnalysisModel::Mmrm ? "diferencia real (última visita)" : "diferencia de pendientes real",
-      [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
+  row(estimand.truthLabel, [d](const ComparisonSummary& c) { return significant(c.trueDifference, d); });
   row("media de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.meanEstimate, d); });
   row("sesgo", [d](const ComparisonSummary& c) { return significant(c.bias, d); });
   row("DE de las estimaciones", [d](const ComparisonSummary& c) { return significant(c.sdEstimates, d); });

@@ -25,8 +25,11 @@ namespace simensayo {
 struct ComparisonSummary {
   int group = 0;  // g for group g minus group 1; 0 for the F test of all comparisons
   long replicates = 0, converged = 0, boundary = 0, notIdentifiable = 0, notConverged = 0;
-  // Power: the share of the fits with a p-value (ok, frontera and
-  // no_identificable) whose p is below the level; Wilson's score interval.
+  // The fits counted: those with estimates (ok, frontera and
+  // no_identificable) whose estimate, standard error, df and p are all
+  // there; the one denominator of the power, the mean, the spread, the mean
+  // standard error and the coverage. Power: the share of them whose p is
+  // below the level; Wilson's score interval (exactly 0 or 1 at its ends).
   long tested = 0, rejections = 0;
   double power = 0, monteCarloSe = 0, powerLow = 0, powerHigh = 0;
   // NaN when not known (the F test).
@@ -96,7 +99,7 @@ class PowerSummaryAccumulator {
     bool truthKnown = false;
     bool truthFromFallback = false;  // taken by a row without one
     ExactSum estimate, estimate2, standardError;
-    long withEstimate = 0, coverable = 0, covered = 0;
+    long coverable = 0, covered = 0;
     // Replicates seen, as ranges first -> last.
     std::map<long, long> seen;
   };

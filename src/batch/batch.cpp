@@ -8,9 +8,12 @@
 #include "batch/designs.h"
 #include "batch/option_docs.h"
 #include "batch/orders.h"
+#include "batch/output_names.h"
+#include "batch/point_reading.h"
 #include "batch/recording_outputs.h"
 #include "batch/recording_screen.h"
 #include "batch/run_warnings.h"
+#include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
@@ -53,25 +56,51 @@ bool readDesignFile(const Order& order, WindowState& window, CommandLine& cl, st
   }
 }
 
-// --guardar-diseno, before the run touches any file of its own: a design that
-// cannot be written stops it.
+// --guardar-diseno: a design that cannot be written stops the run (before
+// it touches any file of its own).
 bool saveRunDesign(const Order& order, const WindowState& window, const CommandLine& cl, RegionalSettings regional,
                    std::ostream& err) {
-  const Text path = fromUtf8(*cl.saveDesign);
-  for (const char16_t* own : {u"txtBaseDatos", u"txtResultados", u"txtCurva"}) {
-    const bool writes = TextView(own) != u"txtCurva" || std::string_view(order.name) == "tamano-muestral";
-    if (writes && window.has(own) && window.text(own) == path) {
-      err << "simensayo-lote: --guardar-diseno no puede escribir en el fichero de " << toUtf8(own) << "\n";
-      return false;
-    }
-  }
   try {
-    saveDesign(localFileSystem(), path, window, runOptionsOf(cl, regional), designOrigin(order));
+    saveDesign(localFileSystem(), fromUtf8(*cl.saveDesign), window, runOptionsOf(cl, regional), designOrigin(order));
     return true;
   } catch (const RunError& e) {
     err << toUtf8(runFailedMessage(e.description())) << "\n";
     return false;
   }
+}
+
+// The design a summary used: the one --diseno read, else the one beside the
+// first results file that has one (its texts and options), under the
+// command line's assignments; the window's defaults without either.
+bool saveSummaryDesign(const Order& order, const WindowState& window, const CommandLine& cl, RegionalSettings regional,
+                       std::ostream& err) {
+  if (cl.design) return saveRunDesign(order, window, cl, regional, err);
+  for (const std::string& file : cl.files) {
+    std::optional<ShardDesign> beside;
+    try {
+      beside = designBeside(file);
+    } catch (const RunError&) {
+      continue;
+    }
+    if (!beside) continue;
+    WindowState used(order.table());
+    CommandLine options = cl;
+    takeDesign(beside->design, order, used, options);
+    for (const Assignment& a : cl.assignments) (void)apply(used, a);
+    const RegionalSettings own = options.decimal ? RegionalSettings::withDecimal(*options.decimal) : regional;
+    return saveRunDesign(order, used, options, own, err);
+  }
+  return saveRunDesign(order, window, cl, regional, err);
+}
+
+// A run stopped by a signal before or while it ran: said on err, with the
+// status of the signal; 0 when none stopped it.
+int interruptedStatus(std::ostream& err) {
+  const int cause = interruptionCause();
+  if (cause == 0) return 0;
+  err << "simensayo-lote: ejecución interrumpida (" << (cause == SIGTERM ? "SIGTERM" : "SIGINT")
+      << "); el fichero conserva las líneas escritas hasta entonces\n";
+  return kExitSignalBase + cause;
 }
 
 // A success whose output did not arrive (a closed pipe, a full disk) is not
@@ -126,7 +155,12 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
 
   WindowState window(order->table());
-  if (cl.design && !readDesignFile(*order, window, cl, err)) return kExitUsage;
+  if (cl.design && !readDesignFile(*order, window, cl, err)) {
+    // A design that waits to be read (a FIFO) ends with the signal.
+    const int interrupted = interruptedStatus(err);
+    return interrupted ? interrupted : kExitUsage;
+  }
+  if (cl.pointReading) pointDefaults(window);
   for (const Assignment& a : cl.assignments) {
     std::string problem = apply(window, a);
     if (!problem.empty()) {
@@ -151,31 +185,52 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   const RegionalSettings regional =
       cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
+  const std::vector<RunFileName> fileNames = runFileNames(*order, window, cl);
+  if (const std::string problem = fileNamesProblem(fileNames); !problem.empty()) {
+    err << "simensayo-lote: " << problem << "\n";
+    return kExitUsage;
+  }
+  // A design file opened while it waits (a FIFO) ends with the signal.
+  auto failedToSave = [&] {
+    const int interrupted = interruptedStatus(err);
+    return interrupted ? interrupted : kExitRunFailed;
+  };
   if (cl.listControls) {
     for (const ControlSpec& c : window.table().controls) out << toUtf8(c.name) << "=" << stateText(window, c) << "\n";
     // On stderr, so that stdout stays a list of CONTROL=TEXT lines.
     err << "simensayo-lote: separador decimal '" << toUtf8(Text(1, regional.decimal)) << "' ("
         << (cl.decimal ? "--decimal" : "configuración regional") << ")\n";
-    if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
+    if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return failedToSave();
     return finishOutput(out, err);
   }
-  if (const std::string problem = summaryCsvProblem(*order, cl, window); !problem.empty()) {
+  if (const std::string problem = summaryCsvProblem(*order, cl); !problem.empty()) {
     err << "simensayo-lote: " << problem << "\n";
     return kExitUsage;
+  }
+  if (cl.pointReading) {
+    const std::vector<std::string> problems = pointReadingProblems(*order, window);
+    for (const std::string& p : problems) err << "simensayo-lote: --lectura punto: " << p << "\n";
+    if (!problems.empty()) return kExitUsage;
+    cl.typedTexts = readAsWritten(*order, window);
   }
   if (const std::optional<RunKind> run = runOfOrder(*order); run == RunKind::GeneralModel || run == RunKind::Power)
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;
     }
-  if (!warnBeforeRun(*order, window, regional, cl.strict, err)) return kExitUsage;
+  if (!warnBeforeRun(*order, window, regional, cl.strict, err, !cl.pointReading)) return kExitUsage;
   if (!cl.seed && order->drawsSeed) {
     // A study must be repeatable from its design: it draws the seed a run
     // given none would not have, and runs exactly as with it.
     cl.seed = drawSeed();
     err << "simensayo-lote: semilla " << *cl.seed << " (elegida al azar; repítase con --semilla " << *cl.seed << ")\n";
   }
-  if (cl.saveDesign && !saveRunDesign(*order, window, cl, regional, err)) return kExitRunFailed;
+  // The summary's design is the one it used: its texts come from the
+  // designs beside its files, and it is saved once they are known.
+  const bool savesAfter = order->runOnFiles != nullptr;
+  if (cl.saveDesign && !savesAfter && !saveRunDesign(*order, typedWindow(window, cl), cl, regional, err))
+    return failedToSave();
+  printFilesWritten(fileNames, err);
 
   ReplicateRange range;
   if (cl.replicas) range = {cl.replicas->first, cl.replicas->second};
@@ -188,17 +243,15 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   const bool ok = order->runOnFiles       ? order->runOnFiles(window, env, cl.files, cl, err)
                   : order->runWithOptions ? order->runWithOptions(window, env, cl)
                                           : order->run(window, env);
+  if (ok && cl.saveDesign && savesAfter && !saveSummaryDesign(*order, typedWindow(window, cl), cl, regional, err))
+    return failedToSave();
   if (ok) {
     printOutputFields(*order, window, outputs, out);
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }
   for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
-  if (const int cause = interruptionCause(); cause != 0) {
-    err << "simensayo-lote: ejecución interrumpida (" << (cause == SIGTERM ? "SIGTERM" : "SIGINT")
-        << "); el fichero conserva las líneas escritas hasta entonces\n";
-    return kExitSignalBase + cause;
-  }
+  if (const int interrupted = interruptedStatus(err)) return interrupted;
   return kExitRunFailed;
 }
 

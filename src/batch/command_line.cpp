@@ -62,6 +62,11 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       auto decimal = parseDecimal(value);
       if (auto* message = std::get_if<std::string>(&decimal)) return *message;
       cl.decimal = std::get<char16_t>(decimal);
+    } else if (isOption(w, "--lectura")) {
+      if (!optionValue(words, i, "--lectura", value)) return "--lectura necesita un valor";
+      auto reading = parseNumberReading(value);
+      if (auto* message = std::get_if<std::string>(&reading)) return *message;
+      cl.pointReading = true;
     } else if (isOption(w, "--diseno")) {
       if (!optionValue(words, i, "--diseno", value) || value.empty()) return "--diseno necesita un fichero";
       cl.design = value;

@@ -1,7 +1,7 @@
 #pragma once
 // The batch command's words:
 //   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
-//                  [--controles] [--sin-datos] [--estricto] [--resumen-csv FILE]
+//                  [--lectura punto] [--controles] [--sin-datos] [--estricto] [--resumen-csv FILE]
 //                  [--diseno FILE] [--guardar-diseno FILE]
 //                  [CONTROL=TEXT ...] [FILE ...]
 
@@ -38,7 +38,13 @@ struct CommandLine {
   std::optional<std::string> saveDesign;  // --guardar-diseno: the design the run uses
   bool strict = false;                    // --estricto: a field read as something else is a usage error
   std::optional<std::string> summaryCsv;  // --resumen-csv FILE: the power summary as CSV
+  // --lectura punto: every numeric text as a program writes numbers (a point,
+  // no group separator, an optional exponent), checked before the run.
+  bool pointReading = false;
   std::vector<Assignment> assignments;
+  // Under --lectura punto, the texts as typed of the controls the run reads
+  // in a form of its own (batch/point_reading.h): what its designs record.
+  std::vector<Assignment> typedTexts;
   std::vector<std::string> files;  // words without '=' after the order, for orders that read files
 };
 

@@ -24,6 +24,7 @@ void takeDesign(const Design& design, const Order& order, WindowState& window, C
   const RunOptions& o = design.options;
   if (!cl.seed) cl.seed = o.seed;
   if (!cl.decimal) cl.decimal = o.decimal;
+  if (o.pointReading) cl.pointReading = true;
   if (order.writesReplicates) {
     if (!cl.replicas) cl.replicas = o.replicas;
     if (!cl.format) cl.format = o.format;
@@ -37,6 +38,7 @@ RunOptions runOptionsOf(const CommandLine& cl, RegionalSettings regional) {
   o.decimal = regional.decimal;
   o.replicas = cl.replicas;
   o.withoutData = cl.withoutData;
+  o.pointReading = cl.pointReading;
   return o;
 }
 

@@ -32,6 +32,13 @@ constexpr OptionDoc kOptions[] = {
      "es el de los textos que se leen: casi todos los campos se leen con coma\n"
      "decimal y los recuentos con punto decimal (solo los pocos de lectura\n"
      "regional siguen --decimal)"},
+    {"--lectura", "punto",
+     "lee todos los números de los textos como los escribe un programa: punto\n"
+     "decimal, sin separador de miles, con exponente si hace falta (8.34, -0.5,\n"
+     "1e-3); los recuentos, enteros. Otro texto (8,34, 1.000,5, abc) es un error de\n"
+     "uso (salida 2) que nombra el campo, antes de tocar ningún fichero. Los textos\n"
+     "por omisión se muestran con punto, y el diseño guardado lo recuerda. Para\n"
+     "guiones y programas que llaman a simensayo-lote"},
     {"--estricto", "",
      "un campo que se lee como otra cosa (véanse los avisos) es un error de uso\n"
      "(salida 2) y no se ejecuta nada"},

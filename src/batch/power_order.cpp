@@ -4,6 +4,7 @@
 
 #include "batch/designs.h"
 #include "batch/orders.h"
+#include "batch/point_reading.h"
 #include "batch/summary_csv_file.h"
 #include "batch/terminal_progress.h"
 #include "common/run_failure.h"
@@ -18,7 +19,9 @@ bool runPower(WindowState& window, RunEnvironment& env, const CommandLine& optio
   PowerStudyResult result;
   // The design goes beside the results file, taken and written with it.
   const RunOptions design = runOptionsOf(options, env.regional);
-  study.designBeside = [&] { return designText(window, design, designOrigin(*findOrder("potencia"))); };
+  study.designBeside = [&] {
+    return designText(typedWindow(window, options), design, designOrigin(*findOrder("potencia")));
+  };
   RunEnvironment studyEnv = env;
   studyEnv.progress = isatty(STDERR_FILENO) ? &terminal : env.progress;
   // The study runs the very run of modelo-general on the same window state.

@@ -158,7 +158,12 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
         }
     source = textsSource(options, first, files, designs);
 
-    const double level = significanceLevel(window.text(u"txtNivel"));
+    // The texts are read as the design they came from was written, unless
+    // the command line gives the separator.
+    const RegionalSettings regional =
+        first && !options.design && !options.decimal ? designRegional(first->design) : env.regional;
+    const StudyInputs study = readStudyInputs(window, regional);
+    const double level = study.level.get();
     const bool shift = window.state(u"chkModelMixte") != 1;
     // The texts' truth: what files without the column (of the slopes model,
     // the only analysis there was) are taken to have, and what files with it
@@ -167,7 +172,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     std::optional<GeneralModelInputs> texts;
     std::optional<std::vector<double>> textTruth;
     try {
-      texts.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional));
+      texts.emplace(study.design);
       textTruth = trueDifferences(*texts, AnalysisModel::RandomSlopes, kTreatmentRows);
     } catch (const RunError&) {
       if (given) throw;
@@ -216,6 +221,14 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
                    std::to_string(comparisons + 1) + ": no son trozos del mismo diseño");
       }
     }
+    // Files with a header and no row summarise nothing: a summary of 0
+    // replicates would read as a study that ran.
+    if (summary.rows() == 0)
+      fail(ErrorKind::InvalidArgument,
+           fromUtf8(files.size() == 1
+                        ? "el fichero de resultados " + files[0] + " no tiene ninguna fila: no hay réplicas que resumir"
+                        : std::string("ninguno de los ficheros de resultados tiene filas: no hay "
+                                      "réplicas que resumir")));
     if (const auto missing = summary.missingReplicates(); !missing.empty())
       notes.push_back("faltan las réplicas " + rangesText(missing));
     if (withoutTruth && !given && comparisons > 0)
@@ -224,12 +237,13 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
                           : "un fichero sin diferencia_real toma la diferencia real de los textos de la ventana");
     // Texts given must say what the files say: their analysis, and the
     // truth of the files' analysis.
-    const AnalysisChoice textAnalysis = analysisChoice(window);
+    const AnalysisChoice textAnalysis = analysisChoice(study);
     if ((analysisGiven(options) || options.design) && summary.analysis() && *summary.analysis() != textAnalysis)
       fail(ErrorKind::InvalidArgument,
            fromUtf8("los textos dan el análisis " + analysisWords(textAnalysis) + " y los ficheros de resultados, " +
                     analysisWords(*summary.analysis()) + ": no describen el diseño de esos ficheros"));
-    if (given && texts && summary.analysis() && summary.analysis()->model != AnalysisModel::RandomSlopes)
+    // The truth of what the files' analysis compares.
+    if (given && texts && summary.analysis())
       textTruth = trueDifferences(*texts, summary.analysis()->model, kTreatmentRows);
     if (given && textTruth)
       for (const auto& [g, file] : fileTruth) {
@@ -243,7 +257,7 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     PowerSummary result = summary.summary();
     if (!summary.analysis()) result.analysis = textAnalysis;
     result.shiftModel = shift;
-    std::string table = formatPowerSummary(result);
+    std::string table = formatPowerSummary(result, static_cast<char>(env.regional.decimal));
     if (!table.empty() && table.back() == '\n') table.pop_back();
     if (options.summaryCsv) writeSummaryCsv(env.files, *options.summaryCsv, result);
     env.screen.showMessage(fromUtf8(table));

@@ -19,14 +19,14 @@ std::optional<RunKind> runOfOrder(const Order& order) {
 }
 
 bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional, bool strict,
-                   std::ostream& err) {
+                   std::ostream& err, bool fieldNotes) {
   const std::optional<RunKind> run = runOfOrder(order);
   if (!run) return true;
   bool misread = false;
   // A text the run cannot read stops it with its own message; only what it
   // reads as something else is told here.
   for (const ReadingNote& note : readingNotes(window, *run, regional)) {
-    if (!note.misread) continue;
+    if (!note.misread || !fieldNotes) continue;
     misread = true;
     err << "simensayo-lote: " << (strict ? "" : "aviso: ") << toUtf8(noteLine(note)) << "\n";
   }

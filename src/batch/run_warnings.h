@@ -20,8 +20,10 @@ std::optional<RunKind> runOfOrder(const Order& order);
 
 // Prints the warnings of the run of `order` on `window`. strict (--estricto):
 // the field warnings are errors instead, and false says that the order must
-// stop as a usage error before anything is written.
+// stop as a usage error before anything is written. Without fieldNotes only
+// the warning of shared patients is told (--lectura punto, whose texts read
+// as written).
 bool warnBeforeRun(const Order& order, const WindowState& window, const RegionalSettings& regional, bool strict,
-                   std::ostream& err);
+                   std::ostream& err, bool fieldNotes = true);
 
 }  // namespace simensayo

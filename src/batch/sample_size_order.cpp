@@ -4,6 +4,7 @@
 
 #include "batch/designs.h"
 #include "batch/orders.h"
+#include "batch/point_reading.h"
 #include "batch/summary_csv_file.h"
 #include "batch/terminal_progress.h"
 #include "common/run_failure.h"
@@ -17,7 +18,9 @@ bool runSampleSize(WindowState& window, RunEnvironment& env, const CommandLine& 
   // The design goes beside the curve, taken and written with it: with it the
   // curve is drawn again byte for byte.
   const RunOptions design = runOptionsOf(options, env.regional);
-  curve.designBeside = [&] { return designText(window, design, designOrigin(*findOrder("tamano-muestral"))); };
+  curve.designBeside = [&] {
+    return designText(typedWindow(window, options), design, designOrigin(*findOrder("tamano-muestral")));
+  };
   RunEnvironment curveEnv = env;
   curveEnv.progress = isatty(STDERR_FILENO) ? &terminal : env.progress;
   SampleSizeResult result;

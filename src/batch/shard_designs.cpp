@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "batch/designs.h"
+#include "batch/point_reading.h"
 #include "batch/power_summary_order.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
@@ -37,19 +38,24 @@ std::optional<int> groupsOf(const WindowState& w) {
 
 bool shiftModel(const WindowState& w) { return !ticked(w.state(u"chkModelMixte")); }
 
+// The study's texts of a design, read with the separator it was written
+// with (a design of no separator: the comma).
+StudyInputs studyOf(const Design& d) { return readStudyInputs(d.window, designRegional(d)); }
+
 // The truth of the design's own analysis.
-std::vector<double> truthOf(const WindowState& w, int groups) {
-  return trueDifferences(readGeneralModelInputs(bindGeneralModel(w), RegionalSettings::withDecimal(u',')),
-                         analysisChoice(w).model, groups);
+std::vector<double> truthOf(const StudyInputs& in, int groups) {
+  return trueDifferences(in.design, analysisChoice(in).model, groups);
 }
 
-std::vector<Fact> factsOf(const WindowState& w, bool withLevel) {
+std::vector<Fact> factsOf(const Design& d, bool withLevel) {
+  const WindowState& w = d.window;
+  const StudyInputs in = studyOf(d);
   std::vector<Fact> facts;
   if (withLevel) {
     const Text& level = w.text(u"txtNivel");
     std::string value;
     try {
-      value = shortestText(significanceLevel(level));
+      value = shortestText(in.level.get());
     } catch (const RunError& e) {
       value = "error: " + toUtf8(e.description());
     }
@@ -63,14 +69,14 @@ std::vector<Fact> factsOf(const WindowState& w, bool withLevel) {
   const int formula = shiftModel(w) ? 3 : ticked(w.state(u"chkVariacionPaciente")) ? 1 : 2;
   facts.push_back({"la fórmula del modelo (chkModelMixte y chkVariacionPaciente)", std::to_string(formula),
                    std::to_string(formula)});
-  const AnalysisChoice analysis = analysisChoice(w);
+  const AnalysisChoice analysis = analysisChoice(in);
   const AnalysisModelEntry& model = analysisModel(analysis.model);
   const DfRuleEntry& rule = dfRule(analysis.rule);
   facts.push_back({"el análisis (optAnalisis)", model.word, "'" + std::string(model.caption) + "'"});
   facts.push_back({"los grados de libertad (optGradosLibertad)", rule.word, "'" + std::string(rule.caption) + "'"});
   if (!groups) return facts;
   try {
-    const std::vector<double> truth = truthOf(w, *groups);
+    const std::vector<double> truth = truthOf(in, *groups);
     for (size_t i = 0; i < truth.size(); ++i) {
       const std::string text = shortestText(truth[i]);
       facts.push_back({"la diferencia real del grupo " + std::to_string(i + 2), text, text});
@@ -116,6 +122,10 @@ std::string shortestText(double v) {
   return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
 }
 
+RegionalSettings designRegional(const Design& design) {
+  return RegionalSettings::withDecimal(design.options.decimal.value_or(u','));
+}
+
 bool sameDifference(double a, double b) {
   return std::fabs(a - b) <= 1e-12 * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
@@ -127,7 +137,10 @@ std::optional<ShardDesign> designBeside(const std::string& results) {
   if (!std::filesystem::exists(path, ec)) return std::nullopt;
   try {
     if (std::filesystem::is_directory(path, ec)) throw DesignError(0, "es una carpeta, no un diseño");
-    return ShardDesign{results, path, loadDesign(path, designTable(powerSummaryTable()))};
+    ShardDesign shard{results, path, loadDesign(path, designTable(powerSummaryTable()))};
+    // A study run with --lectura punto wrote its numbers with a point.
+    if (shard.design.options.pointReading) readDesignAsWritten(shard.design.window);
+    return shard;
   } catch (const DesignError& e) {
     std::string where = path;
     if (e.line() > 0) where += ", línea " + std::to_string(e.line());
@@ -139,8 +152,8 @@ std::optional<ShardDesign> designBeside(const std::string& results) {
 }
 
 void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool levelGiven) {
-  const std::vector<Fact> a = factsOf(first.design.window, !levelGiven);
-  const std::vector<Fact> b = factsOf(other.design.window, !levelGiven);
+  const std::vector<Fact> a = factsOf(first.design, !levelGiven);
+  const std::vector<Fact> b = factsOf(other.design, !levelGiven);
   for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     if (a[i].what != b[i].what || a[i].value != b[i].value)
       refuse("los diseños " + first.path + " y " + other.path + " difieren en " + a[i].what + ": " + a[i].shown +
@@ -151,8 +164,9 @@ void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool lev
 void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth,
                        const std::optional<AnalysisChoice>& fileAnalysis) {
   const WindowState& w = design.design.window;
-  if (fileAnalysis && *fileAnalysis != analysisChoice(w))
-    refuse(design.path + " es del análisis " + analysisWords(analysisChoice(w)) + " y " + design.results + ", de " +
+  const StudyInputs in = studyOf(design.design);
+  if (fileAnalysis && *fileAnalysis != analysisChoice(in))
+    refuse(design.path + " es del análisis " + analysisWords(analysisChoice(in)) + " y " + design.results + ", de " +
            analysisWords(*fileAnalysis) + ": el diseño no es el de ese fichero");
   const std::optional<int> groups = groupsOf(w);
   if (!groups) return;
@@ -161,7 +175,7 @@ void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::ma
            std::to_string(comparisons + 1) + ": el diseño no es el de ese fichero");
   std::vector<double> truth;
   try {
-    truth = truthOf(w, *groups);
+    truth = truthOf(in, *groups);
   } catch (const RunError&) {
     return;  // the run fails on such texts: its rows carry no truth to check
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
+#include "common/regional_settings.h"
 #include "common/text.h"
 #include "common/window_state.h"
 #include "design/design_file.h"
@@ -59,6 +60,10 @@ std::string analysisWords(AnalysisChoice analysis);
 // of replicates, the data file's format, the scripts' folder and the box
 // that potencia ticks).
 std::vector<Text> otherDifferences(const ShardDesign& first, const ShardDesign& other);
+
+// The separators a design is read with: those it was written with (the
+// comma for a design that names none).
+RegionalSettings designRegional(const Design& design);
 
 // Whether two true differences are the same number, as written and read.
 bool sameDifference(double a, double b);

@@ -14,13 +14,14 @@
 
 namespace simensayo {
 
-// What is wrong with --resumen-csv for the order and its texts, or nothing:
-// an order that makes no power summary, an empty name, a folder, a missing
-// folder, a place that cannot be written, or the name of a file the order
-// writes or reads itself.
-std::string summaryCsvProblem(const Order& order, const CommandLine& options, const WindowState& window);
+// What is wrong with --resumen-csv for the order, or nothing: an order that
+// makes no power summary, an empty name, a folder, a missing folder, or a
+// place that cannot be written (a file the order writes or reads itself:
+// batch/output_names.h).
+std::string summaryCsvProblem(const Order& order, const CommandLine& options);
 
-// Writes the summary's CSV; a failure is a RunError of the run.
+// Writes the summary's CSV whole or not at all; a failure is a RunError of
+// the run.
 void writeSummaryCsv(FileSystem& files, const std::string& path, const PowerSummary& summary);
 
 }  // namespace simensayo

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -42,9 +44,24 @@ namespace {
   }
 }
 
+// Whether the name still names the open file: a file whose folder was
+// removed (or that was moved) while the run wrote it has lost its lines.
+bool stillNamed(int fd, const std::string& bytes) {
+  struct stat open {
+  }, named{};
+  if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode)) return true;
+  return ::stat(bytes.c_str(), &named) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+[[noreturn]] void failGone(TextView path) {
+  fail(ErrorKind::PathNotFound,
+       Text(u"'") + Text(path) +
+           u"' ya no está donde se escribía: se ha borrado o movido (o su carpeta) durante la ejecución");
+}
+
 class PosixSink final : public OutputSink {
  public:
-  PosixSink(int fd, Text path) : fd_(fd), path_(std::move(path)) {}
+  PosixSink(int fd, Text path, std::string bytes) : fd_(fd), path_(std::move(path)), bytes_(std::move(bytes)) {}
   ~PosixSink() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -77,12 +94,15 @@ class PosixSink final : public OutputSink {
   void close() override {
     int fd = fd_;
     fd_ = -1;
+    const bool named = stillNamed(fd, bytes_);
     if (::close(fd) != 0 && errno != EINTR) failFromErrno(errno, path_);
+    if (!named) failGone(path_);
   }
 
  private:
   int fd_;
   Text path_;
+  std::string bytes_;  // the name as the system takes it
   uint64_t written_ = 0;
 };
 
@@ -106,11 +126,61 @@ int openNoSignal(const std::string& bytes, int flags) {
   }
 }
 
+// Holds fd for this process alone (an advisory lock that other runs take
+// too). False when another holds it; a file system without locks (ENOLCK,
+// EOPNOTSUPP) is written without one.
+bool lockAlone(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return !(locked != 0 && errno == EWOULDBLOCK);
+}
+
+// Writes all bytes to fd; the errno of a failure, 0 when all went.
+int writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// A new name beside bytes (the same folder, so that rename(2) puts it in
+// place), made and opened for writing: its descriptor, -1 with errno.
+int makeBeside(const std::string& bytes, std::string& aside) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    aside = bytes + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The file a name ends at through its links, for a rename that replaces
+// the file and not the link.
+std::string linkTarget(const std::string& bytes) {
+  char* real = ::realpath(bytes.c_str(), nullptr);
+  if (!real) return bytes;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
 class LocalTakenFile final : public TakenFile {
  public:
   LocalTakenFile(int fd, Text path, std::string bytes, const struct stat& st, bool made)
       : fd_(fd), path_(std::move(path)), bytes_(std::move(bytes)), st_(st), made_(made) {}
   ~LocalTakenFile() override {
+    if (asideFd_ >= 0) {
+      ::unlink(aside_.c_str());
+      ::close(asideFd_);
+    }
     if (fd_ < 0) return;
     // A file this run made and never wrote goes again, if the name still
     // names it.
@@ -125,23 +195,62 @@ class LocalTakenFile final : public TakenFile {
     return o && !S_ISCHR(st_.st_mode) && o->st_.st_dev == st_.st_dev && o->st_.st_ino == st_.st_ino;
   }
 
+  bool isDevice() const override { return S_ISCHR(st_.st_mode) || S_ISBLK(st_.st_mode); }
+
   void hold() override {
     if (!S_ISREG(st_.st_mode)) return;
-    int locked;
-    do {
-      locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    // A file system without locks (ENOLCK, EOPNOTSUPP) is written without
-    // one.
-    if (locked != 0 && errno == EWOULDBLOCK)
-      fail(ErrorKind::PermissionDenied, Text(u"'") + path_ + u"': el archivo está en uso por otra simulación");
+    // A file put in place by another run meanwhile is a new file under the
+    // name: the one to hold is the one the name names once held.
+    for (int tries = 0;; ++tries) {
+      if (!lockAlone(fd_))
+        fail(ErrorKind::PermissionDenied, Text(u"'") + path_ + u"': el archivo está en uso por otra simulación");
+      struct stat now {};
+      if (tries >= 100 || ::stat(bytes_.c_str(), &now) != 0 || (now.st_dev == st_.st_dev && now.st_ino == st_.st_ino))
+        return;
+      const int fd = ::open(bytes_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return;
+      ::close(fd_);
+      fd_ = fd;
+      made_ = false;
+      if (::fstat(fd_, &st_) != 0 || !S_ISREG(st_.st_mode)) return;
+    }
   }
 
   std::unique_ptr<OutputSink> empty() override {
     if (S_ISREG(st_.st_mode) && ::ftruncate(fd_, 0) != 0) failFromErrno(errno, path_);
-    auto sink = std::make_unique<PosixSink>(fd_, path_);
+    auto sink = std::make_unique<PosixSink>(fd_, path_, bytes_);
     fd_ = -1;
     return sink;
+  }
+
+  void writeAside(std::string bytes) override {
+    if (!S_ISREG(st_.st_mode)) {
+      direct_ = std::move(bytes);
+      return;
+    }
+    target_ = linkTarget(bytes_);
+    asideFd_ = makeBeside(target_, aside_);
+    if (asideFd_ < 0) failFromErrno(errno, path_);
+    // The file keeps its permissions; a new one takes the usual ones.
+    if (!made_) (void)::fchmod(asideFd_, st_.st_mode & 07777);
+    (void)lockAlone(asideFd_);
+    if (const int err = writeAll(asideFd_, bytes.data(), bytes.size()); err != 0) failFromErrno(err, path_);
+  }
+
+  void putInPlace() override {
+    if (asideFd_ < 0) {
+      std::unique_ptr<OutputSink> sink = empty();
+      sink->write(direct_.data(), direct_.size());
+      sink->close();
+      return;
+    }
+    if (::rename(aside_.c_str(), target_.c_str()) != 0) failFromErrno(errno, path_);
+    // The new file is the one held now, and no longer one to remove.
+    ::close(fd_);
+    fd_ = asideFd_;
+    asideFd_ = -1;
+    made_ = false;
+    (void)::fstat(fd_, &st_);
   }
 
  private:
@@ -150,6 +259,10 @@ class LocalTakenFile final : public TakenFile {
   std::string bytes_;
   struct stat st_;
   bool made_;
+  std::string direct_;  // the bytes for a device or a pipe
+  std::string target_;  // the file the name ends at
+  std::string aside_;   // where the bytes wait
+  int asideFd_ = -1;
 };
 
 class LocalFileSystem final : public FileSystem {
@@ -208,6 +321,78 @@ class PathTakenFile final : public TakenFile {
 
 std::unique_ptr<TakenFile> FileSystem::take(TextView path) {
   return std::make_unique<PathTakenFile>(*this, Text(path));
+}
+
+void TakenFile::writeAside(std::string bytes) { aside_ = std::move(bytes); }
+
+void TakenFile::putInPlace() {
+  TextFile file(empty());
+  file.writeBytes(aside_.data(), aside_.size());
+  file.close();
+}
+
+void writeWholeFile(FileSystem& files, TextView path, TextView control, std::string bytes) {
+  try {
+    std::unique_ptr<TakenFile> file = files.take(path);
+    file->hold();
+    file->writeAside(std::move(bytes));
+    file->putInPlace();
+  } catch (RunError& e) {
+    switch (e.kind()) {
+      case ErrorKind::BadFileName:
+      case ErrorKind::PathNotFound:
+      case ErrorKind::PathFileAccess:
+      case ErrorKind::PermissionDenied:
+        if (e.control().empty() && !control.empty()) e.inControl(Text(control));
+        break;
+      default:
+        break;
+    }
+    throw;
+  }
+}
+
+namespace {
+
+// What a path names for telling two names of one file: the file, or for a
+// missing one its folder and last part.
+struct NamedFile {
+  bool exists = false, device = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string name;  // a missing file's last part, or its whole path when its folder is missing too
+};
+
+NamedFile namedFile(TextView path) {
+  NamedFile f;
+  const std::string bytes = systemBytes(path);
+  struct stat st {};
+  if (::stat(bytes.c_str(), &st) == 0) {
+    f.exists = true;
+    f.device = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    return f;
+  }
+  const size_t slash = bytes.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : bytes.substr(0, slash);
+  f.name = slash == std::string::npos ? bytes : bytes.substr(slash + 1);
+  if (::stat(folder.c_str(), &st) == 0) {
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+  } else {
+    char cwd[4096];
+    f.name = bytes.front() == '/' || !::getcwd(cwd, sizeof cwd) ? bytes : std::string(cwd) + "/" + bytes;
+  }
+  return f;
+}
+
+}  // namespace
+
+bool namesOneFile(TextView a, TextView b) {
+  const NamedFile fa = namedFile(a), fb = namedFile(b);
+  if (fa.exists != fb.exists || fa.device || fb.device) return false;
+  return fa.dev == fb.dev && fa.ino == fb.ino && fa.name == fb.name;
 }
 
 FileSystem& localFileSystem() {
@@ -315,9 +500,15 @@ void TextFile::writeBytes(const char* data, size_t size) {
 }
 
 void TextFile::markRecordEnd() {
-  if (!records_) marks_.assign(1, 0);
+  // A whole record goes to the file at once, so that a run that ends
+  // suddenly (a second Ctrl-C) keeps every record made; the first (a
+  // header) waits for the next, so that a run that fails before its first
+  // lines (RunFiles) leaves the file as it was.
+  const bool first = !records_;
+  if (first) marks_.assign(1, 0);
   records_ = true;
   marks_.push_back(sent_ + used_);
+  if (!first) flush();
 }
 
 void TextFile::writeLine(TextView text) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,19 @@ class TakenFile {
   // Empties it and hands it over for writing; throws RunError. At most once,
   // after hold().
   virtual std::unique_ptr<OutputSink> empty() = 0;
+  // A device (/dev/null, a terminal): no file can go beside it.
+  virtual bool isDevice() const { return false; }
+  // A file whose bytes are all known (a design): writeAside() writes them
+  // beside the file, so that a full disk or a failure leaves the file as it
+  // was; putInPlace() then puts them in its place, where it stays held until
+  // this is released. A device or a pipe takes the bytes directly at
+  // putInPlace(). Each at most once, after hold(), instead of empty(); both
+  // throw RunError.
+  virtual void writeAside(std::string bytes);
+  virtual void putInPlace();
+
+ private:
+  std::string aside_;  // the default's bytes until putInPlace()
 };
 
 class FileSystem {
@@ -66,6 +80,17 @@ class FileSystem {
 
 // The machine's own files. A relative path is taken from the current folder.
 FileSystem& localFileSystem();
+
+// Writes bytes as the whole file at path, taken (and held) as a run takes
+// its files, aside and then in its place (TakenFile::writeAside): a failure
+// leaves any earlier file as it was. Failures that another name would mend
+// name control, as openTypedPath does.
+void writeWholeFile(FileSystem& files, TextView path, TextView control, std::string bytes);
+
+// Whether two paths name one file of the machine: one existing file under
+// two names (./, an absolute path, a symbolic or hard link), or one missing
+// name in one folder. A device is never one file with another name.
+bool namesOneFile(TextView a, TextView b);
 
 // files.openForOutput(path) for a path typed in control: a failure that
 // another name would mend (a bad name, a missing folder, a folder, no
@@ -97,9 +122,12 @@ class TextFile {
   // Appends bytes as they are (whole lines made elsewhere); a large block
   // goes to the sink directly.
   void writeBytes(const char* data, size_t size);
-  // The bytes so far end a record of several lines (a replicate's rows):
-  // once a file has marked one, a failed write cuts it back to the last
-  // whole record that reached it instead of the last whole line.
+  // The bytes so far end a record of several lines (a replicate's rows),
+  // which goes to the file at once (from the second record on: a header
+  // waits for the first rows): a run that ends without closing it keeps
+  // every record marked. Once a file has marked one, a failed write cuts it
+  // back to the last whole record that reached it instead of the last whole
+  // line.
   void markRecordEnd();
   // Appends the ANSI form of the text and CR LF.
   void writeLine(TextView text);

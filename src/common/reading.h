@@ -5,8 +5,12 @@
 // that make lines may share it.
 // A failure of reading one field names the field's control (RunError's
 // control()), so that a window can point at it; the description stays.
+// A reading also records the fields it read and how (fields()): the notes
+// of what a run reads its fields as are made from them (src/notes).
 
 #include <exception>
+#include <initializer_list>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -43,10 +47,49 @@ decltype(auto) readingField(TextView control, F&& read) {
   throw RunError(kind, std::move(detail)).inControl(Text(control));
 }
 
+// How a run reads a number out of a field's text.
+enum class NumberReading {
+  Tolerant,       // mValorNumeric: a comma is the decimal separator
+  LeadingNumber,  // the number at the start, a point the decimal separator
+  Regional,       // the whole text under the regional separators
+};
+
+// What a count does with the value read: nothing, or 16- or 32-bit rounding.
+enum class Rounding { None, Whole16, Whole32 };
+
+// One field a reading reads, and how.
+struct FieldRead {
+  FieldRead(Text control, NumberReading reading = NumberReading::Tolerant, Rounding rounding = Rounding::None,
+            Text use = {})
+      : control(std::move(control)), reading(reading), rounding(rounding), use(std::move(use)) {}
+  FieldRead(const char16_t* control) : FieldRead(Text(control)) {}
+
+  Text control;  // "txtSdv(0)"
+  NumberReading reading;
+  Rounding rounding;
+  // Where the reading is used, for a field a run reads in two ways ("en el
+  // grupo 1"); empty for a field read once.
+  Text use;
+
+  bool operator==(const FieldRead&) const = default;
+};
+
 template <class T>
 class Reading {
  public:
   Reading() = default;
+
+  // The value convert() gives from the texts of fields, or the failure it
+  // throws; the reading records the fields. The failure of a reading of one
+  // field names it; convert names the field of a failure of several itself
+  // (readingField).
+  template <class F>
+  static Reading reading(std::initializer_list<FieldRead> fields, F&& convert) {
+    Reading r =
+        fields.size() == 1 ? of(fields.begin()->control, std::forward<F>(convert)) : of(std::forward<F>(convert));
+    r.fields_.assign(fields.begin(), fields.end());
+    return r;
+  }
 
   // The value convert() gives, or the failure it throws.
   template <class F>
@@ -67,6 +110,8 @@ class Reading {
   }
 
   bool ok() const { return !error_; }
+  // The fields read, and how; empty for a value of no field.
+  std::span<const FieldRead> fields() const { return fields_; }
   // The value; the reading's failure, raised here. Cheap enough for every
   // line: the failure's path is out of line.
   T get() const {
@@ -80,6 +125,7 @@ class Reading {
 
   T value_{};
   std::exception_ptr error_;
+  std::vector<FieldRead> fields_;
 };
 
 // The failures of reading that a run's texts make certain before its first

@@ -53,13 +53,16 @@ struct RunFiles::State {
     if (done) return true;
     done = true;
     try {
-      for (File& f : entries) {
-        f.sink = named(f.control, [&] { return f.taken->empty(); });
-        if (!f.whole) continue;
-        TextFile file(std::move(f.sink));
-        file.writeBytes(f.whole->data(), f.whole->size());
-        named(f.control, [&] { file.close(); });
-      }
+      // The whole files are written aside first, so that one that cannot
+      // be written (a full disk) leaves every file as it was; they are put
+      // in place once the others are emptied, and stay held as long as any
+      // sink of the run lives.
+      for (File& f : entries)
+        if (f.whole) named(f.control, [&] { f.taken->writeAside(std::move(*f.whole)); });
+      for (File& f : entries)
+        if (!f.whole) f.sink = named(f.control, [&] { return f.taken->empty(); });
+      for (File& f : entries)
+        if (f.whole) named(f.control, [&] { f.taken->putInPlace(); });
     } catch (...) {
       failure = std::current_exception();
       throw;
@@ -138,6 +141,13 @@ std::unique_ptr<OutputSink> RunFiles::take(TextView path, TextView control) {
 
 void RunFiles::takeWhole(TextView path, TextView control, TextView what, std::string bytes) {
   State& s = *state_;
+  // Beside a device there is no folder to write in (/dev/null.diseno).
+  for (const State::File& f : s.entries)
+    if (f.control == control && !f.whole && f.taken->isDevice())
+      throw RunError(ErrorKind::PathFileAccess, u"'" + f.path + u"' (" + f.what +
+                                                    u") es un dispositivo: no hay carpeta donde escribir su diseño ('" +
+                                                    Text(path) + u"')")
+          .inControl(Text(control));
   std::unique_ptr<TakenFile> taken = named(control, [&] { return s.files.take(path); });
   for (const State::File& f : s.entries)
     if (taken->sameFile(*f.taken)) failClash(path, what, f.path, f.what, control);

@@ -33,8 +33,11 @@ class RunFiles {
   // from any one thread at a time.
   std::unique_ptr<OutputSink> take(TextView path, TextView control);
   // A file whose bytes are all known now (the design beside a results
-  // file), written whole when the files are committed. what names it in a
-  // clash ("el diseño"); its failures name control.
+  // file), written whole when the files are committed: aside, then in its
+  // place (TakenFile::writeAside), so that it is whole or as it was, and
+  // held while any sink of the run lives. what names it in a clash ("el
+  // diseño"); its failures name control. A file taken before under control
+  // that is a device (/dev/null) has no folder for it: refused.
   void takeWhole(TextView path, TextView control, TextView what, std::string bytes);
 
   // Empties every file taken, in order, and writes the whole ones; throws

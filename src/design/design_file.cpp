@@ -138,8 +138,8 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
   return lines;
 }
 
-// "SimEnsayo VERSION diseño WINDOW": the window, or empty.
-std::string headerWindow(std::string_view line) {
+// The words of a header line, blanks apart.
+std::vector<std::string_view> headerWords(std::string_view line) {
   std::vector<std::string_view> words;
   while (!line.empty()) {
     const size_t blank = line.find(' ');
@@ -147,6 +147,12 @@ std::string headerWindow(std::string_view line) {
     if (blank == std::string_view::npos) break;
     line.remove_prefix(blank + 1);
   }
+  return words;
+}
+
+// "SimEnsayo VERSION diseño WINDOW": the window, or empty.
+std::string headerWindow(std::string_view line) {
+  const std::vector<std::string_view> words = headerWords(line);
   if (words.size() < 4 || words.front() != kProgram || words[words.size() - 2] != kDesignWord) return {};
   return std::string(words.back());
 }
@@ -170,9 +176,13 @@ void readOption(std::string_view word, int line, RunOptions& options) {
     take(parseReplicaRange(value), options.replicas);
   } else if (name == "--formato") {
     take(parseFormat(value), options.format);
+  } else if (name == "--lectura") {
+    const auto reading = parseNumberReading(value);
+    if (auto* message = std::get_if<std::string>(&reading)) throw DesignError(line, *message);
+    options.pointReading = true;
   } else {
     throw DesignError(line, "opción que un diseño no admite: '" + std::string(word) +
-                                "' (admite --semilla, --decimal, --replicas, --formato y --sin-datos)");
+                                "' (admite --semilla, --decimal, --replicas, --formato, --lectura y --sin-datos)");
   }
 }
 
@@ -202,9 +212,13 @@ Design readDesign(std::string_view bytes, const WindowTable& table) {
   if (window != expected)
     throw DesignError(1, "es un diseño de " + toUtf8(windowDescription(fromUtf8(window))) + " (" + window +
                              "), no de " + toUtf8(windowDescription(table.name)) + " (" + expected + ")");
+  if (std::string problem = laterVersionProblem(headerWords(lines.front())[1]); !problem.empty())
+    throw DesignError(1, "este diseño " + problem);
 
   Design design{WindowState(table), {}};
   std::map<std::string, int, std::less<>> seen;  // control or option -> its line
+  std::map<Text, int, std::less<>> chosen;       // option group -> the line that chose one of it
+  std::map<Text, int, std::less<>> groupLine;    // option group -> its last line
   for (size_t i = 1; i < lines.size(); ++i) {
     const int line = static_cast<int>(i) + 1;
     const std::string_view trimmed = trimBlanks(lines[i]);
@@ -223,6 +237,26 @@ Design readDesign(std::string_view bytes, const WindowTable& table) {
     const Text text = !value.empty() && value.front() == '"' ? unquoted(value, line) : fromUtf8(value);
     if (std::string problem = assignControl(design.window, fromUtf8(name), text); !problem.empty())
       throw DesignError(line, problem);
+    // Options of a group choose one at a time: a second chosen would leave
+    // only the later, and a group left with none would run the first.
+    if (const ControlSpec* c = design.window.find(fromUtf8(name)); c && c->kind == ControlKind::Option) {
+      const Text group(optionGroup(c->name));
+      groupLine[group] = line;
+      if (design.window.state(c->name) != 1) continue;
+      if (auto [it, fresh] = chosen.emplace(group, line); !fresh)
+        throw DesignError(line, "las opciones de " + toUtf8(group) + " eligen dos a la vez (también la línea " +
+                                    std::to_string(it->second) + "): solo una de un grupo vale 1");
+    }
+  }
+  for (const auto& [group, line] : groupLine) {
+    bool any = false, anyByDefault = false;
+    for (const ControlSpec& c : table.controls) {
+      if (c.kind != ControlKind::Option || optionGroup(c.name) != group) continue;
+      any = any || design.window.state(c.name) == 1;
+      anyByDefault = anyByDefault || c.defaultState == 1;
+    }
+    if (!any && anyByDefault)
+      throw DesignError(line, "ninguna opción de " + toUtf8(group) + " vale 1: una de un grupo debe valer 1");
   }
   return design;
 }
@@ -265,6 +299,7 @@ std::string designText(const WindowState& window, const RunOptions& options, std
     line("--replicas=" + std::to_string(options.replicas->first) + "-" + std::to_string(options.replicas->second));
   if (options.format) line(std::string("--formato=") + dataFormatName(*options.format).word);
   if (options.withoutData) line("--sin-datos");
+  if (options.pointReading) line("--lectura=punto");
   for (const ControlSpec& c : window.table().controls) {
     if (c.kind == ControlKind::Output) continue;
     const Text caption = controlCaption(name, c.name);
@@ -276,10 +311,7 @@ std::string designText(const WindowState& window, const RunOptions& options, std
 
 void saveDesign(FileSystem& files, TextView path, const WindowState& window, const RunOptions& options,
                 std::string_view origin) {
-  TextFile file(files.openForOutput(path));
-  const std::string text = designText(window, options, origin);
-  file.writeBytes(text.data(), text.size());
-  file.close();
+  writeWholeFile(files, path, {}, designText(window, options, origin));
 }
 
 Text designPathBeside(TextView output) { return Text(output) + u".diseno"; }

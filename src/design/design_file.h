@@ -67,8 +67,8 @@ Design loadDesign(const std::string& path, const WindowTable& table);
 // potencia"). Lines end with CR LF.
 std::string designText(const WindowState& window, const RunOptions& options, std::string_view origin = {});
 
-// Writes designText to path through files, as a run writes its files;
-// throws RunError naming the path.
+// Writes designText to path through files, whole or not at all
+// (writeWholeFile); throws RunError naming the path.
 void saveDesign(FileSystem& files, TextView path, const WindowState& window, const RunOptions& options,
                 std::string_view origin = {});
 

@@ -2,6 +2,7 @@
 // The program's version, as the build names it.
 
 #include <string>
+#include <string_view>
 
 namespace simensayo {
 
@@ -12,5 +13,10 @@ std::string programVersion();
 std::string programRevision();
 // "1.0 (3f2a9c1d0b7e)", or "1.0" without a revision.
 std::string versionText();
+
+// Why a file that says it was written by version `version` ("1.0", "0.9")
+// cannot be read by this program: a version later than its own, or no
+// version at all. Empty when it can be read.
+std::string laterVersionProblem(std::string_view version);
 
 }  // namespace simensayo

@@ -43,6 +43,11 @@ std::variant<char16_t, std::string> parseDecimal(std::string_view text) {
   return text == "," ? u',' : u'.';
 }
 
+std::variant<bool, std::string> parseNumberReading(std::string_view text) {
+  if (text != "punto") return "--lectura admite punto, no '" + std::string(text) + "'";
+  return true;
+}
+
 uint64_t drawSeed() {
   SystemClock clock;
   return UniformSource::unseededStart(clock) % 999999999ULL + 1;

@@ -21,6 +21,7 @@ struct RunOptions {
   std::optional<std::pair<int, int>> replicas;  // first..last, 1 <= first <= last (32-bit)
   std::optional<DataFormat> format;             // --formato: the data file's kind
   bool withoutData = false;                     // the power study writes no data file
+  bool pointReading = false;                    // --lectura punto: numbers written with a point
 };
 
 // The values as the batch command takes them; a Spanish message that names
@@ -29,6 +30,8 @@ std::variant<uint64_t, std::string> parseSeed(std::string_view text);
 std::variant<std::pair<int, int>, std::string> parseReplicaRange(std::string_view text);
 std::variant<DataFormat, std::string> parseFormat(std::string_view text);
 std::variant<char16_t, std::string> parseDecimal(std::string_view text);
+// --lectura: "punto", the one reading it names (true).
+std::variant<bool, std::string> parseNumberReading(std::string_view text);
 
 // A seed for a run given none, from the clock and the process id, in
 // 1..999999999 so that it is easily noted and typed.

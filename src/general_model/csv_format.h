@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/design_limits.h"
 #include "common/output_file.h"
 #include "general_model/format_context.h"
 #include "numerics/number_text.h"
@@ -29,7 +30,7 @@ inline std::string csvNumber(double value) {
 
 class GeneralModelCsvFormat {
  public:
-  static constexpr int kVisits = 10;
+  static constexpr int kVisits = kVisitRows;
   static constexpr size_t kTimeMax = kNumberTextMax;
   // Five counters of at most 7 characters with their commas, the time, the
   // value, CR LF; whole-word writes past a line's end stay inside it.

@@ -12,9 +12,11 @@
 // outcome, the standardized value of the previous visit (the last one
 // observed) or of its own visit (not observed when the patient leaves).
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "numerics/dropout_decision.h"
 
@@ -43,7 +45,7 @@ struct ValueScale {
 
 class DropoutRule {
  public:
-  static constexpr int kGroups = 5, kVisits = 10;
+  static constexpr int kGroups = kTreatmentRows, kVisits = kVisitRows;
 
   struct Design {
     // The percentage of each line, rounded half to even as mAbandona rounds
@@ -76,6 +78,10 @@ class DropoutRule {
   };
 
   bool monotone() const { return monotone_; }
+  // The reading of the percentage of group g at visit v, and of the
+  // mechanism (for the fields they read).
+  const Reading<double>& rate(int group, int visit) const { return design(group, visit); }
+  const Reading<DropoutOutcome>& outcome() const { return outcome_; }
   // Raises the failure of the mechanism or of its effect, before any line.
   void checkOutcome() const { (void)outcome_.get(); }
   // Raises the failure of the percentage of the lines of group g at visit v.
@@ -86,6 +92,13 @@ class DropoutRule {
   // Whether the lines of group g at visit v take a draw after their reseed.
   // REQUIRES read().
   bool takesDraw(int group, int visit) const { return cell(group, visit).rounded != 0.0; }
+  // The chance that the draw alone makes a line of group g at visit v a
+  // dropout (its percentage over 100, within 0 and 1); NaN where the line's
+  // value enters the decision. REQUIRES read().
+  double chance(int group, int visit) const {
+    if (dependent_) return std::nan("");
+    return std::min(std::max(cell(group, visit).rounded, 0.0), 100.0) / 100.0;
+  }
 
   // The line's reseed and draw, as the line takes them from `random` (0 for
   // no draw). Fails with the percentage's reading before the reseed.

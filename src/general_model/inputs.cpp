@@ -29,8 +29,8 @@ DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelI
   // A percentage as mAbandona takes it: tolerant reading, narrowed to 32
   // bits, rounded half to even.
   auto rate = [](const Text& text, TextView control) {
-    return Reading<double>::of(control,
-                               [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
+    return Reading<double>::reading({Text(control)},
+                                    [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
   };
   DropoutRule::Design d;
   d.monotone = ticked(p.bAbandonoDefinitivo);
@@ -49,15 +49,18 @@ DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelI
   }
   const Text problem = dropoutMechanismProblem(p);
   const bool byValue = p.nMecanismo == 2 || p.nMecanismo == 3;
-  d.outcome = Reading<DropoutOutcome>::of([&] {
+  const Text mechanism = elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo));
+  auto outcome = [&] {
     DropoutOutcome o;
     if (!byValue) return o;
-    if (!problem.empty())
-      failInField(elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo)), ErrorKind::InvalidArgument, problem);
+    if (!problem.empty()) failInField(mechanism, ErrorKind::InvalidArgument, problem);
     o.mechanism = static_cast<DropoutMechanism>(p.nMecanismo);
     o.beta = readingField(u"txtEfectoAbandono", [&] { return mValorNumeric(p.sEfectoAbandono); });
     return o;
-  });
+  };
+  // The effect of the value is read only by a mechanism that uses it.
+  d.outcome = byValue ? Reading<DropoutOutcome>::reading({FieldRead{u"txtEfectoAbandono"}}, outcome)
+                      : Reading<DropoutOutcome>::of(outcome);
   if (byValue) {
     for (int g = 1; g <= DropoutRule::kGroups; ++g)
       for (int v = 1; v <= DropoutRule::kVisits; ++v) {
@@ -99,25 +102,33 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   in.independentPatients = ticked(p.bEfectosIndependientes);
 
   // Each reading's failure names its field.
+  // Each reading records the fields it reads, and how (the notes are made
+  // from them).
+  constexpr NumberReading kLeading = NumberReading::LeadingNumber;
   auto tolerant = [](const Text& text, TextView control) {
-    return Reading<double>::of(control, [&] { return mValorNumeric(text); });
+    return Reading<double>::reading({Text(control)}, [&] { return mValorNumeric(text); });
   };
   auto single = [](const Text& text, TextView control) {
-    return Reading<float>::of(control, [&] { return narrow32(mValorNumeric(text)); });
+    return Reading<float>::reading({Text(control)}, [&] { return narrow32(mValorNumeric(text)); });
   };
-  auto count = [](const Text& text, TextView control) {
-    return Reading<int16_t>::of(control, [&] { return round16(leadingNumber(text)); });
+  auto count = [&](const Text& text, TextView control) {
+    return Reading<int16_t>::reading({{Text(control), kLeading, Rounding::Whole16}},
+                                     [&] { return round16(leadingNumber(text)); });
   };
 
   in.replicates = Reading<double>::of(u"txtNumReplicas", [&] { return leadingNumber(p.sNumReplicas); });
   const size_t slope = p.slopeRow();
   const Text sdSlope = elementName(u"txtSdv", slope);
   in.dispersionKind = p.nTipusMatriu;
-  in.dispersion = Reading<Matrix>::of([&] {
+  auto dispersion = [&] {
     return twoEffectDispersion(p.nTipusMatriu, {p.sCovEfectos, u"txtCov(2)"}, {p.sSdv[0], u"txtSdv(0)"},
                                {p.sSdv[slope], sdSlope});
-  });
-  in.cases = Reading<int32_t>::of([&] {
+  };
+  // The sds enter the matrix in the covariance kind only.
+  in.dispersion = p.nTipusMatriu == kCovarianceKind
+                      ? Reading<Matrix>::reading({{u"txtCov(2)"}, {u"txtSdv(0)"}, {sdSlope}}, dispersion)
+                      : Reading<Matrix>::reading({{u"txtCov(2)"}}, dispersion);
+  in.cases = Reading<int32_t>::reading({{u"txtNumCasos", kLeading, Rounding::Whole32}}, [&] {
     const int32_t cases = readingField(u"txtNumCasos", [&] { return round32(leadingNumber(p.sNumCasos)); });
     if (cases < 0)
       failInField(u"txtNumCasos", ErrorKind::SubscriptOutOfRange, u"el número de pacientes no puede ser negativo");
@@ -130,33 +141,38 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   in.effectSd[1] = single(p.sSdv[slope], sdSlope);
 
   const FieldText timeV1{p.sVisita[1], u"txtVisita(1)"};
-  in.visitSlope = Reading<float>::of([&] {
+  in.visitSlope = Reading<float>::reading({{u"txtEfectoMedioVisita(1)"}, {u"txtVisita(1)"}}, [&] {
     return slopePerVisitOneTime({p.sEfectoMedioVisita[1], u"txtEfectoMedioVisita(1)"}, timeV1);
   });
-  in.groups = Reading<int16_t>::of([&] { return groupCount(p.sNumGrupos); });
+  in.groups = Reading<int16_t>::reading({{u"txtNumGrupos", kLeading, Rounding::Whole16}},
+                                        [&] { return groupCount(p.sNumGrupos); });
   for (int g = 1; g <= kTreatmentRows; ++g) {
     const size_t row = static_cast<size_t>(g - 1);
     const Text effect = elementName(u"txtEffectSize", row);
-    in.treatmentSlopes[row] = Reading<float>::of([&] {
+    in.treatmentSlopes[row] = Reading<float>::reading({{effect}, {u"txtVisita(1)"}}, [&] {
       return slopePerVisitOneTime({p.sEffectSize[row], effect}, timeV1);
     });
     in.patients[row] = ticked(p.bNumPacBalanceado) ? count(p.sNumCasos, u"txtNumCasos")
                                                    : count(p.sNumPacGrupo[row], elementName(u"txtNumPacGrupo", row));
-    in.shifts[row] = Reading<double>::of(effect, [&] { return regionalReading(p.sEffectSize[row], regional); });
+    in.shifts[row] = Reading<double>::reading({{effect, NumberReading::Regional}},
+                                              [&] { return regionalReading(p.sEffectSize[row], regional); });
   }
 
   // A replicate count that cannot be read fails the run before it is rounded.
-  in.replicateCount = Reading<int32_t>::of(u"txtNumReplicas", [&]() -> int32_t {
-    return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get());
-  });
+  in.replicateCount = Reading<int32_t>::reading(
+      {{u"txtNumReplicas", kLeading, in.independentPatients ? Rounding::Whole32 : Rounding::Whole16}},
+      [&]() -> int32_t {
+        return in.independentPatients ? round32(in.replicates.get()) : round16(in.replicates.get());
+      });
   in.mu = tolerant(p.sMu, u"Mu");
   in.errorMean = tolerant(p.sMediaError, u"txtMediaError");
   in.errorSd = tolerant(p.sSdvError, u"txtSdvError");
   // As a %CV of alfa, the sd comes from two fields: only the reading of each
   // names it.
   if (ticked(p.bModoCV))
-    in.replicateSd = Reading<float>::of(
-        [&] { return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0); });
+    in.replicateSd = Reading<float>::reading({{u"txtCV"}, {u"Mu"}}, [&] {
+      return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0);
+    });
   else in.replicateSd = single(p.sSdvModel, u"txtSdvModel");
   in.visits = count(p.sNumVisitas, u"txtNumVisitas");
   for (int v = 1; v <= kVisitRows; ++v) {
@@ -166,6 +182,55 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   }
   in.dropout = readDropoutRule(p, in);
   return in;
+}
+
+std::vector<FieldOfRun> GeneralModelInputs::fieldsRead(InputsUse use) const {
+  std::vector<FieldOfRun> out;
+  auto add = [&](const auto& reading, bool used = true) {
+    for (const FieldRead& f : reading.fields()) {
+      // The curve's sizes stand for the count of patients.
+      if (use == InputsUse::Curve && f.control == u"txtNumCasos") continue;
+      auto same = std::find_if(out.begin(), out.end(), [&](const FieldOfRun& o) { return o.read == f; });
+      if (same == out.end()) out.push_back({f, used});
+      else same->valueUsed = same->valueUsed || used;
+    }
+  };
+  const bool f1 = formula == Formula::MixedWithPatients, f3 = formula == Formula::NoMixedTerms;
+  const int groupRows = groups.ok() ? std::clamp<int>(groups.get(), 0, kTreatmentRows) : 0;
+  const int visitRows = visits.ok() ? std::clamp<int>(visits.get(), 0, kVisitRows) : 0;
+  add(replicateCount);
+  for (int g = 0; g < groupRows; ++g) add(patients[g]);
+  add(groups);
+  add(visits);
+  for (int g = 1; g <= groupRows; ++g)
+    for (int v = 1; v <= visitRows; ++v) add(dropout.rate(g, v));
+  add(dropout.outcome());
+  add(mu);
+  // The patients' effects are drawn under every formula; they enter
+  // formula 1 only.
+  add(dispersion, f1);
+  add(cases, f1);
+  for (int e = 0; e < 2; ++e) {
+    add(effectMean[e], f1);
+    add(effectSd[e], f1);
+  }
+  add(visitSlope);  // shown in txtFijaVisita whatever the formula
+  // The generic draw's sd is read at each replicate.
+  add(replicateSd, !f1);
+  if (formula != Formula::MixedGeneric) {
+    add(errorMean);
+    add(errorSd);
+  }
+  for (int g = 0; g < groupRows; ++g) {
+    if (f3) add(shifts[g]);
+    else add(treatmentSlopes[g]);
+  }
+  // The times: the slopes' and, in a study, the fit's.
+  for (int v = 0; v < visitRows; ++v) {
+    if (!f3 || use != InputsUse::Lines) add(times[v]);
+    if (f3) add(correlations[v]);
+  }
+  return out;
 }
 
 bool GeneralModelInputs::lineFieldsRead() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/data_format.h"
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "common/regional_settings.h"
 #include "common/text.h"
@@ -21,12 +22,23 @@
 
 namespace simensayo {
 
-inline constexpr int kVisitRows = 10;  // visit rows V0..V9
-
 enum class Formula {
   MixedWithPatients,  // formula 1: alfa + a + (h + d + b) T + e
   MixedGeneric,       // formula 2: the generic draw + (h + d) T
   NoMixedTerms,       // formula 3: the generic draw + the group's shift + z sqrt(1 - rho) + e
+};
+
+// What a run does with the design: make its lines; fit them too (a power
+// study, whose fit takes the time of every visit); or draw a power curve,
+// whose sizes stand for txtNumCasos.
+enum class InputsUse { Lines, Fit, Curve };
+
+// A field a run reads, and how. valueUsed false: a field whose reading the
+// run meets, and fails on when it cannot be read, but whose value reaches
+// nothing the run writes (the random effects under formulas 2 and 3).
+struct FieldOfRun {
+  FieldRead read;
+  bool valueUsed = true;
 };
 
 struct GeneralModelInputs {
@@ -59,6 +71,12 @@ struct GeneralModelInputs {
   Reading<double> correlations[kVisitRows];
   Reading<double> shifts[kTreatmentRows];  // formula 3: txtEffectSize(g - 1), regional reading
   DropoutRule dropout;
+
+  // The fields whose readings a run of this design meets, each with how it
+  // is read and whether its value reaches what the run writes (the notes of
+  // src/notes are made from them); a field read and never met (the
+  // correlations under formula 1) is left out.
+  std::vector<FieldOfRun> fieldsRead(InputsUse use) const;
 
   // Whether every field the lines of this formula read was read: then no
   // line fails on a reading, and the lines may be made in any order.

@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "common/text.h"
 
 namespace simensayo {
-
-inline constexpr int kTreatmentRows = 5;
 
 // f32(tolerant(effect) / tolerant(timeV1)); a time of 0 fails with
 // DivisionByZero (naming timeV1's control), a quotient beyond the 32-bit

@@ -30,6 +30,9 @@ struct FieldReading {
   // Where this reading is used, for a field that a run reads in two ways
   // ("en el grupo 1"); empty for a field read once.
   Text use;
+  // False: the run stops on the field when it cannot read it, but its value
+  // reaches nothing the run writes: only a text it cannot read is noted.
+  bool valueUsed = true;
 };
 
 // In the order of the window's table, a field read two ways twice in a row.

@@ -12,8 +12,11 @@ struct Judged {
 };
 
 bool sameReading(const FieldReading& a, const FieldReading& b) {
-  return a.reading == b.reading && a.rounding == b.rounding;
+  return a.reading == b.reading && a.rounding == b.rounding && a.use == b.use;
 }
+
+std::optional<ReadingNote> usedNote(ReadingNote note, const std::vector<Judged>& judged,
+                                    const RegionalSettings& regional);
 
 std::optional<ReadingNote> noteOf(const Text& control, const Text& text, const std::vector<Judged>& judged,
                                   const RegionalSettings& regional) {
@@ -23,6 +26,17 @@ std::optional<ReadingNote> noteOf(const Text& control, const Text& text, const s
     note.readAs = u"no se puede leer: " + j.reading.failure;
     return note;
   }
+  // A value that reaches nothing the run writes is noted only when it
+  // cannot be read.
+  std::vector<Judged> used;
+  for (const Judged& j : judged)
+    if (j.field->valueUsed) used.push_back(j);
+  if (used.empty()) return std::nullopt;
+  return usedNote(std::move(note), used, regional);
+}
+
+std::optional<ReadingNote> usedNote(ReadingNote note, const std::vector<Judged>& judged,
+                                    const RegionalSettings& regional) {
   bool doubtful = false, differ = false;
   Text reasons;
   for (const Judged& j : judged) {
@@ -53,9 +67,10 @@ std::vector<ReadingNote> readingNotes(const WindowState& window, std::span<const
   std::vector<FieldReading> all;
   for (RunKind run : runs)
     for (FieldReading& f : fieldReadings(window, run)) {
-      const bool seen = std::any_of(all.begin(), all.end(),
-                                    [&](const FieldReading& g) { return g.control == f.control && sameReading(g, f); });
-      if (!seen) all.push_back(std::move(f));
+      auto seen = std::find_if(all.begin(), all.end(),
+                               [&](const FieldReading& g) { return g.control == f.control && sameReading(g, f); });
+      if (seen == all.end()) all.push_back(std::move(f));
+      else seen->valueUsed = seen->valueUsed || f.valueUsed;
     }
   std::vector<ReadingNote> notes;
   for (const ControlSpec& c : window.table().controls) {

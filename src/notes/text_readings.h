@@ -7,19 +7,11 @@
 // without a number (0). The readings themselves are the run's own functions;
 // this only looks at the text around them.
 
+#include "common/reading.h"
 #include "common/regional_settings.h"
 #include "common/text.h"
 
 namespace simensayo {
-
-enum class NumberReading {
-  Tolerant,       // mValorNumeric: a comma is the decimal separator
-  LeadingNumber,  // the number at the start, a point the decimal separator
-  Regional,       // the whole text under the regional separators
-};
-
-// What a count does with the value read: nothing, or 16- or 32-bit rounding.
-enum class Rounding { None, Whole16, Whole32 };
 
 struct TextReading {
   // False when the reading (or its rounding) fails: the run stops on it with

@@ -1,86 +1,186 @@
 #include "power/closed_form_power.h"
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <numeric>
 
 #include "analysis/noncentral_t.h"
 #include "common/run_error.h"
+#include "power/study_analysis.h"
 
 namespace simensayo {
 namespace {
 
-// The slope's variance and the error's, as the slopes model sees the values
-// of formulas 1 and 2.
-struct SlopeVariances {
-  double slope = 0, error = 0;
-};
+constexpr int kMost = kVisitRows;
+using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMost, kMost>;
+using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMost, 1>;
 
-SlopeVariances slopeVariances(const GeneralModelInputs& in) {
-  if (in.formula == Formula::MixedGeneric) {
-    const double s = in.replicateSd.get();
-    return {0.0, s * s};
+// The model's covariance of a patient's values at the visits: formula 1's
+// intercept and slope with their covariance, and on the diagonal the
+// model's variance of a value (formulas 2 and 3 draw each value afresh).
+Matrix covariance(const GeneralModelInputs& in, int visits) {
+  Matrix sigma = Matrix::Zero(visits, visits);
+  for (int u = 1; u <= visits; ++u) {
+    const double sd = in.modelSd(1, u);
+    sigma(u - 1, u - 1) = sd * sd;
   }
-  const double sdB = in.effectSd[1].get(), sdE = in.errorSd.get();
-  return {sdB * sdB, sdE * sdE};
+  if (in.formula == Formula::MixedWithPatients) {
+    const double sa = in.effectSd[0].get(), sb = in.effectSd[1].get();
+    const double c = in.dispersion.get()(1, 2);
+    for (int u = 1; u <= visits; ++u)
+      for (int v = 1; v <= visits; ++v)
+        if (u != v) {
+          const double tu = in.times[u - 1].get(), tv = in.times[v - 1].get();
+          sigma(u - 1, v - 1) = sa * sa + (tu + tv) * sa * sb * c + tu * tv * sb * sb;
+        }
+  }
+  return sigma;
 }
 
-// Every line of the groups and visits observed.
-bool complete(const GeneralModelInputs& in, int groups, int visits) {
-  if (!in.dropout.read()) return false;
-  for (int g = 1; g <= groups; ++g)
-    for (int v = 1; v <= visits; ++v)
-      if (in.dropout.takesDraw(g, v)) return false;
+// A group's patterns of visits observed (bit v - 1 for visit v) with their
+// chances; the empty pattern (a patient left out) is not among them.
+struct Pattern {
+  unsigned visits;
+  double chance;
+};
+
+// False when a chance is not the draw's alone.
+bool patternsOf(const DropoutRule& dropout, int group, int visits, std::vector<Pattern>& patterns) {
+  patterns.clear();
+  double p[kMost];
+  for (int v = 1; v <= visits; ++v) {
+    p[v - 1] = dropout.takesDraw(group, v) ? dropout.chance(group, v) : 0.0;
+    if (std::isnan(p[v - 1])) return false;
+  }
+  if (dropout.monotone()) {
+    // The first visit is always kept; a patient who leaves at visit k + 1
+    // keeps visits 1 .. k.
+    double stay = 1.0;
+    for (int k = 1; k <= visits; ++k) {
+      if (k > 1) stay *= 1.0 - p[k - 1];
+      const double leaves = k < visits ? p[k] : 1.0;
+      if (stay * leaves > 0) patterns.push_back({(1u << k) - 1u, stay * leaves});
+    }
+    return true;
+  }
+  for (unsigned s = 1; s < (1u << visits); ++s) {
+    double chance = 1.0;
+    for (int v = 1; v <= visits; ++v) chance *= (s >> (v - 1)) & 1u ? 1.0 - p[v - 1] : p[v - 1];
+    if (chance > 0) patterns.push_back({s, chance});
+  }
   return true;
 }
 
-std::vector<double> powerOf(const GeneralModelInputs& in, std::span<const int> n, AnalysisModel model, double level) {
+// What the design's dropout leaves of n patients of one group: the compared
+// effect's variance (NaN: not told), the patients and the lines expected.
+struct GroupExpectation {
+  double variance = std::nan(""), patients = 0, lines = 0;
+};
+
+GroupExpectation expectationOf(const MeanModel& means, const Matrix& sigma, std::span<const double> times, int n,
+                               std::span<const Pattern> patterns) {
+  const int visits = static_cast<int>(times.size());
+  const int p = means.effects(visits);
+  Matrix x(visits, p);
+  double row[kMost];
+  for (int v = 1; v <= visits; ++v) {
+    means.row(v, visits, times[v - 1], row);
+    for (int j = 0; j < p; ++j) x(v - 1, j) = row[j];
+  }
+  GroupExpectation e;
+  Matrix information = Matrix::Zero(p, p);
+  for (const Pattern& s : patterns) {
+    int seen[kMost], k = 0;
+    for (int v = 0; v < visits; ++v)
+      if ((s.visits >> v) & 1u) seen[k++] = v;
+    Matrix xs(k, p), sigmas(k, k);
+    for (int a = 0; a < k; ++a) {
+      xs.row(a) = x.row(seen[a]);
+      for (int b = 0; b < k; ++b) sigmas(a, b) = sigma(seen[a], seen[b]);
+    }
+    const Eigen::LLT<Matrix> llt(sigmas);
+    if (llt.info() != Eigen::Success) return e;
+    information += s.chance * (xs.transpose() * llt.solve(xs));
+    e.patients += s.chance;
+    e.lines += s.chance * k;
+  }
+  information *= n;
+  e.patients *= n;
+  e.lines *= n;
+  // The compared effect is told when the information is not singular in
+  // any direction, to the digits of a double.
+  const Eigen::SelfAdjointEigenSolver<Matrix> eigen(information);
+  if (eigen.info() != Eigen::Success) return e;
+  const double largest = eigen.eigenvalues().maxCoeff(), smallest = eigen.eigenvalues().minCoeff();
+  if (!(largest > 0) || !(smallest > 1e-12 * largest)) return e;
+  Vector unit = Vector::Zero(p);
+  unit(means.compared(visits)) = 1.0;
+  e.variance = unit.dot(information.ldlt().solve(unit));
+  return e;
+}
+
+std::optional<ClosedFormPower> powerOf(const GeneralModelInputs& in, std::span<const int> n,
+                                       const AnalysisModelEntry& analysis, DfRule rule, double level) {
   const int groups = static_cast<int>(n.size());
   const int visits = in.visits.get();
-  const double patients = std::accumulate(n.begin(), n.end(), 0.0);
-  const double lines = patients * visits;
-  double variance = 0, df = 0;
-  if (model == AnalysisModel::RandomSlopes) {
-    double mean = 0;
-    for (int v = 1; v <= visits; ++v) mean += in.times[v - 1].get();
-    mean /= visits;
-    double sxx = 0;
-    for (int v = 1; v <= visits; ++v) sxx += (in.times[v - 1].get() - mean) * (in.times[v - 1].get() - mean);
-    if (!(sxx > 0)) return {};
-    const SlopeVariances m = slopeVariances(in);
-    variance = m.slope + m.error / sxx;
-    df = lines - patients - groups;
-  } else {
-    if (patients - groups < visits) return {};
-    const double sd = in.modelSd(1, visits);
-    variance = sd * sd;
-    df = lines - static_cast<double>(groups) * visits;
+  if (visits < 2 || visits > kMost) return std::nullopt;
+  if (!in.dropout.read()) return std::nullopt;
+  double times[kMost];
+  for (int v = 1; v <= visits; ++v) times[v - 1] = in.times[v - 1].get();
+  const Matrix sigma = covariance(in, visits);
+  if (!sigma.allFinite()) return std::nullopt;
+  std::vector<Pattern> patterns;
+  std::vector<double> variance;
+  double patients = 0, lines = 0;
+  for (int g = 1; g <= groups; ++g) {
+    if (!patternsOf(in.dropout, g, visits, patterns)) return std::nullopt;
+    const GroupExpectation e =
+        expectationOf(analysis.means, sigma, std::span<const double>(times, visits), n[g - 1], patterns);
+    if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
+    variance.push_back(e.variance);
+    patients += e.patients;
+    lines += e.lines;
   }
-  if (!(df > 0) || !(variance > 0) || !std::isfinite(variance)) return {};
-  std::vector<double> power;
+  if (!analysis.means.covarianceTold(patients, groups, visits)) return std::nullopt;
+  const double df = patients - groups;
+  const double ruleDf = rule == DfRule::Classical ? analysis.means.classicalDf(lines, patients, groups, visits) : df;
+  if (!(df > 0) || !(ruleDf > 0)) return std::nullopt;
+  const std::vector<double> truth = trueDifferences(in, analysis.model, groups);
+  ClosedFormPower power;
+  const double critical = studentTwoSidedQuantile(level, ruleDf);
   for (int g = 2; g <= groups; ++g) {
-    const double truth =
-        model == AnalysisModel::RandomSlopes ? in.trueSlopeDifference(g) : in.trueMeanDifference(g, visits);
-    const double se = std::sqrt(variance * (1.0 / n[g - 1] + 1.0 / n[0]));
-    power.push_back(twoSidedTPower(truth / se, df, level));
+    if (!std::isfinite(truth[g - 2])) return std::nullopt;
+    power.comparisons.push_back(
+        twoSidedTPowerBeyond(truth[g - 2] / std::sqrt(variance[g - 1] + variance[0]), df, critical));
   }
+  if (groups == 2) {
+    power.global = power.comparisons[0];
+    return power;
+  }
+  // The differences d_g = b_g - b_1 share group 1's estimate.
+  const int k = groups - 1;
+  Matrix v = Matrix::Constant(k, k, variance[0]);
+  Vector d(k);
+  for (int g = 2; g <= groups; ++g) {
+    v(g - 2, g - 2) += variance[g - 1];
+    d(g - 2) = truth[g - 2];
+  }
+  const double lambda = d.dot(v.llt().solve(d));
+  power.global = noncentralFUpper(snedecorUpperQuantile(level, k, ruleDf), k, df, lambda);
   return power;
 }
 
 }  // namespace
 
-std::optional<std::vector<double>> closedFormPower(const GeneralModelInputs& in, std::span<const int> groupSizes,
-                                                   AnalysisModel model, DfRule rule, double level) {
-  if (rule != DfRule::Classical || groupSizes.size() < 2) return std::nullopt;
-  if (model == AnalysisModel::RandomSlopes && in.formula == Formula::NoMixedTerms) return std::nullopt;
+std::optional<ClosedFormPower> closedFormPower(const GeneralModelInputs& in, std::span<const int> groupSizes,
+                                               AnalysisModel model, DfRule rule, double level) {
+  const AnalysisModelEntry& analysis = analysisModel(model);
+  if (groupSizes.size() < 2 || groupSizes.size() > static_cast<size_t>(DropoutRule::kGroups)) return std::nullopt;
+  if (!analysis.estimand->seesShift && in.formula == Formula::NoMixedTerms) return std::nullopt;
   for (int n : groupSizes)
     if (n < 2) return std::nullopt;
   try {
-    const int visits = in.visits.get();
-    if (visits < 2 || visits > kVisitRows) return std::nullopt;
-    if (!complete(in, static_cast<int>(groupSizes.size()), visits)) return std::nullopt;
-    std::vector<double> power = powerOf(in, groupSizes, model, level);
-    if (power.empty()) return std::nullopt;
-    return power;
+    return powerOf(in, groupSizes, analysis, rule, level);
   } catch (const RunError&) {
     return std::nullopt;
   }

@@ -1,27 +1,32 @@
 #pragma once
-// The power of a design by formula, where one exists: the analysis's
-// comparison of group g with group 1 has a known variance when every patient
-// has every visit and the df rule is the classical one, so its power is the
-// two-sided t test's with that variance and the classical df.
+// The power of a design by formula, where one exists: the power of the
+// analysis's comparison of group g with group 1 (and of the F test of every
+// comparison) when the fit's covariance is the model's.
 //
-// - The slopes model (formulas 1 and 2): with every patient at the same
-//   visit times, the GLS estimate of a group's slope is the mean of its
-//   patients' least-squares slopes, each of variance
-//   Var(b) + sigma^2 / Sxx (Sxx = sum of (t_v - mean t)^2 over the visits),
-//   so the difference of groups g and 1 has variance
-//   (Var(b) + sigma^2 / Sxx) (1 / n_g + 1 / n_1). Var(b) is the patient
-//   slope's (txtSdv(2) squared; 0 under formula 2, whose values are
-//   independent with the generic sd as sigma), sigma the error's sd. The df
-//   are the within-patient N - m - G.
-// - The MMRM (formulas 1, 2 and 3): with complete data each cell mean is the
-//   mean of its patients' values, so the difference at the last visit V has
-//   variance Sigma_VV (1 / n_g + 1 / n_1), Sigma_VV the model's variance of
-//   a value at V: Var(a) + 2 t_V Cov(a, b) + t_V^2 Var(b) + sigma^2 under
-//   formula 1, the generic sd squared under formula 2, the generic sd
-//   squared + (1 - rho_V) + sigma^2 under formula 3. The df are N - G V.
+// Each group's fixed effects (the analysis's MeanModel: a line in time for
+// the slopes model, a mean per visit for the MMRM) have the expected
+// information n_g sum_S pi_S X_S' Sigma_S^-1 X_S over the patterns S of
+// visits observed, pi_S their chances under the design's dropout (monotone
+// or intermittent, at the rate of each group and visit, drawn completely at
+// random), X_S and Sigma_S the rows of the observed visits and the model's
+// covariance of their values (Sigma: formula 1's intercept, slope and error;
+// formulas 2 and 3 independent values of the model's sd at each visit). The
+// compared effect's variance in group g is the element of the inverse
+// information, and a difference's is the two groups' sum. The statistic is
+// then taken to follow a noncentral t with m - G df (m the expected
+// patients with any visit, G the groups; exact with complete data for the
+// MMRM, and for the slopes model at an interior fit), and the test rejects
+// beyond the critical value of the df rule's df: the classical df of the
+// expected lines and patients, or m - G for Satterthwaite and Kenward-Roger
+// (their value with complete data). The F test of G - 1 >= 2 comparisons
+// follows a noncentral F with G - 1 and m - G df and noncentrality
+// d' Var(d)^-1 d, d the true differences, against the F quantile of the
+// rule's df.
 //
-// The truth is the analysis's (the slope difference, or the mean difference
-// at V).
+// With dropout this is the usual first guess of a trial statistician,
+// not the simulation's answer: the information of the patients that stay is
+// averaged (not the variability of who stays), the df are those of complete
+// data at the expected patients, and the covariance is the model's.
 
 #include <optional>
 #include <span>
@@ -32,13 +37,29 @@
 
 namespace simensayo {
 
-// The power of each comparison g = 2..G (at g - 2) at groupSizes[g - 1]
-// patients in group g, or nothing when the design has no closed form: a df
-// rule other than the classical, any dropout, the slopes model under
-// formula 3 (a shift, whose slope difference is no slope's), visits whose
-// times do not vary (slopes) or more visits than the patients can tell apart
-// (MMRM), a field that cannot be read. Never throws.
-std::optional<std::vector<double>> closedFormPower(const GeneralModelInputs& in, std::span<const int> groupSizes,
-                                                   AnalysisModel model, DfRule rule, double level);
+// What the closed form assumes, as a window says it.
+inline constexpr char kClosedFormAssumptions[] =
+    "Potencia analítica: la t no central con m - G grados de libertad (m pacientes esperados con alguna "
+    "visita, G grupos) frente al valor crítico de los grados de libertad elegidos, y con 3 o más grupos la F no "
+    "central. Supone el abandono completamente al azar (no la hay si el abandono depende del valor), la "
+    "covarianza del modelo y la información esperada de los pacientes que siguen en cada visita: exacta con "
+    "datos completos; con abandonos, una primera aproximación que la simulación comprueba.";
+
+struct ClosedFormPower {
+  std::vector<double> comparisons;  // of comparison g at g - 2
+  // The F test of every comparison; with two groups, the comparison's.
+  double global = 0;
+};
+
+// The power at groupSizes[g - 1] patients in group g, or nothing when the
+// design has no closed form: a dropout that depends on the values, an
+// analysis that does not see the design's effect (the slopes model under
+// formula 3, a shift), information that does not tell the compared
+// effects (visits whose times do not vary for the slopes model, a visit that
+// no patient keeps, more visits than the patients can tell apart for the
+// MMRM), fewer than 2 patients in a group, a field that cannot be read.
+// Never throws.
+std::optional<ClosedFormPower> closedFormPower(const GeneralModelInputs& in, std::span<const int> groupSizes,
+                                               AnalysisModel model, DfRule rule, double level);
 
 }  // namespace simensayo

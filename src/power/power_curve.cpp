@@ -170,8 +170,10 @@ class CurveDrawing {
     point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
-    point.closedForm =
-        closedFormPower(in, point.groupSizes, setup_.model, setup_.rule, setup_.level).value_or(std::vector<double>{});
+    if (const auto closed = closedFormPower(in, point.groupSizes, setup_.model, setup_.rule, setup_.level)) {
+      point.closedForm = closed->comparisons;
+      point.closedFormGlobal = closed->global;
+    }
     auto& points = curve_.points;
     const auto at =
         std::lower_bound(points.begin(), points.end(), n, [](const CurvePoint& p, int size) { return p.size < size; });

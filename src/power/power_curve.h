@@ -12,6 +12,7 @@
 // groups, the one comparison's t test).
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct CurvePoint {
   ComparisonSummary global;
   // The closed form's power of each comparison (at g - 2); empty: none.
   std::vector<double> closedForm;
+  // The closed form's power of the F test that `global` is; NaN: none.
+  double closedFormGlobal = std::numeric_limits<double>::quiet_NaN();
   // The values its replicates left out, per group and visit.
   MissingValueCounts missing;
 };

@@ -311,31 +311,4 @@ void forceIndependentPatients(WindowState& window) {
   if (window.has(kIndependentPatients)) window.setState(kIndependentPatients, 1);
 }
 
-double significanceLevel(TextView nivel) {
-  constexpr char16_t kNivel[] = u"txtNivel";
-  double level = 0;
-  try {
-    level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
-  } catch (RunError& e) {
-    failInField(kNivel, e.kind(), u"el nivel de significación (txtNivel) '" + Text(nivel) + u"' no se puede leer");
-  }
-  // A text with no number at its start reads as 0: say what it is.
-  size_t first = 0;
-  while (first < nivel.size() && (nivel[first] == u' ' || nivel[first] == u'\t')) ++first;
-  if (first < nivel.size() && (nivel[first] == u'+' || nivel[first] == u'-')) ++first;
-  if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
-  const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
-  if (level == 0.0 && !startsANumber)
-    failInField(kNivel, ErrorKind::TypeMismatch,
-                u"el nivel de significación (txtNivel) no es un número: '" + Text(nivel) + u"'");
-  if (!(level > 0.0 && level < 1.0)) {
-    // What was read, where it is not what was typed ("0.05" is 5).
-    const Text read = regionalText(level, RegionalSettings::withDecimal(u','));
-    failInField(kNivel, ErrorKind::InvalidArgument,
-                u"el nivel de significación (txtNivel) debe estar entre 0 y 1" +
-                    (read == nivel ? Text() : u": '" + Text(nivel) + u"' se lee como " + read));
-  }
-  return level;
-}
-
 }  // namespace simensayo

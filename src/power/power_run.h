@@ -23,6 +23,7 @@
 #include "common/window_state.h"
 #include "general_model/inputs.h"
 #include "general_model/parameters.h"
+#include "general_model/study_inputs.h"
 
 namespace simensayo {
 
@@ -82,9 +83,5 @@ bool simulatePower(const ParametrosModelGeneral& p, const PowerRunOptions& optio
 // whatever was typed, once the window has that control. Call it on the state
 // the run is bound from, and nowhere else.
 void forceIndependentPatients(WindowState& window);
-
-// txtNivel: the significance level, tolerant reading; fails with
-// InvalidArgument outside (0, 1).
-double significanceLevel(TextView nivel);
 
 }  // namespace simensayo

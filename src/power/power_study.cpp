@@ -45,6 +45,16 @@ const WindowTable& powerTable() {
   return table;
 }
 
+std::string powerStudyText(const PowerStudyResult& result, char decimal) {
+  std::string text = formatPowerSummary(result.summary, decimal);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (const std::string shares = formatMissingValues(result.missing, result.monotone, decimal); !shares.empty())
+    text += "\n\n" + shares.substr(0, shares.size() - 1);
+  if (result.interrupted)
+    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
+  return text;
+}
+
 std::string interruptedStudyNote(long fitted, long expected) {
   return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
          " réplicas ajustadas; el fichero de resultados conserva sus filas";
@@ -54,38 +64,36 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
                    PowerStudyResult& result) {
   forceIndependentPatients(window);
 
+  std::optional<StudyInputs> study;
   double level = 0;
-  if (!runTrapped(env.screen, [&] { level = significanceLevel(window.text(u"txtNivel")); })) return false;
+  if (!runTrapped(env.screen, [&] {
+        study.emplace(readStudyInputs(window, env.regional));
+        level = study->level.get();
+      }))
+    return false;
   result.level = level;
 
   PowerRunOptions run;
-  run.resultsPath = window.text(u"txtResultados");
+  run.resultsPath = study->resultsFile;
   run.writeDataFile = options.writeDataFile;
   MissingValueCounter missing;
   run.observers.push_back(&missing);
-  run.analysis = analysisChoice(window);
+  run.analysis = analysisChoice(*study);
   run.level = level;
   run.keepEstimates = options.keepEstimates;
   run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
-  std::optional<GeneralModelInputs> read;
-  if (!runTrapped(env.screen, [&] { read.emplace(readGeneralModelInputs(bindGeneralModel(window), env.regional)); }))
-    return false;
-  const GeneralModelInputs& in = *read;
+  const GeneralModelInputs& in = study->design;
   const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
     result.summary = summaryOf(outcome, in, run.analysis);
     result.summarized = true;
-    std::string text = formatPowerSummary(result.summary);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
     result.missing = missing.counts();
-    if (const std::string shares = formatMissingValues(result.missing, in.dropout.monotone()); !shares.empty())
-      text += "\n\n" + shares.substr(0, shares.size() - 1);
-    if (!ok) text = interruptedStudyNote(outcome.replicatesFitted, outcome.replicatesExpected) + "\n" + text;
-    result.message = text;
-    if (options.showSummary) env.screen.showMessage(fromUtf8(text));
+    result.monotone = in.dropout.monotone();
+    result.message = powerStudyText(result, static_cast<char>(env.regional.decimal));
+    if (options.showSummary) env.screen.showMessage(fromUtf8(result.message));
   });
   return ok && shown;
 }

@@ -36,7 +36,8 @@ struct PowerStudyResult {
   bool interrupted = false;  // stopped from outside; the rows of the finished replicates kept
   PowerSummary summary;
   MissingValueCounts missing;  // the values the run left out, per group and visit
-  std::string message;         // what was shown: the summary table, after the interruption's note
+  bool monotone = false;       // the dropout is for good (the report of who left at each visit)
+  std::string message;         // what was shown: powerStudyText with the run's decimal separator
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis
@@ -51,6 +52,12 @@ struct PowerStudyResult {
 // was shown.
 bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOptions& options,
                    PowerStudyResult& result);
+
+// What a study shows: the summary table, the values left out per group and
+// visit under it (and, in the monotone mode, who left at each visit), after
+// the note of a study cut short; numbers with the decimal separator given,
+// no line break at the end. REQUIRES: result.summarized.
+std::string powerStudyText(const PowerStudyResult& result, char decimal = '.');
 
 // The first line of the message of a study cut short.
 std::string interruptedStudyNote(long fitted, long expected);

@@ -42,18 +42,21 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
 
   // Everything the texts decide, before any file is touched.
   std::optional<CurveSetup> read;
+  Text curvePath;  // txtCurva
   if (!runTrapped(env.screen, [&] {
         CurveSetup setup;
-        setup.in = readGeneralModelInputs(bindGeneralModel(window), env.regional);
-        setup.level = significanceLevel(window.text(u"txtNivel"));
-        setup.target = targetPower(window.text(u"txtPotenciaObjetivo"));
-        setup.sizes = readSampleSizes(window.text(u"txtTamanos"));
-        const AnalysisChoice analysis = analysisChoice(window);
+        StudyInputs study = readStudyInputs(window, env.regional);
+        setup.level = study.level.get();
+        setup.target = study.target.get();
+        setup.sizes = study.sizes.get();
+        const AnalysisChoice analysis = analysisChoice(study);
+        setup.in = std::move(study.design);
+        curvePath = study.curveFile;
         setup.model = analysis.model;
         setup.rule = analysis.rule;
         setup.seed = seed;
         setup.threads = options.threads;
-        setup.growth.equal = window.state(u"chkNumPac") == 1;
+        setup.growth.equal = study.equalGroups;
         const int groups = setup.in.groups.get();
         if (!setup.growth.equal)
           for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
@@ -70,7 +73,6 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   std::exception_ptr failure;
   const bool written = runTrapped(env.screen, [&] {
     RunFiles files(env.files);
-    const Text curvePath = window.text(u"txtCurva");
     TextFile file(files.take(curvePath, u"txtCurva"));
     if (options.designBeside)
       files.takeWhole(designPathBeside(curvePath), u"txtCurva", u"el diseño junto a txtCurva", options.designBeside());
@@ -113,7 +115,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
     if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())
-      text += "\nCon " + std::to_string(at->size) + " pacientes por grupo:\n" + shares;
+      text += "\nCon " + curvePatientsText(*at) + ":\n" + shares;
   if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   result.message = text;

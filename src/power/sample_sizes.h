@@ -1,29 +1,15 @@
 #pragma once
-// The texts of a power curve: the sizes it is drawn at (txtTamanos, patients
-// per group, ';'-separated), the power it searches for
-// (txtPotenciaObjetivo), and the patients of each group at one size.
+// The patients of each group of a power curve at one size (the texts of the
+// curve are read with the study's, general_model/study_inputs.h).
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "common/text.h"
+#include "general_model/study_inputs.h"
 
 namespace simensayo {
-
-// The largest count of patients in one group: a 16-bit count.
-inline constexpr int kLargestGroupSize = 32767;
-
-// txtTamanos: whole numbers of patients per group between ';' (blanks
-// around each are left out), in ascending order whatever order they were
-// typed in. Fails with InvalidArgument, naming txtTamanos and the size, on
-// an empty list or size, a size that is not a whole number, one below 2 or
-// above kLargestGroupSize, and a size given twice.
-std::vector<int> readSampleSizes(TextView text);
-
-// txtPotenciaObjetivo: tolerant reading; fails outside (0, 1), saying what
-// was read when it is not what was typed ("0.8" is 8).
-double targetPower(TextView text);
 
 // How the groups grow with the size: all equal (chkNumPac ticked), or each
 // keeping its typed ratio to the first group (txtNumPacGrupo(g), as the run

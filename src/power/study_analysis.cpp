@@ -43,6 +43,32 @@ size_t indexOf(std::span<const Entry> entries, Value Entry::*member, Value value
   return 0;
 }
 
+std::vector<double> slopeTruth(const GeneralModelInputs& in, int highestGroup) {
+  return in.trueSlopeDifferences(highestGroup);
+}
+
+std::vector<double> lastVisitTruth(const GeneralModelInputs& in, int highestGroup) {
+  const int last = in.visits.get();
+  // As the walk fails on them: a design without visits has no last one.
+  if (last > kVisitRows) failTooManyVisits();
+  if (last < 1)
+    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
+                u"el MMRM compara la última visita y el diseño no tiene visitas");
+  std::vector<double> truth;
+  for (int g = 2; g <= highestGroup; ++g) truth.push_back(in.trueMeanDifference(g, last));
+  return truth;
+}
+
+// The truth of each estimand, as the design makes its values.
+struct EstimandTruth {
+  EstimandKind kind;
+  std::vector<double> (*truth)(const GeneralModelInputs& in, int highestGroup);
+};
+constexpr EstimandTruth kTruths[] = {
+    {EstimandKind::SlopeDifference, slopeTruth},
+    {EstimandKind::LastVisitDifference, lastVisitTruth},
+};
+
 }  // namespace
 
 std::span<const ControlSpec> analysisControls() { return options().controls; }
@@ -58,17 +84,17 @@ AnalysisChoice analysisChoice(const WindowState& window) {
           dfRules()[selected(window, kDfRule, dfRules())].rule};
 }
 
+AnalysisChoice analysisChoice(const StudyInputs& in) {
+  const auto models = analysisModels();
+  const auto rules = dfRules();
+  const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
+  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule};
+}
+
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {
-  if (model == AnalysisModel::RandomSlopes) return in.trueSlopeDifferences(highestGroup);
-  const int last = in.visits.get();
-  // As the walk fails on them: a design without visits has no last one.
-  if (last > kVisitRows) failTooManyVisits();
-  if (last < 1)
-    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
-                u"el MMRM compara la última visita y el diseño no tiene visitas");
-  std::vector<double> truth;
-  for (int g = 2; g <= highestGroup; ++g) truth.push_back(in.trueMeanDifference(g, last));
-  return truth;
+  for (const EstimandTruth& t : kTruths)
+    if (t.kind == analysisModel(model).estimand->kind) return t.truth(in, highestGroup);
+  return {};
 }
 
 }  // namespace simensayo

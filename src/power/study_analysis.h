@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "common/window_state.h"
 #include "general_model/inputs.h"
+#include "general_model/study_inputs.h"
 
 namespace simensayo {
 
@@ -25,6 +26,8 @@ Text dfRuleOption(DfRule rule);
 // The window's choice. A group with no option selected, or a window without
 // the options, takes the first (the slopes model, the classical df).
 AnalysisChoice analysisChoice(const WindowState& window);
+// The same as the study's texts read it.
+AnalysisChoice analysisChoice(const StudyInputs& in);
 
 // What the analysis estimates in comparison g = 2..highestGroup, as the
 // design makes its values: the slope difference for the slopes model

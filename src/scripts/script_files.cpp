@@ -1,5 +1,6 @@
 #include "scripts/script_files.h"
 
+#include "common/design_limits.h"
 #include "common/reading.h"
 #include "common/run_error.h"
 #include "numerics/leading_number.h"
@@ -11,9 +12,49 @@
 namespace simensayo {
 namespace {
 
-constexpr int kVisitRows = 10;  // txtVisita(0) to txtVisita(9)
-
 const Text kQ = u"\"";
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A number as the scripts' language reads one: an optional sign, digits with
+// at most one point, an optional exponent; blanks around it.
+bool isScriptNumber(TextView text) {
+  size_t i = 0, end = text.size();
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  while (i < end && blank(text[i])) ++i;
+  while (end > i && blank(text[end - 1])) --end;
+  if (i < end && (text[i] == u'+' || text[i] == u'-')) ++i;
+  size_t digits = 0;
+  while (i < end && isDigit(text[i])) ++i, ++digits;
+  if (i < end && text[i] == u'.') {
+    ++i;
+    while (i < end && isDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+    ++i;
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) ++i;
+    size_t exponent = 0;
+    while (i < end && isDigit(text[i])) ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == end;
+}
+
+// The text as it goes into a script (its first comma a point), refused unless
+// it is a number.
+Text scriptNumber(TextView text, const char16_t* field) {
+  Text pasted = mPuntDecimal(text);
+  if (!isScriptNumber(pasted)) throw ScriptTextRefused(field);
+  return pasted;
+}
+
+void checkPastedNumbers(const ParametrosScripts& p) {
+  checkTypedScriptNumbers(p);
+  scriptNumber(p.sAlfa, u"txtAlfa");
+  scriptNumber(p.sFijaVisita, u"txtFijaVisita");
+  for (int k = 0; k < kScriptGroups; ++k) scriptNumber(p.sParTrat[k], kParTratControls[k]);
+}
 
 Text digits(int value) { return regionalText(static_cast<int64_t>(value)); }
 
@@ -119,7 +160,21 @@ void writeTempsSalt(TextFile& f) { f.writeLine(Text(u"CurrentEntity.GetAttribute
 
 }  // namespace
 
+ScriptTextRefused::ScriptTextRefused(TextView field)
+    : RunError(ErrorKind::TypeMismatch,
+               Text(field) + u" no es un número, y en los scripts ese texto sería código: solo se admite un número") {
+  inControl(Text(field));
+}
+
+void checkTypedScriptNumbers(const ParametrosScripts& p) {
+  scriptNumber(p.sMu, u"Mu");
+  scriptNumber(p.sSdv0, u"txtSdv(0)");
+  scriptNumber(p.sSdv1, u"txtSdv(1)");
+  scriptNumber(p.sSdvError, u"txtSdvError");
+}
+
 void mGenerarScripts(const ParametrosScripts& p, RunEnvironment& env) {
+  checkPastedNumbers(p);
   const Text& prefix = p.sPath;
   {
     TextFile f = openScript(env, prefix, kCondicioFile);

@@ -38,13 +38,18 @@ bool mPrepararScripts(const ParametrosScripts& typed, RunEnvironment& env) {
   BusyPointer busy(env.screen);
   Text control;  // the field a failure comes from, if one does
   try {
+    checkTypedScriptNumbers(typed);
     ParametrosScripts p = typed;
     deriveOutputs(p, env);
     mGenerarScripts(p, env);
     env.screen.showMessage(kScriptsDoneText);
     return true;
+  } catch (const ScriptTextRefused& e) {
+    // Code refused is told with its field, which a batch run cannot point at.
+    env.screen.showFailure(Text(kScriptsFailedText) + u": " + e.description(), e.control());
+    return false;
   } catch (const RunError& e) {
-    // The command tells no detail (a window may point at the field).
+    // The command tells no other detail (a window may point at the field).
     control = e.control();
   } catch (const std::exception&) {
     // Running out of memory alike.

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "common/design_limits.h"
+
 namespace simensayo {
 
 struct MissingValueCounts {
-  static constexpr int kGroups = 5, kVisits = 10;
+  static constexpr int kGroups = kTreatmentRows, kVisits = kVisitRows;
   // Group g, visit v at [g - 1][v - 1].
   int64_t lines[kGroups][kVisits] = {};
   int64_t missing[kGroups][kVisits] = {};

@@ -53,6 +53,23 @@ QFont baseFont(double points, bool bold) {
   return f;
 }
 
+QFont fixedPitchFont() {
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(fixed).fixedPitch()) return fixed;
+  const QStringList families = QFontDatabase::families();
+  for (const char* family : {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Noto Mono", "FreeMono",
+                             "Courier New", "Courier", "Monospace"}) {
+    const QString name = QString::fromLatin1(family);
+    if (!families.contains(name) || !QFontDatabase::isFixedPitch(name)) continue;
+    QFont f(name);
+    f.setPointSizeF(fixed.pointSizeF() > 0 ? fixed.pointSizeF() : 9);
+    return f;
+  }
+  fixed.setStyleHint(QFont::Monospace);
+  fixed.setFamily(QStringLiteral("monospace"));
+  return fixed;
+}
+
 double contrastRatio(const QColor& a, const QColor& b) {
   const double la = luminance(a), lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);

@@ -20,6 +20,10 @@ inline constexpr double kMediumSize = 9.75;
 inline constexpr double kLargeSize = 13.5;
 
 QFont baseFont(double points = kBaseSize, bool bold = false);
+// A font whose letters are all as wide, for text laid out in columns: the
+// desktop's fixed font when it is one, else the first monospace family the
+// machine has.
+QFont fixedPitchFont();
 
 // Lettering in the highlight colour, on the window's own background (set the
 // widget's font first: large bold headings need less contrast).

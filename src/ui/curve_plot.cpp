@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "power/curve_report.h"
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
 
@@ -88,7 +89,7 @@ CurvePlot curvePlotOf(const PowerCurve& curve, double target, double level, char
       line.low.append(c->powerLow);
       line.high.append(c->powerHigh);
       const size_t i = static_cast<size_t>(g - 2);
-      line.closedForm.append(g != 0 && i < p.closedForm.size() ? p.closedForm[i] : kNaN);
+      line.closedForm.append(g == 0 ? p.closedFormGlobal : i < p.closedForm.size() ? p.closedForm[i] : kNaN);
     }
     plot.lines.append(line);
   }
@@ -98,6 +99,8 @@ CurvePlot curvePlotOf(const PowerCurve& curve, double target, double level, char
       plot.chosen = p->size;
       plot.chosenPower = p->global.power;
     }
+  if (curve.answer.kind == CurveAnswerKind::NotReached)
+    plot.stopped = QString::fromStdString(curveAnswerLine(curve, target, decimal));
   return plot;
 }
 
@@ -111,6 +114,7 @@ QStringList curvePlotNotes(const CurvePlot& plot) {
                  .arg(plot.chosen)
                  .arg(plot.equalGroups ? QStringLiteral("por grupo") : QStringLiteral("en el primer grupo"))
                  .arg(fixed(plot.chosenPower, plot.decimal, 3));
+  else if (!plot.stopped.isEmpty()) notes << plot.stopped;
   else if (!plot.lines.isEmpty()) notes << QStringLiteral("Ningún tamaño de la curva alcanza la potencia objetivo");
   return notes;
 }

@@ -33,6 +33,9 @@ struct CurvePlot {
   int followed = 0;  // the line the search followed (an index into lines)
   int chosen = 0;    // the size chosen; 0 when there is none
   double chosenPower = 0;
+  // A curve stopped before its answer: what its finished sizes tell
+  // (curveAnswerLine); empty otherwise.
+  QString stopped;
 };
 
 CurvePlot curvePlotOf(const PowerCurve& curve, double target, double level, char16_t decimal = u',');

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "power/closed_form_power.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
 #include "ui/appearance.h"
@@ -23,6 +24,7 @@
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
+#include "ui/table_copy.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -58,8 +60,7 @@ CurveWindow::CurveWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->verticalHeader()->setVisible(false);
   table_->setAlternatingRowColors(true);
-  table_->setSelectionMode(QAbstractItemView::NoSelection);
-  table_->setFocusPolicy(Qt::NoFocus);
+  makeCopyable(table_);
   split->addWidget(table_);
   plotView_ = new PlotWindow;
   plotView_->setWindowFlags(Qt::Widget);
@@ -90,6 +91,7 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
   table_->clear();
   table_->setColumnCount(int(headers.size()));
   table_->setHorizontalHeaderLabels(headers);
+  table_->horizontalHeaderItem(4)->setToolTip(QString::fromUtf8(kClosedFormAssumptions));
   int rows = 0;
   for (const CurvePoint& p : curve.points)
     for (const ComparisonSummary& c : p.summary.comparisons) rows += c.group >= 2;
@@ -133,11 +135,10 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
   const QString title = result.interrupted ? QStringLiteral("Curva de potencia (interrumpida): %1").arg(curvePath)
                                            : QStringLiteral("Curva de potencia: %1").arg(curvePath);
   const CurvePlot plot = plot_;
+  plotView_->setSaveName(curvePath);
   plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintCurvePlot(p, area, plot, title); },
                           title);
 }
-
-QString CurveWindow::answerText() const { return answer_->text(); }
 
 bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
   const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtCurva")));

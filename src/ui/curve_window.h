@@ -29,7 +29,6 @@ class CurveWindow final : public QWidget {
   // the run wrote its numbers with.
   void showCurve(const SampleSizeResult& result, const QString& curvePath, char16_t decimal = u',');
 
-  QString answerText() const;
   QTableWidget* table() const { return table_; }
   const CurvePlot& plot() const { return plot_; }
   PlotWindow* plotView() const { return plotView_; }

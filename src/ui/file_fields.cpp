@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -94,6 +95,14 @@ QHBoxLayout* fileField(FormControls& c, const QString& field, FileFieldKind kind
   row->setSpacing(2);
   QPushButton* browse = nullptr;
   const QString buttonName = QStringLiteral("cmdExaminar") + field.mid(3);
+  // The data file's and the scripts' folder's captions; the study's files
+  // have theirs over the row.
+  if (kind == FileFieldKind::DataFile || kind == FileFieldKind::ScriptsFolder) {
+    QLabel* caption =
+        c.label(QStringLiteral("lbl") + field.mid(3),
+                kind == FileFieldKind::DataFile ? QStringLiteral("Fichero de datos") : QStringLiteral("Carpeta"));
+    row->addWidget(caption, 0, kind == FileFieldKind::ScriptsFolder ? Qt::AlignTop : Qt::Alignment());
+  }
   if (kind == FileFieldKind::ScriptsFolder) {
     QPlainTextEdit* box = c.multiLineText(field);
     row->addWidget(box, 1);

@@ -23,7 +23,7 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/general_model_form.h"
-#include "ui/mnemonics.h"
+#include "ui/keyboard_order.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
 #include "ui/seed_field.h"
@@ -243,17 +243,6 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   top->addStretch();
   c.checkComplete();
   markMisreadFields(c);
-  setReadingOrder(c, {"txtNumCasos",        "txtNumReplicas",    "txtNumVariables",
-                      "txtSemilla",         "cmdUsarSemilla",    "txtFijaIntercept",
-                      "txtFijaTratamiento", "txtFijaVisita",     "txtMedia(1)",
-                      "txtSdv(1)",          "txtCov(1)",         "txtCov(2)",
-                      "txtCov(3)",          "txtMedia(2)",       "txtSdv(2)",
-                      "txtCov(4)",          "txtCov(5)",         "txtMedia(3)",
-                      "txtSdv(3)",          "txtCov(6)",         "txtMedia(0)",
-                      "txtSdv(0)",          "optTipusMatriu(1)", "optTipusMatriu(2)",
-                      "Command2",           "txtBaseDatos",      "cmdExaminarBaseDatos",
-                      "chkGuardarDiseno",   "Command3",          "cmdMoeloGeneral",
-                      "cmdSimulador",       "cmdRestablecer"});
 
   // Where no window manager maximizes it, the window takes the screen's free
   // area by itself.
@@ -263,32 +252,41 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 
   run->setDefault(true);
   followFormatInFileName(c);
-  giveMnemonics(c, {{"Command2", 's'},
-                    {"Command3", 'f'},
-                    {"cmdMoeloGeneral", 'm'},
-                    {"cmdSimulador", 'i'},
-                    {"Label13", 'p', "txtNumCasos"},
-                    {"Label14", 'r', "txtNumReplicas"},
-                    {"Label15", 'v', "txtNumVariables"},
-                    {"chkEfectosIndependientes", 'n'},
-                    {"Label17", 'c', "txtFijaIntercept"},
-                    {"Label23", 't', "txtFijaTratamiento"},
-                    {"Label24", 'a', "txtFijaVisita"},
-                    {"Label2", 'e', "txtMedia(1)"},
-                    {"Label3", 'd', "txtSdv(1)"},
-                    {"Label10", '1', "txtCov(1)"},
-                    {"Label11", '2', "txtCov(2)"},
-                    {"Label12", '3', "txtCov(3)"},
-                    {"optTipusMatriu(1)", 'o'},
-                    {"optTipusMatriu(2)", 'l'},
-                    {"optFormato(1)", 'x'},
-                    {"optFormato(2)"},
-                    {"cmdRestablecer", 'b'},
-                    {"chkGuardarDiseno"},
-                    {"lblSemilla", 0, "txtSemilla"},
-                    {"cmdGrafico", 'g'},
-                    {"cmdAbrir"},
-                    {"cmdAbrirCarpeta"}});
+  arrangeKeyboard(c, {{"txtNumCasos", "Label13", 'p'},
+                      {"txtNumReplicas", "Label14", 'r'},
+                      {"txtNumVariables", "Label15", 'v'},
+                      {"txtSemilla", "lblSemilla", 'l'},
+                      {"cmdUsarSemilla", {}, 'u'},
+                      {"chkEfectosIndependientes", {}, 'n'},
+                      {"txtFijaIntercept", "Label17", 'c'},
+                      {"txtFijaTratamiento", "Label23", 't'},
+                      {"txtFijaVisita", "Label24"},
+                      {"txtMedia(1)", "Label2", 'e'},
+                      {"txtSdv(1)", "Label3", 'd'},
+                      {"txtCov(1)", "Label10", '1'},
+                      {"txtCov(2)", "Label11", '2'},
+                      {"txtCov(3)", "Label12", '3'},
+                      {"txtMedia(2)"},
+                      {"txtSdv(2)"},
+                      {"txtCov(4)"},
+                      {"txtCov(5)"},
+                      {"txtMedia(3)"},
+                      {"txtSdv(3)"},
+                      {"txtCov(6)"},
+                      {"txtMedia(0)"},
+                      {"txtSdv(0)"},
+                      {"optTipusMatriu(1)", {}, 'o'},
+                      {"optTipusMatriu(2)"},
+                      {"Command2", {}, 's'},
+                      {"txtBaseDatos", "lblBaseDatos"},
+                      {"cmdExaminarBaseDatos"},
+                      {"optFormato(1)", {}, 'x'},
+                      {"optFormato(2)"},
+                      {"chkGuardarDiseno"},
+                      {"Command3", {}, 'f'},
+                      {"cmdMoeloGeneral", {}, 'm'},
+                      {"cmdSimulador", {}, 'i'},
+                      {"cmdRestablecer", {}, 'b'}});
 
   connect(run, &QPushButton::clicked, this, [this] { mEjecutarCargaViral(); });
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });

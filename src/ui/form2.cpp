@@ -118,69 +118,32 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
   left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
-  QStringList order = {"chkModelMixte",         "txtNumCasos",     "chkNumPac",       "txtNumReplicas",
-                       "txtAbanonosGenerales",  "txtSemilla",      "cmdUsarSemilla",  "chkEfectosIndependientes",
-                       "chkAbandonoDefinitivo", "optMecanismo(1)", "optMecanismo(2)", "optMecanismo(3)",
-                       "txtEfectoAbandono"};
-  for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
-  order << "Mu"
-        << "txtMediaError"
-        << "txtSdvError"
-        << "Command2"
-        << "txtBaseDatos"
-        << "cmdExaminarBaseDatos"
-        << "chkGuardarDiseno"
-        << "optAnalisis(1)"
-        << "optAnalisis(2)"
-        << "optGradosLibertad(1)"
-        << "optGradosLibertad(2)"
-        << "optGradosLibertad(3)"
-        << "txtNivel"
-        << "txtResultados"
-        << "cmdExaminarResultados"
-        << "txtTamanos"
-        << "txtPotenciaObjetivo"
-        << "txtCurva"
-        << "cmdExaminarCurva"
-        << "cmdPotencia"
-        << "cmdCurvaPotencia"
-        << "cmdRestablecer"
-        << "Command1"
-        << "txtNumGrupos";
-  for (int i = 0; i < 5; ++i)
-    order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
-  order << "txtMedia(0)"
-        << "txtSdv(0)"
-        << "txtCov(1)"
-        << "txtCov(2)"
-        << "txtMedia(2)"
-        << "txtSdv(2)"
-        << "txtCov(4)"
-        << "optTipusMatriu(1)"
-        << "optTipusMatriu(2)"
-        << "chkVariacionPaciente"
-        << "txtSdvModel"
-        << "txtCV"
-        << "chkCV"
-        << "txtNumVisitas";
-  for (int k = 0; k < 10; ++k)
-    order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
-  finishGeneralModelWindow(*this, c, order,
-                           {{"Command2", 's'},
-                            {"Command1", 'f'},
-                            {"cmdPotencia", 'e'},
-                            {"cmdCurvaPotencia", 'c'},
-                            {"cmdRestablecer", 'b'},
-                            {"lblNivel", 'n', "txtNivel"},
-                            {"lblResultados", 'u', "txtResultados"}},
-                           {{"optAnalisis(1)"},
-                            {"optAnalisis(2)"},
-                            {"optGradosLibertad(1)"},
-                            {"optGradosLibertad(2)"},
-                            {"optGradosLibertad(3)"},
-                            {"lblTamanos", 0, "txtTamanos"},
-                            {"lblPotenciaObjetivo", 0, "txtPotenciaObjetivo"},
-                            {"lblCurva", 0, "txtCurva"}});
+  std::vector<TabStop> stops = runSettingsStops();
+  stops.push_back({"Command2", {}, 's'});
+  for (const TabStop& s : dataFileStops()) stops.push_back(s);
+  // The study: the analysis, the level, the results, the curve's sizes,
+  // target and file, the commands.
+  for (const AnalysisModelEntry& m : analysisModels()) stops.push_back({toQString(analysisOption(m.model))});
+  for (const DfRuleEntry& r : dfRules())
+    stops.push_back({toQString(dfRuleOption(r.rule)),
+                     {},
+                     r.rule == DfRule::KenwardRoger    ? 'k'
+                     : r.rule == DfRule::Satterthwaite ? 'w'
+                                                       : '\0'});
+  stops.insert(stops.end(), {{"txtNivel", "lblNivel", 'n'},
+                             {"txtResultados", "lblResultados", 'h'},
+                             {"cmdExaminarResultados"},
+                             {"txtTamanos", "lblTamanos", 'g'},
+                             {"txtPotenciaObjetivo", "lblPotenciaObjetivo", 'j'},
+                             {"txtCurva", "lblCurva"},
+                             {"cmdExaminarCurva"},
+                             {"cmdPotencia", {}, 'e'},
+                             {"cmdCurvaPotencia", {}, 'c'},
+                             {"cmdRestablecer", {}, 'b'},
+                             {"Command1", {}, 'f'}});
+  for (const TabStop& s : treatmentAndPatientStops(variant)) stops.push_back(s);
+  for (const TabStop& s : visitStops(variant)) stops.push_back(s);
+  finishGeneralModelWindow(*this, c, stops);
   run->setDefault(true);
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });

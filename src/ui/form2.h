@@ -24,8 +24,6 @@ class Form2 final : public QDialog {
   void mCurvaPotencia();
   // The result of the last power study; null before one.
   PowerWindow* powerWindow() const { return powerWindow_; }
-  // The result of the last power curve; null before one.
-  CurveWindow* curveWindow() const { return curveWindow_; }
 
  private:
   FormControls controls_;

@@ -55,48 +55,17 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
   left->addLayout(together(c.button("cmdRestablecer", "Restablecer valores"), fin));
   addColumns(top, c, variant, left);
 
-  QStringList order = {"chkModelMixte",         "txtNumCasos",     "chkNumPac",       "txtNumReplicas",
-                       "txtAbanonosGenerales",  "txtSemilla",      "cmdUsarSemilla",  "chkEfectosIndependientes",
-                       "chkAbandonoDefinitivo", "optMecanismo(1)", "optMecanismo(2)", "optMecanismo(3)",
-                       "txtEfectoAbandono"};
-  for (int k = 1; k < 10; ++k) order << element("txtAbandonoVisita", k);
-  order << "Mu"
-        << "txtMediaError"
-        << "txtSdvError"
-        << "txtBaseDatos"
-        << "cmdExaminarBaseDatos"
-        << "chkGuardarDiseno"
-        << "Command2"
-        << "cmdScripts"
-        << "txtPath"
-        << "cmdExaminarPath"
-        << "cmdRestablecer"
-        << "Command1"
-        << "txtNumGrupos";
-  for (int i = 0; i < 5; ++i)
-    order << element("txtEffectSize", i) << element("txtNumPacGrupo", i) << element("txtAbandonoGrupo", i + 1);
-  order << "txtMedia(0)"
-        << "txtSdv(0)"
-        << "txtCov(1)"
-        << "txtCov(2)"
-        << "txtMedia(1)"
-        << "txtSdv(1)"
-        << "txtCov(3)"
-        << "optTipusMatriu(1)"
-        << "optTipusMatriu(2)"
-        << "chkVariacionPaciente"
-        << "txtSdvModel"
-        << "txtCV"
-        << "chkCV"
-        << "txtNumVisitas"
-        << "optTime(1)"
-        << "optTime(2)"
-        << "optTime(3)";
-  for (int k = 0; k < 10; ++k)
-    order << element("txtVisita", k) << element("txtEfectoMedioVisita", k) << element("txtCorrelacion", k);
-  finishGeneralModelWindow(*this, c, order,
-                           {{"cmdScripts", 's'}, {"Command2", 'f'}, {"Command1", 'n'}, {"cmdRestablecer", 'b'}},
-                           {{"optTime(1)"}, {"optTime(2)"}, {"optTime(3)"}});
+  std::vector<TabStop> stops = runSettingsStops();
+  for (const TabStop& s : dataFileStops()) stops.push_back(s);
+  stops.insert(stops.end(), {{"Command2", {}, 'f'},
+                             {"cmdScripts", {}, 's'},
+                             {"txtPath", "lblPath"},
+                             {"cmdExaminarPath"},
+                             {"cmdRestablecer", {}, 'b'},
+                             {"Command1", {}, 'n'}});
+  for (const TabStop& s : treatmentAndPatientStops(variant)) stops.push_back(s);
+  for (const TabStop& s : visitStops(variant)) stops.push_back(s);
+  finishGeneralModelWindow(*this, c, stops);
   // The window's own command: the scripts for the simulator.
   scripts->setDefault(true);
   setWindowTitle(QStringLiteral("INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL"));

@@ -19,6 +19,7 @@
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/form_controls.h"
+#include "ui/keyboard_order.h"
 #include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/reading_marks.h"
@@ -432,57 +433,73 @@ void runGeneralModel(FormControls& c) {
       DataFileKind::GeneralModel);
 }
 
-void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
-                              const std::vector<Mnemonic>& firstLetters, const std::vector<Mnemonic>& lastLetters) {
+std::vector<TabStop> runSettingsStops() {
+  std::vector<TabStop> stops = {{"chkModelMixte", {}, 'm'},
+                                {"txtNumCasos", "Label13", 'p'},
+                                {"chkNumPac"},
+                                {"txtNumReplicas", "Label14", 'r'},
+                                {"txtAbanonosGenerales", "Label18", 'o'},
+                                {"txtSemilla", "lblSemilla", 'i'},
+                                {"cmdUsarSemilla", {}, 'u'},
+                                {"chkEfectosIndependientes"},
+                                {"chkAbandonoDefinitivo", {}, 'd'},
+                                {"optMecanismo(1)", {}, 'z'},
+                                {"optMecanismo(2)"},
+                                {"optMecanismo(3)"},
+                                {"txtEfectoAbandono", "lblEfectoAbandono"},
+                                {"txtAbandonoVisita(1)", "lblAbandonoVisita"}};
+  for (int k = 2; k < 10; ++k) stops.push_back({element("txtAbandonoVisita", k)});
+  stops.insert(stops.end(), {{"Mu", "Label1", 'l'}, {"txtMediaError", "Label8"}, {"txtSdvError", "Label17"}});
+  return stops;
+}
+
+std::vector<TabStop> dataFileStops() {
+  return {{"txtBaseDatos", "lblBaseDatos"},
+          {"cmdExaminarBaseDatos"},
+          {"optFormato(1)", {}, 'x'},
+          {"optFormato(2)"},
+          {"chkGuardarDiseno"}};
+}
+
+std::vector<TabStop> treatmentAndPatientStops(const GeneralModelVariant& v) {
+  std::vector<TabStop> stops = {{"txtNumGrupos", "Label2", 't'}};
+  for (int i = 0; i < 5; ++i) {
+    stops.push_back({element("txtEffectSize", i), i == 0 ? QStringLiteral("Label10") : QString()});
+    stops.push_back({element("txtNumPacGrupo", i), i == 0 ? QStringLiteral("Label43") : QString()});
+    stops.push_back({element("txtAbandonoGrupo", i + 1), i == 0 ? QStringLiteral("lblAbandonoGrupo") : QString()});
+  }
+  stops.insert(stops.end(), {{"txtMedia(0)", "Label38"},
+                             {"txtSdv(0)", "Label39"},
+                             {"txtCov(1)", "Label35", '1'},
+                             {"txtCov(2)", "Label36", '2'},
+                             {element("txtMedia", v.slopeRow)},
+                             {element("txtSdv", v.slopeRow)},
+                             {element("txtCov", v.slopeDiagonal)},
+                             {"optTipusMatriu(1)"},
+                             {"optTipusMatriu(2)"},
+                             {"chkVariacionPaciente"},
+                             {"txtSdvModel", "Label4"},
+                             {"txtCV", "Label11"},
+                             {"chkCV"}});
+  return stops;
+}
+
+std::vector<TabStop> visitStops(const GeneralModelVariant& v) {
+  std::vector<TabStop> stops = {{"txtNumVisitas", "Label6", 'v'}};
+  if (v.simulatorInterface) stops.insert(stops.end(), {{"optTime(1)"}, {"optTime(2)"}, {"optTime(3)"}});
+  for (int k = 0; k < 10; ++k) {
+    stops.push_back({element("txtVisita", k), k == 0 ? QStringLiteral("Label7") : QString()});
+    stops.push_back({element("txtEfectoMedioVisita", k), k == 0 ? QStringLiteral("Label34") : QString()});
+    // The correlations are hidden in the simulator-interface window.
+    stops.push_back(
+        {element("txtCorrelacion", k), k == 0 && !v.simulatorInterface ? QStringLiteral("Label62") : QString()});
+  }
+  return stops;
+}
+
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const std::vector<TabStop>& stops) {
   markMisreadFields(c);
-  setReadingOrder(c, readingOrder);
-  const bool simulator = c.find(QStringLiteral("txtAlfa")) != nullptr;
-  std::vector<Mnemonic> letters = firstLetters;
-  const std::vector<Mnemonic> shared = {
-      {"chkModelMixte", 'm'},
-      {"Label13", 'p', "txtNumCasos"},
-      {"Label14", 'r', "txtNumReplicas"},
-      {"Label18", 'a', "txtAbanonosGenerales"},
-      {"Label1", 'g', "Mu"},
-      {"Label2", 't', "txtNumGrupos"},
-      {"Label6", 'v', "txtNumVisitas"},
-      {"Label10", 'z', "txtEffectSize(0)"},
-      {"chkVariacionPaciente", 'i'},
-      {"Label35", '1', "txtCov(1)"},
-      {"Label36", '2', "txtCov(2)"},
-      {"optTipusMatriu(1)", 'c'},
-      {"optTipusMatriu(2)"},
-      {"Label7", 0, "txtVisita(0)"},
-      {"Label34", 0, "txtEfectoMedioVisita(0)"},
-      {"Label8", 0, "txtMediaError"},
-      {"Label17", 0, "txtSdvError"},
-      {"Label43", 0, "txtNumPacGrupo(0)"},
-      {"Label38", 0, "txtMedia(0)"},
-      {"Label39", 0, "txtSdv(0)"},
-      {"Label4", 0, "txtSdvModel"},
-      {"Label11", 0, "txtCV"},
-      {"chkCV"},
-      {"chkNumPac"},
-      {"chkEfectosIndependientes"},
-      {"chkAbandonoDefinitivo"},
-      {"optMecanismo(1)"},
-      {"optMecanismo(2)"},
-      {"optMecanismo(3)"},
-      {"lblEfectoAbandono", 0, "txtEfectoAbandono"},
-      {"lblAbandonoGrupo", 0, "txtAbandonoGrupo(1)"},
-      {"lblAbandonoVisita", 0, "txtAbandonoVisita(1)"},
-      {"optFormato(1)", 'x'},
-      {"optFormato(2)"},
-      {"chkGuardarDiseno"},
-      {"lblSemilla", 0, "txtSemilla"},
-  };
-  letters.insert(letters.end(), shared.begin(), shared.end());
-  // The correlations are hidden in the simulator-interface window.
-  if (!simulator) letters.push_back({"Label62", 0, "txtCorrelacion(0)"});
-  letters.insert(letters.end(), lastLetters.begin(), lastLetters.end());
-  for (const char* statusButton : {"cmdGrafico", "cmdResultados", "cmdAbrir", "cmdAbrirCarpeta"})
-    letters.push_back({statusButton});
-  giveMnemonics(c, letters);
+  arrangeKeyboard(c, stops);
   followFormatInFileName(c);
   fitToScreen(window, *window.findChild<QWidget*>(QStringLiteral("content")));
   rememberWindowSize(window);

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "ui/mnemonics.h"
+#include "ui/keyboard_order.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -49,13 +49,20 @@ QVBoxLayout* leftColumn(FormControls& c);
 // treatment and patient frames, then the visits.
 void addColumns(QVBoxLayout* top, FormControls& c, const GeneralModelVariant& v, QVBoxLayout* left);
 
+// The shared regions' controls in the order Tab meets them, with their
+// captions and Alt letters (keyboard_order.h): the run settings and the
+// dropout, the intercept and the error; the data file's name, format and
+// design; the treatments and the patients; the visits.
+std::vector<TabStop> runSettingsStops();
+std::vector<TabStop> dataFileStops();
+std::vector<TabStop> treatmentAndPatientStops(const GeneralModelVariant& v);
+std::vector<TabStop> visitStops(const GeneralModelVariant& v);
+
 // The window's last touches once every control is made: the marks on misread
-// number fields, Tab in the reading order, the Alt letters (the window's
-// first, then the shared regions', then the window's last), the data file's
-// name following its format, and a size that fits the screen (or the one the
-// window had when it was last closed).
-void finishGeneralModelWindow(QWidget& window, FormControls& c, const QStringList& readingOrder,
-                              const std::vector<Mnemonic>& firstLetters, const std::vector<Mnemonic>& lastLetters);
+// number fields, the keyboard from the window's table of stops (Tab order
+// and Alt letters), the data file's name following its format, and a size
+// that fits the screen (or the one the window had when it was last closed).
+void finishGeneralModelWindow(QWidget& window, FormControls& c, const std::vector<TabStop>& stops);
 
 // The general-model run on the window's fields.
 void runGeneralModel(FormControls& c);

@@ -73,24 +73,54 @@ void giveMnemonics(FormControls& c, const std::vector<Mnemonic>& list) {
   for (const QMenuBar* bar : c.form()->findChildren<QMenuBar*>())
     for (const QAction* menu : bar->actions())
       if (const QChar letter = mnemonicOf(menu->text()); !letter.isNull()) taken.insert(letter);
+  struct Target {
+    QLabel* label;
+    QAbstractButton* button;
+    QString caption;  // without marks
+  };
+  std::vector<Target> targets;
   for (const Mnemonic& m : list) {
     QWidget* w = findIn(c, m.control);
     auto* label = qobject_cast<QLabel*>(w);
     auto* button = qobject_cast<QAbstractButton*>(w);
     if (!label && !button) throw std::logic_error(std::string("no caption for a mnemonic: ") + m.control);
     if (label && !m.field) throw std::logic_error(std::string("a caption's mnemonic needs its field: ") + m.control);
-    const QString caption = withoutMnemonic(label ? label->text() : button->text());
-    const qsizetype at = choose(caption, m.letter, taken);
     if (label) label->setBuddy(findIn(c, m.field));
-    if (at < 0) continue;
-    taken.insert(caption[at].toLower());
-    QString marked = caption;
+    targets.push_back({label, button, withoutMnemonic(label ? label->text() : button->text())});
+  }
+  auto mark = [&](const Target& t, qsizetype at) {
+    taken.insert(t.caption[at].toLower());
+    QString marked = t.caption;
     marked.replace(QStringLiteral("&"), QStringLiteral("&&"));
     // Every '&' before the mark's place is now two characters.
-    const qsizetype shift = caption.left(at).count(u'&');
+    const qsizetype shift = t.caption.left(at).count(u'&');
     marked.insert(at + shift, u'&');
-    if (label) label->setText(marked);
-    else button->setText(marked);
+    if (t.label) t.label->setText(marked);
+    else t.button->setText(marked);
+  };
+  // The letters asked for first, each where it is free, so that a control
+  // that takes any letter never takes one that a later control asks for;
+  // then the rest, each the first free letter of its caption.
+  std::vector<bool> marked(list.size(), false);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (!list[i].letter) continue;
+    std::set<QChar> others = taken;
+    const QChar wanted = QChar(list[i].letter).toLower();
+    if (taken.count(wanted)) continue;
+    // Only the wanted letter: every other one counts as taken here.
+    for (char l = 'a'; l <= 'z'; ++l)
+      if (l != wanted) others.insert(QChar(l));
+    for (char l = '0'; l <= '9'; ++l)
+      if (l != wanted) others.insert(QChar(l));
+    const qsizetype at = choose(targets[i].caption, list[i].letter, others);
+    if (at < 0) continue;
+    mark(targets[i], at);
+    marked[i] = true;
+  }
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (marked[i]) continue;
+    const qsizetype at = choose(targets[i].caption, list[i].letter, taken);
+    if (at >= 0) mark(targets[i], at);
   }
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Alt letters for a window's buttons and field captions. Each window lists
-// its controls in order of importance, each with the letter it would like;
-// a control whose letter is taken gets the first free one among the starts of
-// its caption's words, then among its other letters, and none when all are
-// taken, so that no two controls of a window share a letter, nor a control
-// and a menu of the window's menu bar. A caption's
-// letter puts the focus in its field (its buddy).
+// its controls, each with the letter it would like or none: every control
+// gets the letter it asks for where that is free (in the list's order), then
+// each of the others the first free one among the starts of its caption's
+// words, then among its other letters, and none when all are taken, so that
+// no two controls of a window share a letter, nor a control and a menu of
+// the window's menu bar. A caption's letter puts the focus in its field (its
+// buddy), as the caption of a field says it.
 
 #include <QString>
 #include <initializer_list>

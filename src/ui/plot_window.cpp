@@ -1,6 +1,8 @@
 #include "ui/plot_window.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -277,6 +279,7 @@ void PlotWindow::paint(QPainter& p, const QRectF& area) const {
 void PlotWindow::showPainting(Painting painting, const QString& title) {
   painting_ = std::move(painting);
   title_ = title;
+  saved_->clear();
   canvas_->update();
 }
 
@@ -284,6 +287,7 @@ void PlotWindow::showPlot(TrialPlot plot, const QString& title) {
   painting_ = nullptr;
   plot_ = std::move(plot);
   title_ = title;
+  saved_->clear();
   canvas_->update();
 }
 
@@ -291,13 +295,20 @@ void PlotWindow::setMinimumCanvasHeight(int height) { canvas_->setMinimumHeight(
 
 void PlotWindow::setSavePathChooser(SavePathChooser chooser) { savePathChooser() = std::move(chooser); }
 
+void PlotWindow::setSaveName(const QString& path) {
+  const QFileInfo file(path);
+  saveName_ = path.isEmpty() ? QString() : file.dir().filePath(file.completeBaseName());
+}
+
 void PlotWindow::save(bool svg) {
+  auto suffixOf = [](bool vector) { return vector ? QStringLiteral(".svg") : QStringLiteral(".png"); };
   const QString filter = svg ? QStringLiteral("SVG (*.svg)") : QStringLiteral("PNG (*.png)");
-  QString path = savePathChooser()
-                     ? savePathChooser()(this, filter)
-                     : QFileDialog::getSaveFileName(this, QStringLiteral("Guardar gráfico"), QString(), filter);
+  QString path = savePathChooser() ? savePathChooser()(this, filter)
+                                   : QFileDialog::getSaveFileName(
+                                         this, QStringLiteral("Guardar gráfico"),
+                                         saveName_.isEmpty() ? QString() : saveName_ + suffixOf(svg), filter);
   if (path.isEmpty()) return;
-  const QString suffix = svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+  const QString suffix = suffixOf(svg);
   if (!path.endsWith(suffix, Qt::CaseInsensitive)) path += suffix;
   const Painting painting = [this](QPainter& p, const QRectF& a) { paint(p, a); };
   const bool ok = svg ? savePaintingSvg(painting, title_, path) : savePaintingPng(painting, path);

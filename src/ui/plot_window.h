@@ -37,6 +37,9 @@ class PlotWindow final : public QWidget {
   // Any other picture in place of a data plot; saved as it is shown.
   void showPainting(Painting painting, const QString& title);
   const TrialPlot& plot() const { return plot_; }
+  // The name the save buttons propose: path's folder and name with the
+  // picture's extension in place of its own ("…/Potencia.csv" -> "…/Potencia.png").
+  void setSaveName(const QString& path);
   // Below this height the picture scrolls rather than crowd.
   void setMinimumCanvasHeight(int height);
 
@@ -53,6 +56,7 @@ class PlotWindow final : public QWidget {
   TrialPlot plot_;
   Painting painting_;  // empty: plot_ is drawn
   QString title_;
+  QString saveName_;  // without extension; empty: none proposed
   void paint(QPainter& p, const QRectF& area) const;
 };
 

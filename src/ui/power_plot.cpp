@@ -205,8 +205,7 @@ PowerPlot powerPlotOf(const PowerSummary& summary, const std::map<int, std::vect
     EstimateHistogram h;
     h.grupo = c.group;
     h.label = comparisonLabel(summary, c.group);
-    h.measure = summary.analysis.model == AnalysisModel::Mmrm ? QStringLiteral("Diferencia en la última visita")
-                                                              : QStringLiteral("Diferencia de pendientes");
+    h.measure = QString::fromUtf8(analysisModel(summary.analysis.model).estimand->measure);
     h.trueValue = c.trueDifference;
     h.estimates = long(estimates.size());
     if (!estimates.empty()) {

@@ -21,6 +21,7 @@
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
+#include "ui/table_copy.h"
 #include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
@@ -45,7 +46,8 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   summary_->setObjectName(QStringLiteral("txtResumenPotencia"));
   summary_->setReadOnly(true);
   summary_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  summary_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  summary_->setFont(fixedPitchFont());
+  makeCopyable(summary_);
   split->addWidget(summary_);
   plotView_ = new PlotWindow;
   plotView_->setWindowFlags(Qt::Widget);
@@ -56,7 +58,9 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   split->setStretchFactor(1, 1);
   split->setChildrenCollapsible(false);
   layout->addWidget(split);
-  QSize size(960, 740);
+  // As wide as a wide screen lets the histograms be, up to a size that
+  // keeps them readable.
+  QSize size(1280, 740);
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
   resize(size);
@@ -65,15 +69,16 @@ PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resultsPath, char16_t decimal) {
-  // The summary as the batch command prints it, with the window's separator.
-  std::string text = formatPowerSummary(result.summary, char(decimal));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (result.interrupted)
-    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
-  summary_->setPlainText(QString::fromStdString(text));
+  // The summary and the values left out as the batch command prints them,
+  // with the window's separator.
+  summary_->setPlainText(QString::fromStdString(powerStudyText(result, char(decimal))));
   // The whole table in view, however many comparisons it has columns for.
+  // up to half the screen's height, past which the summary scrolls.
   const int lines = int(summary_->document()->blockCount()) + 1;
-  summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8);
+  int high = summary_->fontMetrics().lineSpacing() * lines + 2 * summary_->frameWidth() + 8;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    high = std::min(high, screen->availableGeometry().height() / 2);
+  summary_->setMinimumHeight(high);
   plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
@@ -83,6 +88,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
                                                  .arg(resultsPath)
                                            : QStringLiteral("Potencia: %1").arg(resultsPath);
   const PowerPlot plot = plot_;
+  plotView_->setSaveName(resultsPath);
   plotView_->showPainting([plot, title](QPainter& p, const QRectF& area) { paintPowerPlot(p, area, plot, title); },
                           title);
 }

@@ -1,5 +1,6 @@
 #include "ui/window_frame.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +25,11 @@ QScrollArea* scrolled(QWidget* content) {
   area->setWidget(content);
   // The content's own background shows through.
   area->viewport()->setAutoFillBackground(false);
+  // A field the focus reaches comes into view, by Tab as by an Alt letter or
+  // a failure's message.
+  QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
+    if (now && area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 24, 24);
+  });
   return area;
 }
 

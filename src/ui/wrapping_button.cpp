@@ -1,5 +1,6 @@
 #include "ui/wrapping_button.h"
 
+#include <QPen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
@@ -53,6 +54,21 @@ QSize WrappingButton::minimumSizeHint() const {
 }
 
 void WrappingButton::paintEvent(QPaintEvent* event) {
+  paintCaption(event);
+  // The focus in plain sight, on the default button as on any other: some
+  // styles draw it so faintly over the default button's frame that it is lost.
+  if (hasFocus()) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect inside = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1.5, Qt::DashLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(inside).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
+  }
+}
+
+void WrappingButton::paintCaption(QPaintEvent* event) {
   if (fitsOnOneLine()) {
     QPushButton::paintEvent(event);
     return;

@@ -21,6 +21,7 @@ class WrappingButton final : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void paintCaption(QPaintEvent* event);
   // The button's frame and padding around its contents.
   QSize chrome() const;
   int iconRoom() const;

@@ -172,6 +172,9 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + "1,2,nan,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'nan' no es un número finito en estimacion"},
       {header + "1,2,inf,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "'inf' no es un número finito en estimacion"},
       {header + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,-inf,\r\n", "'-inf' no es un número finito en diferencia_real"},
+      {header + ok2 + "2,2,0.5,0.1,0,5,0.01,0.01,ok,-3,0.5,\r\n",
+       "r.csv, línea 3: gl = 0 no son grados de libertad de una prueba"},
+      {header + "1,2,0.5,0.1,-4.5,5,0.2,0.2,ok,-3,0.5,\r\n", "línea 2: gl = -4.5 no son grados de libertad"},
       {header + "0,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica 0 no existe"},
       {header + "-3,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n", "la réplica -3 no existe"},
       {header + "1,999,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n",
@@ -206,11 +209,14 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what() << "\n  wanted: " << c.message;
     }
   }
+  // A fit without degrees of freedom made no test, and says so with no p.
   std::istringstream lf(std::string(kPowerResultsHeader) +
-                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n");
+                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n"
+                        "2,2,0.5,0.1,0,5,,,no_identificable,-3,0.5,,mmrm,clasicos\n");
   const auto rows = readPowerResults(lf);
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].status, FitStatus::Boundary);
+  EXPECT_EQ(rows[1].df, 0);
 }
 
 PowerResultRow row(long replicate, int group, double estimate, double se, double p,
@@ -249,6 +255,53 @@ TEST(PowerSummary, CountsPowerBiasAndCoverage) {
   const std::string table = formatPowerSummary(s);
   EXPECT_NE(table.find("\najustes no identificables                        1\n"), std::string::npos) << table;
   EXPECT_NE(table.find("0.7500"), std::string::npos) << table;
+}
+
+TEST(PowerSummary, EveryFigureHasOneDenominator) {
+  // A fit with estimates but no df and no p (no test made), and one with a
+  // p but no standard error: neither counts in any figure, so the power,
+  // the mean, the spread, the mean SE and the coverage are of the same two
+  // fits.
+  std::vector<PowerResultRow> rows = {row(1, 2, 0.5, 0.5, 0.3), row(2, 2, 1.5, 0.5, 0.01),
+                                      row(3, 2, 9.0, 0.5, NAN, FitStatus::NotIdentifiable),
+                                      row(4, 2, 7.0, NAN, 0.02, FitStatus::Boundary)};
+  rows[2].df = 0;
+  const double truth[] = {1.0};
+  const ComparisonSummary c = summarizePower(rows, 0.05, truth).comparisons[0];
+  EXPECT_EQ(c.replicates, 4);
+  EXPECT_EQ(c.tested, 2);
+  EXPECT_DOUBLE_EQ(c.power, 0.5);
+  EXPECT_DOUBLE_EQ(c.meanEstimate, 1.0);
+  EXPECT_DOUBLE_EQ(c.sdEstimates, std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(c.meanStandardError, 0.5);
+  EXPECT_DOUBLE_EQ(c.coverage, 1.0);
+}
+
+TEST(PowerSummary, WilsonsIntervalIsRsAndHoldsItsEstimate) {
+  // Rejections of fits; R's prop.test(x, n, correct = FALSE)$conf.int.
+  const struct {
+    int rejections, fits;
+    double low, high;
+  } cases[] = {
+      {3, 4, 0.300641842582402, 0.954412739190299},
+      {0, 5, 0, 0.434482464783175},
+      {5, 5, 0.565517535216825, 1},
+      {41, 195, 0.158939518278322, 0.27276853360286},
+  };
+  for (const auto& k : cases) {
+    std::vector<PowerResultRow> rows;
+    for (int i = 1; i <= k.fits; ++i) rows.push_back(row(i, 2, 1.0, 0.5, i <= k.rejections ? 0.01 : 0.5));
+    const ComparisonSummary c = summarizePower(rows, 0.05, {}).comparisons[0];
+    EXPECT_NEAR(c.powerLow, k.low, 1e-12) << k.rejections << "/" << k.fits;
+    EXPECT_NEAR(c.powerHigh, k.high, 1e-12) << k.rejections << "/" << k.fits;
+    // At 0 and 1 the bound is the estimate, exactly.
+    if (k.rejections == 0) {
+      EXPECT_EQ(c.powerLow, 0.0);
+    }
+    if (k.rejections == k.fits) {
+      EXPECT_EQ(c.powerHigh, 1.0);
+    }
+  }
 }
 
 TEST(PowerSummary, TheRowsCarryTheirTruth) {

@@ -85,7 +85,16 @@ TEST(DesignBatch, AStudyGivenNoSeedIsRepeatedFromTheDesignBesideItsResults) {
   const auto r2 = runLote({"potencia", "--diseno", "Potencia.csv.diseno"}, again.path());
   ASSERT_EQ(r2.status, 0) << r2.err;
   EXPECT_EQ(r2.out, r1.out);
-  EXPECT_EQ(r2.err, "");  // its seed is the design's
+  // Its seed is the design's; the files it writes are named by the design,
+  // and said with their whole paths.
+  const std::string folder = fs::absolute(again.path()).lexically_normal().string();
+  EXPECT_EQ(r2.err, "simensayo-lote: escribe el fichero de datos (txtBaseDatos): " + folder +
+                        "/Simulacion.txt (del diseño)\n"
+                        "simensayo-lote: escribe el fichero de resultados (txtResultados): " +
+                        folder +
+                        "/Potencia.csv (del diseño)\n"
+                        "simensayo-lote: escribe el diseño que el estudio deja junto a su fichero de resultados: " +
+                        folder + "/Potencia.csv.diseno (del diseño)\n");
   EXPECT_EQ(filesOf(again.path()), filesOf(first.path()));
 
   // The same seed on the command line is the same study; another is another.
@@ -153,11 +162,11 @@ TEST(DesignBatch, ADesignThatCannotBeTakenStopsTheCommandBeforeAnyFile) {
        1,
        "Se ha producido el error: No se ha encontrado la ruta de acceso: 'no-hay/carpeta.diseno'"},
       {{"modelo-general", "--guardar-diseno", "Simulacion.txt"},
-       1,
-       "--guardar-diseno no puede escribir en el fichero de txtBaseDatos"},
+       2,
+       "--guardar-diseno: 'Simulacion.txt' es el fichero de datos (txtBaseDatos)"},
       {{"potencia", "txtResultados=r.csv", "--guardar-diseno=r.csv"},
-       1,
-       "--guardar-diseno no puede escribir en el fichero de txtResultados"},
+       2,
+       "--guardar-diseno: 'r.csv' es el fichero de resultados (txtResultados)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());

@@ -82,11 +82,11 @@ TEST(PowerSummaryBatch, ShardsPrintTheWholeStudysSummary) {
   EXPECT_EQ(shards.status, 0) << shards.err;
   EXPECT_EQ(shards.out, whole.out);
 
-  EXPECT_NE(whole.out.find("40 réplicas, nivel 0.05"), std::string::npos) << whole.out;
+  EXPECT_NE(whole.out.find("40 réplicas, nivel 0,05"), std::string::npos) << whole.out;
   EXPECT_NE(whole.out.find("grupo 3 - 1"), std::string::npos);
   EXPECT_NE(whole.out.find("F pendientes"), std::string::npos);
   // True differences 0.5 / 2 and 1 / 2; four fits did not converge.
-  EXPECT_NE(whole.out.find("diferencia de pendientes real                 0.25             0.5"), std::string::npos)
+  EXPECT_NE(whole.out.find("diferencia de pendientes real                 0,25             0,5"), std::string::npos)
       << whole.out;
   EXPECT_NE(whole.out.find("ajustes sin convergencia                         4               4"), std::string::npos)
       << whole.out;
@@ -140,7 +140,7 @@ TEST(PowerSummaryBatch, AResultsFileCarriesItsTruth) {
                               "txtNumCasos=20", "txtNumVisitas=4", "txtEffectSize(1)=0,5"},
                              dir.path());
   ASSERT_EQ(study.status, 0) << study.err;
-  EXPECT_NE(study.out.find("diferencia de pendientes real                  0.5"), std::string::npos) << study.out;
+  EXPECT_NE(study.out.find("diferencia de pendientes real                  0,5"), std::string::npos) << study.out;
   // Alone, the file gives the study's own summary: not the window's default truth.
   const auto alone = runLote({"resumen-potencia", "Potencia.csv"}, dir.path());
   EXPECT_EQ(alone.status, 0) << alone.err;
@@ -170,7 +170,7 @@ TEST(PowerSummaryBatch, WithoutMixedTermsTheTrueSlopeDifferenceIsZero) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_GT(std::stod(r.out.substr(r.out.find_first_not_of(' ', at + 22))), 0.8) << r.out;
   EXPECT_NE(readFile(dir / "Potencia.csv").find(",frontera,"), std::string::npos);
-  const auto again = runLote({"resumen-potencia", "chkModelMixte=0", "Potencia.csv"}, dir.path());
+  const auto again = runLote({"resumen-potencia", "--decimal", ".", "chkModelMixte=0", "Potencia.csv"}, dir.path());
   EXPECT_EQ(again.out, summaryOf(r.out));
 }
 
@@ -201,6 +201,14 @@ TEST(PowerSummaryBatch, ShardsOfDifferentFilesAreRefusedAndMissingReplicatesName
             "simensayo-lote: aviso: vacio.csv no tiene ninguna fila\n"
             "simensayo-lote: aviso: faltan las réplicas 5-8\n");
 
+  // Nothing but headers: no summary of 0 replicates, a failure.
+  const auto empty = runLote({"resumen-potencia", "vacio.csv"}, dir.path());
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_NE(empty.err.find("el fichero de resultados vacio.csv no tiene ninguna fila: no hay réplicas que resumir"),
+            std::string::npos)
+      << empty.err;
+
   const auto groups = runLote({"resumen-potencia", "a.csv", "dos.csv"}, dir.path());
   EXPECT_EQ(groups.status, 1);
   EXPECT_EQ(groups.out, "");
@@ -225,7 +233,7 @@ TEST(PowerSummaryBatch, FilesOfBeforeTheTruthTakeItFromTheTexts) {
             "simensayo-lote: aviso: un fichero sin diferencia_real toma la diferencia real de los textos de la "
             "ventana\n");
   const auto given = runLote({"resumen-potencia", "txtEffectSize(1)=0,5", "viejo.csv"}, dir.path());
-  EXPECT_NE(given.out.find("diferencia de pendientes real                  0.5\n"), std::string::npos) << given.out;
+  EXPECT_NE(given.out.find("diferencia de pendientes real                  0,5\n"), std::string::npos) << given.out;
   EXPECT_EQ(given.warnings, "");
 }
 
@@ -318,7 +326,7 @@ TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
   const auto fromDesigns = runLote({"resumen-potencia", "b.csv", "a.csv"}, dir.path());
   EXPECT_EQ(fromDesigns.status, 0) << fromDesigns.err;
   EXPECT_EQ(fromDesigns.out, summaryOf(whole.out));
-  EXPECT_NE(fromDesigns.out.find("10 réplicas, nivel 0.1"), std::string::npos) << fromDesigns.out;
+  EXPECT_NE(fromDesigns.out.find("10 réplicas, nivel 0,1"), std::string::npos) << fromDesigns.out;
   EXPECT_NE(fromDesigns.out.find("no prueba su efecto del tratamiento"), std::string::npos) << fromDesigns.out;
   EXPECT_EQ(fromDesigns.err, "simensayo-lote: textos del resumen: b.csv.diseno\n");
   EXPECT_EQ(fromDesigns.warnings, "");
@@ -326,7 +334,7 @@ TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
   // The command line's texts go over the designs'.
   const auto over = runLote({"resumen-potencia", "txtNivel=0,2", "a.csv", "b.csv"}, dir.path());
   EXPECT_EQ(over.status, 0) << over.err;
-  EXPECT_NE(over.out.find("10 réplicas, nivel 0.2"), std::string::npos) << over.out;
+  EXPECT_NE(over.out.find("10 réplicas, nivel 0,2"), std::string::npos) << over.out;
   EXPECT_NE(over.out.find("no prueba su efecto del tratamiento"), std::string::npos) << over.out;
   EXPECT_EQ(over.err, "simensayo-lote: textos del resumen: la línea de órdenes (txtNivel), sobre a.csv.diseno\n");
 
@@ -341,11 +349,44 @@ TEST(PowerSummaryBatch, TheDesignsBesideTheShardsGiveTheTexts) {
   std::filesystem::remove(dir / "a.csv.diseno");
   const auto none = runLote({"resumen-potencia", "a.csv", "b.csv"}, dir.path());
   EXPECT_EQ(none.status, 0) << none.err;
-  EXPECT_NE(none.out.find("10 réplicas, nivel 0.05"), std::string::npos) << none.out;
+  EXPECT_NE(none.out.find("10 réplicas, nivel 0,05"), std::string::npos) << none.out;
   EXPECT_EQ(none.out.find("no prueba su efecto del tratamiento"), std::string::npos) << none.out;
   EXPECT_EQ(none.err,
             "simensayo-lote: textos del resumen: los valores por defecto de la ventana; ningún fichero de "
             "resultados tiene su diseño al lado\n");
+}
+
+// A design is read with the options it was written with: a study of
+// formula 3 under a decimal point, whose shifts are read regionally, is
+// summed from its own file and its shards, whatever the summary's separator.
+TEST(PowerSummaryBatch, ADesignOfAPointDecimalStudyIsReadWithItsOwnSeparator) {
+  TempDir dir;
+  const std::vector<std::string> study = {"potencia",
+                                          "--decimal",
+                                          ".",
+                                          "--semilla",
+                                          "5",
+                                          "--sin-datos",
+                                          "chkModelMixte=0",
+                                          "txtNumGrupos=2",
+                                          "txtNumCasos=10",
+                                          "txtNumReplicas=6",
+                                          "txtNivel=0,1",
+                                          "txtEffectSize(1)=0.5",
+                                          "optAnalisis(2)=1"};
+  const auto whole = runLote(study, dir.path());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  runShard(dir, study, "a.csv", "1-3");
+  runShard(dir, study, "b.csv", "4-6");
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"resumen-potencia", "Potencia.csv"},
+           {"resumen-potencia", "--decimal", ",", "Potencia.csv"},
+           {"resumen-potencia", "a.csv", "b.csv"},
+       }) {
+    const auto r = runLote(words, dir.path());
+    EXPECT_EQ(r.status, 0) << words.back() << ": " << r.err;
+    EXPECT_NE(r.out.find("6 réplicas"), std::string::npos) << r.out;
+  }
 }
 
 TEST(PowerSummaryBatch, ShardsWhoseDesignsDifferAreRefusedNamingBoth) {

@@ -73,6 +73,11 @@ TEST(RunWarnings, StrictIsAUsageErrorBeforeAnyFileIsTouched) {
   const std::vector<std::vector<std::string>> cases = {
       {"modelo-general", "--estricto", "Mu=8.34"},
       {"potencia", "--estricto", "txtNivel=0.05"},
+      // The between-patient means and sds of formula 1.
+      {"potencia", "--estricto", "txtSdv(0)=0.5"},
+      {"potencia", "--estricto", "txtSdv(2)=0.5"},
+      {"potencia", "--estricto", "txtMedia(0)=0.5"},
+      {"modelo-general", "--estricto", "txtMedia(2)=0.5"},
       {"carga-viral", "--estricto", "--decimal", ".", "txtNumReplicas=1"},
   };
   for (const auto& words : cases) {

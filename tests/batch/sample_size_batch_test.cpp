@@ -50,10 +50,11 @@ TEST(SampleSizeBatch, WritesTheCurveAndItsDesignWhichRepeatIt) {
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0],
             "tamano,grupo,replicas,potencia,error_estandar_mc,ic_inferior,ic_superior,potencia_analitica,"
-            "potencia_global");
+            "potencia_global,tamanos,potencia_analitica_global,ajustes");
   EXPECT_EQ(lines[1].substr(0, 10), "10,2,60,0.");
+  EXPECT_TRUE(lines[1].ends_with(",10;10,") || lines[1].find(",10;10,0.") != std::string::npos) << lines[1];
   // The table, then the answer, with the run's separator.
-  EXPECT_NE(r.out.find("Tamaño  Grupo  Réplicas  Potencia"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Tamaño  Grupo  Réplicas  Ajustes  Potencia"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Tamaño mínimo para una potencia de 0,8: "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" pacientes por grupo (potencia 0,"), std::string::npos) << r.out;
 
@@ -86,6 +87,44 @@ TEST(SampleSizeBatch, ReportsTheValuesLeftOutAtTheAnswersSize) {
   EXPECT_NE(r.out.find("Abandonan en la visita (% de los que seguían en la anterior):", at), std::string::npos);
 }
 
+// Where the answer is a size below the largest, the report is of the
+// answer's replicates: the same as a curve of that size alone (its
+// replicates are the same, by common random numbers), not the largest's.
+TEST(SampleSizeBatch, TheReportIsOfTheAnswersSize) {
+  TempDir dir;
+  const std::vector<std::string> design =
+      with(kCurve, {"txtAbanonosGenerales=30", "txtTamanos=10; 80", "txtNumReplicas=40"});
+  const auto r = runLote(design, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string found = "Tamaño mínimo para una potencia de 0,8: ";
+  const size_t at = r.out.find(found);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const int n = std::stoi(r.out.substr(at + found.size()));
+  ASSERT_LT(n, 80) << r.out;
+  const auto alone = runLote(with(design, {"txtTamanos=" + std::to_string(n)}), dir.path());
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string header = "\nCon " + std::to_string(n) + " pacientes por grupo:\n";
+  ASSERT_NE(r.out.find(header), std::string::npos) << r.out;
+  ASSERT_NE(alone.out.find(header), std::string::npos) << alone.out;
+  EXPECT_EQ(r.out.substr(r.out.find(header)), alone.out.substr(alone.out.find(header)));
+}
+
+// Unequal groups: the answer and the report name every group's size, and
+// so does the curve's file.
+TEST(SampleSizeBatch, UnequalGroupsNameEveryGroupsSize) {
+  TempDir dir;
+  const auto r =
+      runLote(with(kCurve, {"chkNumPac=0", "txtNumPacGrupo(0)=10", "txtNumPacGrupo(1)=20", "txtAbanonosGenerales=10",
+                            "txtTamanos=10; 80", "txtNumReplicas=30", "txtPotenciaObjetivo=0,999"}),
+              dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nCon 80 pacientes en el primer grupo (80 y 160):\nValores que faltan"), std::string::npos)
+      << r.out;
+  const std::vector<std::string> lines = crlfLines(readFile(dir / "curva.csv"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find(",80;160,"), std::string::npos) << lines[2];
+}
+
 // A curve whose fits all fail (one visit: no slope to fit) says so and
 // exits 1, as a study does; its file keeps the rows of its sizes.
 TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
@@ -100,7 +139,7 @@ TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   EXPECT_EQ(r.out.find("Ningún tamaño"), std::string::npos) << r.out;
   const std::vector<std::string> lines = crlfLines(readFile(dir / "curva.csv"));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "5,2,20,,,,,,");
+  EXPECT_EQ(lines[1], "5,2,20,,,,,,,5;5,,0");
   EXPECT_FALSE(std::filesystem::exists(dir / "resumen.csv"));
 }
 
@@ -149,12 +188,13 @@ TEST(SampleSizeBatch, WordsItDoesNotTake) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv")) << c.says;
   }
-  // A design that would overwrite the curve is a failure of the run (as
-  // potencia's over its results file).
+  // A design that would overwrite the curve is a usage error (as potencia's
+  // over its results file).
   TempDir dir;
   const auto r = runLote(with(kCurve, {"--guardar-diseno", "curva.csv"}), dir.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--guardar-diseno no puede escribir en el fichero de txtCurva"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--guardar-diseno: 'curva.csv' es el fichero de la curva (txtCurva)"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "curva.csv"));
 }
 

@@ -133,7 +133,20 @@ TEST(DesignFile, ALineThatCannotBeTakenIsRefusedWithItsNumber) {
       {"quote inside quotes", f2 + "Mu=\"8\"34\"\n", 2, "una comilla dentro del texto"},
       {"unknown escape", f2 + "Mu=\"8\\q\"\n", 2, "secuencia desconocida '\\q'"},
       {"short hex escape", f2 + "Mu=\"\\x4\"\n", 2, "\\x necesita 2 cifras hexadecimales"},
+      {"a later version", "SimEnsayo 99.0 diseño Form2\nMu=1\n", 1,
+       "este diseño lo escribió la versión 99.0, posterior a esta (1.0)"},
+      {"a later minor version", "SimEnsayo 1.0.1 (3f2a9c1d0b7e) diseño Form2\n", 1, "la versión 1.0.1, posterior"},
+      {"no version number", "SimEnsayo uno diseño Form2\n", 1, "'uno' no es una versión de SimEnsayo"},
+      {"two analyses", f2 + "optAnalisis(1)=1\n# MMRM\noptAnalisis(2)=1\n", 4,
+       "las opciones de optAnalisis eligen dos a la vez (también la línea 2)"},
+      {"no analysis", f2 + "optAnalisis(1)=0\noptAnalisis(2)=0\nMu=1\n", 3, "ninguna opción de optAnalisis vale 1"},
+      {"no analysis by leaving the default out", f2 + "optAnalisis(1)=0\n", 2, "ninguna opción de optAnalisis"},
+      {"two df rules", f2 + "optGradosLibertad(3)=1\noptGradosLibertad(2)=1\n", 3, "optGradosLibertad eligen dos"},
   };
+  // One option of a group chosen, however the others are written, reads.
+  for (const char* fine : {"optAnalisis(1)=0\noptAnalisis(2)=1\n", "optAnalisis(2)=1\noptAnalisis(1)=0\n",
+                           "optAnalisis(2)=1\n", "optAnalisis(2)=0\n"})
+    EXPECT_NO_THROW(readDesign(f2 + fine, powerTable())) << fine;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {

@@ -5,18 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/text.h"
+#include "general_model/general_model_binding.h"
+#include "general_model/run.h"
 #include "general_model/window_controls.h"
 #include "notes/shared_patients.h"
 #include "notes/text_readings.h"
 #include "power/power_study.h"
 #include "scripts/window_controls.h"
+#include "support/fakes.h"
 #include "viral_load/window_controls.h"
 
 namespace simensayo {
 namespace {
+
+using testing::FakeEnvironment;
 
 constexpr RegionalSettings kComma = RegionalSettings::withDecimal(u',');
 constexpr RegionalSettings kPoint = RegionalSettings::withDecimal(u'.');
@@ -215,6 +221,29 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
        kComma,
        {{u"optTipusMatriu(1)", u"1"}, {u"txtSdv(1)", u"0.821"}},
        {"txtSdv(1)=0.821 se lee como 821 (la coma es el separador decimal)"}},
+      // The random effects' means and sds move and scale the effects under
+      // formula 1, whichever kind the matrix is.
+      {"the random effects' means and sds",
+       &form2Table,
+       RunKind::GeneralModel,
+       kComma,
+       {{u"txtSdv(0)", u"0.5"}, {u"txtSdv(2)", u"0.5"}, {u"txtMedia(0)", u"0.5"}, {u"txtMedia(2)", u"0.5"}},
+       {"txtMedia(0)=0.5 se lee como 5 (la coma es el separador decimal)",
+        "txtSdv(0)=0.5 se lee como 5 (la coma es el separador decimal)",
+        "txtMedia(2)=0.5 se lee como 5 (la coma es el separador decimal)",
+        "txtSdv(2)=0.5 se lee como 5 (la coma es el separador decimal)"}},
+      {"no random effects under formula 2",
+       &form2Table,
+       RunKind::Power,
+       kComma,
+       {{u"chkVariacionPaciente", u"0"}, {u"txtSdv(0)", u"0.5"}, {u"txtMedia(2)", u"0.5"}},
+       {}},
+      {"the fit takes every visit's time under formula 3",
+       &powerTable,
+       RunKind::Power,
+       kComma,
+       {{u"chkModelMixte", u"0"}, {u"txtVisita(2)", u"0.5"}},
+       {"txtVisita(2)=0.5 se lee como 5 (la coma es el separador decimal)"}},
       {"the power study's level",
        &powerTable,
        RunKind::Power,
@@ -270,6 +299,101 @@ TEST(ReadingNotes, EachFieldIsJudgedByTheReadingItsRunMakes) {
     }
     EXPECT_EQ(linesOf(w, c.run, c.regional), c.notes);
   }
+}
+
+// Whatever a run reads is judged: a field whose text, made unreadable,
+// fails the run naming it has a note of its own for that run, under each
+// formula, matrix kind and mechanism.
+TEST(ReadingNotes, EveryFieldWhoseTextFailsTheRunIsJudged) {
+  using Boxes = std::vector<std::pair<const char16_t*, int>>;
+  const Boxes designs[] = {
+      {},
+      {{u"optTipusMatriu(1)", 1}},
+      {{u"chkVariacionPaciente", 0}},
+      {{u"chkVariacionPaciente", 0}, {u"chkCV", 1}},
+      {{u"chkModelMixte", 0}},
+      {{u"chkAbandonoDefinitivo", 1}, {u"optMecanismo(2)", 1}},
+  };
+  struct Run {
+    const WindowTable& (*table)();
+    RunKind kind;
+  };
+  const Run runs[] = {
+      {&form2Table, RunKind::GeneralModel}, {&form3Table, RunKind::GeneralModel}, {&powerTable, RunKind::Power}};
+  for (const Run& run : runs) {
+    int failures = 0;
+    for (const Boxes& boxes : designs) {
+      WindowState base(run.table());
+      base.setText(u"txtNumGrupos", u"2");
+      base.setText(u"txtNumReplicas", u"2");
+      for (const auto& [box, state] : boxes)
+        if (base.has(box)) base.setState(box, state);
+      for (const ControlSpec& c : base.table().controls) {
+        if (c.kind != ControlKind::Text) continue;
+        WindowState w = base;
+        w.setText(c.name, u"1e400");
+        bool named = false;
+        FakeEnvironment f;
+        RunEnvironment env = f.env();
+        if (run.kind == RunKind::Power) {
+          PowerStudyOptions options;
+          options.writeDataFile = false;
+          PowerStudyResult result;
+          runPowerStudy(w, env, options, result);
+        } else {
+          mSimularModelGeneral(bindGeneralModel(w), env);
+        }
+        named = f.screen.failedControls == std::vector<Text>{Text(c.name)};
+        if (!named) continue;
+        ++failures;
+        const std::vector<FieldReading> read = fieldReadings(w, run.kind);
+        EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const FieldReading& r) { return r.control == c.name; }))
+            << toUtf8(Text(c.name)) << " fails the run of " << toUtf8(Text(base.table().name)) << " unjudged";
+      }
+    }
+    EXPECT_GT(failures, 60);  // the check saw the fields fail
+  }
+}
+
+// Every decimal field a study reads is flagged when typed with a point: a
+// field whose "0.5" gives the study another outcome than "0,5" has a
+// misread note (which --estricto refuses), under each formula.
+TEST(ReadingNotes, EveryFieldWhosePointChangesTheStudyIsFlagged) {
+  using Boxes = std::vector<std::pair<const char16_t*, int>>;
+  const Boxes designs[] = {{}, {{u"chkVariacionPaciente", 0}}, {{u"chkModelMixte", 0}}};
+  auto outcome = [](WindowState w) {
+    FakeEnvironment f;
+    RunEnvironment env = f.env();
+    PowerStudyOptions options;
+    options.writeDataFile = false;
+    PowerStudyResult result;
+    runPowerStudy(w, env, options, result);
+    std::string all;
+    for (const Text& m : f.screen.messages) all += toUtf8(m) + "\n";
+    // The files' bytes, whatever their names.
+    for (const auto& named : f.files.files) all += named.second;
+    return all;
+  };
+  int changed = 0;
+  for (const Boxes& boxes : designs) {
+    WindowState base(powerTable());
+    base.setText(u"txtNumGrupos", u"2");
+    base.setText(u"txtNumReplicas", u"2");
+    for (const auto& [box, state] : boxes) base.setState(box, state);
+    for (const ControlSpec& c : base.table().controls) {
+      if (c.kind != ControlKind::Text) continue;
+      WindowState point = base, comma = base;
+      point.setText(c.name, u"0.5");
+      comma.setText(c.name, u"0,5");
+      if (outcome(point) == outcome(comma)) continue;
+      ++changed;
+      const std::vector<ReadingNote> notes = readingNotes(point, RunKind::Power, kComma);
+      EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                              [&](const ReadingNote& n) { return n.misread && n.control == c.name; }))
+          << toUtf8(Text(c.name)) << "=0.5 changes the study unflagged";
+    }
+  }
+  EXPECT_GT(changed, 10);  // the check saw the point matter
 }
 
 TEST(ReadingNotes, AWindowWithTwoRunsJudgesAFieldOncePerReading) {

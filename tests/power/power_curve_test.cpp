@@ -125,6 +125,63 @@ TEST(PowerCurve, SaysWhenTheSmallestSizeOrNoneReachesTheTarget) {
   EXPECT_EQ(curve.answer.size, 40);
 }
 
+TEST(PowerCurve, APowerAtTheTargetReachesIt) {
+  ComparisonSummary test;
+  test.tested = 5;
+  test.rejections = 4;
+  test.power = 4.0 / 5.0;
+  EXPECT_TRUE(reaches(test, 0.8));
+  EXPECT_FALSE(reaches(test, std::nextafter(0.8, 1.0)));
+  test.tested = 0;  // no fit counted: no power, however it reads
+  EXPECT_FALSE(reaches(test, 0.8));
+}
+
+// Three groups: group 2 has no effect, group 3 a large one. The F test
+// reaches the target at the smallest size, where group 2's comparison
+// stays at the level: the search follows the F test.
+TEST(PowerCurve, WithThreeGroupsTheSearchFollowsTheFTest) {
+  CurveSetup setup =
+      setupOf({{u"txtNumGrupos", u"3"}, {u"txtEffectSize(1)", u"0"}, {u"txtEffectSize(2)", u"1"}}, {20, 40}, 60);
+  PowerCurve curve;
+  drawPowerCurve(setup, nullptr, curve);
+  EXPECT_EQ(curve.answer.kind, CurveAnswerKind::SmallestReaches);
+  const CurvePoint& p = curve.points.at(0);
+  EXPECT_EQ(p.global.group, 0);
+  EXPECT_GE(p.global.power, 0.8);
+  EXPECT_LT(p.summary.comparisons.at(0).power, 0.3);
+  // Its closed form is the noncentral F's, near the simulated one.
+  EXPECT_NEAR(p.closedFormGlobal, p.global.power, 0.05);
+  EXPECT_GT(p.closedFormGlobal, p.closedForm.at(1) - 1e-9);
+}
+
+// Five groups, dropout in the fifth alone: its lines go missing, the others'
+// do not, and the closed form counts it (the fifth comparison's power is
+// below the fourth's, whose group keeps every visit, at the same effect).
+TEST(PowerCurve, TheFifthGroupsDropoutIsApplied) {
+  CurveSetup setup = setupOf({{u"txtNumGrupos", u"5"},
+                              {u"txtEffectSize(1)", u"0,5"},
+                              {u"txtEffectSize(2)", u"0,5"},
+                              {u"txtEffectSize(3)", u"0,5"},
+                              {u"txtEffectSize(4)", u"0,5"},
+                              {u"txtAbandonoGrupo(5)", u"40"}},
+                             {12}, 20);
+  setup.target = 0.99;
+  PowerCurve curve;
+  drawPowerCurve(setup, nullptr, curve);
+  const CurvePoint& p = curve.points.at(0);
+  for (int g = 1; g <= 4; ++g)
+    for (int v = 1; v <= 6; ++v) EXPECT_EQ(p.missing.missing[g - 1][v - 1], 0) << g << " " << v;
+  int64_t missing = 0, lines = 0;
+  for (int v = 1; v <= 6; ++v) {
+    missing += p.missing.missing[4][v - 1];
+    lines += p.missing.lines[4][v - 1];
+  }
+  EXPECT_NEAR(double(missing) / double(lines), 0.4, 0.1);
+  ASSERT_EQ(p.closedForm.size(), 4u);
+  EXPECT_LT(p.closedForm[3], p.closedForm[2] - 0.01);
+  EXPECT_DOUBLE_EQ(p.closedForm[0], p.closedForm[2]);
+}
+
 // The Monte Carlo check in small: the simulated power at each size within 3
 // of its Monte Carlo standard errors of the closed form (tools/
 // power_curve_check.sh runs the large one).

@@ -81,6 +81,8 @@ TEST(SampleSizes, UnequalGroupsKeepTheirRatioToTheFirst) {
   EXPECT_EQ(groupSizesAt(unequal, 3, 60), (std::vector<int>{60, 90, 14}));
   EXPECT_EQ(groupSizesAt(unequal, 3, 3), (std::vector<int>{3, 4, 1}));
   EXPECT_EQ(groupSizesAt({false, {10, 0}}, 2, 20), (std::vector<int>{20, 1}));
+  // 10 : 15 at 21: 31.5, to the even 32.
+  EXPECT_EQ(groupSizesAt({false, {10, 15}}, 2, 21), (std::vector<int>{21, 32}));
 }
 
 TEST(SampleSizes, AGroupBeyondTheCountOrWithoutAFirstGroupFails) {

@@ -72,9 +72,9 @@ TEST(ScriptsBatch, LongOutputTextsArePrintedExactly) {
        "txtParTrat(2)=-1234567\ntxtParTrat(3)=1.234568E+07\ntxtParTrat(4)=3.333333E-07\n"
        "txtParTrat(5)=7,250000\n"},
       {".",
-       {"txtParTrat(3)=una pendiente anterior, bastante larga", "txtParTrat(4)=7,250000"},
+       {"txtParTrat(3)=-0,00000000000000000000001234567890123456789", "txtParTrat(4)=7,250000"},
        "txtAlfa=18\ntxtFijaVisita=3\ntxtParTrat(1)=0\ntxtParTrat(2)=1\n"
-       "txtParTrat(3)=una pendiente anterior, bastante larga\ntxtParTrat(4)=7,250000\n"
+       "txtParTrat(3)=-0,00000000000000000000001234567890123456789\ntxtParTrat(4)=7,250000\n"
        "txtParTrat(5)=0\n"},
   };
   for (const Case& c : cases) {
@@ -110,6 +110,33 @@ TEST(ScriptsBatch, TenVisitsWriteTwoFilesAndKeepTheEarlierIterationFile) {
   EXPECT_EQ(readFile(dir / "FuncioInicialitzacio.vbs"), fixture("FuncioInicialitzacio.vbs"));
   EXPECT_EQ(readFile(dir / "FuncioIteracio.vbs"), "copia anterior\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "FuncioTempsSalt.vbs"));
+}
+
+// Code in a field fails with the field named, even under --estricto and from a
+// design file, and no script is written.
+TEST(ScriptsBatch, CodeInAFieldIsRefusedNamingIt) {
+  TempDir dir;
+  auto typed = runLote({"scripts", "--decimal", ",", "Mu=8,34\nWScript.Echo 1"}, dir.path());
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.out, "");
+  EXPECT_EQ(typed.err,
+            "Se ha producido un error: No coinciden los tipos: Mu no es un número, y en los scripts ese texto "
+            "sería código: solo se admite un número\n");
+  auto strict = runLote({"scripts", "--estricto", "txtSdv(0)=0 : Run \"x\""}, dir.path());
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_NE(strict.err.find("txtSdv(0) no es un número"), std::string::npos) << strict.err;
+  for (const char* name : kNames) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+
+  ASSERT_EQ(runLote({"scripts", "--guardar-diseno", "d.diseno", "txtPath=no/"}, dir.path()).status, 1);
+  std::string design = readFile(dir / "d.diseno");
+  const size_t mu = design.find("\r\nMu=18\r\n");
+  ASSERT_NE(mu, std::string::npos);
+  design.replace(mu, 9, "\r\nMu=18 : Run \"x\"\r\n");
+  testing::writeFile(dir / "d.diseno", design);
+  auto fromDesign = runLote({"scripts", "--diseno", "d.diseno", "txtPath="}, dir.path());
+  EXPECT_EQ(fromDesign.status, 1);
+  EXPECT_NE(fromDesign.err.find("Mu no es un número"), std::string::npos) << fromDesign.err;
+  for (const char* name : kNames) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(ScriptsBatch, AMissingFolderFailsBeforeAnyFile) {

@@ -129,7 +129,7 @@ TEST(Scripts, ThePrefixIsGluedToTheFileNamesAsTyped) {
 TEST(Scripts, TypedTextsReachTheScriptsWithOnlyTheirFirstCommaTurned) {
   ScriptsCommand c;
   c.window.setText(u"Mu", u"8,34");
-  c.window.setText(u"txtSdv(0)", u"0,5,1");
+  c.window.setText(u"txtSdv(0)", u"0,5");
   c.window.setText(u"txtSdv(1)", u" 1,25 ");
   c.window.setText(u"txtSdvError", u"2,5");
   c.window.setText(u"txtVisita(1)", u"2");
@@ -139,13 +139,59 @@ TEST(Scripts, TypedTextsReachTheScriptsWithOnlyTheirFirstCommaTurned) {
   EXPECT_EQ(c.fx.outputs.fields[u"txtFijaVisita"], u"1,5");
   EXPECT_EQ(c.fx.outputs.fields[u"txtParTrat(2)"], u"0,5");
   std::vector<std::string> init = c.lines(kInicialitzacioFile);
-  EXPECT_EQ(init[12], "CurrentEntity.SetAttributeValue \"b0\", Simulator.GetNormal(0,0.5,1)");
+  EXPECT_EQ(init[12], "CurrentEntity.SetAttributeValue \"b0\", Simulator.GetNormal(0,0.5)");
   EXPECT_EQ(init[13], "CurrentEntity.SetAttributeValue \"b1\", Simulator.GetNormal(0, 1.25 )");
   std::vector<std::string> it = c.lines(kIteracioFile);
   EXPECT_EQ(it[31], "eij = Simulator.GetNormal(0,2.5)");
   EXPECT_EQ(it[34], "     VarPrinc = (8.34 + b0) + (1.5 + 0 + b1 ) * Visitaij + eij");
   EXPECT_EQ(it[36], "     VarPrinc = (8.34 + b0) + (1.5 + 0.5 + b1 ) * Visitaij + eij");
   EXPECT_EQ(it[38], "     VarPrinc = (8.34 + b0) + (1.5 + 0 + b1 ) * Visitaij + eij");
+}
+
+TEST(Scripts, NumbersInEveryFormPassAsTyped) {
+  const std::pair<const char16_t*, const char*> cases[] = {
+      {u"-8", "-8"},           {u"+8,", "+8."},   {u",5", ".5"},     {u"1E-3", "1E-3"},
+      {u"2,5e+10", "2.5e+10"}, {u"\t7 ", "\t7 "}, {u"0.25", "0.25"},
+  };
+  for (const auto& [typed, pasted] : cases) {
+    SCOPED_TRACE(toUtf8(typed));
+    ScriptsCommand c;
+    c.window.setText(u"txtSdvError", typed);
+    ASSERT_TRUE(c.run());
+    EXPECT_EQ(c.lines(kIteracioFile)[31], std::string("eij = Simulator.GetNormal(0,") + pasted + ")");
+  }
+}
+
+// A text pasted into a script that is not a number would be code there: it
+// is refused with its field named, before any field or file is touched,
+// however it reached the window (typed, assigned, read from a design).
+TEST(Scripts, TextsThatAreNotNumbersAreRefusedBeforeAnyFile) {
+  struct Case {
+    const char16_t* field;
+    const char16_t* text;
+  } cases[] = {
+      {u"Mu", u"8,34\nWScript.Echo 1"},        {u"Mu", u"abc"},          {u"Mu", u""},
+      {u"txtSdv(0)", u"0 : Run \"calc\""},     {u"txtSdv(1)", u"0,5,1"}, {u"txtSdv(1)", u"\"1\""},
+      {u"txtSdvError", u"2)\r\nx = (1"},       {u"txtSdvError", u"1E"},  {u"txtSdvError", u"1.000,5"},
+      {u"txtParTrat(4)", u"0 : WScript.Quit"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(toUtf8(k.field) + " = " + toUtf8(k.text));
+    ScriptsCommand c;
+    c.window.setText(k.field, k.text);
+    for (TextView name : kFiles) c.file(name) = "copia anterior\r\n";
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(c.fx.screen.messages,
+              std::vector<Text>{u"Se ha producido un error: No coinciden los tipos: " + Text(k.field) +
+                                u" no es un número, y en los scripts ese texto sería código: "
+                                u"solo se admite un número"});
+    EXPECT_EQ(c.fx.screen.failedControls, std::vector<Text>{Text(k.field)});
+    EXPECT_TRUE(c.fx.files.opened.empty());
+    for (TextView name : kFiles) EXPECT_EQ(c.file(name), "copia anterior\r\n");
+    if (Text(k.field) != u"txtParTrat(4)") {
+      EXPECT_TRUE(c.fx.outputs.fields.empty());
+    }
+  }
 }
 
 TEST(Scripts, SlopesOfAnEarlierCommandWithMoreGroupsStayInTheLaterBranches) {

@@ -578,6 +578,7 @@ class FeedbackTest : public QObject {
     form2 << "Command2"
           << "txtBaseDatos"
           << "cmdExaminarBaseDatos"
+          << "optFormato(1)"
           << "chkGuardarDiseno"
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
@@ -598,7 +599,7 @@ class FeedbackTest : public QObject {
           << "txtMedia(2)"
           << "txtSdv(2)"
           << "txtCov(4)"
-          << "optTipusMatriu(1)"
+          << "optTipusMatriu(2)"
           << "chkVariacionPaciente"
           << "txtSdvModel"
           << "txtCV"
@@ -612,6 +613,7 @@ class FeedbackTest : public QObject {
     QStringList form3 = general;
     form3 << "txtBaseDatos"
           << "cmdExaminarBaseDatos"
+          << "optFormato(1)"
           << "chkGuardarDiseno"
           << "Command2"
           << "cmdScripts"
@@ -625,7 +627,7 @@ class FeedbackTest : public QObject {
           << "txtMedia(1)"
           << "txtSdv(1)"
           << "txtCov(3)"
-          << "optTipusMatriu(1)"
+          << "optTipusMatriu(2)"
           << "chkVariacionPaciente"
           << "txtSdvModel"
           << "txtCV"
@@ -635,14 +637,40 @@ class FeedbackTest : public QObject {
     for (int k = 0; k < 10; ++k) form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
     form3 << "cmdCarpeta"
           << "cmdSeparador";
-    const QStringList form1 = {
-        "txtNumCasos",        "txtNumReplicas",    "txtNumVariables", "txtSemilla",   "txtFijaIntercept",
-        "txtFijaTratamiento", "txtFijaVisita",     "txtMedia(1)",     "txtSdv(1)",    "txtCov(1)",
-        "txtCov(2)",          "txtCov(3)",         "txtMedia(2)",     "txtSdv(2)",    "txtCov(4)",
-        "txtCov(5)",          "txtMedia(3)",       "txtSdv(3)",       "txtCov(6)",    "txtMedia(0)",
-        "txtSdv(0)",          "optTipusMatriu(1)", "Command2",        "txtBaseDatos", "cmdExaminarBaseDatos",
-        "chkGuardarDiseno",   "Command3",          "cmdMoeloGeneral", "cmdSimulador", "cmdRestablecer",
-        "cmdCarpeta",         "cmdSeparador"};
+    const QStringList form1 = {"txtNumCasos",
+                               "txtNumReplicas",
+                               "txtNumVariables",
+                               "txtSemilla",
+                               "chkEfectosIndependientes",
+                               "txtFijaIntercept",
+                               "txtFijaTratamiento",
+                               "txtFijaVisita",
+                               "txtMedia(1)",
+                               "txtSdv(1)",
+                               "txtCov(1)",
+                               "txtCov(2)",
+                               "txtCov(3)",
+                               "txtMedia(2)",
+                               "txtSdv(2)",
+                               "txtCov(4)",
+                               "txtCov(5)",
+                               "txtMedia(3)",
+                               "txtSdv(3)",
+                               "txtCov(6)",
+                               "txtMedia(0)",
+                               "txtSdv(0)",
+                               "optTipusMatriu(1)",
+                               "Command2",
+                               "txtBaseDatos",
+                               "cmdExaminarBaseDatos",
+                               "optFormato(1)",
+                               "chkGuardarDiseno",
+                               "Command3",
+                               "cmdMoeloGeneral",
+                               "cmdSimulador",
+                               "cmdRestablecer",
+                               "cmdCarpeta",
+                               "cmdSeparador"};
     QTest::newRow("Form1") << "Form1" << form1;
     QTest::newRow("Form2") << "Form2" << form2;
     QTest::newRow("Form3") << "Form3" << form3;

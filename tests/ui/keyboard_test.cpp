@@ -4,6 +4,7 @@
 // in each window and reach their fields; Escape and Ctrl+W close the plot.
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,21 +12,25 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 #include "ui/file_fields.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/keyboard_order.h"
 #include "ui/mnemonics.h"
 #include "ui/plot_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
+#include "ui/texts.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
 
@@ -52,6 +57,42 @@ void whileModal(const std::function<void()>& open, const std::function<void(QWid
 // A key as the window system delivers it: to the window, for its focus.
 void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(window->window()->windowHandle(), key, modifiers);
+}
+
+FormControls& controlsOf(QWidget* w) {
+  if (auto* f = dynamic_cast<Form1*>(w)) return f->controls();
+  if (auto* f = dynamic_cast<Form2*>(w)) return f->controls();
+  return dynamic_cast<Form3*>(w)->controls();
+}
+
+// The widgets Tab meets from `start` until it comes back to it.
+QList<QWidget*> tabWalk(QWidget* window, QWidget* start) {
+  start->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> met = {start};
+  for (int i = 0; i < 1000; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* now = QApplication::focusWidget();
+    if (!now || now == start || !window->isAncestorOf(now)) break;
+    met << now;
+  }
+  return met;
+}
+
+bool hasCaptionLabel(QWidget* window, QWidget* control) {
+  for (QLabel* l : window->findChildren<QLabel*>())
+    if (l->buddy() == control && !withoutMnemonic(l->text()).trimmed().isEmpty()) return true;
+  return false;
+}
+
+// Whether an element of the array a control belongs to ("txtVisita(3)" ->
+// "txtVisita") has a caption: the column's, over its first row.
+bool arrayHasCaption(QWidget* window, const QString& name) {
+  const qsizetype open = name.indexOf(u'(');
+  if (open < 0) return false;
+  for (int k = 0; k < 12; ++k)
+    if (auto* w = window->findChild<QWidget*>(QString("%1(%2)").arg(name.left(open)).arg(k)))
+      if (hasCaptionLabel(window, w)) return true;
+  return false;
 }
 
 }  // namespace
@@ -165,8 +206,10 @@ class KeyboardTest : public QObject {
       else if (auto* b = qobject_cast<QAbstractButton*>(c)) text = b->text();
       else continue;
       const QChar letter = mnemonicOf(text);
-      // Hidden controls keep none: they would take a letter for nothing.
-      if (!c->isVisibleTo(w.get()) && !c->parentWidget()->inherits("QStatusBar")) {
+      // Hidden controls keep none: they would take a letter for nothing;
+      // but the status bar's buttons and "Usar", which a run shows.
+      if (!c->isVisibleTo(w.get()) && !c->parentWidget()->inherits("QStatusBar") &&
+          c->objectName() != "cmdUsarSemilla") {
         QVERIFY2(letter.isNull(), qPrintable(c->objectName()));
         continue;
       }
@@ -183,6 +226,131 @@ class KeyboardTest : public QObject {
     }
   }
 
+  // Every control of the window's table that a user can change has a
+  // caption (its own text, a label naming it as a buddy, or its column's
+  // caption over the first of its array) and a Tab stop, once; an option
+  // group is one stop, on its chosen option.
+  void everyControlOfTheTableHasACaptionAndATabStop_data() { altLettersAreUniqueInEachWindow_data(); }
+  void everyControlOfTheTableHasACaptionAndATabStop() {
+    QFETCH(QString, window);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    FormControls& c = controlsOf(w.get());
+    QWidget* first = nullptr;
+    for (const ControlSpec& spec : c.table().controls)
+      if (QWidget* x = c.find(toQString(spec.name)); x && x->isEnabled() && x->isVisibleTo(w.get())) {
+        first = x;
+        break;
+      }
+    QVERIFY(first);
+    const QList<QWidget*> met = tabWalk(w.get(), first);
+    for (const ControlSpec& spec : c.table().controls) {
+      const QString name = toQString(spec.name);
+      QWidget* x = c.find(name);
+      QVERIFY2(x, qPrintable(name));
+      // Fields the runs write, and controls the window hides or disables
+      // (the correlations of the simulator's window) are not stops.
+      if (spec.kind == ControlKind::Output || !x->isVisibleTo(w.get()) || !x->isEnabled()) continue;
+      QVERIFY2(met.count(x) <= 1, qPrintable(name + " is met twice"));
+      if (auto* option = qobject_cast<QRadioButton*>(x)) {
+        qsizetype stops = 0;
+        for (QAbstractButton* b : option->group()->buttons()) stops += met.count(b);
+        QVERIFY2(stops == 1, qPrintable(name + ": its group is no single Tab stop"));
+        QVERIFY2(met.count(x) == (option->isChecked() ? 1 : 0), qPrintable(name));
+      } else {
+        QVERIFY2(met.count(x) == 1, qPrintable(name + " has no Tab stop"));
+      }
+      bool captioned = false;
+      if (auto* b = qobject_cast<QAbstractButton*>(x)) captioned = !withoutMnemonic(b->text()).trimmed().isEmpty();
+      captioned = captioned || hasCaptionLabel(w.get(), x);
+      if (auto* option = qobject_cast<QRadioButton*>(x))
+        for (QAbstractButton* b : option->group()->buttons()) captioned = captioned || hasCaptionLabel(w.get(), b);
+      captioned = captioned || arrayHasCaption(w.get(), name);
+      QVERIFY2(captioned, qPrintable(name + " has no caption"));
+    }
+  }
+
+  // A control of the table left out of the window's stops is refused as
+  // the window is made, so that no window ships without it.
+  void aControlLeftOutOfTheStopsIsRefused() {
+    static const ControlSpec controls[] = {{u"txtUno", ControlKind::Text, u"1"},
+                                           {u"txtDos", ControlKind::Text, u"2"},
+                                           {u"txtSalida", ControlKind::Output, u""}};
+    static const WindowTable table{u"Prueba", controls};
+    QWidget form;
+    FormControls c(form, table);
+    c.label("lblUno", "Uno");
+    c.text("txtUno");
+    c.text("txtDos");
+    c.text("txtSalida");
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, arrangeKeyboard(c, {{"txtUno", "lblUno"}}));
+    arrangeKeyboard(c, {{"txtUno", "lblUno"}, {"txtDos"}});
+    QCOMPARE(child<QLabel>(&form, "lblUno")->buddy(), c.find("txtUno"));
+  }
+
+  // Each option group is one Tab stop, focused on the option chosen, whichever
+  // it is: Space there keeps the choice.
+  void eachOptionGroupIsOneTabStopOnItsChosenOption_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("group");
+    for (const char* window : {"Form1", "Form2", "Form3"}) {
+      std::unique_ptr<QWidget> w(makeWindow(window));
+      QStringList groups;
+      for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
+        const QString g = r->objectName().section(u'(', 0, 0);
+        if (!groups.contains(g) && r->isVisibleTo(w.get())) groups << g;
+      }
+      for (const QString& g : groups) QTest::addRow("%s %s", window, qPrintable(g)) << window << g;
+    }
+  }
+  void eachOptionGroupIsOneTabStopOnItsChosenOption() {
+    QFETCH(QString, window);
+    QFETCH(QString, group);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QList<QRadioButton*> options;
+    for (int k = 1; k < 10; ++k)
+      if (auto* o = w->findChild<QRadioButton*>(QString("%1(%2)").arg(group).arg(k))) options << o;
+    QVERIFY(options.size() >= 2);
+    QWidget* start = child<QWidget>(w.get(), "txtNumReplicas");
+    for (QRadioButton* chosen : options) {
+      chosen->click();
+      const QList<QWidget*> met = tabWalk(w.get(), start);
+      for (QRadioButton* o : options) QCOMPARE(met.count(o), o == chosen ? qsizetype(1) : qsizetype(0));
+      // Space on the stop keeps what was chosen.
+      chosen->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(chosen, Qt::Key_Space);
+      QVERIFY(chosen->isChecked());
+    }
+  }
+
+  // An Alt letter brings its field into view where the window scrolls (a
+  // screen 1024 pixels wide shows the level under the fold).
+  void anAltLetterScrollsItsFieldIntoView() {
+    Form2 f;
+    f.resize(900, 400);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* area = child<QScrollArea>(&f, "scrollArea");
+    for (const char* field : {"txtNivel", "txtNumVisitas", "txtNumCasos", "txtPotenciaObjetivo"}) {
+      auto* label = [&]() -> QLabel* {
+        for (QLabel* l : f.findChildren<QLabel*>())
+          if (l->buddy() && l->buddy()->objectName() == field) return l;
+        return nullptr;
+      }();
+      QVERIFY2(label, field);
+      const QChar letter = mnemonicOf(label->text());
+      QVERIFY2(!letter.isNull(), field);
+      press(&f, Qt::Key(QKeySequence(QString(letter.toUpper()))[0].key()), Qt::AltModifier);
+      QWidget* focused = QApplication::focusWidget();
+      QCOMPARE(focused->objectName(), QString(field));
+      const QRect shown(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size());
+      QVERIFY2(area->viewport()->rect().contains(shown), field);
+    }
+  }
+
   // A caption's letter puts the focus in its field; an option's selects it.
   void altLettersReachTheirFields_data() {
     QTest::addColumn<QString>("window");
@@ -192,7 +360,14 @@ class KeyboardTest : public QObject {
     QTest::newRow("Form1 matrix column 2") << "Form1" << int(Qt::Key_2) << "txtCov(2)";
     QTest::newRow("Form2 level") << "Form2" << int(Qt::Key_N) << "txtNivel";
     QTest::newRow("Form2 visits") << "Form2" << int(Qt::Key_V) << "txtNumVisitas";
-    QTest::newRow("Form2 alfa") << "Form2" << int(Qt::Key_G) << "Mu";
+    QTest::newRow("Form2 alfa") << "Form2" << int(Qt::Key_L) << "Mu";
+    QTest::newRow("Form2 seed") << "Form2" << int(Qt::Key_I) << "txtSemilla";
+    QTest::newRow("Form2 sizes") << "Form2" << int(Qt::Key_G) << "txtTamanos";
+    QTest::newRow("Form2 target") << "Form2" << int(Qt::Key_J) << "txtPotenciaObjetivo";
+    QTest::newRow("Form2 MCAR") << "Form2" << int(Qt::Key_Z) << "optMecanismo(1)";
+    QTest::newRow("Form2 Kenward-Roger") << "Form2" << int(Qt::Key_K) << "optGradosLibertad(3)";
+    QTest::newRow("Form1 seed") << "Form1" << int(Qt::Key_L) << "txtSemilla";
+    QTest::newRow("Form3 seed") << "Form3" << int(Qt::Key_I) << "txtSemilla";
     QTest::newRow("Form3 groups") << "Form3" << int(Qt::Key_T) << "txtNumGrupos";
     QTest::newRow("Form3 text format") << "Form3" << int(Qt::Key_X) << "optFormato(1)";
   }
@@ -204,7 +379,9 @@ class KeyboardTest : public QObject {
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     if (auto* option = w->findChild<QRadioButton*>(focused)) {
-      w->findChild<QRadioButton*>("optFormato(2)")->setChecked(true);
+      // Another option of its group chosen first.
+      for (QAbstractButton* other : option->group()->buttons())
+        if (other != option) other->setChecked(true);
       press(w.get(), Qt::Key(key), Qt::AltModifier);
       QTRY_VERIFY(option->isChecked());
       return;

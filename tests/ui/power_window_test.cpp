@@ -4,19 +4,25 @@
 #include "ui/power_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -25,6 +31,8 @@
 #include "common/interruption.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
+#include "ui/curve_plot.h"
+#include "ui/curve_window.h"
 #include "ui/form2.h"
 #include "ui/mnemonics.h"
 #include "ui/plot_window.h"
@@ -32,6 +40,7 @@
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
+#include "ui/table_copy.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
 
@@ -57,6 +66,22 @@ void study(QWidget* f, const QString& dir, const QString& groups, const QString&
   setField(f, "txtNumReplicas", replicates);
   setField(f, "txtBaseDatos", dir + "/d.txt");
   setField(f, "txtResultados", dir + "/p.csv");
+}
+
+// Clicks "Cancelar" in the progress box once `ready` holds of its value.
+QTimer* cancelWhen(const std::function<bool(int value)>& ready) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, ready] {
+    QProgressDialog* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if ((progress = w->findChild<QProgressDialog*>(QStringLiteral("dlgProgreso")))) break;
+    if (!progress || !progress->isVisible() || !ready(progress->value())) return;
+    poll->stop();
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+  });
+  poll->start();
+  return poll;
 }
 
 }  // namespace
@@ -412,6 +437,139 @@ class PowerWindowTest : public QObject {
     QImage image(area.toSize(), QImage::Format_ARGB32);
     QPainter painter(&image);
     paintPowerPlot(painter, whole, plot, "Potencia: p.csv");
+  }
+
+  // The values the run left out, per group and visit, and in the monotone
+  // mode who left at each visit: the batch order's table, in the window.
+  void theResultsWindowShowsTheDropoutTheRunMade_data() {
+    QTest::addColumn<QString>("mechanism");
+    QTest::addColumn<bool>("monotone");
+    QTest::newRow("MCAR") << "optMecanismo(1)" << false;
+    QTest::newRow("MAR, for good") << "optMecanismo(2)" << true;
+    QTest::newRow("MNAR, for good") << "optMecanismo(3)" << true;
+  }
+  void theResultsWindowShowsTheDropoutTheRunMade() {
+    QFETCH(QString, mechanism);
+    QFETCH(bool, monotone);
+    QTemporaryDir dir;
+    Form2 f;
+    study(&f, dir.path(), "3", "15", "12");
+    setField(&f, "txtAbanonosGenerales", "20");
+    setField(&f, "txtEfectoAbandono", "0,8");
+    child<QRadioButton>(&f, mechanism)->click();
+    child<QCheckBox>(&f, "chkAbandonoDefinitivo")->setChecked(monotone);
+    machine().reseed(17);
+    click(&f, "cmdPotencia");
+    QVERIFY2(shown_.isEmpty(), qPrintable(shown_.join('\n')));
+    std::ostringstream out, err;
+    const std::string d = dir.path().toStdString();
+    QCOMPARE(runBatch({"potencia", "--semilla", "17", "txtNumGrupos=3", "txtNumCasos=15", "txtNumReplicas=12",
+                       "txtAbanonosGenerales=20", "txtEfectoAbandono=0,8", mechanism.toStdString() + "=1",
+                       std::string("chkAbandonoDefinitivo=") + (monotone ? "1" : "0"), "txtBaseDatos=" + d + "/b.txt",
+                       "txtResultados=" + d + "/b.csv"},
+                      out, err),
+             0);
+    const QString batch = QString::fromStdString(out.str());
+    const qsizetype start = batch.indexOf("Valores que faltan");
+    QVERIFY2(start > 0, qPrintable(batch));
+    // The window writes its numbers with its own separator.
+    const QString table = batch.mid(start).trimmed().replace(u'.', u',');
+    const QString shown = f.powerWindow()->summaryText();
+    QVERIFY2(shown.endsWith(table), qPrintable(shown + "\n---\n" + table));
+    QCOMPARE(shown.contains("Abandonan en la visita"), monotone);
+  }
+
+  // The summary copies as tab-separated text, which a spreadsheet splits
+  // into the table's cells.
+  void theSummaryCopiesAsTabSeparatedText() {
+    QCOMPARE(paddedTextAsTsv("Potencia del diseño: 4 réplicas, nivel 0,05\n"
+                             "                  grupo 2 - 1    F última visita\n"
+                             "potencia               0,2500             1,0000  \n"
+                             "diferencia real             1                  -"),
+             QString("Potencia del diseño: 4 réplicas, nivel 0,05\n"
+                     "\tgrupo 2 - 1\tF última visita\n"
+                     "potencia\t0,2500\t1,0000\n"
+                     "diferencia real\t1\t-\n"));
+    QTemporaryDir dir;
+    Form2 f;
+    study(&f, dir.path(), "2", "6", "4");
+    click(&f, "cmdPotencia");
+    auto* box = child<QPlainTextEdit>(f.powerWindow(), "txtResumenPotencia");
+    QGuiApplication::clipboard()->clear();
+    box->findChild<QAction*>("mnuCopiarTexto")->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, paddedTextAsTsv(box->toPlainText()));
+    QVERIFY2(copied.contains("\npotencia\t"), qPrintable(copied));
+  }
+
+  // The curve's table is selected and copied as tab-separated text, the
+  // headers first: Ctrl+A, Ctrl+C.
+  void theCurveTableCopiesAsTabSeparatedText() {
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    study(&f, dir.path(), "2", "6", "10");
+    setField(&f, "txtTamanos", "5; 10");
+    setField(&f, "txtCurva", dir.filePath("c.csv"));
+    machine().reseed(2);
+    click(&f, "cmdCurvaPotencia");
+    auto* window = static_cast<CurveWindow*>(f.findChild<QWidget*>("frmCurvaPotencia"));
+    QVERIFY(window && window->isVisible());
+    QTableWidget* table = window->table();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    table->setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(table->selectedItems().size(), table->rowCount() * table->columnCount());
+    QTest::keyClick(window->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), table->rowCount() + 1);
+    QCOMPARE(lines[0], QString("Tamaño\tGrupo\tPotencia\tIC 95 %\tAnalítica\tGlobal"));
+    for (int r = 0; r < table->rowCount(); ++r) {
+      QStringList cells;
+      for (int k = 0; k < table->columnCount(); ++k) cells << table->item(r, k)->text();
+      QCOMPARE(lines[r + 1], cells.join('\t'));
+    }
+    // A part of it: those cells only, under their headers.
+    table->clearSelection();
+    table->item(1, 2)->setSelected(true);
+    table->item(1, 5)->setSelected(true);
+    QCOMPARE(selectedCellsAsTsv(*table),
+             QString("Potencia\tGlobal\n%1\t%2\n").arg(table->item(1, 2)->text(), table->item(1, 5)->text()));
+  }
+
+  // A curve cancelled after its grid, while the search narrows the answer
+  // down, claims no answer: it names the sizes that already reach the target
+  // and those between which the answer lies, in the window, the plot's notes
+  // and the batch command's words.
+  void aCancelledCurveNamesTheSizesThatReachedTheTarget() {
+    QTemporaryDir dir;
+    Form2 f;
+    f.show();
+    study(&f, dir.path(), "2", "10", "3000");
+    setField(&f, "txtEffectSize(1)", "2");
+    setField(&f, "txtTamanos", "4; 300");
+    setField(&f, "txtCurva", dir.filePath("c.csv"));
+    machine().reseed(9);
+    // Past the grid's two sizes, into the search.
+    std::unique_ptr<QTimer> poll(cancelWhen([](int value) { return value > 2 * 3000 + 20; }));
+    setProgressDelay(0);
+    click(&f, "cmdCurvaPotencia");
+    setProgressDelay(500);
+    QCOMPARE(interruptionCause(), 0);
+    auto* window = static_cast<CurveWindow*>(f.findChild<QWidget*>("frmCurvaPotencia"));
+    QVERIFY(window && window->isVisible());
+    const QString answer = child<QLabel>(window, "lblRespuestaCurva")->text();
+    QVERIFY2(answer.startsWith("Curva interrumpida: "), qPrintable(answer));
+    QVERIFY2(answer.contains("Búsqueda detenida antes de la respuesta: "), qPrintable(answer));
+    QVERIFY2(answer.contains("la potencia objetivo de 0,8 ") && answer.contains(" 300 ("), qPrintable(answer));
+    QVERIFY2(answer.contains("el tamaño mínimo está entre ") || answer.contains("el tamaño mínimo es "),
+             qPrintable(answer));
+    QVERIFY2(!answer.contains("Ningún"), qPrintable(answer));
+    const QStringList notes = curvePlotNotes(window->plot());
+    QVERIFY2(notes.last() == answer.mid(answer.indexOf("Búsqueda")), qPrintable(notes.join('\n')));
+    // The file keeps the rows of the sizes finished.
+    QVERIFY(contents(dir.filePath("c.csv")).contains("\r\n300,2,3000,"));
   }
 
   // A level outside (0, 1) stops the study before it writes a thing.

@@ -1,0 +1,139 @@
+#include "general_model/study_inputs.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/run_error.h"
+#include "general_model/general_model_binding.h"
+#include "numerics/number_text.h"
+#include "numerics/tolerant_reading.h"
+
+namespace simensayo {
+namespace {
+
+constexpr char16_t kSizes[] = u"txtTamanos";
+
+Text counted(long n) {
+  const std::string s = std::to_string(n);
+  return Text(s.begin(), s.end());
+}
+
+[[noreturn]] void failSizes(Text detail) { failInField(kSizes, ErrorKind::InvalidArgument, std::move(detail)); }
+
+bool blank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+Text textOf(const WindowState& w, TextView control) { return w.has(control) ? w.text(control) : Text(); }
+
+// The option of a group selected, counted from 0; 0 where none is.
+int selectedOption(const WindowState& w, TextView group) {
+  for (size_t i = 1; w.has(elementName(group, i)); ++i)
+    if (w.state(elementName(group, i)) == 1) return static_cast<int>(i - 1);
+  return 0;
+}
+
+}  // namespace
+
+StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& regional) {
+  StudyInputs in;
+  in.design = readGeneralModelInputs(bindGeneralModel(window), regional);
+  const Text level = textOf(window, u"txtNivel"), target = textOf(window, u"txtPotenciaObjetivo"),
+             sizes = textOf(window, u"txtTamanos");
+  in.level = Reading<double>::reading({u"txtNivel"}, [&] { return significanceLevel(level); });
+  in.target = Reading<double>::reading({u"txtPotenciaObjetivo"}, [&] { return targetPower(target); });
+  in.sizes = Reading<std::vector<int>>::of(kSizes, [&] { return readSampleSizes(sizes); });
+  in.analysis = selectedOption(window, u"optAnalisis");
+  in.dfRule = selectedOption(window, u"optGradosLibertad");
+  in.equalGroups = window.has(u"chkNumPac") && window.state(u"chkNumPac") == 1;
+  in.resultsFile = textOf(window, u"txtResultados");
+  in.curveFile = textOf(window, u"txtCurva");
+  return in;
+}
+
+std::vector<FieldOfRun> StudyInputs::fieldsRead(InputsUse use) const {
+  std::vector<FieldOfRun> out = design.fieldsRead(use);
+  for (const FieldRead& f : level.fields()) out.push_back({f});
+  if (use == InputsUse::Curve)
+    for (const FieldRead& f : target.fields()) out.push_back({f});
+  return out;
+}
+
+double significanceLevel(TextView nivel) {
+  constexpr char16_t kNivel[] = u"txtNivel";
+  double level = 0;
+  try {
+    level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
+  } catch (RunError& e) {
+    failInField(kNivel, e.kind(), u"el nivel de significación (txtNivel) '" + Text(nivel) + u"' no se puede leer");
+  }
+  // A text with no number at its start reads as 0: say what it is.
+  size_t first = 0;
+  while (first < nivel.size() && (nivel[first] == u' ' || nivel[first] == u'\t')) ++first;
+  if (first < nivel.size() && (nivel[first] == u'+' || nivel[first] == u'-')) ++first;
+  if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
+  const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
+  if (level == 0.0 && !startsANumber)
+    failInField(kNivel, ErrorKind::TypeMismatch,
+                u"el nivel de significación (txtNivel) no es un número: '" + Text(nivel) + u"'");
+  if (!(level > 0.0 && level < 1.0)) {
+    // What was read, where it is not what was typed ("0.05" is 5).
+    const Text read = regionalText(level, RegionalSettings::withDecimal(u','));
+    failInField(kNivel, ErrorKind::InvalidArgument,
+                u"el nivel de significación (txtNivel) debe estar entre 0 y 1" +
+                    (read == nivel ? Text() : u": '" + Text(nivel) + u"' se lee como " + read));
+  }
+  return level;
+}
+
+std::vector<int> readSampleSizes(TextView text) {
+  std::vector<int> sizes;
+  size_t start = 0;
+  bool any = false;
+  for (char16_t c : text) any = any || !blank(c);
+  if (!any) failSizes(u"la lista de tamaños (txtTamanos) está vacía");
+  for (int item = 1;; ++item) {
+    const size_t end = std::min(text.find(u';', start), text.size());
+    TextView size = text.substr(start, end - start);
+    while (!size.empty() && blank(size.front())) size.remove_prefix(1);
+    while (!size.empty() && blank(size.back())) size.remove_suffix(1);
+    if (size.empty()) failSizes(u"el tamaño " + counted(item) + u" de la lista (txtTamanos) está vacío");
+    long value = 0;
+    for (char16_t c : size) {
+      if (c < u'0' || c > u'9')
+        failSizes(u"el tamaño '" + Text(size) + u"' de la lista (txtTamanos) no es un número entero de pacientes");
+      value = std::min<long>(value * 10 + (c - u'0'), 1L << 40);
+    }
+    if (value < 2)
+      failSizes(u"el tamaño " + counted(value) +
+                u" de la lista (txtTamanos) es demasiado pequeño: cada grupo necesita al menos 2 pacientes");
+    if (value > kLargestGroupSize)
+      failSizes(u"el tamaño " + Text(size) + u" de la lista (txtTamanos) pasa de " + counted(kLargestGroupSize) +
+                u" pacientes por grupo");
+    if (std::find(sizes.begin(), sizes.end(), value) != sizes.end())
+      failSizes(u"el tamaño " + counted(value) + u" aparece dos veces en la lista (txtTamanos)");
+    sizes.push_back(static_cast<int>(value));
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+double targetPower(TextView text) {
+  constexpr char16_t kTarget[] = u"txtPotenciaObjetivo";
+  double target = 0;
+  try {
+    target = readingField(kTarget, [&] { return mValorNumeric(text); });
+  } catch (RunError& e) {
+    failInField(kTarget, e.kind(),
+                u"la potencia objetivo (txtPotenciaObjetivo) '" + Text(text) + u"' no se puede leer");
+  }
+  if (!(target > 0.0 && target < 1.0)) {
+    const Text read = regionalText(target, RegionalSettings::withDecimal(u','));
+    failInField(kTarget, ErrorKind::InvalidArgument,
+                u"la potencia objetivo (txtPotenciaObjetivo) debe estar entre 0 y 1" +
+                    (read == text ? Text() : u": '" + Text(text) + u"' se lee como " + read));
+  }
+  return target;
+}
+
+}  // namespace simensayo
