@@ -7,11 +7,11 @@
 // Satterthwaite df, Kenward-Roger's standard error and df, the REML
 // log-likelihood, the iterations and the reason.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     const AnalysisFit s = analyseReplicate(d, g, AnalysisModel::Mmrm, DfRule::Satterthwaite);
     const AnalysisFit k = analyseReplicate(d, g, AnalysisModel::Mmrm, DfRule::KenwardRoger);
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    auto first = [&](const AnalysisFit& f) { return f.comparisons.empty() ? Coefficient{"", nan, nan, nan, nan, nan} : f.comparisons[0]; };
+    auto first = [&](const AnalysisFit& f) {
+      return f.comparisons.empty() ? Coefficient{"", nan, nan, nan, nan, nan} : f.comparisons[0];
+    };
     const Coefficient cs = first(s), ck = first(k);
     std::printf("%d,%s,%.10g,%.10g,%.10g,%.10g,%.10g,%.12g,%d,\"%s\"\n", replicate, statusWord(s.status), cs.estimate,
                 cs.standardError, cs.df, ck.standardError, ck.df, s.logLikelihoodReml, s.iterations, s.reason.c_str());
