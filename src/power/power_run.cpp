@@ -166,7 +166,10 @@ class PowerStudy final : public LineObserver {
   }
 
   // The run has read its counts: the study has something to fit.
-  void check() override { checkStudy(in_, replicates_); }
+  void check() override {
+    checkStudy(in_, replicates_);
+    in_.checkEveryReplicateFits(options_.analysis.model == AnalysisModel::RandomSlopes, true);
+  }
   // The run has taken its data file: the study takes its own files.
   void takeFiles(RunFiles& files) override {
     if (results_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");

@@ -12,6 +12,7 @@
 #include "numerics/message_numbers.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
+#include "power/replicate_precision.h"
 #include "power/sample_sizes.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
@@ -62,6 +63,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
           for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
         setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
         checkCurveDesign(setup);
+        setup.in.checkEveryReplicateFits(setup.model == AnalysisModel::RandomSlopes, false);
         read.emplace(std::move(setup));
       }))
     return false;
@@ -112,6 +114,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   std::string text = curveTable(curve, env.regional.decimal);
   const std::string answer = curveAnswerLine(curve, setup.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";
+  if (const std::string warning = curvePrecisionWarning(curve, env.regional.decimal); !warning.empty())
+    text += warning + "\n";
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
     if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())

@@ -280,6 +280,58 @@ TEST(FilesKept, ARunEndedAtOnceKeepsTheRowsFitted) {
   }
 }
 
+// A study certain to fit nothing fails before it takes any file: every
+// earlier file keeps its bytes. What only some draws would spoil runs.
+TEST(FilesKept, AStudyCertainToFitNothingLeavesEveryFileAsItWas) {
+  const std::vector<std::pair<std::string, std::string>> earlier = {
+      {"Simulacion.txt", "DATOS ANTERIORES\r\n"},
+      {"Potencia.csv", "RESULTADOS ANTERIORES\r\n"},
+      {"Potencia.csv.diseno", "DISEÑO ANTERIOR\r\n"},
+      {"CurvaPotencia.csv", "CURVA ANTERIOR\r\n"},
+      {"CurvaPotencia.csv.diseno", "DISEÑO ANTERIOR\r\n"}};
+  struct Case {
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"potencia", "txtNumCasos=1"}, "cada grupo tiene un solo paciente"},
+      {{"potencia", "txtNumCasos=1", "optAnalisis(2)=1"}, "cada grupo tiene un solo paciente"},
+      {{"potencia", "txtNumVisitas=1"}, "hay una sola visita (V0, txtNumVisitas)"},
+      {{"potencia", "txtNumVisitas=0", "optAnalisis(2)=1"}, "no hay visitas"},
+      {{"potencia", "txtAbandonoGrupo(2)=100"}, "el grupo 2 no tendrá ningún dato"},
+      {{"potencia", "txtAbanonosGenerales=100", "optAnalisis(2)=1"}, "el grupo 1 no tendrá ningún dato"},
+      {{"potencia", "chkAbandonoDefinitivo=1", "txtAbandonoVisita(1)=100"}, "el grupo 1 solo tendrá datos en V0"},
+      {{"potencia", "chkAbandonoDefinitivo=1", "txtAbandonoGrupo(3)=100"}, "el grupo 3 solo tendrá datos en V0"},
+      {{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10"}, "el grupo 2 solo tendrá datos en V1"},
+      {{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10", "optAnalisis(2)=1"},
+       "el grupo 2 no tendrá datos en V0 (un 100 % de abandonos), donde los otros grupos los tienen"},
+      {{"tamano-muestral", "txtAbanonosGenerales=100"}, "el grupo 1 no tendrá ningún dato"},
+      {{"tamano-muestral", "txtNumVisitas=1"}, "hay una sola visita"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempDir dir;
+    for (const auto& [name, bytes] : earlier) writeFile(dir / name, bytes);
+    const auto r = runLote(with(c.words, {"--semilla", "1", "txtNumReplicas=3", "txtTamanos=5; 10"}), dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    for (const auto& [name, bytes] : earlier) EXPECT_EQ(readFile(dir / name), bytes) << name;
+  }
+  // A visit without data in every group, one group of one patient, the MMRM
+  // at V0 alone: the fits can be made.
+  for (const auto& words : {std::vector<std::string>{"potencia", "txtAbandonoVisita(2)=100", "optAnalisis(2)=1"},
+                            std::vector<std::string>{"potencia", "txtNumVisitas=1", "optAnalisis(2)=1"},
+                            std::vector<std::string>{"potencia", "chkNumPac=0", "txtNumGrupos=2",
+                                                     "txtNumPacGrupo(0)=10", "txtNumPacGrupo(1)=1"},
+                            std::vector<std::string>{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10",
+                                                     "txtAbandonoVisita(2)=10"}}) {
+    SCOPED_TRACE(words.back());
+    TempDir dir;
+    const auto r = runLote(with(words, {"--semilla", "1", "txtNumReplicas=3"}), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
 // A device has no folder for the design beside it: refused before any file
 // is touched (no /dev/null.diseno).
 TEST(FilesKept, NoDesignGoesBesideADevice) {
