@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "notes/reading_notes.h"
 #include "notes/shared_patients.h"
 
@@ -33,6 +35,11 @@ bool warnBeforeRun(const Order& order, const WindowState& window, const Regional
   if (misread && strict) {
     err << "simensayo-lote: --estricto: no se ejecuta una orden con campos que se leen así\n";
     return false;
+  }
+  if (*run == RunKind::GeneralModel || *run == RunKind::Power || *run == RunKind::SampleSize) {
+    const ParametrosModelGeneral p = bindGeneralModel(window);
+    for (const Text& warning : dropoutWarnings(p, readGeneralModelInputs(p, regional)))
+      err << "simensayo-lote: aviso: " << toUtf8(warning) << "\n";
   }
   if (*run == RunKind::GeneralModel || *run == RunKind::ViralLoad)
     if (const std::optional<Text> shared = sharedPatientsNote(window))

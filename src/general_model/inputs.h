@@ -140,6 +140,13 @@ struct GeneralModelInputs {
 // its data file; the batch command refuses it as a usage error.
 Text dropoutMechanismProblem(const ParametrosModelGeneral& p);
 
+// What the dropout's texts are taken as where it is likely not what was
+// meant, one warning each: a percentage with a fraction (which acts as the
+// whole it rounds to), an effect of the value beyond ±20 (a threshold more
+// than a slope), an effect under the mechanism that does not use it. The
+// percentages told are those the run of `in` uses.
+std::vector<Text> dropoutWarnings(const ParametrosModelGeneral& p, const GeneralModelInputs& in);
+
 // Every field's reading, with the failures of the regional readings named
 // as the run names them (regional: the run's settings).
 GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const RegionalSettings& regional);

@@ -15,6 +15,7 @@
 #include "power/closed_form_power.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
+#include "power/replicate_precision.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/design_menu.h"
@@ -26,6 +27,7 @@
 #include "ui/stored_settings.h"
 #include "ui/study_flow.h"
 #include "ui/table_copy.h"
+#include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -165,6 +167,11 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
                    .arg(sizes)
                    .arg(groupedCount(result.curve.replicatesFitted))
                    .arg(outcome.path));
+  // A power from too few replicates is told beside the file written.
+  if (WindowStatus* status = windowStatus(controls.form()))
+    if (const std::string warning = curvePrecisionWarning(result.curve, programSettings().regional().decimal);
+        !warning.empty())
+      status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
   showStudyResult<CurveWindow>(controls, shown, [&](CurveWindow& w) {
     w.showCurve(result, outcome.path, programSettings().regional().decimal);
   });

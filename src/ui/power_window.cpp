@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "power/replicate_precision.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/design_menu.h"
@@ -116,10 +117,15 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
           .arg(groupedCount(fitted), groupedCount(expected))
           .arg(outcome.path),
       QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
+  WindowStatus* status = windowStatus(controls.form());
+  // A power from too few replicates is told beside the file written.
+  if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);
+      status && !warning.empty())
+    status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
   if (outcome.run.succeeded) {
     const QString design =
         writeDesignBesideDataFile(controls, outcome.studied, outcome.seed, programSettings().regional());
-    if (WindowStatus* status = windowStatus(controls.form()); status && !design.isEmpty())
+    if (status && !design.isEmpty())
       status->appendNote(QStringLiteral("Diseño del fichero de datos en %1").arg(design));
   }
   showStudyResult<PowerWindow>(controls, shown, [&](PowerWindow& w) {

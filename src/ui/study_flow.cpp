@@ -43,7 +43,8 @@ StudyRunOutcome runStudyFromWindow(FormControls& controls, const StudyRun& study
         studyEnv.progress = &progress;
         // The design goes beside the study's file, taken and written with
         // it, as the batch order's does.
-        return study.run(studied, studyEnv, *seed, [&studied, options] { return designText(studied, options, kWindowDesignOrigin); });
+        return study.run(studied, studyEnv, *seed,
+                         [&studied, options] { return designText(studied, options, kWindowDesignOrigin); });
       },
       count, *seed);
   out.ran = true;

@@ -35,8 +35,8 @@ struct StudyRunOutcome {
   bool ran = false;  // false: no seed, nothing ran
   BackgroundOutcome run;
   uint64_t seed = 0;
-  QString path;          // the study's file, with its full path
-  WindowState studied;   // the texts the study ran on
+  QString path;         // the study's file, with its full path
+  WindowState studied;  // the texts the study ran on
 };
 
 StudyRunOutcome runStudyFromWindow(FormControls& controls, const StudyRun& study);

@@ -275,3 +275,38 @@ TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
 
 }  // namespace
 }  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// The README's recipe of a sample size: with the window's 2 replicates its
+// answer is told to be unsure, naming txtNumReplicas; with 400 it is not.
+TEST(SampleSizeBatch, AnAnswerFromTooFewReplicatesIsToldSo) {
+  const std::vector<std::string> recipe = {"tamano-muestral",   "--semilla",        "7",
+                                           "txtNumGrupos=2",    "txtNumVisitas=6",  "txtAbanonosGenerales=0",
+                                           "txtSdv(2)=0,821",   "txtSdvError=2,52", "txtEffectSize(1)=0,5",
+                                           "txtCurva=curva.csv"};
+  TempDir dir;
+  const auto two = runLote(recipe, dir.path());
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.out.find("\naviso: la respuesta (49 pacientes por grupo) sale de 2 réplicas (txtNumReplicas): "
+                         "error estándar Monte Carlo 0,000, IC 95 % de la potencia 0,342-1,000 (±0,329); para un "
+                         "IC de ±0,05 hacen falta unas 385 réplicas (txtNumReplicas=385)\n"),
+            std::string::npos)
+      << two.out;
+  const auto enough = runLote(with(recipe, {"txtNumReplicas=400"}), dir.path());
+  ASSERT_EQ(enough.status, 0) << enough.err;
+  EXPECT_EQ(enough.out.find("aviso"), std::string::npos) << enough.out;
+  EXPECT_NE(enough.out.find("Tamaño mínimo para una potencia de 0,8: 50 pacientes por grupo"), std::string::npos);
+
+  // A power study of 30 replicates says the same of its power.
+  const auto study =
+      runLote({"potencia", "--semilla", "7", "--sin-datos", "txtNumReplicas=30", "txtNumGrupos=2"}, dir.path());
+  ASSERT_EQ(study.status, 0) << study.err;
+  EXPECT_NE(study.out.find("\n\naviso: la potencia del grupo 2 - 1 sale de 30 réplicas (txtNumReplicas): "),
+            std::string::npos)
+      << study.out;
+}
+
+}  // namespace
+}  // namespace simensayo
