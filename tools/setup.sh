@@ -24,6 +24,8 @@ if ((tests)); then
   # GNU parallel for the README's shard recipe, a validator of the menu
   # entry for the package's check, and clang-format for the layout's check.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils clang-format)
+  # The R package's check: R and testthat.
+  packages+=(r-base-core r-cran-testthat)
 fi
 
 missing=()

@@ -15,6 +15,7 @@
 #include "power/closed_form_power.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
+#include "power/replicate_precision.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/design_menu.h"
@@ -25,6 +26,7 @@
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
 #include "ui/table_copy.h"
+#include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -191,6 +193,10 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
                                 .arg(path),
                             path);
   }
+  // A power from too few replicates is told beside the file written.
+  if (const std::string warning = curvePrecisionWarning(result.curve, programSettings().regional().decimal);
+      status && !warning.empty())
+    status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
   const bool opening = !shown;
   if (opening) {
     // A child of the window, so that a modal window's result answers too.

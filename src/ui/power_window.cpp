@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "power/replicate_precision.h"
 #include "ui/appearance.h"
 #include "ui/background_run.h"
 #include "ui/design_menu.h"
@@ -148,6 +149,10 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
         QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(results),
         results);
   }
+  // A power from too few replicates is told beside the file written.
+  if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);
+      status && !warning.empty())
+    status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
   if (outcome.succeeded) {
     const QString design = writeDesignBesideDataFile(controls, studied, *seed, programSettings().regional());
     if (status && !design.isEmpty())

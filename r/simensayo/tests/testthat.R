@@ -1,0 +1,4 @@
+library(testthat)
+library(simensayo)
+
+test_check("simensayo")
