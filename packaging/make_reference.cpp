@@ -88,7 +88,7 @@ std::string optionsSection() {
       << "\n";
   for (const OptionDoc& o : optionDocs()) {
     out << ".TP\n.B " << roff(o.name);
-    if (*o.argument) out << " \\fI" << roff(o.argument) << "\\fR";
+    if (*o.argument) out << " \\fI" << roff(optionArgument(o)) << "\\fR";
     out << "\n" << roff(joined(o.text));
     std::string only;
     for (const Order& order : orders())
@@ -134,6 +134,13 @@ std::string quotedWords(const std::vector<std::string>& words) {
 std::string bashCompletion() {
   std::ostringstream out;
   std::vector<std::string> orderNames, options, valued;
+  std::string listed;  // the options whose argument is one of a list, with its words
+  for (const OptionDoc& o : optionDocs()) {
+    if (!o.values) continue;
+    std::string words;
+    for (const std::string& w : o.values()) words += (words.empty() ? "" : " ") + w;
+    listed += "    " + std::string(o.name) + ") COMPREPLY=($(compgen -W '" + words + "' -- \"$cur\")); return ;;\n";
+  }
   for (const Order& o : orders()) orderNames.push_back(o.name);
   for (const OptionDoc& o : optionDocs()) {
     options.push_back(o.name);
@@ -178,10 +185,8 @@ std::string bashCompletion() {
          "    esac\n"
          "  done\n"
          "  case $prev in\n"
-         "    --formato) COMPREPLY=($(compgen -W 'texto csv' -- \"$cur\")); return ;;\n"
-         "    --decimal) COMPREPLY=($(compgen -W ', .' -- \"$cur\")); return ;;\n"
-         "    --lectura) COMPREPLY=($(compgen -W 'punto' -- \"$cur\")); return ;;\n"
-         "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; "
+      << listed
+      << "    --diseno|--guardar-diseno) COMPREPLY=($(compgen -f -- \"$cur\")); compopt -o filenames 2>/dev/null; "
          "return ;;\n"
          "    --semilla|--replicas) return ;;\n"
          "  esac\n"

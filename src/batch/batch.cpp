@@ -15,6 +15,7 @@
 #include "batch/run_warnings.h"
 #include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
+#include "batch/terminal_text.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
 #include "design/control_assignment.h"
@@ -122,7 +123,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   CommandLine& cl = std::get<CommandLine>(parsed);
   if (cl.version) {
-    out << "simensayo-lote " << versionText() << "\n";
+    out << "simensayo-lote " << versionLine() << "\n";
     return finishOutput(out, err);
   }
   if (cl.help && cl.order.empty()) {
@@ -183,8 +184,9 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
            "así cada réplica depende únicamente de la semilla y de su número\n";
     return kExitUsage;
   }
-  const RegionalSettings regional =
-      cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : regionalSettingsFromLocale();
+  const LocaleSeparators locale = cl.decimal ? LocaleSeparators{} : localeSeparators();
+  const RegionalSettings regional = cl.decimal ? RegionalSettings::withDecimal(*cl.decimal) : locale.regional;
+  if (!locale.note.empty()) err << "simensayo-lote: aviso: " << toUtf8(locale.note) << "\n";
   const std::vector<RunFileName> fileNames = runFileNames(*order, window, cl);
   if (const std::string problem = fileNamesProblem(fileNames); !problem.empty()) {
     err << "simensayo-lote: " << problem << "\n";
@@ -213,7 +215,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     if (!problems.empty()) return kExitUsage;
     cl.typedTexts = readAsWritten(*order, window);
   }
-  if (const std::optional<RunKind> run = runOfOrder(*order); run == RunKind::GeneralModel || run == RunKind::Power)
+  if (const std::optional<RunKind> run = runOfOrder(*order);
+      run == RunKind::GeneralModel || run == RunKind::Power || run == RunKind::SampleSize)
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;
@@ -250,7 +253,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }
-  for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
+  for (const Text& m : screen.messages()) err << terminalText(toUtf8(m)) << "\n";
   if (const int interrupted = interruptedStatus(err)) return interrupted;
   return kExitRunFailed;
 }

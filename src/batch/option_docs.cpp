@@ -3,10 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/data_format.h"
 #include "common/window_state.h"
 #include "design/control_captions.h"
 
 namespace simensayo {
+std::string optionArgument(const OptionDoc& option) {
+  if (!option.values) return option.argument;
+  std::string words;
+  for (const std::string& w : option.values()) words += (words.empty() ? "" : "|") + w;
+  return words;
+}
+
 namespace {
 
 bool writesReplicates(const Order& o) { return o.writesReplicates; }
@@ -16,7 +24,15 @@ bool takesSummaryCsv(const Order& o) {
   return name == "potencia" || name == "resumen-potencia" || name == "tamano-muestral";
 }
 
-constexpr OptionDoc kOptions[] = {
+std::vector<std::string> formatWords() {
+  std::vector<std::string> words;
+  for (const DataFormatName& f : kDataFormats) words.emplace_back(f.word);
+  return words;
+}
+std::vector<std::string> decimalWords() { return {",", "."}; }
+std::vector<std::string> readingWords() { return {"punto"}; }
+
+const OptionDoc kOptions[] = {
     {"--semilla", "N",
      "mismos N y textos, mismos ficheros byte a byte. Sin ella cada ejecución es\n"
      "distinta; potencia elige entonces una semilla al azar, la dice en stderr y la\n"
@@ -25,20 +41,22 @@ constexpr OptionDoc kOptions[] = {
      "solo las réplicas A a B (con --semilla y chkEfectosIndependientes=1): los\n"
      "trozos de un estudio",
      &writesReplicates},
-    {"--formato", "texto|csv", "fichero de datos en texto (por omisión) o csv", &writesReplicates},
+    {"--formato", "FORMATO", "fichero de datos en texto (por omisión) o csv", &writesReplicates, &formatWords},
     {"--decimal", ",|.",
      "separador decimal de los números que se escriben (el de miles es el otro);\n"
      "por omisión, el de la configuración regional del usuario (LC_NUMERIC). No\n"
      "es el de los textos que se leen: casi todos los campos se leen con coma\n"
      "decimal y los recuentos con punto decimal (solo los pocos de lectura\n"
-     "regional siguen --decimal)"},
+     "regional siguen --decimal)",
+     nullptr, &decimalWords},
     {"--lectura", "punto",
      "lee todos los números de los textos como los escribe un programa: punto\n"
      "decimal, sin separador de miles, con exponente si hace falta (8.34, -0.5,\n"
      "1e-3); los recuentos, enteros. Otro texto (8,34, 1.000,5, abc) es un error de\n"
      "uso (salida 2) que nombra el campo, antes de tocar ningún fichero. Los textos\n"
      "por omisión se muestran con punto, y el diseño guardado lo recuerda. Para\n"
-     "guiones y programas que llaman a simensayo-lote"},
+     "guiones y programas que llaman a simensayo-lote",
+     nullptr, &readingWords},
     {"--estricto", "",
      "un campo que se lee como otra cosa (véanse los avisos) es un error de uso\n"
      "(salida 2) y no se ejecuta nada"},
@@ -88,7 +106,7 @@ void printWrapped(std::string head, const std::string& text, size_t indent, std:
 }
 
 void printOption(const OptionDoc& o, std::ostream& out) {
-  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + std::string(o.argument) : ""), o.text, 22, out);
+  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + optionArgument(o) : ""), o.text, 22, out);
 }
 
 const char* kindWord(ControlKind k) {

@@ -5,6 +5,8 @@
 
 #include <ostream>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "batch/orders.h"
 
@@ -16,7 +18,15 @@ struct OptionDoc {
   const char* text;      // Spanish, lines separated by '\n'
   // Whether the order takes it; null: every order.
   bool (*takenBy)(const Order& order) = nullptr;
+  // The words the argument is one of, from their own table (the data
+  // formats' words for --formato); null: any text. The help, the manual
+  // page and the completion show them.
+  std::vector<std::string> (*values)() = nullptr;
 };
+
+// The argument as the help shows it: the words it is one of ("texto|csv"),
+// or its placeholder ("N").
+std::string optionArgument(const OptionDoc& option);
 
 std::span<const OptionDoc> optionDocs();
 bool takesOption(const Order& order, const OptionDoc& option);

@@ -8,6 +8,7 @@
 #include "batch/designs.h"
 #include "batch/point_reading.h"
 #include "batch/power_summary_order.h"
+#include "common/data_format.h"
 #include "common/platform.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
@@ -189,9 +190,13 @@ void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::ma
 }
 
 std::vector<Text> otherDifferences(const ShardDesign& first, const ShardDesign& other) {
-  static constexpr TextView kLeftOut[] = {u"txtResultados",           u"txtBaseDatos",  u"txtNumReplicas",
-                                          u"optFormato(1)",           u"optFormato(2)", u"txtPath",
-                                          u"chkEfectosIndependientes"};
+  // The data file's format: its options, one per kind.
+  static const std::vector<Text> kLeftOut = [] {
+    std::vector<Text> n = {u"txtResultados", u"txtBaseDatos", u"txtNumReplicas", u"txtPath",
+                           u"chkEfectosIndependientes"};
+    for (const DataFormatName& f : kDataFormats) n.emplace_back(f.option);
+    return n;
+  }();
   const std::vector<Text>& summary = summaryControls();
   const WindowState& a = first.design.window;
   const WindowState& b = other.design.window;
@@ -200,7 +205,7 @@ std::vector<Text> otherDifferences(const ShardDesign& first, const ShardDesign& 
     const TextView name = c.name;
     if (c.kind == ControlKind::Output || !b.has(name)) continue;
     if (std::find(summary.begin(), summary.end(), name) != summary.end()) continue;
-    if (std::find(std::begin(kLeftOut), std::end(kLeftOut), name) != std::end(kLeftOut)) continue;
+    if (std::find(kLeftOut.begin(), kLeftOut.end(), name) != kLeftOut.end()) continue;
     const bool state = c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option;
     if (state ? a.state(name) != b.state(name) : a.text(name) != b.text(name)) differ.emplace_back(name);
   }

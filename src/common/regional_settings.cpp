@@ -12,11 +12,47 @@
 
 namespace simensayo {
 
-RegionalSettings regionalSettingsFromLocale() {
+namespace {
+
+Text codePoint(char16_t c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  Text out = u"U+";
+  for (int shift = 12; shift >= 0; shift -= 4) out += static_cast<char16_t>(kDigits[(c >> shift) & 0xF]);
+  return out;
+}
+
+// How a separator is named in a note: itself where it can be shown, else its
+// code point.
+Text named(TextView separator) {
+  if (separator.size() == 1 && separator[0] >= 0x21 && separator[0] < 0x7F) return u"'" + Text(separator) + u"'";
+  Text out;
+  for (char16_t c : separator) out += (out.empty() ? Text() : Text(u" ")) + codePoint(c);
+  return out.empty() ? Text(u"ninguno") : out;
+}
+
+}  // namespace
+
+LocaleSeparators separatorsOfLocale(TextView decimal, TextView group) {
+  LocaleSeparators out{RegionalSettings::withDecimal(u'.'), {}};
+  if (decimal.size() == 1 && (decimal[0] == u',' || decimal[0] == u'.')) {
+    out.regional = RegionalSettings::withDecimal(decimal[0]);
+  } else if (!decimal.empty()) {
+    out.note = u"el separador decimal de la configuración regional, " + named(decimal) +
+               u", no cabe en los ficheros: se usan '.' y ',' de miles (elíjase otro con --decimal o en la "
+               u"ventana)";
+    return out;
+  }
+  // The group separator is the locale's as it was: the readings of typed
+  // numbers follow it.
+  if (group.size() == 1 && group[0] != out.regional.decimal) out.regional.group = group[0];
+  return out;
+}
+
+LocaleSeparators localeSeparators() {
   // The numbers typed into the windows carry a decimal comma; a locale that
   // names no regional setting of its own (C, POSIX, C.UTF-8, or one that does
   // not load) would read their defaults a hundred times too large.
-  const RegionalSettings unnamed = RegionalSettings::withDecimal(u',');
+  const LocaleSeparators unnamed{RegionalSettings::withDecimal(u','), {}};
   const char* name = nullptr;
   for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
     const char* value = std::getenv(variable);
@@ -30,13 +66,10 @@ RegionalSettings regionalSettingsFromLocale() {
   if (n == "C" || n == "POSIX" || n.substr(0, 2) == "C." || n.substr(0, 2) == "C@") return unnamed;
   locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
   if (loc == static_cast<locale_t>(nullptr)) return unnamed;
-  RegionalSettings rs = RegionalSettings::withDecimal(u'.');
-  Text decimal = fromUtf8(nl_langinfo_l(RADIXCHAR, loc));
-  Text group = fromUtf8(nl_langinfo_l(THOUSEP, loc));
+  const Text decimal = fromUtf8(nl_langinfo_l(RADIXCHAR, loc));
+  const Text group = fromUtf8(nl_langinfo_l(THOUSEP, loc));
   freelocale(loc);
-  if (decimal.size() == 1) rs = RegionalSettings::withDecimal(decimal[0]);
-  if (group.size() == 1 && group[0] != rs.decimal) rs.group = group[0];
-  return rs;
+  return separatorsOfLocale(decimal, group);
 }
 
 }  // namespace simensayo

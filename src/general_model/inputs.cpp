@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "common/run_error.h"
 #include "common/window_state.h"
@@ -24,38 +26,105 @@ bool blank(TextView text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n'; });
 }
 
+// A failure of reading a dropout field whose description names it: an
+// overflow says "txtAbanonosGenerales: el número no cabe ...".
+template <class F>
+auto namedDropoutReading(TextView control, F&& read) {
+  try {
+    return read();
+  } catch (const RunError& e) {
+    if (!e.control().empty()) throw;
+    const TextView kind = describe(e.kind());
+    TextView detail = e.description();
+    if (detail.substr(0, kind.size()) == kind) detail.remove_prefix(std::min(detail.size(), kind.size() + 2));
+    failInField(control, e.kind(), Text(control) + u": " + Text(detail));
+  }
+}
+
+// Where the percentage of each line comes from: the visit's row, else the
+// group's, else txtAbanonosGenerales.
+struct RateSource {
+  Text control;
+  const Text* typed = nullptr;
+};
+
+// Visit v is row V(v - 1); row V0 has no rate of its own.
+void rateSources(const ParametrosModelGeneral& p, RateSource (&sources)[DropoutRule::kGroups][DropoutRule::kVisits]) {
+  for (int g = 1; g <= DropoutRule::kGroups; ++g) {
+    const Text& groupText = p.sAbandonoGrupo[g - 1];
+    const RateSource group = blank(groupText)
+                                 ? RateSource{u"txtAbanonosGenerales", &p.sAbanonosGenerales}
+                                 : RateSource{elementName(u"txtAbandonoGrupo", static_cast<size_t>(g)), &groupText};
+    sources[g - 1][0] = group;
+    for (int v = 2; v <= DropoutRule::kVisits; ++v) {
+      const size_t row = static_cast<size_t>(v - 1);
+      const Text& visitText = p.sAbandonoVisita[row];
+      sources[g - 1][v - 1] = blank(visitText) ? group : RateSource{elementName(u"txtAbandonoVisita", row), &visitText};
+    }
+  }
+}
+
+// The first percentage a run of `in` uses that is out of 0..100, as its
+// refusal; empty when none is (or the counts cannot be read: the run fails
+// on them).
+Text percentageOutOfRange(const GeneralModelInputs& in, const DropoutRule::Design& d,
+                          const RateSource (&sources)[DropoutRule::kGroups][DropoutRule::kVisits], Text& control) {
+  if (!in.groups.ok() || !in.visits.ok()) return {};
+  const int groups = std::clamp<int>(in.groups.get(), 0, DropoutRule::kGroups);
+  const int visits = std::clamp<int>(in.visits.get(), 0, DropoutRule::kVisits);
+  for (int g = 0; g < groups; ++g)
+    for (int v = 0; v < visits; ++v) {
+      const Reading<double>& rate = d.rates[g][v];
+      if (!rate.ok() || (rate.get() >= 0.0 && rate.get() <= 100.0)) continue;
+      control = sources[g][v].control;
+      return control + u" se lee como " + messageNumber(rate.get()) + u" %, y un porcentaje de abandono va de 0 a 100";
+    }
+  return {};
+}
+
 // The dropout's rates, mechanism and scales, the rest of the design read.
 DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelInputs& in) {
   // A percentage as mAbandona takes it: tolerant reading, narrowed to 32
   // bits, rounded half to even.
   auto rate = [](const Text& text, TextView control) {
-    return Reading<double>::reading({Text(control)},
-                                    [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
+    return Reading<double>::reading({Text(control)}, [&] {
+      return namedDropoutReading(control,
+                                 [&] { return roundHalfEven(static_cast<double>(narrow32(mValorNumeric(text)))); });
+    });
   };
   DropoutRule::Design d;
+  RateSource sources[DropoutRule::kGroups][DropoutRule::kVisits];
+  rateSources(p, sources);
   d.monotone = ticked(p.bAbandonoDefinitivo);
-  const Reading<double> general = rate(p.sAbanonosGenerales, u"txtAbanonosGenerales");
-  for (int g = 1; g <= DropoutRule::kGroups; ++g) {
-    const Text& groupText = p.sAbandonoGrupo[g - 1];
-    const Reading<double> group =
-        blank(groupText) ? general : rate(groupText, elementName(u"txtAbandonoGrupo", static_cast<size_t>(g)));
-    // Visit v is row V(v - 1); row V0 has no rate of its own.
-    d.rates[g - 1][0] = group;
-    for (int v = 2; v <= DropoutRule::kVisits; ++v) {
-      const size_t row = static_cast<size_t>(v - 1);
-      const Text& visitText = p.sAbandonoVisita[row];
-      d.rates[g - 1][v - 1] = blank(visitText) ? group : rate(visitText, elementName(u"txtAbandonoVisita", row));
+  // Cells of one source share one reading.
+  std::map<Text, Reading<double>, std::less<>> readings;
+  for (int g = 0; g < DropoutRule::kGroups; ++g)
+    for (int v = 0; v < DropoutRule::kVisits; ++v) {
+      const RateSource& source = sources[g][v];
+      auto it = readings.find(source.control);
+      if (it == readings.end()) it = readings.emplace(source.control, rate(*source.typed, source.control)).first;
+      d.rates[g][v] = it->second;
     }
-  }
+  Text rangeControl;
+  const Text range = percentageOutOfRange(in, d, sources, rangeControl);
   const Text problem = dropoutMechanismProblem(p);
   const bool byValue = p.nMecanismo == 2 || p.nMecanismo == 3;
   const Text mechanism = elementName(u"optMecanismo", static_cast<size_t>(p.nMecanismo));
+  // The run checks these before its files: a percentage out of range, a
+  // mechanism it cannot run, an effect that is no number.
   auto outcome = [&] {
     DropoutOutcome o;
+    if (!range.empty()) failInField(rangeControl, ErrorKind::InvalidArgument, range);
     if (!byValue) return o;
     if (!problem.empty()) failInField(mechanism, ErrorKind::InvalidArgument, problem);
     o.mechanism = static_cast<DropoutMechanism>(p.nMecanismo);
-    o.beta = readingField(u"txtEfectoAbandono", [&] { return mValorNumeric(p.sEfectoAbandono); });
+    constexpr char16_t kEffect[] = u"txtEfectoAbandono";
+    const Text& effect = p.sEfectoAbandono;
+    if (std::none_of(effect.begin(), effect.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+      failInField(kEffect, ErrorKind::InvalidArgument,
+                  u"txtEfectoAbandono no tiene un número: el abandono según el valor (MAR o MNAR) necesita su "
+                  u"efecto β, el cambio del logit de abandonar por cada sd del valor");
+    o.beta = readingField(kEffect, [&] { return namedDropoutReading(kEffect, [&] { return mValorNumeric(effect); }); });
     return o;
   };
   // The effect of the value is read only by a mechanism that uses it.
@@ -80,6 +149,47 @@ DropoutRule readDropoutRule(const ParametrosModelGeneral& p, const GeneralModelI
 }
 
 }  // namespace
+
+std::vector<Text> dropoutWarnings(const ParametrosModelGeneral& p, const GeneralModelInputs& in) {
+  std::vector<Text> out;
+  RateSource sources[DropoutRule::kGroups][DropoutRule::kVisits];
+  rateSources(p, sources);
+  if (in.groups.ok() && in.visits.ok()) {
+    const int groups = std::clamp<int>(in.groups.get(), 0, DropoutRule::kGroups);
+    const int visits = std::clamp<int>(in.visits.get(), 0, DropoutRule::kVisits);
+    std::set<Text, std::less<>> told;
+    for (int g = 0; g < groups; ++g)
+      for (int v = 0; v < visits; ++v) {
+        const RateSource& source = sources[g][v];
+        if (!told.insert(source.control).second) continue;
+        try {
+          const double value = narrow32(mValorNumeric(*source.typed));
+          const double rounded = roundHalfEven(value);
+          if (value != rounded && rounded >= 0.0 && rounded <= 100.0)
+            out.push_back(source.control + u"=" + *source.typed + u" actúa como " + messageNumber(rounded) +
+                          u" %: el porcentaje de abandono se redondea al entero (al par en los medios)");
+        } catch (const RunError&) {
+          // The run fails on it with its own message.
+        }
+      }
+  }
+  double beta = 0;
+  try {
+    beta = mValorNumeric(p.sEfectoAbandono);
+  } catch (const RunError&) {
+    return out;
+  }
+  const Text effect = u"txtEfectoAbandono=" + p.sEfectoAbandono;
+  if ((p.nMecanismo == 2 || p.nMecanismo == 3) && std::fabs(beta) > 20)
+    out.push_back(effect +
+                  u": un efecto de más de ±20 por sd del valor hace del abandono casi un umbral (sale "
+                  u"casi todo paciente de un lado de la media y casi ninguno del otro)");
+  if (p.nMecanismo == 1 && beta != 0)
+    out.push_back(effect +
+                  u" no se usa: el abandono completamente al azar (optMecanismo(1)) no depende del "
+                  u"valor; el efecto cuenta con optMecanismo(2) (MAR) u optMecanismo(3) (MNAR)");
+  return out;
+}
 
 Text dropoutMechanismProblem(const ParametrosModelGeneral& p) {
   if ((p.nMecanismo == 2 || p.nMecanismo == 3) && !ticked(p.bAbandonoDefinitivo))

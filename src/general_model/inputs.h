@@ -88,6 +88,16 @@ struct GeneralModelInputs {
   // patient's lines read): see CertainFailures.
   CertainFailures failuresBeforeFirstLines(int first = 1, int last = INT32_MAX) const;
 
+  // Raises what the fit of every replicate of a study is certain to fail on,
+  // whatever its draws, so that the study fails before it takes any file: no
+  // visits; one visit, or a group with data at one visit only (slopes: the
+  // analysis estimates slopes); a group with no data (a dropout of 100 % at
+  // every visit where it is not observed anyway: V0 in monotone mode), or,
+  // for the MMRM, none at a visit where other groups have data; every group
+  // of one patient (patientsOfTexts: the sizes are the texts', not a
+  // curve's). A reading that fails is left to the run.
+  void checkEveryReplicateFits(bool slopes, bool patientsOfTexts) const;
+
   // The time of visit v, NaN where it cannot be read.
   double timeOrNaN(int visit) const;
 
@@ -129,6 +139,13 @@ struct GeneralModelInputs {
 // value in the intermittent mode), or empty. The run fails with it before
 // its data file; the batch command refuses it as a usage error.
 Text dropoutMechanismProblem(const ParametrosModelGeneral& p);
+
+// What the dropout's texts are taken as where it is likely not what was
+// meant, one warning each: a percentage with a fraction (which acts as the
+// whole it rounds to), an effect of the value beyond ±20 (a threshold more
+// than a slope), an effect under the mechanism that does not use it. The
+// percentages told are those the run of `in` uses.
+std::vector<Text> dropoutWarnings(const ParametrosModelGeneral& p, const GeneralModelInputs& in);
 
 // Every field's reading, with the failures of the regional readings named
 // as the run names them (regional: the run's settings).

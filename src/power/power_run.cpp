@@ -166,7 +166,10 @@ class PowerStudy final : public LineObserver {
   }
 
   // The run has read its counts: the study has something to fit.
-  void check() override { checkStudy(in_, replicates_); }
+  void check() override {
+    checkStudy(in_, replicates_);
+    in_.checkEveryReplicateFits(options_.analysis.model == AnalysisModel::RandomSlopes, true);
+  }
   // The run has taken its data file: the study takes its own files.
   void takeFiles(RunFiles& files) override {
     if (results_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
@@ -288,10 +291,16 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   const bool ran = simulateGeneralModel(in, run, outputs);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.
+    // A failure of the results file of its own (the same full disk) is
+    // shown too, so that both files are named.
+    std::exception_ptr results;
     try {
       study.end();
+    } catch (const RunError& e) {
+      if (e.kind() != ErrorKind::Interrupted) results = std::current_exception();
     } catch (...) {
     }
+    if (results) runTrapped(env.screen, [&] { std::rethrow_exception(results); });
     return false;
   }
   return runTrapped(env.screen, [&] {

@@ -9,6 +9,7 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "general_model/window_controls.h"
+#include "power/replicate_precision.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
 
@@ -50,6 +51,9 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
   if (const std::string shares = formatMissingValues(result.missing, result.monotone, decimal); !shares.empty())
     text += "\n\n" + shares.substr(0, shares.size() - 1);
+  if (const std::string warning = studyPrecisionWarning(result.summary, static_cast<char16_t>(decimal));
+      !warning.empty())
+    text += "\n\n" + warning;
   if (result.interrupted)
     text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
   return text;

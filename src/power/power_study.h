@@ -54,7 +54,8 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
                    PowerStudyResult& result);
 
 // What a study shows: the summary table, the values left out per group and
-// visit under it (and, in the monotone mode, who left at each visit), after
+// visit under it (and, in the monotone mode, who left at each visit), the
+// warning of powers from too few replicates (replicate_precision.h), after
 // the note of a study cut short; numbers with the decimal separator given,
 // no line break at the end. REQUIRES: result.summarized.
 std::string powerStudyText(const PowerStudyResult& result, char decimal = '.');

@@ -1,6 +1,7 @@
 #include "power/sample_size_study.h"
 
 #include <optional>
+#include <string_view>
 
 #include "common/interruption.h"
 #include "common/output_file.h"
@@ -12,6 +13,7 @@
 #include "numerics/message_numbers.h"
 #include "power/curve_report.h"
 #include "power/power_run.h"
+#include "power/replicate_precision.h"
 #include "power/sample_sizes.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
@@ -62,6 +64,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
           for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
         setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
         checkCurveDesign(setup);
+        setup.in.checkEveryReplicateFits(setup.model == AnalysisModel::RandomSlopes, false);
         read.emplace(std::move(setup));
       }))
     return false;
@@ -83,8 +86,20 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
       failure = std::current_exception();
     }
     // The rows of every size finished, whatever stopped the others.
+    // Each size's rows are one record: a disk that fills up leaves whole
+    // sizes (every comparison of each), after the header.
     const std::string text = curveCsv(curve);
-    file.writeBytes(text.data(), text.size());
+    std::string_view rest = text;
+    std::string_view size;  // the size of the record being written (its rows' first field)
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+      const std::string_view first = line.substr(0, line.find(','));
+      if (first != size && (line.data() != text.data())) file.markRecordEnd();
+      size = first;
+      file.writeBytes(line.data(), line.size());
+      rest.remove_prefix(line.size());
+    }
     file.close();
   });
   if (!written) return false;
@@ -112,6 +127,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   std::string text = curveTable(curve, env.regional.decimal);
   const std::string answer = curveAnswerLine(curve, setup.target, env.regional.decimal);
   if (!answer.empty()) text += answer + "\n";
+  if (const std::string warning = curvePrecisionWarning(curve, env.regional.decimal); !warning.empty())
+    text += warning + "\n";
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
     if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())

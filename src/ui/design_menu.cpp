@@ -9,9 +9,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <fstream>
+#include <vector>
 
 #include "common/run_failure.h"
+#include "design/control_captions.h"
 #include "design/run_options.h"
 #include "ui/file_fields.h"
 #include "ui/form_controls.h"
@@ -26,6 +31,56 @@ namespace simensayo::ui {
 namespace {
 
 const char kDesignPath[] = "simensayoDesignPath";
+const char kSavedState[] = "simensayoSavedState";
+const char kBaseTitle[] = "simensayoBaseTitle";
+
+ChangesQuestion& changesQuestion() {
+  static ChangesQuestion question;
+  return question;
+}
+
+// The windows that track their changes, for the question before the end.
+std::vector<FormControls*>& trackedWindows() {
+  static std::vector<FormControls*> windows;
+  return windows;
+}
+
+// What a design keeps of the window: its controls but the fields the runs
+// write, and the seed.
+QString editableState(const FormControls& c) {
+  const WindowState state = c.snapshot();
+  QString out;
+  for (const ControlSpec& spec : c.table().controls) {
+    if (spec.kind == ControlKind::Output) continue;
+    out += toQString(spec.name) + u'=';
+    if (spec.kind == ControlKind::Text) out += toQString(state.text(spec.name));
+    else out += QString::number(state.state(spec.name));
+    out += u'\n';
+  }
+  if (const auto* seed = qobject_cast<const QLineEdit*>(c.find(QStringLiteral("txtSemilla"))))
+    out += QStringLiteral("semilla=") + seed->text();
+  return out;
+}
+
+// The title names the design and marks its unsaved changes.
+void showDesignInTitle(FormControls& c) {
+  QWidget* form = c.form();
+  if (!form->property(kBaseTitle).isValid()) return;
+  const QString base = form->property(kBaseTitle).toString();
+  const QString path = windowDesignPath(c);
+  // Without a design the window keeps its own title.
+  QString title = base;
+  if (!path.isEmpty())
+    title = base.isEmpty() ? QFileInfo(path).fileName() + QStringLiteral("[*]")
+                           : QStringLiteral("%1[*] — %2").arg(QFileInfo(path).fileName(), base);
+  if (form->windowTitle() != title) form->setWindowTitle(title);
+  form->setWindowModified(hasUnsavedChanges(c));
+}
+
+void markSaved(FormControls& c) {
+  c.form()->setProperty(kSavedState, editableState(c));
+  showDesignInTitle(c);
+}
 
 QString absolute(const QString& path) {
   return QDir::cleanPath(QDir(programSettings().workingFolder()).absoluteFilePath(path));
@@ -93,7 +148,9 @@ void fillRecent(QMenu* menu, FormControls& c, QAction* after) {
     a->setToolTip(path);
     a->setStatusTip(path);
     a->setObjectName(QStringLiteral("mnuDisenoReciente%1").arg(n));
-    QObject::connect(a, &QAction::triggered, c.form(), [&c, path] { openWindowDesign(c, path); });
+    QObject::connect(a, &QAction::triggered, c.form(), [&c, path] {
+      if (settleUnsavedChanges(c)) openWindowDesign(c, path);
+    });
     recent << a;
   }
   if (recent.isEmpty()) {
@@ -128,6 +185,7 @@ QMenuBar* designMenuBar(FormControls& c) {
   for (QAction* a : {open, save, saveAsAction}) a->setShortcutContext(Qt::WindowShortcut);
   FormControls* controls = &c;
   QObject::connect(open, &QAction::triggered, c.form(), [controls] {
+    if (!settleUnsavedChanges(*controls)) return;
     const QString path = askDesign(*controls, true);
     if (!path.isEmpty()) openWindowDesign(*controls, path);
   });
@@ -165,6 +223,7 @@ bool saveWindowDesign(FormControls& c, const QString& path) {
   if (!ok) return false;
   c.form()->setProperty(kDesignPath, full);
   addRecentDesign(full);
+  markSaved(c);
   say(c, QStringLiteral("Diseño guardado en %1").arg(full));
   return true;
 }
@@ -198,8 +257,91 @@ bool openWindowDesign(FormControls& c, const QString& path) {
     note += QStringLiteral("; la ventana no toma --replicas ni --sin-datos");
   c.form()->setProperty(kDesignPath, full);
   addRecentDesign(full);
+  markSaved(c);
   say(c, QStringLiteral("Diseño abierto: %1%2").arg(full, note));
   return true;
+}
+
+void trackDesignChanges(FormControls& c) {
+  QWidget* form = c.form();
+  form->setProperty(kBaseTitle, form->windowTitle());
+  FormControls* controls = &c;
+  auto changed = [controls] { showDesignInTitle(*controls); };
+  QList<QWidget*> watched;
+  for (const ControlSpec& spec : c.table().controls)
+    if (spec.kind != ControlKind::Output) watched << c.find(toQString(spec.name));
+  watched << c.find(QStringLiteral("txtSemilla"));
+  for (QWidget* w : watched) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) QObject::connect(line, &QLineEdit::textChanged, form, changed);
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(w))
+      QObject::connect(lines, &QPlainTextEdit::textChanged, form, changed);
+    else if (auto* box = qobject_cast<QCheckBox*>(w)) QObject::connect(box, &QCheckBox::stateChanged, form, changed);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+      QObject::connect(button, &QAbstractButton::toggled, form, changed);
+  }
+  trackedWindows().push_back(controls);
+  QObject::connect(form, &QObject::destroyed, [controls] { std::erase(trackedWindows(), controls); });
+  markSaved(c);
+}
+
+bool hasUnsavedChanges(const FormControls& c) {
+  const QVariant saved = c.form()->property(kSavedState);
+  return saved.isValid() && saved.toString() != editableState(c);
+}
+
+void setChangesQuestion(ChangesQuestion question) { changesQuestion() = std::move(question); }
+
+bool settleUnsavedChanges(FormControls& c) {
+  if (!hasUnsavedChanges(c)) return true;
+  const QString path = windowDesignPath(c);
+  QString window = toQString(windowDescription(c.table().name));
+  if (!window.isEmpty()) window[0] = window[0].toUpper();
+  const QString what = path.isEmpty() ? QStringLiteral("%1 tiene cambios que no están en ningún diseño.").arg(window)
+                                      : QStringLiteral("El diseño %1 tiene cambios sin guardar.").arg(path);
+  const QString text = what + QStringLiteral("\n\n¿Guardarlos en un diseño antes de seguir?");
+  ChangesAnswer answer = ChangesAnswer::Cancel;
+  if (changesQuestion()) {
+    answer = changesQuestion()(text);
+  } else {
+    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::NoButton, c.form());
+    box.setObjectName(QStringLiteral("dlgCambios"));
+    QPushButton* save = box.addButton(QStringLiteral("&Guardar"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("&Descartar"), QMessageBox::DestructiveRole);
+    QPushButton* stay = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(stay);
+    box.exec();
+    answer = box.clickedButton() == save      ? ChangesAnswer::Save
+             : box.clickedButton() == discard ? ChangesAnswer::Discard
+                                              : ChangesAnswer::Cancel;
+  }
+  switch (answer) {
+    case ChangesAnswer::Discard:
+      return true;
+    case ChangesAnswer::Cancel:
+      return false;
+    case ChangesAnswer::Save: {
+      const QString target = path.isEmpty() ? askDesign(c, false) : path;
+      return !target.isEmpty() && saveWindowDesign(c, target);
+    }
+  }
+  return false;
+}
+
+bool settleAllUnsavedChanges() {
+  const std::vector<FormControls*> windows = trackedWindows();
+  for (FormControls* c : windows)
+    if (!settleUnsavedChanges(*c)) return false;
+  return true;
+}
+
+void resetWindow(FormControls& c) {
+  if (!settleUnsavedChanges(c)) return;
+  c.restoreDefaults();
+  c.form()->setProperty(kDesignPath, QString());
+  markSaved(c);
+  if (WindowStatus* status = windowStatus(c.form()))
+    status->showMessage(QStringLiteral("Valores restablecidos: los de partida, sin diseño"));
 }
 
 QCheckBox* designBesideBox(FormControls& c) {

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/regional_settings.h"
@@ -38,6 +39,28 @@ bool saveWindowDesign(FormControls& c, const QString& path);
 bool openWindowDesign(FormControls& c, const QString& path);
 // The design file opened or saved last in the window; empty before.
 QString windowDesignPath(const FormControls& c);
+
+// Typed work: the window remembers its controls as the design was opened or
+// saved last (the defaults before), and its title names the design with a
+// modified mark while they differ. Call once every control is made.
+void trackDesignChanges(FormControls& c);
+bool hasUnsavedChanges(const FormControls& c);
+// Before something that loses the window's unsaved changes: asks whether to
+// save them ("Guardar", as "Guardar diseño" does, asking for a name when the
+// window has no design), go on without them ("Descartar") or stay
+// ("Cancelar"). True to go on; true at once without changes.
+bool settleUnsavedChanges(FormControls& c);
+// The same for every window with unsaved changes, before the program ends.
+bool settleAllUnsavedChanges();
+// "Restablecer valores": after settleUnsavedChanges, every control at its
+// default and no design file, so that "Guardar diseño" asks for a name.
+void resetWindow(FormControls& c);
+
+enum class ChangesAnswer { Save, Discard, Cancel };
+// Answers the question of unsaved changes in place of the user (tests): the
+// handler gets its text. An empty handler puts the real box back.
+using ChangesQuestion = std::function<ChangesAnswer(const QString& text)>;
+void setChangesQuestion(ChangesQuestion question);
 
 // "Guardar el diseño junto al fichero" (chkGuardarDiseno), unticked.
 QCheckBox* designBesideBox(FormControls& c);

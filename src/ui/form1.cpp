@@ -1,6 +1,7 @@
 #include "ui/form1.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -292,7 +293,17 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });
   connect(general, &QPushButton::clicked, this, [this] { mMostrarModelGeneral(); });
   connect(simulator, &QPushButton::clicked, this, [this] { mMostrarSimulador(); });
-  connect(reset, &QPushButton::clicked, this, [this] { controls_.restoreDefaults(); });
+  connect(reset, &QPushButton::clicked, this, [this] { resetWindow(controls_); });
+  trackDesignChanges(c);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  // The program ends with this window: typed work is saved or given up first.
+  if (!endingProgram() && !settleAllUnsavedChanges()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

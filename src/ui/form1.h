@@ -33,6 +33,8 @@ class Form1 final : public QMainWindow {
  protected:
   // Enter in a field runs the example, as a dialog's default button would.
   void keyPressEvent(QKeyEvent* event) override;
+  // Asks before unsaved changes of any window are lost.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   FormControls controls_;

@@ -154,7 +154,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
           [this] { mCurvaPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
-          [this] { controls_.restoreDefaults(); });
+          [this] { resetWindow(controls_); });
 }
 
 void Form2::mReflejarModelMixte() { mirrorModelMixte(controls_); }

@@ -65,17 +65,17 @@ Form3::Form3(QWidget* parent) : QDialog(parent), controls_(*this, form3Table()) 
                              {"Command1", {}, 'n'}});
   for (const TabStop& s : treatmentAndPatientStops(variant)) stops.push_back(s);
   for (const TabStop& s : visitStops(variant)) stops.push_back(s);
+  setWindowTitle(QStringLiteral("INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL"));
   finishGeneralModelWindow(*this, c, stops);
   // The window's own command: the scripts for the simulator.
   scripts->setDefault(true);
-  setWindowTitle(QStringLiteral("INTERFAZ CON EL SIMULADOR: SCRIPTS DEL MODELO NORMAL MIXTO LINEAL"));
 
   connect(mixed, &QCheckBox::clicked, this, [this] { mReflejarModelMixte(); });
   connect(run, &QPushButton::clicked, this, [this] { mSimularModelGeneral(); });
   connect(scripts, &QPushButton::clicked, this, [this] { mPrepararScripts(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
-          [this] { controls_.restoreDefaults(); });
+          [this] { resetWindow(controls_); });
 }
 
 void Form3::mReflejarModelMixte() { mirrorModelMixte(controls_); }

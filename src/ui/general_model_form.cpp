@@ -501,6 +501,7 @@ void finishGeneralModelWindow(QWidget& window, FormControls& c, const std::vecto
   markMisreadFields(c);
   arrangeKeyboard(c, stops);
   followFormatInFileName(c);
+  trackDesignChanges(c);
   fitToScreen(window, *window.findChild<QWidget*>(QStringLiteral("content")));
   rememberWindowSize(window);
 }

@@ -181,8 +181,18 @@ bool firstReplicateWhole(const QString& path) {
 
 void setProgramExit(std::function<void()> exit) { programExit() = std::move(exit); }
 
+static bool& ending() {
+  static bool ending = false;
+  return ending;
+}
+
+bool endingProgram() { return ending(); }
+
 void endProgram() {
+  if (!settleAllUnsavedChanges()) return;
+  ending() = true;
   QApplication::closeAllWindows();
+  ending() = false;
   if (programExit()) programExit()();
   else QCoreApplication::exit(0);
 }

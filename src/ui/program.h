@@ -79,9 +79,13 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
 // that replicate 1, whose lines come first, is whole.
 bool firstReplicateWhole(const QString& path);
 
-// Ends the whole program at once: every window closes without a question, and
-// every event loop, a modal dialog's included, is left.
+// Ends the whole program: once the unsaved changes of every window are saved
+// or given up (design_menu.h; a "Cancelar" ends nothing), every window
+// closes without another question, and every event loop, a modal dialog's
+// included, is left.
 void endProgram();
+// Whether endProgram is closing the windows.
+bool endingProgram();
 // What endProgram does once the windows are closed, in place of leaving the
 // event loops (tests, whose own loop must go on).
 void setProgramExit(std::function<void()> exit);

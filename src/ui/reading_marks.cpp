@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 
+#include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "notes/reading_notes.h"
 #include "notes/shared_patients.h"
 #include "ui/appearance.h"
@@ -120,8 +122,14 @@ bool confirmReadings(FormControls& controls, RunKind run) {
 
 void noteSharedPatients(QWidget* form, const WindowState& window) {
   WindowStatus* status = windowStatus(form);
+  if (!status) return;
+  if (const TextView name = window.table().name; name == u"Form2" || name == u"Form3") {
+    const ParametrosModelGeneral p = bindGeneralModel(window);
+    for (const Text& warning : dropoutWarnings(p, readGeneralModelInputs(p, programSettings().regional())))
+      status->appendNote(QStringLiteral("Aviso: %1").arg(toQString(warning)));
+  }
   const std::optional<Text> note = sharedPatientsNote(window);
-  if (!status || !note) return;
+  if (!note) return;
   status->appendNote(QStringLiteral("Aviso: %1").arg(toQString(*note)));
 }
 

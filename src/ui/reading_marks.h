@@ -42,8 +42,8 @@ using ReadingQuestion = std::function<bool(const QString& text)>;
 void setReadingQuestion(ReadingQuestion answer);
 
 // After a run bound from `window` that wrote its data file: the status bar's
-// message gains the warning that its replicates share their patients, when
-// they do.
+// message gains the dropout's warnings (dropoutWarnings) and the warning
+// that its replicates share their patients, when they do.
 void noteSharedPatients(QWidget* form, const WindowState& window);
 
 }  // namespace simensayo::ui

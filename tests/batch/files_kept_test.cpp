@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -250,6 +251,55 @@ TEST(FilesKept, ADesignOrSummaryOnAFullDiskLeavesTheEarlierOneWhole) {
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
+// Data and results on one disk that fills up: the results file keeps its
+// header and the rows of whole replicates, and each file that the full disk
+// cut short is named (which one meets it first, and whether the other meets
+// it at all, is up to the threads).
+TEST(FilesKept, DataAndResultsOnAFullDiskKeepTheResultsWholeAndNameBoth) {
+  TempDir dir;
+  SmallDisk disk(dir, "size=200k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs (needs root)";
+  const auto r = runLote({"potencia", "--semilla", "4", "txtNumReplicas=400", "txtNumCasos=20", "txtNumVisitas=4",
+                          "txtBaseDatos=small/d.txt", "txtResultados=small/r.csv"},
+                         dir.path());
+  EXPECT_EQ(r.status, 1);
+  const bool data = r.err.find("Disco lleno: 'small/d.txt'") != std::string::npos;
+  const bool named = r.err.find("Disco lleno: 'small/r.csv'") != std::string::npos;
+  EXPECT_TRUE(data || named) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), (data ? 1 : 0) + (named ? 1 : 0)) << r.err;
+  EXPECT_TRUE(readFile(dir / "small" / "d.txt").ends_with("\r\n"));
+  const std::string results = readFile(dir / "small" / "r.csv");
+  ASSERT_TRUE(results.starts_with("replica,grupo,")) << results.size();
+  std::istringstream in(results);
+  const std::vector<PowerResultRow> rows = readPowerResults(in);
+  EXPECT_EQ(rows.size() % 4, 0u);
+}
+
+// A curve that fills its disk keeps whole sizes: each size with the rows of
+// all its comparisons.
+TEST(FilesKept, ACurveOnAFullDiskKeepsWholeSizes) {
+  TempDir dir;
+  const std::vector<std::string> curve = {"tamano-muestral", "--semilla", "1", "txtNumReplicas=2",
+                                          "txtTamanos=4; 5; 6; 7; 8; 9; 10; 11; 12; 13; 14; 15; 16; 17; 18; 19; 20"};
+  ASSERT_EQ(runLote(with(curve, {"txtCurva=c.csv"}), dir.path()).status, 0);
+  const std::string all = readFile(dir / "c.csv");
+  ASSERT_GT(all.size(), 4096u);
+  SmallDisk disk(dir, "size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs (needs root)";
+  // Room for the design beside the curve (two pages) and one page of it.
+  writeFile(dir / "small" / "hueco", std::string(3 * 4096, 'x'));
+  disk.fill();
+  fs::remove(dir / "small" / "hueco");
+  const auto r = runLote(with(curve, {"txtCurva=small/c.csv"}), dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Disco lleno"), std::string::npos) << r.err;
+  const std::string cut = readFile(dir / "small" / "c.csv");
+  ASSERT_TRUE(cut.starts_with("tamano,grupo,")) << cut;
+  EXPECT_TRUE(all.starts_with(cut));
+  EXPECT_LT(cut.size(), all.size());
+  EXPECT_EQ((crlfLines(cut).size() - 1) % 4, 0u) << cut;
+}
+
 // A second Ctrl-C ends the run at once, as a kill does; the rows of every
 // replicate fitted until then are in the results file, whole.
 TEST(FilesKept, ARunEndedAtOnceKeepsTheRowsFitted) {
@@ -277,6 +327,58 @@ TEST(FilesKept, ARunEndedAtOnceKeepsTheRowsFitted) {
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.size() % 4, 0u);
     EXPECT_EQ(rows.back().replicate, static_cast<long>(rows.size() / 4));
+  }
+}
+
+// A study certain to fit nothing fails before it takes any file: every
+// earlier file keeps its bytes. What only some draws would spoil runs.
+TEST(FilesKept, AStudyCertainToFitNothingLeavesEveryFileAsItWas) {
+  const std::vector<std::pair<std::string, std::string>> earlier = {
+      {"Simulacion.txt", "DATOS ANTERIORES\r\n"},
+      {"Potencia.csv", "RESULTADOS ANTERIORES\r\n"},
+      {"Potencia.csv.diseno", "DISEÑO ANTERIOR\r\n"},
+      {"CurvaPotencia.csv", "CURVA ANTERIOR\r\n"},
+      {"CurvaPotencia.csv.diseno", "DISEÑO ANTERIOR\r\n"}};
+  struct Case {
+    std::vector<std::string> words;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"potencia", "txtNumCasos=1"}, "cada grupo tiene un solo paciente"},
+      {{"potencia", "txtNumCasos=1", "optAnalisis(2)=1"}, "cada grupo tiene un solo paciente"},
+      {{"potencia", "txtNumVisitas=1"}, "hay una sola visita (V0, txtNumVisitas)"},
+      {{"potencia", "txtNumVisitas=0", "optAnalisis(2)=1"}, "no hay visitas"},
+      {{"potencia", "txtAbandonoGrupo(2)=100"}, "el grupo 2 no tendrá ningún dato"},
+      {{"potencia", "txtAbanonosGenerales=100", "optAnalisis(2)=1"}, "el grupo 1 no tendrá ningún dato"},
+      {{"potencia", "chkAbandonoDefinitivo=1", "txtAbandonoVisita(1)=100"}, "el grupo 1 solo tendrá datos en V0"},
+      {{"potencia", "chkAbandonoDefinitivo=1", "txtAbandonoGrupo(3)=100"}, "el grupo 3 solo tendrá datos en V0"},
+      {{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10"}, "el grupo 2 solo tendrá datos en V1"},
+      {{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10", "optAnalisis(2)=1"},
+       "el grupo 2 no tendrá datos en V0 (un 100 % de abandonos), donde los otros grupos los tienen"},
+      {{"tamano-muestral", "txtAbanonosGenerales=100"}, "el grupo 1 no tendrá ningún dato"},
+      {{"tamano-muestral", "txtNumVisitas=1"}, "hay una sola visita"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    TempDir dir;
+    for (const auto& [name, bytes] : earlier) writeFile(dir / name, bytes);
+    const auto r = runLote(with(c.words, {"--semilla", "1", "txtNumReplicas=3", "txtTamanos=5; 10"}), dir.path());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    for (const auto& [name, bytes] : earlier) EXPECT_EQ(readFile(dir / name), bytes) << name;
+  }
+  // A visit without data in every group, one group of one patient, the MMRM
+  // at V0 alone: the fits can be made.
+  for (const auto& words : {std::vector<std::string>{"potencia", "txtAbandonoVisita(2)=100", "optAnalisis(2)=1"},
+                            std::vector<std::string>{"potencia", "txtNumVisitas=1", "optAnalisis(2)=1"},
+                            std::vector<std::string>{"potencia", "chkNumPac=0", "txtNumGrupos=2",
+                                                     "txtNumPacGrupo(0)=10", "txtNumPacGrupo(1)=1"},
+                            std::vector<std::string>{"potencia", "txtAbandonoGrupo(2)=100", "txtAbandonoVisita(1)=10",
+                                                     "txtAbandonoVisita(2)=10"}}) {
+    SCOPED_TRACE(words.back());
+    TempDir dir;
+    const auto r = runLote(with(words, {"--semilla", "1", "txtNumReplicas=3"}), dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
   }
 }
 
@@ -349,7 +451,7 @@ TEST(FilesKept, AnOutputFolderRemovedMidRunIsAFailure) {
   TempDir dir;
   fs::create_directories(dir / "sale");
   testing::LoteProcess study =
-      testing::startLote({"potencia", "--semilla", "1", "txtNumReplicas=400", "txtNumCasos=200",
+      testing::startLote({"potencia", "--semilla", "1", "txtNumReplicas=3000", "txtNumCasos=200",
                           "txtResultados=sale/r.csv", "txtBaseDatos=sale/d.txt"},
                          dir.path());
   const bool started = testing::waitForBytes(dir / "sale" / "d.txt", 1 << 20, 60);

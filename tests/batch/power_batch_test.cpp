@@ -374,12 +374,13 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
                                                                                         << summary.out;
 }
 
-// A study whose every fit fails (one visit: no slope to fit) is no study:
-// exit 1, saying why; its rows stay in the results file, each with its reason.
+// A study whose every fit fails (the MMRM of 2 patients a group over 10
+// visits: too few for the visits' covariance) is no study: exit 1, saying
+// why; its rows stay in the results file, each with its reason.
 TEST(PowerBatch, AStudyWithNoFittedReplicateFails) {
   TempDir dir;
   const auto r = runLote({"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=50", "txtNumGrupos=2",
-                          "txtNumCasos=10", "txtNumVisitas=1"},
+                          "txtNumCasos=2", "txtNumVisitas=10", "optAnalisis(2)=1"},
                          dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

@@ -83,3 +83,38 @@ TEST(RegionalSettingsFromLocale, TheControlsListSaysWhichSeparatorARunWouldUse) 
 
 }  // namespace
 }  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// The files carry a decimal comma or point: a locale's other separator is
+// not taken (its numbers would be written as '?'), and the run says so.
+TEST(RegionalSettingsFromLocale, ADecimalSeparatorTheFilesCannotCarryFallsBackToAPointAndSaysSo) {
+  struct Case {
+    Text decimal, group;
+    char16_t expectedDecimal, expectedGroup;
+    const char* note;  // the start of the note; "" for none
+  } cases[] = {
+      {u",", u".", u',', u'.', ""},
+      {u".", u",", u'.', u',', ""},
+      {u",", u"\u00A0", u',', u'\u00A0', ""},  // the locale's group as before
+      {u",", u"", u',', u'.', ""},
+      {u"", u"", u'.', u',', ""},
+      {u"\u066B", u"\u066C", u'.', u',',
+       "el separador decimal de la configuración regional, U+066B, no cabe en los "
+       "ficheros: se usan '.' y ',' de miles"},
+      {u"::", u".", u'.', u',', "el separador decimal de la configuración regional, U+003A U+003A, no cabe"},
+      {u";", u".", u'.', u',', "el separador decimal de la configuración regional, ';', no cabe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.decimal));
+    const LocaleSeparators s = separatorsOfLocale(c.decimal, c.group);
+    EXPECT_EQ(s.regional.decimal, c.expectedDecimal);
+    EXPECT_EQ(s.regional.group, c.expectedGroup);
+    EXPECT_EQ(toUtf8(s.note).substr(0, std::string(c.note).size()), c.note);
+    EXPECT_EQ(s.note.empty(), std::string(c.note).empty());
+  }
+}
+
+}  // namespace
+}  // namespace simensayo

@@ -76,7 +76,11 @@ TEST(BatchRunFiles, AFailureTheTextsMakeCertainLeavesEveryFileAsItWas) {
       {{"modelo-general", "txtVisita(2)=1E400"}, "Desbordamiento"},
       {{"modelo-general", "txtAbanonosGenerales=1E400"}, "Desbordamiento"},
       {{"modelo-general", "txtAbandonoVisita(2)=1E400"}, "Desbordamiento"},
-      {{"modelo-general", "txtAbandonoGrupo(1)=1E400"}, "Desbordamiento"},
+      {{"modelo-general", "txtAbandonoGrupo(1)=1E400"}, "Desbordamiento: txtAbandonoGrupo(1): "},
+      // Dropout percentages out of 0..100, wherever the run first uses them.
+      {{"modelo-general", "txtAbandonoGrupo(2)=150"}, "txtAbandonoGrupo(2) se lee como 150 %"},
+      {{"potencia", "txtAbanonosGenerales=-5"}, "txtAbanonosGenerales se lee como -5 %"},
+      {{"tamano-muestral", "txtAbanonosGenerales=1.000"}, "txtAbanonosGenerales se lee como 1000 %"},
       {{"modelo-general", "chkModelMixte=0", "txtCorrelacion(1)=1,5"}, "debe estar entre 0 y 1"},
       {{"potencia", "txtMediaError=1E400"}, "Desbordamiento"},
       {{"carga-viral", "txtFijaIntercept=1E400"}, "Desbordamiento"},

@@ -125,13 +125,14 @@ TEST(SampleSizeBatch, UnequalGroupsNameEveryGroupsSize) {
   EXPECT_NE(lines[2].find(",80;160,"), std::string::npos) << lines[2];
 }
 
-// A curve whose fits all fail (one visit: no slope to fit) says so and
-// exits 1, as a study does; its file keeps the rows of its sizes.
+// A curve whose fits all fail (the MMRM of 2 or 3 patients a group over 10
+// visits) says so and exits 1, as a study does; its file keeps the rows of
+// its sizes.
 TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   TempDir dir;
-  const auto r = runLote(
-      with(kCurve, {"txtNumVisitas=1", "txtTamanos=5; 10", "txtNumReplicas=20", "--resumen-csv", "resumen.csv"}),
-      dir.path());
+  const auto r = runLote(with(kCurve, {"txtNumVisitas=10", "optAnalisis(2)=1", "txtTamanos=2; 3", "txtNumReplicas=20",
+                                       "--resumen-csv", "resumen.csv"}),
+                         dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Se ha producido el error: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no se ha podido ajustar ninguna de las 40 réplicas de la curva ("), std::string::npos) << r.err;
@@ -139,7 +140,7 @@ TEST(SampleSizeBatch, ACurveWithNothingFittedFails) {
   EXPECT_EQ(r.out.find("Ningún tamaño"), std::string::npos) << r.out;
   const std::vector<std::string> lines = crlfLines(readFile(dir / "curva.csv"));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "5,2,20,,,,,,,5;5,,0");
+  EXPECT_EQ(lines[1], "2,2,20,,,,,,,2;2,,0");
   EXPECT_FALSE(std::filesystem::exists(dir / "resumen.csv"));
 }
 
@@ -270,6 +271,41 @@ TEST(SampleSizeBatch, CtrlCKeepsTheRowsOfTheSizesFinished) {
       r.err.find(finished ? "conserva las filas de 1 tamaño terminado" : "conserva las filas de 0 tamaños terminados"),
       std::string::npos)
       << r.err;
+}
+
+}  // namespace
+}  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// The README's recipe of a sample size: with the window's 2 replicates its
+// answer is told to be unsure, naming txtNumReplicas; with 400 it is not.
+TEST(SampleSizeBatch, AnAnswerFromTooFewReplicatesIsToldSo) {
+  const std::vector<std::string> recipe = {"tamano-muestral",   "--semilla",        "7",
+                                           "txtNumGrupos=2",    "txtNumVisitas=6",  "txtAbanonosGenerales=0",
+                                           "txtSdv(2)=0,821",   "txtSdvError=2,52", "txtEffectSize(1)=0,5",
+                                           "txtCurva=curva.csv"};
+  TempDir dir;
+  const auto two = runLote(recipe, dir.path());
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_NE(two.out.find("\naviso: la respuesta (49 pacientes por grupo) sale de 2 réplicas (txtNumReplicas): "
+                         "error estándar Monte Carlo 0,000, IC 95 % de la potencia 0,342-1,000 (±0,329); para un "
+                         "IC de ±0,05 hacen falta unas 385 réplicas (txtNumReplicas=385)\n"),
+            std::string::npos)
+      << two.out;
+  const auto enough = runLote(with(recipe, {"txtNumReplicas=400"}), dir.path());
+  ASSERT_EQ(enough.status, 0) << enough.err;
+  EXPECT_EQ(enough.out.find("aviso"), std::string::npos) << enough.out;
+  EXPECT_NE(enough.out.find("Tamaño mínimo para una potencia de 0,8: 50 pacientes por grupo"), std::string::npos);
+
+  // A power study of 30 replicates says the same of its power.
+  const auto study =
+      runLote({"potencia", "--semilla", "7", "--sin-datos", "txtNumReplicas=30", "txtNumGrupos=2"}, dir.path());
+  ASSERT_EQ(study.status, 0) << study.err;
+  EXPECT_NE(study.out.find("\n\naviso: la potencia del grupo 2 - 1 sale de 30 réplicas (txtNumReplicas): "),
+            std::string::npos)
+      << study.out;
 }
 
 }  // namespace

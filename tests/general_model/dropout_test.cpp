@@ -18,6 +18,7 @@
 #include "batch/batch.h"
 #include "common/window_state.h"
 #include "general_model/general_model_binding.h"
+#include "general_model/inputs.h"
 #include "general_model/run.h"
 #include "stream/missing_values.h"
 #include "support/fakes.h"
@@ -421,8 +422,86 @@ TEST(Dropout, AMechanismByTheValueNeedsTheMonotoneModeAndFailsBeforeTheFile) {
   EXPECT_EQ(std::count(rate.file.begin(), rate.file.end(), '\n'), 2 + 10 * 3);
 }
 
+// A percentage out of 0..100, an effect that is no number under a mechanism
+// by the value, and a number too large: each fails before the data file,
+// naming its field in the message as well.
+TEST(Dropout, TextsTheRuleCannotTakeFailBeforeTheFileNamingTheirField) {
+  const Fields monotoneMar = {{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(2)", u"1"}};
+  const Fields monotoneMnar = {{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(3)", u"1"}};
+  struct Case {
+    Fields fields;
+    const char16_t* control;
+    const char* message;
+  } cases[] = {
+      {{{u"txtAbandonoGrupo(2)", u"150"}}, u"txtAbandonoGrupo(2)", "txtAbandonoGrupo(2) se lee como 150 %, y un"},
+      {{{u"txtAbanonosGenerales", u"-5"}}, u"txtAbanonosGenerales", "txtAbanonosGenerales se lee como -5 %"},
+      {{{u"txtAbanonosGenerales", u"1e6"}}, u"txtAbanonosGenerales", "se lee como 1000000 %"},
+      {{{u"txtNumVisitas", u"10"}, {u"txtAbandonoVisita(9)", u"1.000"}},
+       u"txtAbandonoVisita(9)",
+       "txtAbandonoVisita(9) se lee como 1000 %"},
+      {{{u"chkAbandonoDefinitivo", u"1"}, {u"txtAbandonoGrupo(1)", u"101"}}, u"txtAbandonoGrupo(1)", "101 %"},
+      {{{u"txtAbanonosGenerales", u"1E400"}}, u"txtAbanonosGenerales", "Desbordamiento: txtAbanonosGenerales: "},
+      {{{u"txtAbandonoVisita(1)", u"1E39"}}, u"txtAbandonoVisita(1)", "txtAbandonoVisita(1): el valor no cabe"},
+      {monotoneMar + Fields{{u"txtEfectoAbandono", u"abc"}}, u"txtEfectoAbandono",
+       "txtEfectoAbandono no tiene un número"},
+      {monotoneMnar + Fields{{u"txtEfectoAbandono", u""}}, u"txtEfectoAbandono",
+       "txtEfectoAbandono no tiene un número"},
+      {monotoneMnar + Fields{{u"txtEfectoAbandono", u"1E400"}}, u"txtEfectoAbandono", "txtEfectoAbandono: el número"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toUtf8(c.control));
+    const Made m = run(c.fields, true);
+    EXPECT_FALSE(m.ok);
+    EXPECT_TRUE(m.file.empty());
+    ASSERT_EQ(m.messages.size(), 1u);
+    EXPECT_NE(toUtf8(m.messages[0]).find(c.message), std::string::npos) << toUtf8(m.messages[0]);
+    EXPECT_EQ(m.failedControls, std::vector<Text>{c.control});
+  }
+  // The edges, and percentages the run never uses (a sixth group, a visit
+  // beyond the count), run.
+  for (const Fields& fine :
+       {Fields{{u"txtAbanonosGenerales", u"100"}}, Fields{{u"txtAbanonosGenerales", u"0"}},
+        Fields{{u"txtAbanonosGenerales", u"100,4"}}, Fields{{u"txtNumGrupos", u"2"}, {u"txtAbandonoGrupo(3)", u"150"}},
+        Fields{{u"txtAbandonoVisita(5)", u"-1"}}, monotoneMar + Fields{{u"txtEfectoAbandono", u"0"}}})
+    EXPECT_TRUE(run(fine, true).ok) << toUtf8(fine.back().first) << "=" << toUtf8(fine.back().second);
+}
+
+// What the dropout's texts act as, told where a person likely meant
+// something else; nothing for texts taken as typed.
+TEST(Dropout, WarningsSayWhatAFractionAndAnEffectActAs) {
+  struct Case {
+    Fields fields;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{}, {}},
+      {{{u"txtAbanonosGenerales", u"10,5"}},
+       {"txtAbanonosGenerales=10,5 actúa como 10 %: el porcentaje de abandono se redondea al entero (al par en los "
+        "medios)"}},
+      {{{u"txtAbandonoGrupo(2)", u"2,7"}, {u"txtAbandonoVisita(1)", u"0,2"}},
+       {"txtAbandonoVisita(1)=0,2 actúa como 0 %", "txtAbandonoGrupo(2)=2,7 actúa como 3 %"}},
+      {{{u"txtNumGrupos", u"1"}, {u"txtAbandonoGrupo(2)", u"2,7"}}, {}},
+      {{{u"txtAbanonosGenerales", u"12"}, {u"txtEfectoAbandono", u"0,5"}},
+       {"txtEfectoAbandono=0,5 no se usa: el abandono completamente al azar (optMecanismo(1))"}},
+      {{{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(2)", u"1"}, {u"txtEfectoAbandono", u"-25"}},
+       {"txtEfectoAbandono=-25: un efecto de más de ±20 por sd del valor hace del abandono casi un umbral"}},
+      {{{u"chkAbandonoDefinitivo", u"1"}, {u"optMecanismo(3)", u"1"}, {u"txtEfectoAbandono", u"20"}}, {}},
+  };
+  for (const Case& c : cases) {
+    WindowState w(form2Table());
+    for (const auto& [name, text] : c.fields) {
+      const ControlSpec* control = w.find(name);
+      if (control->kind == ControlKind::Option || control->kind == ControlKind::CheckBox) w.setState(name, 1);
+      else w.setText(name, text);
+    }
+    const ParametrosModelGeneral p = bindGeneralModel(w);
+    const std::vector<Text> got = dropoutWarnings(p, readGeneralModelInputs(p, RegionalSettings::withDecimal(u',')));
+    ASSERT_EQ(got.size(), c.warnings.size()) << (got.empty() ? "" : toUtf8(got[0]));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(toUtf8(got[i]).substr(0, c.warnings[i].size()), c.warnings[i]);
+  }
+}
+
 TEST(Dropout, TheBatchCommandRefusesAMechanismByTheValueWithoutTheMonotoneMode) {
-  for (const char* order : {"modelo-general", "simulacion", "potencia"}) {
+  for (const char* order : {"modelo-general", "simulacion", "potencia", "tamano-muestral"}) {
     std::ostringstream out, err;
     EXPECT_EQ(runBatch({order, "--semilla", "1", "optMecanismo(2)=1"}, out, err), kExitUsage) << order;
     EXPECT_NE(err.str().find("necesita «Abandono definitivo» (chkAbandonoDefinitivo=1)"), std::string::npos)

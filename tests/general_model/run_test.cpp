@@ -248,8 +248,8 @@ TEST(GeneralModelRun, DropoutIsDecidedOnEveryLineFromTheRoundedPercentage) {
     double draw;
     bool dropped;
   } cases[] = {
-      {u"0", 0.0, false},    {u"100", 0.99, true},  {u"10,4", 0.095, true}, {u"10,4", 0.1, false}, {u"0,5", 0.0, false},
-      {u"2,5", 0.015, true}, {u"2,5", 0.02, false}, {u"150", 0.99, true},   {u"-5", 0.0, false},
+      {u"0", 0.0, false},   {u"100", 0.99, true},  {u"10,4", 0.095, true}, {u"10,4", 0.1, false},
+      {u"0,5", 0.0, false}, {u"2,5", 0.015, true}, {u"2,5", 0.02, false},  {u"100,4", 0.99, true},
   };
   for (const Case& c : cases) {
     FakeEnvironment f;

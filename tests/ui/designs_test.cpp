@@ -20,6 +20,7 @@
 #include "batch/batch.h"
 #include "ui/design_menu.h"
 #include "ui/file_fields.h"
+#include "ui/form2.h"
 #include "ui/form_controls.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
@@ -70,7 +71,9 @@ class DesignsTest : public QObject {
   Q_OBJECT
 
   QStringList shown_;
-  QString chosen_;  // what the file dialog answers
+  QString chosen_;     // what the file dialog answers
+  QStringList asked_;  // the questions of unsaved changes
+  ChangesAnswer answer_ = ChangesAnswer::Discard;
 
  private slots:
   void initTestCase() {
@@ -82,9 +85,17 @@ class DesignsTest : public QObject {
     chosen_.clear();
     machine().reseed(std::nullopt);
     programSettings().chooseSeparator(SeparatorChoice::System);
+    asked_.clear();
+    setChangesQuestion([this](const QString& text) {
+      asked_ << text;
+      return answer_;
+    });
     setMessageHandler([this](const QString& text) { shown_.append(text); });
   }
-  void cleanup() { setMessageHandler({}); }
+  void cleanup() {
+    setMessageHandler({});
+    setChangesQuestion({});
+  }
 
   // The design saved from the menu, loaded into the batch command with the
   // window's seed, writes the window's files; so does the design the run
@@ -226,6 +237,78 @@ class DesignsTest : public QObject {
     // "Restablecer valores" empties the field with the rest.
     click(&f, "cmdRestablecer");
     QVERIFY(child<QLineEdit>(&f, "txtSemilla")->text().isEmpty());
+  }
+
+  // Typed work is not lost unasked: the title names the design and marks
+  // its changes; FIN, "Restablecer valores" and "Abrir diseño" ask first,
+  // and "Cancelar" keeps everything as it was, "Descartar" goes on, and
+  // "Guardar" saves the design first. After a reset "Guardar diseño" asks
+  // for a name rather than overwrite the design with the defaults.
+  void unsavedChangesAreAskedAboutBeforeTheyAreLost_data() {
+    QTest::addColumn<QString>("command");  // Command1 (FIN), cmdRestablecer, mnuAbrirDiseno
+    QTest::addColumn<int>("answer");
+    for (const char* command : {"Command1", "cmdRestablecer", "mnuAbrirDiseno"}) {
+      QTest::addRow("%s, cancel", command) << command << int(ChangesAnswer::Cancel);
+      QTest::addRow("%s, discard", command) << command << int(ChangesAnswer::Discard);
+      QTest::addRow("%s, save", command) << command << int(ChangesAnswer::Save);
+    }
+  }
+  void unsavedChangesAreAskedAboutBeforeTheyAreLost() {
+    QFETCH(QString, command);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    int exits = 0;
+    setProgramExit([&] { ++exits; });
+    Form2 f;
+    f.show();
+    const QString design = dir.filePath("estudio.diseno"), other = dir.filePath("otro.diseno");
+    QVERIFY(saveWindowDesign(f.controls(), other));
+    QVERIFY(saveWindowDesign(f.controls(), design));
+    QVERIFY(f.windowTitle().startsWith("estudio.diseno[*] — "));
+    QVERIFY(!f.isWindowModified());
+    auto act = [&] {
+      if (command.startsWith("mnu")) child<QAction>(&f, command)->trigger();
+      else click(&f, command);
+    };
+    // Nothing typed: nothing asked.
+    chosen_ = other;
+    if (command != "Command1") {
+      act();
+      QVERIFY(asked_.isEmpty());
+    }
+    QVERIFY(saveWindowDesign(f.controls(), design));
+    setField(&f, "txtNumCasos", "77");
+    QVERIFY(f.isWindowModified());
+    answer_ = ChangesAnswer(answer);
+    chosen_ = other;
+    act();
+    QCOMPARE(asked_.size(), qsizetype(1));
+    QVERIFY2(asked_[0].startsWith("El diseño " + design + " tiene cambios sin guardar."), qPrintable(asked_[0]));
+    const bool goesOn = answer_ != ChangesAnswer::Cancel;
+    QCOMPARE(exits, command == "Command1" && goesOn ? 1 : 0);
+    QCOMPARE(contents(design).contains("\r\ntxtNumCasos=77\r\n"), answer_ == ChangesAnswer::Save);
+    const QString cases = child<QLineEdit>(&f, "txtNumCasos")->text();
+    if (!goesOn || command == "Command1") QCOMPARE(cases, QString("77"));
+    else QCOMPARE(cases, QString("10"));  // the defaults, or the other design's
+    if (command == "cmdRestablecer" && goesOn) {
+      QVERIFY(windowDesignPath(f.controls()).isEmpty());
+      QVERIFY(!f.isWindowModified());
+      QVERIFY(!windowStatus(&f)->currentMessage().contains("estudio.diseno"));
+      // Ctrl+S asks for a name; declined, nothing is written.
+      const QByteArray kept = contents(design);
+      chosen_.clear();
+      int named = 0;
+      setFileChooser([&](const FileRequest&) {
+        ++named;
+        return QString();
+      });
+      child<QAction>(&f, "mnuGuardarDiseno")->trigger();
+      setFileChooser([this](const FileRequest&) { return chosen_; });
+      QCOMPARE(named, 1);
+      QCOMPARE(contents(design), kept);
+    }
+    if (command == "mnuAbrirDiseno") QCOMPARE(windowDesignPath(f.controls()), goesOn ? other : design);
+    setProgramExit({});
   }
 
   // A seed that is no number runs nothing, saves nothing, and the field has

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "scripts/window_controls.h"
+#include "ui/design_menu.h"
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
@@ -93,11 +94,15 @@ class WindowsTest : public QObject {
     shown_.clear();
     watchedFile_.clear();
     exits_ = 0;
+    // What was typed is given up where a command would lose it (the
+    // question itself: tests/ui/designs_test.cpp).
+    setChangesQuestion([](const QString&) { return ChangesAnswer::Discard; });
     setMessageHandler([this](const QString& text) { shown_.append({text, waitCursorShown(), readAll(watchedFile_)}); });
   }
 
   void cleanup() {
     setMessageHandler({});
+    setChangesQuestion({});
     QVERIFY(!QGuiApplication::overrideCursor());
   }
 

@@ -1,0 +1,94 @@
+// What the user reads of the batch command comes from its tables: every
+// control of every order's window, every option and every word an option's
+// argument is one of is in --help, the manual page the build makes and the
+// completion, and each control has a caption.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "batch/option_docs.h"
+#include "batch/orders.h"
+#include "common/data_format.h"
+#include "design/control_captions.h"
+
+namespace simensayo {
+namespace {
+
+std::string fileText(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// As the manual page writes a word: a minus as "\-".
+std::string roffWord(const std::string& word) {
+  std::string out;
+  for (char c : word) out += c == '-' ? std::string("\\-") : std::string(1, c);
+  return out;
+}
+
+// The completion's line of an order's controls.
+std::string completionLine(const std::string& completion, const char* order) {
+  const size_t at = completion.find(std::string("    ") + order + ") printf");
+  if (at == std::string::npos) return {};
+  return completion.substr(at, completion.find('\n', at) - at);
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(Reference, EveryControlOfEveryOrderIsInTheHelpTheManualAndTheCompletion) {
+  const std::string manual = fileText(SIMENSAYO_MANUAL), completion = fileText(SIMENSAYO_COMPLETION);
+  ASSERT_FALSE(manual.empty());
+  ASSERT_FALSE(completion.empty());
+  int seen = 0;
+  for (const Order& order : orders()) {
+    SCOPED_TRACE(order.name);
+    std::ostringstream help;
+    printOrderHelp(order, help);
+    const std::string line = completionLine(completion, order.name);
+    ASSERT_FALSE(line.empty());
+    const WindowTable& table = order.table();
+    for (const ControlSpec& c : table.controls) {
+      const std::string name = toUtf8(c.name);
+      ++seen;
+      EXPECT_TRUE(has(help.str(), "  " + name + "=")) << name << " is not in " << order.name << " --help";
+      EXPECT_TRUE(has(manual, ".B " + roffWord(name) + "=")) << name << " is not in the manual";
+      EXPECT_TRUE(has(line, "'" + name + "='")) << name << " is not in the completion of " << order.name;
+      EXPECT_FALSE(controlCaption(table.name, c.name).empty()) << name << " has no caption";
+    }
+  }
+  EXPECT_GT(seen, 300);
+}
+
+TEST(Reference, EveryOptionAndTheWordsOfItsArgumentAreInTheHelpTheManualAndTheCompletion) {
+  const std::string manual = fileText(SIMENSAYO_MANUAL), completion = fileText(SIMENSAYO_COMPLETION);
+  std::ostringstream general;
+  printGeneralHelp(general);
+  for (const OptionDoc& o : optionDocs()) {
+    SCOPED_TRACE(o.name);
+    EXPECT_TRUE(has(general.str(), std::string("  ") + o.name)) << "--help";
+    EXPECT_TRUE(has(manual, ".B " + roffWord(o.name))) << "manual";
+    EXPECT_TRUE(has(completion, std::string("'") + o.name + "'")) << "completion";
+    if (!o.values) continue;
+    std::string words;
+    for (const std::string& w : o.values()) words += (words.empty() ? "" : " ") + w;
+    EXPECT_TRUE(has(general.str(), std::string(o.name) + " " + optionArgument(o))) << "--help";
+    EXPECT_TRUE(has(manual, roffWord(optionArgument(o)))) << "manual";
+    EXPECT_TRUE(has(completion, std::string(o.name) + ") COMPREPLY=($(compgen -W '" + words + "'")) << "completion";
+  }
+  // The data formats' words are --formato's.
+  const OptionDoc* format = nullptr;
+  for (const OptionDoc& o : optionDocs())
+    if (std::string(o.name) == "--formato") format = &o;
+  ASSERT_TRUE(format && format->values);
+  const std::vector<std::string> words = format->values();
+  ASSERT_EQ(words.size(), std::size(kDataFormats));
+  for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(words[i], kDataFormats[i].word);
+}
+
+}  // namespace
+}  // namespace simensayo
