@@ -170,8 +170,9 @@ class WindowsSink final : public OutputSink {
     const BOOL closed = CloseHandle(h);
     if (!closed) failFromError(GetLastError(), path_);
     if (!named)
-      fail(ErrorKind::PathNotFound,
-           quoted(path_) + u" ya no está donde se escribía: se ha borrado o movido (o su carpeta) durante la ejecución");
+      fail(
+          ErrorKind::PathNotFound,
+          quoted(path_) + u" ya no está donde se escribía: se ha borrado o movido (o su carpeta) durante la ejecución");
   }
 
  private:

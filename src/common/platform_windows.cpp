@@ -6,6 +6,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -79,17 +80,15 @@ bool mayWrite(const std::filesystem::path& file, bool exists) {
   return ::_waccess(file.c_str(), exists ? 2 : 0) == 0;
 }
 
-RegionalSettings regionalSettingsFromLocale() {
+LocaleSeparators localeSeparators() {
   // The user's regional settings (Control Panel, Region); the comma of the
   // windows' own texts where they cannot be read.
-  RegionalSettings rs = RegionalSettings::withDecimal(u',');
   wchar_t decimal[8] = {}, group[8] = {};
-  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8) == 2)
-    rs = RegionalSettings::withDecimal(static_cast<char16_t>(decimal[0]));
-  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, group, 8) == 2 &&
-      static_cast<char16_t>(group[0]) != rs.decimal)
-    rs.group = static_cast<char16_t>(group[0]);
-  return rs;
+  const int d = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
+  const int g = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, group, 8);
+  if (d <= 1) return {RegionalSettings::withDecimal(u','), {}};
+  auto text = [](const wchar_t* w, int n) { return Text(w, w + std::max(n - 1, 0)); };
+  return separatorsOfLocale(text(decimal, d), text(group, g));
 }
 
 }  // namespace simensayo
