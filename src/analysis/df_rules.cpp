@@ -244,9 +244,21 @@ AnalysisFit smallSample(const FinishedFit& fit, const Rule& rule) {
   return out;
 }
 
-}  // namespace
+// The rows a fit cannot determine, untested (and the global test with them).
+AnalysisFit withUndetermined(const FinishedFit& fit, AnalysisFit out) {
+  bool all = true;
+  for (size_t i = 0; i < fit.fixed.size() && i < out.fixed.size(); ++i)
+    if (!fit.determined(fit.fixed[i].l)) out.fixed[i] = untested(fit.fixed[i]);
+  for (size_t i = 0; i < fit.comparisons.size() && i < out.comparisons.size(); ++i)
+    if (!fit.determined(fit.comparisons[i].l)) {
+      out.comparisons[i] = untested(fit.comparisons[i]);
+      all = false;
+    }
+  if (!all) out.global = {kNaN, kNaN, kNaN, kNaN};
+  return out;
+}
 
-AnalysisFit testFit(const FinishedFit& fit, DfRule rule) {
+AnalysisFit testedFit(const FinishedFit& fit, DfRule rule) {
   if (!hasEstimates(fit.summary.status) || fit.beta.size() == 0) {
     AnalysisFit out = fit.summary;
     for (const TestedRow& r : fit.fixed) out.fixed.push_back(untested(r));
@@ -263,6 +275,13 @@ AnalysisFit testFit(const FinishedFit& fit, DfRule rule) {
       return smallSample(fit, KenwardRoger(fit));
   }
   return classical(fit);
+}
+
+}  // namespace
+
+AnalysisFit testFit(const FinishedFit& fit, DfRule rule) {
+  if (fit.summary.status != FitStatus::NotIdentifiable) return testedFit(fit, rule);
+  return withUndetermined(fit, testedFit(fit, rule));
 }
 
 }  // namespace simensayo

@@ -54,6 +54,10 @@ class FinishedFit {
   // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X, for a symmetric K x K w.
   virtual Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const = 0;
   virtual ObservedInformation observedInformation() const = 0;
+  // False for a row whose estimate or standard error rests on what the data
+  // cannot tell (the likelihood flat along a variance that moves it): such a
+  // row is left untested. Every row is determined unless a fit says not.
+  virtual bool determined(const Eigen::RowVectorXd& /*l*/) const { return true; }
 };
 
 }  // namespace simensayo

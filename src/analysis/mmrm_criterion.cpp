@@ -160,7 +160,15 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
 //   I_psi = 1/2 [sum_P tP(A, n A - 2B) + sum_gh tr(Q_gk Psi_gh Q_hl Psi_hg)],
 // tP(X, Y)_kl = tr(X E_k Y E_l), Q_gk = sum_P n_g A E_k A and
 // c_gk = sum_P A E_k A (s_g - n_g mu_g), s_g the sum of the group's values.
-void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Parts& out) const {
+//
+// In whitened coordinates (Sigma = L (I + E) L', a pattern's covariance
+// T (I + E) T' with T its visits' rows of L) the same sums hold with the
+// pattern's G_k = T E_k T': A E_k A becomes M E_k M' with M = A T (m x V),
+// and tr(A G_k Y G_l) becomes tr(T'A T E_k T'Y T E_l), every E_k over the V
+// visits. Each pattern's view says which: its M, its A in the parameters'
+// space (A itself, or T'A T), their pairs and where that space's indices go.
+void MmrmCriterion::derivatives(const Solved& s, const std::vector<PatternView>& views, bool hessian, bool expected,
+                                Parts& out) const {
   const int V = visits_, G = groups_, K = parameters_;
   const bool groupsApart = frame_.design.cellMeans;
   const bool needQ = hessian || expected;
@@ -175,11 +183,18 @@ void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Pa
 
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
     const MmrmPattern& pt = frame_.patterns[k];
-    const std::vector<Pair>& pairs = pairs_[k];
-    const MatrixXd& a = s.inverse[k];
-    const Eigen::Index m = a.rows();
+    const PatternView& view = views[k];
+    const std::vector<Pair>& pairs = *view.pairs;
+    const MatrixXd& mm = *view.m;  // m x d
+    const MatrixXd& a = *view.a;   // d x d
+    const Eigen::Index m = mm.rows(), dim = a.rows();
     auto global = [&](Eigen::Index i) { return pt.visits[i]; };
-    MatrixXd weightedPsi = MatrixXd::Zero(m, m), w = MatrixXd::Zero(m, m);
+    // M' X M; A X A in the covariance's elements (A symmetric).
+    auto sandwich = [&](const MatrixXd& x) -> MatrixXd {
+      if (view.own) return a * x * a;
+      return mm.transpose() * x * mm;
+    };
+    MatrixXd weightedPsi = MatrixXd::Zero(m, m), w = MatrixXd::Zero(dim, dim);
     for (const MmrmPatternGroup& pg : pt.groups) {
       VectorXd mu(m);
       for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][global(i)];
@@ -188,13 +203,14 @@ void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Pa
           weightedPsi(i, j) += pg.count * s.psi[pg.group][pg.group](global(i), global(j));
       const MatrixXd spread =
           pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
-      w += a * spread * a;
+      w += sandwich(spread);
       if (hessian) {
-        const VectorXd wbar = a * (pg.sumY - pg.count * mu);
+        const VectorXd residual = pg.sumY - pg.count * mu;
+        const VectorXd wbar = view.own ? VectorXd(a * residual) : VectorXd(mm.transpose() * residual);
         for (const Pair& pr : pairs)
           for (Eigen::Index i = 0; i < m; ++i) {
-            double v = a(i, pr.a) * wbar[pr.b];
-            if (pr.a != pr.b) v += a(i, pr.b) * wbar[pr.a];
+            double v = mm(i, pr.a) * wbar[pr.b];
+            if (pr.a != pr.b) v += mm(i, pr.b) * wbar[pr.a];
             c[pg.group](global(i), pr.global) += v;
           }
       }
@@ -203,16 +219,16 @@ void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Pa
           MatrixXd& q = out.q[pg.group][pr.global];
           for (Eigen::Index i = 0; i < m; ++i)
             for (Eigen::Index j = 0; j < m; ++j) {
-              double v = a(i, pr.a) * a(pr.b, j);
-              if (pr.a != pr.b) v += a(i, pr.b) * a(pr.a, j);
+              double v = mm(i, pr.a) * mm(j, pr.b);
+              if (pr.a != pr.b) v += mm(i, pr.b) * mm(j, pr.a);
               q(global(i), global(j)) += pg.count * v;
             }
         }
     }
-    const MatrixXd b = a * weightedPsi * a;
+    const MatrixXd b = sandwich(weightedPsi);
     const MatrixXd dPart = pt.count * a - b - w;
-    for (Eigen::Index i = 0; i < m; ++i)
-      for (Eigen::Index j = 0; j < m; ++j) out.d(global(i), global(j)) += dPart(i, j);
+    for (Eigen::Index i = 0; i < dim; ++i)
+      for (Eigen::Index j = 0; j < dim; ++j) out.d(view.place[i], view.place[j]) += dPart(i, j);
     if (hessian) addTraceProducts(a, -pt.count * a + 2.0 * b + 2.0 * w, pairs, 1.0, out.hessian);
     if (expected) {
       addTraceProducts(a, pt.count * a - 2.0 * b, pairs, 0.5, out.expected);
@@ -252,6 +268,53 @@ void MmrmCriterion::derivatives(const Solved& s, bool hessian, bool expected, Pa
   if (expected) out.expected = 0.5 * (out.expected + out.expected.transpose()).eval();
 }
 
+// The patterns in the covariance's own elements: M = A, on their own visits.
+std::vector<MmrmCriterion::PatternView> MmrmCriterion::psiViews(const Solved& s) const {
+  std::vector<PatternView> views(frame_.patterns.size());
+  for (size_t k = 0; k < views.size(); ++k) {
+    views[k].m = &s.inverse[k];
+    views[k].a = &s.inverse[k];
+    views[k].pairs = &pairs_[k];
+    views[k].place = frame_.patterns[k].visits;
+    views[k].own = true;
+  }
+  return views;
+}
+
+// The patterns in the coordinates whitened by Sigma = L L': T the pattern's
+// rows of L, M = A T = R^-1 Q' from T' = Q R (Householder), T'A T = Q Q' (the
+// projection on the pattern's visits, the identity for a complete one), so
+// that neither needs A's digits when Sigma is next to singular.
+std::vector<MmrmCriterion::PatternView> MmrmCriterion::whitenedViews(const Solved& s, Whitening& w) const {
+  const int V = visits_;
+  const MatrixXd l = Eigen::LLT<MatrixXd>(s.sigma).matrixL();
+  w.m.resize(frame_.patterns.size());
+  w.a.resize(frame_.patterns.size());
+  if (w.pairs.empty())
+    for (int a = 0; a < V; ++a)
+      for (int b = 0; b <= a; ++b) w.pairs.push_back({a, b, covarianceIndex(a, b)});
+  std::vector<int> all(static_cast<size_t>(V));
+  for (int v = 0; v < V; ++v) all[static_cast<size_t>(v)] = v;
+  std::vector<PatternView> views(frame_.patterns.size());
+  for (size_t k = 0; k < views.size(); ++k) {
+    const MmrmPattern& pt = frame_.patterns[k];
+    const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
+    MatrixXd tT(V, m);  // T'
+    for (Eigen::Index i = 0; i < m; ++i) tT.col(i) = l.row(pt.visits[i]).transpose();
+    const Eigen::HouseholderQR<MatrixXd> qr(tT);
+    const MatrixXd q = qr.householderQ() * MatrixXd::Identity(V, m);
+    const MatrixXd r = qr.matrixQR().topRows(m).triangularView<Eigen::Upper>();
+    // M = R^-1 Q' (m x V).
+    w.m[k] = r.triangularView<Eigen::Upper>().solve(q.transpose());
+    w.a[k] = q * q.transpose();
+    views[k].m = &w.m[k];
+    views[k].a = &w.a[k];
+    views[k].pairs = &w.pairs;
+    views[k].place = all;
+  }
+  return views;
+}
+
 namespace {
 
 VectorXd psiOf(const MatrixXd& d) {
@@ -274,7 +337,7 @@ bool MmrmCriterion::evaluateCovariance(const MatrixXd& sigma, int order, State& 
   if (!std::isfinite(st.value)) return false;
   if (order == 0) return true;
   Parts parts;
-  derivatives(s, order >= 2, false, parts);
+  derivatives(s, psiViews(s), order >= 2, false, parts);
   st.psiGradient = psiOf(parts.d);
   st.gradient = st.psiGradient;
   if (order >= 2) {
@@ -351,12 +414,31 @@ bool MmrmCriterion::evaluate(const VectorXd& theta, int order, State& st) const 
   return st.hessian.allFinite();
 }
 
-CovarianceDerivatives MmrmCriterion::covarianceDerivatives(const State& st) const {
+bool MmrmCriterion::evaluateWhitened(const MatrixXd& sigma, State& st) const {
+  Solved s;
+  if (!solve(sigma, s)) return false;
+  st.value = s.logDetPatterns + s.logDetInformation + s.rVr;
+  st.sigma = sigma;
+  st.beta = s.beta;
+  st.phi = s.phi;
+  if (!std::isfinite(st.value)) return false;
+  Whitening whitening;
+  Parts parts;
+  derivatives(s, whitenedViews(s, whitening), true, false, parts);
+  st.gradient = psiOf(parts.d);
+  st.hessian = parts.hessian;
+  st.psiGradient.resize(0);
+  st.psiHessian.resize(0, 0);
+  return st.gradient.allFinite() && st.hessian.allFinite();
+}
+
+CovarianceDerivatives MmrmCriterion::covarianceDerivatives(const State& st, bool whitened) const {
   Solved s;
   CovarianceDerivatives out;
   if (!solve(st.sigma, s)) return out;
+  Whitening whitening;
   Parts parts;
-  derivatives(s, false, true, parts);
+  derivatives(s, whitened ? whitenedViews(s, whitening) : psiViews(s), false, true, parts);
   out.expectedInformation = parts.expected;
   out.informationScale = parts.scale;
   out.p.assign(parameters_, MatrixXd::Zero(p_, p_));
@@ -368,19 +450,22 @@ CovarianceDerivatives MmrmCriterion::covarianceDerivatives(const State& st) cons
   return out;
 }
 
-Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const MatrixXd& w) const {
+Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const MatrixXd& w, bool whitened) const {
   Solved s;
   MatrixXd out = MatrixXd::Zero(p_, p_);
   if (!solve(st.sigma, s)) return out;
+  Whitening whitening;
+  const std::vector<PatternView> views = whitened ? whitenedViews(s, whitening) : psiViews(s);
   std::vector<MatrixXd> perGroup(groups_, MatrixXd::Zero(visits_, visits_));
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
     const MmrmPattern& pt = frame_.patterns[k];
-    const std::vector<Pair>& pairs = pairs_[k];
-    const MatrixXd& a = s.inverse[k];
-    const Eigen::Index m = a.rows();
-    // sum_kl w_kl E_k A E_l on the pattern's visits: E_k A E_l has A_jm at
+    const PatternView& view = views[k];
+    const std::vector<Pair>& pairs = *view.pairs;
+    const MatrixXd& a = *view.a;
+    const Eigen::Index m = view.m->rows(), dim = a.rows();
+    // sum_kl w_kl E_k A E_l in the parameters' space: E_k A E_l has A_jm at
     // (i, n) for each (i, j) of k and (m, n) of l.
-    MatrixXd inner = MatrixXd::Zero(m, m);
+    MatrixXd inner = MatrixXd::Zero(dim, dim);
     for (const Pair& k1 : pairs)
       for (const Pair& k2 : pairs) {
         const double wt = w(k1.global, k2.global);
@@ -390,7 +475,7 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
         for (int x = 0; x < (k1.a == k1.b ? 1 : 2); ++x)
           for (int y = 0; y < (k2.a == k2.b ? 1 : 2); ++y) inner(ij[x][0], mn[y][1]) += wt * a(ij[x][1], mn[y][0]);
       }
-    const MatrixXd z = a * inner * a;
+    const MatrixXd z = view.own ? MatrixXd(a * inner * a) : MatrixXd(*view.m * inner * view.m->transpose());
     for (const MmrmPatternGroup& pg : pt.groups)
       for (Eigen::Index i = 0; i < m; ++i)
         for (Eigen::Index j = 0; j < m; ++j) perGroup[pg.group](pt.visits[i], pt.visits[j]) += pg.count * z(i, j);

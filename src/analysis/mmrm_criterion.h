@@ -46,11 +46,19 @@ class MmrmCriterion {
   // The same at Sigma, the derivatives in psi.
   bool evaluateCovariance(const Eigen::MatrixXd& sigma, int order, State& s) const;
 
-  // At a state evaluated with order >= 0: the derivatives in psi that the
-  // small-sample rules need, with beta in the design's coding.
-  CovarianceDerivatives covarianceDerivatives(const State& s) const;
-  // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X over psi, at the state.
-  Eigen::MatrixXd weightedSecondDerivatives(const State& s, const Eigen::MatrixXd& w) const;
+  // At Sigma, in the coordinates whitened by Sigma itself: Sigma + L E L'
+  // (L L' = Sigma, E symmetric; e its lower triangle row by row, as psi),
+  // the gradient and Hessian in e at e = 0 (psiGradient and psiHessian
+  // left empty). There the information is of the order of the patients
+  // whatever the scale of the values or the correlation of the visits.
+  bool evaluateWhitened(const Eigen::MatrixXd& sigma, State& s) const;
+
+  // At a state evaluated with order >= 0: the derivatives in psi (or, with
+  // `whitened`, in e at the state's Sigma) that the small-sample rules need,
+  // with beta in the design's coding.
+  CovarianceDerivatives covarianceDerivatives(const State& s, bool whitened = false) const;
+  // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X over psi (or e), at the state.
+  Eigen::MatrixXd weightedSecondDerivatives(const State& s, const Eigen::MatrixXd& w, bool whitened = false) const;
 
  private:
   struct Pair {
@@ -59,8 +67,25 @@ class MmrmCriterion {
   };
   struct Solved;
   struct Parts;
+  // A pattern as the derivatives see it: M (m x d) carries A E_k A to
+  // M E_k M', `a` (d x d) stands for A in tr(A G_k Y G_l), over the pairs
+  // of the d-dimensional space, whose index i goes to visit place[i].
+  struct PatternView {
+    const Eigen::MatrixXd* m = nullptr;
+    const Eigen::MatrixXd* a = nullptr;
+    const std::vector<Pair>* pairs = nullptr;
+    std::vector<int> place;
+    bool own = false;  // M = a = A, the covariance's own elements
+  };
+  struct Whitening {  // what the whitened views point into
+    std::vector<Eigen::MatrixXd> m, a;
+    std::vector<Pair> pairs;
+  };
   bool solve(const Eigen::MatrixXd& sigma, Solved& out) const;
-  void derivatives(const Solved& solved, bool hessian, bool expected, Parts& parts) const;
+  std::vector<PatternView> psiViews(const Solved& solved) const;
+  std::vector<PatternView> whitenedViews(const Solved& solved, Whitening& w) const;
+  void derivatives(const Solved& solved, const std::vector<PatternView>& views, bool hessian, bool expected,
+                   Parts& parts) const;
 
   const MmrmFrame& frame_;
   int visits_, groups_, parameters_, p_;

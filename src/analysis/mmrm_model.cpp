@@ -1,8 +1,11 @@
 #include "analysis/mmrm_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_search.h"
@@ -12,34 +15,97 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
-// Below this the smallest eigenvalue of the visits' correlation matrix
-// counts as the edge of the positive definite matrices (the square of the
-// slopes model's check, 1e-4 on its relative Cholesky factor: here
-// a correlation matrix within 1e-4 of singular, where no simulated design
-// of the program comes but a pair of visits that are the same measure does).
-constexpr double kBoundaryTolerance = 1e-4;
 // A search that stops short with the correlation matrix this close to
 // singular has followed a likelihood that grows without bound.
 constexpr double kUnboundedTolerance = 1e-4;
 
+// A flat direction of the likelihood moves l Phi l' when its derivative
+// there is more than this of l Phi l' (in whitened coordinates, where the
+// derivatives of Phi are of the order of Phi).
+constexpr double kMovedTolerance = 1e-6;
+// A whitened Hessian's eigenvalue below this of its largest is a direction
+// in which the REML likelihood is flat (to rounding: where the data say
+// nothing of a variance, the eigenvalue is 1e-14 of the largest or less).
+constexpr double kFlatTolerance = 1e-8;
+
 class MmrmFit final : public FinishedFit {
  public:
   // Asked for by the small-sample rules only, once each: not kept.
-  CovarianceDerivatives covarianceDerivatives() const override { return criterion->covarianceDerivatives(state); }
-
-  Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
-    return criterion->weightedSecondDerivatives(state, w);
+  CovarianceDerivatives covarianceDerivatives() const override {
+    return criterion->covarianceDerivatives(state, whitened);
   }
 
-  // In psi itself (the covariance's elements): the Hessian of -2 log L_R.
+  Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
+    return criterion->weightedSecondDerivatives(state, w, whitened);
+  }
+
+  // The Hessian of -2 log L_R in the fit's linear parameters of the
+  // covariance: its own elements, or (where their Hessian is too badly
+  // scaled to invert in double precision) the coordinates whitened by the
+  // optimum, where the information is of the order of the patients.
   ObservedInformation observedInformation() const override {
-    return {state.psiHessian, Eigen::MatrixXd::Identity(state.psiHessian.rows(), state.psiHessian.cols())};
+    const Eigen::MatrixXd& h = whitened ? whitenedHessian : state.psiHessian;
+    return {h, Eigen::MatrixXd::Identity(h.rows(), h.cols())};
+  }
+
+  bool determined(const Eigen::RowVectorXd& l) const override {
+    const double v = l * phi * l.transpose();
+    for (const Eigen::MatrixXd& d : flatPhiDerivatives)
+      if (!(std::fabs(l * d * l.transpose()) <= kMovedTolerance * v)) return false;
+    return true;
   }
 
   MmrmFrame frame;
   std::unique_ptr<MmrmCriterion> criterion;
   MmrmCriterion::State state;
+  bool whitened = false;
+  Eigen::MatrixXd whitenedHessian;
+  // d Phi along each flat direction of the likelihood (whitened).
+  std::vector<Eigen::MatrixXd> flatPhiDerivatives;
 };
+
+std::string visitList(const MmrmFrame& frame, const std::vector<int>& visits) {
+  std::string out;
+  for (size_t i = 0; i < visits.size(); ++i) {
+    if (i) out += i + 1 == visits.size() ? " y " : ", ";
+    out += std::to_string(frame.visitNumbers[static_cast<size_t>(visits[i])]);
+  }
+  return out;
+}
+
+// The patients (and their groups) that have every one of the visits.
+std::pair<double, int> patientsWithAll(const MmrmFrame& frame, const std::vector<int>& visits) {
+  double count = 0;
+  std::vector<bool> group(static_cast<size_t>(frame.groups), false);
+  for (const MmrmPattern& pt : frame.patterns) {
+    bool all = true;
+    for (int v : visits) all = all && std::find(pt.visits.begin(), pt.visits.end(), v) != pt.visits.end();
+    if (!all) continue;
+    for (const MmrmPatternGroup& pg : pt.groups)
+      if (pg.count > 0) {
+        count += pg.count;
+        group[static_cast<size_t>(pg.group)] = true;
+      }
+  }
+  return {count, static_cast<int>(std::count(group.begin(), group.end(), true))};
+}
+
+// The flat directions of the likelihood at the optimum (eigenvectors of the
+// whitened Hessian), and the visits they concern: those whose pairs carry
+// at least half the largest visit's share of them.
+std::vector<int> flatVisits(const Eigen::MatrixXd& directions, int visits) {
+  Eigen::VectorXd weight = Eigen::VectorXd::Zero(visits);
+  for (int a = 0; a < visits; ++a)
+    for (int b = 0; b <= a; ++b) {
+      const double w = directions.row(covarianceIndex(a, b)).squaredNorm();
+      weight[a] += w;
+      if (b != a) weight[b] += w;
+    }
+  std::vector<int> out;
+  for (int a = 0; a < visits; ++a)
+    if (weight[a] >= 0.5 * weight.maxCoeff()) out.push_back(a);
+  return out;
+}
 
 void fail(MmrmFit& fit, std::string reason) {
   fit.summary.status = FitStatus::NotConverged;
@@ -124,13 +190,20 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
     return fit;
   }
 
+  // A likelihood that grows without bound, seen in the frame's counts
+  // before any search (a search may stop at a local maximum of it).
+  const std::string unbounded = mmrmUnboundedCause(f);
+  if (!unbounded.empty()) {
+    fail(*fit, "la verosimilitud crece sin límite hacia una covarianza de las visitas singular: " + unbounded);
+    return fit;
+  }
+
   fit->criterion = std::make_unique<MmrmCriterion>(f);
   const MmrmOptimum optimum = searchMmrmOptimum(*fit->criterion, f);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
     fail(*fit, optimum.smallestCorrelationEigenvalue < kUnboundedTolerance
-                   ? "la verosimilitud crece sin límite hacia una covarianza de las visitas singular "
-                     "(pocos pacientes para tantas visitas)"
+                   ? "la verosimilitud crece sin límite hacia una covarianza de las visitas singular"
                    : "la optimización no ha convergido");
     return fit;
   }
@@ -144,20 +217,52 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
       summary.variance[k++].value = s.sigma(a, b) / std::sqrt(s.sigma(a, a) * s.sigma(b, b));
   const double residualDf = f.residualDf();
   summary.logLikelihoodReml = -0.5 * (s.value + residualDf * std::log(2 * kPi));
-  if (optimum.smallestCorrelationEigenvalue < kBoundaryTolerance) {
-    summary.status = FitStatus::Boundary;
-    summary.reason = "la covarianza de las visitas es casi singular";
-  } else {
-    summary.status = FitStatus::Converged;
-  }
+  summary.status = FitStatus::Converged;
   fit->state = s;
   fit->beta = s.beta + f.centre * f.design.constant;
   fit->phi = s.phi;
+  fit->whitenedHessian = optimum.whitened.hessian;
+
+  // The small-sample rules invert the information: in the covariance's own
+  // elements where that is well conditioned (as before), else in the
+  // whitened coordinates.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> own(s.psiHessian, Eigen::EigenvaluesOnly);
+  const Eigen::VectorXd ownAbs = own.eigenvalues().cwiseAbs();
+  fit->whitened = optimum.polished || !(ownAbs.minCoeff() > 1e-10 * ownAbs.maxCoeff());
+
   // Every element of the covariance is seen in some patient (the frame
-  // checks that every pair of visits is observed together), so the data tell
-  // them all apart: no identifiability check on the information, which a
-  // covariance next to singular makes ill-conditioned without making it
-  // unidentified.
+  // checks that every pair of visits is observed together), but the data may
+  // still say nothing of some of them: a visit with one patient per group,
+  // whose value its group's mean takes whole. The REML likelihood is then
+  // flat along them (an eigenvalue of the whitened Hessian of 0 to rounding)
+  // and what depends on them is wherever the search started.
+  const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(fit->whitenedHessian);
+  const Eigen::VectorXd lambda = eigen.eigenvalues();
+  const double top = lambda.cwiseAbs().maxCoeff();
+  std::vector<int> flat;
+  for (Eigen::Index i = 0; i < lambda.size(); ++i)
+    if (lambda[i] < kFlatTolerance * top) flat.push_back(static_cast<int>(i));
+  if (!flat.empty()) {
+    fit->whitened = true;
+    Eigen::MatrixXd directions(lambda.size(), static_cast<Eigen::Index>(flat.size()));
+    for (size_t j = 0; j < flat.size(); ++j)
+      directions.col(static_cast<Eigen::Index>(j)) = eigen.eigenvectors().col(flat[j]);
+    const CovarianceDerivatives d = fit->criterion->covarianceDerivatives(s, true);
+    for (Eigen::Index j = 0; j < directions.cols(); ++j) {
+      Eigen::MatrixXd dp = Eigen::MatrixXd::Zero(s.phi.rows(), s.phi.cols());
+      for (size_t i = 0; i < d.p.size(); ++i) dp += directions(static_cast<Eigen::Index>(i), j) * d.p[i];
+      fit->flatPhiDerivatives.push_back(s.phi * dp * s.phi);
+    }
+    const std::vector<int> visits = flatVisits(directions, V);
+    const auto [patients, groups] = patientsWithAll(f, visits);
+    summary.status = FitStatus::NotIdentifiable;
+    summary.reason = "la verosimilitud REML no depende de la covarianza de " +
+                     std::string(visits.size() == 1 ? "la visita " : "las visitas ") + visitList(f, visits) +
+                     " (solo " + std::to_string(static_cast<long>(patients)) + " pacientes, de " +
+                     std::to_string(groups) + (groups == 1 ? " grupo, tienen " : " grupos, tienen ") +
+                     (visits.size() == 1 ? "datos en ella" : "datos en todas ellas") +
+                     "): lo que depende de ella no está determinado";
+  }
   return fit;
 }
 

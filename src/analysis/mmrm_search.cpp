@@ -1,7 +1,11 @@
 #include "analysis/mmrm_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "analysis/newton_minimizer.h"
 
@@ -57,6 +61,72 @@ Eigen::MatrixXd mmrmMomentCovariance(const MmrmFrame& frame, bool correlated) {
   return variance.asDiagonal();
 }
 
+std::string mmrmUnboundedCause(const MmrmFrame& frame) {
+  const int V = frame.visits(), G = frame.groups;
+  if (!frame.design.cellMeans || V > 62 || V == 0) return {};
+  // The sets of visits closed under the patients that have them all (the
+  // intersections of the patterns): for the same patients a larger set
+  // only makes the condition easier.
+  struct Closed {
+    std::uint64_t visits;
+    double patients = 0;
+    int groups = 0;
+  };
+  std::vector<std::uint64_t> sets;
+  for (const MmrmPattern& pt : frame.patterns) {
+    std::uint64_t mask = 0;
+    for (int v : pt.visits) mask |= std::uint64_t{1} << v;
+    if (std::find(sets.begin(), sets.end(), mask) == sets.end()) sets.push_back(mask);
+  }
+  constexpr size_t kMostSets = 4096;
+  for (size_t i = 0; i < sets.size() && sets.size() < kMostSets; ++i)
+    for (size_t j = 0; j < i && sets.size() < kMostSets; ++j) {
+      const std::uint64_t both = sets[i] & sets[j];
+      if (both && std::find(sets.begin(), sets.end(), both) == sets.end()) sets.push_back(both);
+    }
+  std::vector<Closed> found;
+  for (std::uint64_t u : sets) {
+    Closed c{u};
+    std::vector<bool> seen(static_cast<size_t>(G), false);
+    for (const MmrmPattern& pt : frame.patterns) {
+      std::uint64_t mask = 0;
+      for (int v : pt.visits) mask |= std::uint64_t{1} << v;
+      if ((mask & u) != u) continue;
+      for (const MmrmPatternGroup& pg : pt.groups)
+        if (pg.count > 0) {
+          c.patients += pg.count;
+          seen[static_cast<size_t>(pg.group)] = true;
+        }
+    }
+    c.groups = static_cast<int>(std::count(seen.begin(), seen.end(), true));
+    const int size = std::popcount(u);
+    if (c.patients > c.groups && c.patients < c.groups + size) found.push_back(c);
+  }
+  if (found.empty()) return {};
+  // The largest such set: every visit where the complete patients are too few.
+  const Closed& c = *std::max_element(found.begin(), found.end(), [](const Closed& a, const Closed& b) {
+    return std::popcount(a.visits) < std::popcount(b.visits) ||
+           (std::popcount(a.visits) == std::popcount(b.visits) && a.visits > b.visits);
+  });
+  const int size = std::popcount(c.visits);
+  std::string which;
+  if (size == V) {
+    which = "todas las visitas";
+  } else {
+    std::vector<int> list;
+    for (int v = 0; v < V; ++v)
+      if (c.visits >> v & 1) list.push_back(frame.visitNumbers[static_cast<size_t>(v)]);
+    which = "las visitas ";
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i) which += i + 1 == list.size() ? " y " : ", ";
+      which += std::to_string(list[i]);
+    }
+  }
+  const long patients = static_cast<long>(c.patients);
+  return "solo " + std::to_string(patients) + (patients == 1 ? " paciente tiene " : " pacientes tienen ") + which +
+         ", y hacen falta al menos " + std::to_string(c.groups + size) + " (uno por grupo y uno por visita)";
+}
+
 namespace {
 
 double smallestCorrelationEigenvalue(const MatrixXd& sigma) {
@@ -80,13 +150,73 @@ VectorXd psiOf(const MatrixXd& sigma) {
   return psi;
 }
 
+// Newton's method in the coordinates whitened by the current covariance,
+// re-whitened at every step (Sigma <- L (I + E) L'): the same steps whatever
+// the scale of the values or the correlation of the visits. From `sigma`
+// (positive definite); on success `sigma` and `at` are the optimum, `at`
+// with the gradient and Hessian in those coordinates.
+bool whitenedNewton(const MmrmCriterion& criterion, MatrixXd& sigma, MmrmCriterion::State& at, int& iterations,
+                    int maxIterations) {
+  const int V = static_cast<int>(sigma.rows()), K = criterion.parameters();
+  if (!criterion.evaluateWhitened(sigma, at)) return false;
+  MmrmCriterion::State trial;
+  Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(K);
+  for (int it = 0; it < maxIterations; ++it, ++iterations) {
+    eigen.compute(at.hessian);
+    VectorXd lambda = eigen.eigenvalues().cwiseAbs();
+    const double top = std::max(lambda.maxCoeff(), 1e-300);
+    for (Eigen::Index i = 0; i < K; ++i) lambda[i] = std::max(lambda[i], 1e-12 * top);
+    const VectorXd step =
+        -(eigen.eigenvectors() * (eigen.eigenvectors().transpose() * at.gradient).cwiseQuotient(lambda));
+    const double decrement = -at.gradient.dot(step);
+    // f is -2 log L_R: a fall below 1e-8 leaves the covariance within about
+    // 1e-5 of the optimum, and one full step more squares that.
+    const bool last = decrement <= 1e-8;
+    if (!(decrement > 1e-24)) return true;
+    MatrixXd e = symmetricFromPsi(step, V);
+    // Steps of at most a half in the whitened covariance keep I + E positive
+    // definite (the row sums bound its eigenvalues).
+    const double size = e.cwiseAbs().rowwise().sum().maxCoeff();
+    double t = std::min(1.0, 0.5 / std::max(size, 1e-300));
+    const MatrixXd l = Eigen::LLT<MatrixXd>(sigma).matrixL();
+    bool accepted = false;
+    MatrixXd next;
+    for (int halving = 0; halving < 40; ++halving, t *= 0.5) {
+      next = l * (MatrixXd::Identity(V, V) + t * e) * l.transpose();
+      next = 0.5 * (next + next.transpose()).eval();
+      if (!criterion.evaluateCovariance(next, 0, trial)) continue;
+      if (trial.value <= at.value - 1e-4 * t * decrement ||
+          (last && halving == 0 && trial.value <= at.value + 1e-13 * (1 + std::fabs(at.value)))) {
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) return false;  // nothing lower
+    MatrixXd saved = sigma;
+    sigma = next;
+    if (!criterion.evaluateWhitened(sigma, at)) {
+      sigma = saved;
+      return criterion.evaluateWhitened(sigma, at) && last;
+    }
+    if (last) {
+      ++iterations;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // Newton's method on the covariance's own elements first: there the REML
 // criterion is close to quadratic about its optimum, also where the visits
 // are strongly correlated, and a step that leaves the positive definite
 // matrices is halved. Where that stops short, Newton's method on the
-// log-Cholesky factor (smooth everywhere) from the variances alone.
+// log-Cholesky factor (smooth everywhere) from the variances alone. Both
+// take their tolerances in the values' own units; where the fall that a
+// whitened Newton step still promises shows them short of the optimum (the
+// values' scale far from 1, a covariance next to singular), or where both
+// stop short, Newton's method in whitened coordinates finishes the search.
 MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame) {
   MmrmOptimum result;
   const int V = frame.visits();
@@ -124,6 +254,30 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
       if (result.found) break;
     }
   }
+  if (result.found) {
+    // The fall a whitened step promises, scale-free: past rounding, the
+    // search above stopped short.
+    result.found = criterion.evaluateWhitened(result.state.sigma, result.whitened);
+    if (result.found) {
+      const double decrement =
+          result.whitened.gradient.dot(result.whitened.hessian.ldlt().solve(result.whitened.gradient));
+      if (!(std::fabs(decrement) <= 1e-12)) {
+        sigma = result.state.sigma;
+        result.found = whitenedNewton(criterion, sigma, result.whitened, result.iterations, 100);
+        result.polished = true;
+      }
+    }
+  }
+  if (!result.found) {
+    sigma = mmrmMomentCovariance(frame, true);
+    result.found = whitenedNewton(criterion, sigma, result.whitened, result.iterations, 100);
+    result.polished = true;
+  }
+  if (result.found && result.polished) {
+    result.theta = thetaFromCovariance(sigma);
+    result.found = criterion.evaluate(result.theta, 2, result.state);
+  }
+  if (result.found) sigma = result.state.sigma;
   result.smallestCorrelationEigenvalue =
       sigma.allFinite() && sigma.diagonal().minCoeff() > 0 ? smallestCorrelationEigenvalue(sigma) : 0.0;
   return result;

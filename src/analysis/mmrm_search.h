@@ -5,6 +5,7 @@
 // from their variances alone.
 
 #include <Eigen/Dense>
+#include <string>
 
 #include "analysis/mmrm_criterion.h"
 
@@ -14,6 +15,12 @@ struct MmrmOptimum {
   bool found = false;
   Eigen::VectorXd theta;
   MmrmCriterion::State state;  // at theta, with gradient and Hessian
+  // At the optimum, the gradient and Hessian in the coordinates whitened by
+  // it (MmrmCriterion::evaluateWhitened): scale-free.
+  MmrmCriterion::State whitened;
+  // The whitened search moved the optimum from where the first searches
+  // stopped (or found it where they found none).
+  bool polished = false;
   int iterations = 0;
   // Where the search stopped (found or not): the smallest eigenvalue of the
   // visits' correlation matrix, near 0 when the covariance is next to singular.
@@ -21,6 +28,17 @@ struct MmrmOptimum {
 };
 
 MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame);
+
+// Where the counts of the frame alone make the REML likelihood grow without
+// bound, why (the visits and the patients that have them all); empty where
+// they do not, or for a mean design other than the cell means. Some m
+// patients of G' groups with every visit of a set U, with
+// G' < m < G' + |U|: their values at one visit of U are then an exact
+// linear function of their group and of their other visits of U, and the
+// likelihood grows without bound as that visit's variance given the others
+// goes to 0 (the m patients' log-determinants fall as m log eps, the
+// groups' means there take back G' of them).
+std::string mmrmUnboundedCause(const MmrmFrame& frame);
 
 // The start: per visit the residuals' variance about their cell means, per
 // pair of visits their correlation over the patients that have both, shrunk

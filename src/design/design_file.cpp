@@ -130,7 +130,9 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t lf = bytes.find('\n');
     std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A file whose line ends were converted twice ends them in CR CR LF: a
+    // text's own CR is always written as \r between quotes.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     if (lf == std::string_view::npos) break;
     bytes.remove_prefix(lf + 1);
@@ -194,10 +196,24 @@ std::string stateOrText(const WindowState& w, const ControlSpec& c) {
 
 }  // namespace
 
+std::string DesignError::shown(const std::string& message) {
+  std::string out;
+  for (const char c : message) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    appendHex(out, b, 2);
+  }
+  return out;
+}
+
 std::string designWindow(std::string_view bytes) {
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
   std::string_view first = bytes.substr(0, bytes.find('\n'));
-  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  while (!first.empty() && first.back() == '\r') first.remove_suffix(1);
   return headerWindow(first);
 }
 

@@ -82,6 +82,13 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
     if (file) file->close();
   } catch (const RunError& e) {
     if (certain.holds(e)) files.abandon();
+    // The data file keeps the lines made so far; a failure of its own on
+    // the way (the disk that filled up under another file) is said too.
+    if (file && !files.abandoned()) try {
+        file->close();
+      } catch (const RunError& own) {
+        if (own.description() != e.description()) env.screen.showMessage(runFailedMessage(own.description()));
+      }
     throw;
   }
 

@@ -291,10 +291,16 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   const bool ran = simulateGeneralModel(in, run, outputs);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.
+    // A failure of the results file of its own (the same full disk) is
+    // shown too, so that both files are named.
+    std::exception_ptr results;
     try {
       study.end();
+    } catch (const RunError& e) {
+      if (e.kind() != ErrorKind::Interrupted) results = std::current_exception();
     } catch (...) {
     }
+    if (results) runTrapped(env.screen, [&] { std::rethrow_exception(results); });
     return false;
   }
   return runTrapped(env.screen, [&] {

@@ -1,6 +1,7 @@
 #include "power/sample_size_study.h"
 
 #include <optional>
+#include <string_view>
 
 #include "common/interruption.h"
 #include "common/output_file.h"
@@ -85,8 +86,20 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
       failure = std::current_exception();
     }
     // The rows of every size finished, whatever stopped the others.
+    // Each size's rows are one record: a disk that fills up leaves whole
+    // sizes (every comparison of each), after the header.
     const std::string text = curveCsv(curve);
-    file.writeBytes(text.data(), text.size());
+    std::string_view rest = text;
+    std::string_view size;  // the size of the record being written (its rows' first field)
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 1);
+      const std::string_view first = line.substr(0, line.find(','));
+      if (first != size && (line.data() != text.data())) file.markRecordEnd();
+      size = first;
+      file.writeBytes(line.data(), line.size());
+      rest.remove_prefix(line.size());
+    }
     file.close();
   });
   if (!written) return false;

@@ -280,14 +280,24 @@ TEST(Mmrm, StatusesAndTheirReasons) {
   }
 
   // Two visits whose values differ by almost a constant in every patient:
-  // their correlation matrix is within 1e-4 of singular, the fit stands on
-  // the edge.
+  // their correlation matrix is within 1e-4 of singular, but the optimum is
+  // inside (an unstructured covariance's REML optimum is never on the edge
+  // when the likelihood is bounded), and fitted as any other.
   ReplicateData edge = smallTrial(2, 6, 3);
   for (size_t i = 0; i < edge.size(); ++i)
     edge[i].visits[1].value = edge[i].visits[0].value + 1 + 1e-2 * std::sin(1.7 * static_cast<double>(i));
-  const AnalysisFit fit = analyseReplicate(edge, 2, AnalysisModel::Mmrm);
-  EXPECT_EQ(fit.status, FitStatus::Boundary) << fit.reason;
-  EXPECT_TRUE(std::isfinite(fit.comparisons[0].p));
+  for (DfRule rule : {DfRule::Classical, DfRule::Satterthwaite, DfRule::KenwardRoger}) {
+    const AnalysisFit fit = analyseReplicate(edge, 2, AnalysisModel::Mmrm, rule);
+    EXPECT_EQ(fit.status, FitStatus::Converged) << fit.reason;
+    EXPECT_TRUE(std::isfinite(fit.comparisons[0].p));
+    // Complete data: the small-sample rules' df is that of the t test of the
+    // last visit's two means, 12 - 2 (to the digits a covariance this close
+    // to singular leaves; dropping its least determined directions, as a
+    // pseudo-inverse of the unscaled information does, gives millions).
+    if (rule != DfRule::Classical) {
+      EXPECT_NEAR(fit.comparisons[0].df, 10, 1e-2);
+    }
+  }
 }
 
 // Visits known by their times where the source gives no numbers: the same

@@ -110,11 +110,14 @@ TEST(PowerResults, RowsOfAnAnalysisFitAreThoseOfTheSlopesFitInItsOwnForm) {
     const AnalysisFit fit = analyseReplicate(d, 3, mmrm);
     const std::vector<PowerResultRow> rows = powerResultRows(r, fit, mmrm, truth);
     ASSERT_EQ(rows.size(), 2u);
+    // The same number, or both none (a fit without estimates).
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
     for (size_t i = 0; i < rows.size(); ++i) {
       EXPECT_EQ(rows[i].group, static_cast<int>(i) + 2);
-      EXPECT_EQ(rows[i].estimate, fit.comparisons[i].estimate);
-      EXPECT_EQ(rows[i].df, fit.comparisons[i].df);
-      EXPECT_EQ(rows[i].pGlobal, fit.global.p);
+      EXPECT_TRUE(same(rows[i].estimate, fit.comparisons[i].estimate));
+      EXPECT_TRUE(same(rows[i].df, fit.comparisons[i].df));
+      EXPECT_TRUE(same(rows[i].pGlobal, fit.global.p));
+      EXPECT_EQ(rows[i].status, fit.status);
       EXPECT_EQ(rows[i].trueDifference, truth[i]);
       EXPECT_TRUE(rows[i].analysis == mmrm);
     }

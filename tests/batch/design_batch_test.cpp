@@ -186,6 +186,18 @@ TEST(DesignBatch, ADesignThatCannotBeTakenStopsTheCommandBeforeAnyFile) {
   EXPECT_FALSE(fs::exists(dir / "Potencia.csv.diseno"));
 }
 
+// A NUL in a design's text is shown as \x00 in the warning about it, not
+// sent to the terminal.
+TEST(DesignBatch, AControlCharacterOfADesignIsShownInItsWarning) {
+  TempDir dir;
+  testing::writeFile(dir / "n.diseno", std::string("SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=4") + '\0' + "5\r\n");
+  const auto r =
+      runLote({"modelo-general", "--diseno", "n.diseno", "txtNumReplicas=1", "txtBaseDatos=d.txt"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.warnings.find("txtNumCasos=4\\x005 se lee como 4"), std::string::npos) << r.warnings;
+  EXPECT_EQ(r.warnings.find('\0'), std::string::npos);
+}
+
 TEST(DesignBatch, VersionAndTheHelpOfAnOrder) {
   TempDir dir;
   const auto v = runLote({"--version"}, dir.path());

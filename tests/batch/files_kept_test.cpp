@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -248,6 +249,55 @@ TEST(FilesKept, ADesignOrSummaryOnAFullDiskLeavesTheEarlierOneWhole) {
   // Nothing is left aside.
   for (const auto& e : fs::directory_iterator(dir / "small"))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// Data and results on one disk that fills up: the results file keeps its
+// header and the rows of whole replicates, and each file that the full disk
+// cut short is named (which one meets it first, and whether the other meets
+// it at all, is up to the threads).
+TEST(FilesKept, DataAndResultsOnAFullDiskKeepTheResultsWholeAndNameBoth) {
+  TempDir dir;
+  SmallDisk disk(dir, "size=200k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs (needs root)";
+  const auto r = runLote({"potencia", "--semilla", "4", "txtNumReplicas=400", "txtNumCasos=20", "txtNumVisitas=4",
+                          "txtBaseDatos=small/d.txt", "txtResultados=small/r.csv"},
+                         dir.path());
+  EXPECT_EQ(r.status, 1);
+  const bool data = r.err.find("Disco lleno: 'small/d.txt'") != std::string::npos;
+  const bool named = r.err.find("Disco lleno: 'small/r.csv'") != std::string::npos;
+  EXPECT_TRUE(data || named) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), (data ? 1 : 0) + (named ? 1 : 0)) << r.err;
+  EXPECT_TRUE(readFile(dir / "small" / "d.txt").ends_with("\r\n"));
+  const std::string results = readFile(dir / "small" / "r.csv");
+  ASSERT_TRUE(results.starts_with("replica,grupo,")) << results.size();
+  std::istringstream in(results);
+  const std::vector<PowerResultRow> rows = readPowerResults(in);
+  EXPECT_EQ(rows.size() % 4, 0u);
+}
+
+// A curve that fills its disk keeps whole sizes: each size with the rows of
+// all its comparisons.
+TEST(FilesKept, ACurveOnAFullDiskKeepsWholeSizes) {
+  TempDir dir;
+  const std::vector<std::string> curve = {"tamano-muestral", "--semilla", "1", "txtNumReplicas=2",
+                                          "txtTamanos=4; 5; 6; 7; 8; 9; 10; 11; 12; 13; 14; 15; 16; 17; 18; 19; 20"};
+  ASSERT_EQ(runLote(with(curve, {"txtCurva=c.csv"}), dir.path()).status, 0);
+  const std::string all = readFile(dir / "c.csv");
+  ASSERT_GT(all.size(), 4096u);
+  SmallDisk disk(dir, "size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small tmpfs (needs root)";
+  // Room for the design beside the curve (two pages) and one page of it.
+  writeFile(dir / "small" / "hueco", std::string(3 * 4096, 'x'));
+  disk.fill();
+  fs::remove(dir / "small" / "hueco");
+  const auto r = runLote(with(curve, {"txtCurva=small/c.csv"}), dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("Disco lleno"), std::string::npos) << r.err;
+  const std::string cut = readFile(dir / "small" / "c.csv");
+  ASSERT_TRUE(cut.starts_with("tamano,grupo,")) << cut;
+  EXPECT_TRUE(all.starts_with(cut));
+  EXPECT_LT(cut.size(), all.size());
+  EXPECT_EQ((crlfLines(cut).size() - 1) % 4, 0u) << cut;
 }
 
 // A second Ctrl-C ends the run at once, as a kill does; the rows of every
