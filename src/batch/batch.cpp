@@ -123,7 +123,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   CommandLine& cl = std::get<CommandLine>(parsed);
   if (cl.version) {
-    out << "simensayo-lote " << versionText() << "\n";
+    out << "simensayo-lote " << versionLine() << "\n";
     return finishOutput(out, err);
   }
   if (cl.help && cl.order.empty()) {

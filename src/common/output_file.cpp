@@ -88,7 +88,8 @@ class PosixSink final : public OutputSink {
   uint64_t written() const override { return written_; }
 
   void truncate(uint64_t size) noexcept override {
-    if (fd_ >= 0) (void)::ftruncate(fd_, static_cast<off_t>(size));
+    // At its best: the run has failed already and says why.
+    if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
   }
 
   void close() override {

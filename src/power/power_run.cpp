@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
 #include "common/cores.h"
 #include "common/ordered_pool.h"
 #include "common/output_file.h"
