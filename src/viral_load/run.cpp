@@ -218,7 +218,8 @@ void writeLines(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
   writer.finish();
 }
 
-// mExportarFitxer's body over the inputs.
+// The data file from the effects (columns 1-3 of rows 1..nCasos; the effects
+// count is not consulted), keeping the lines written before a failure.
 void exportFile(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs, const Matrix& effects,
                 int16_t nCasos, const OwnEffects* own) {
   (void)in.replicates.get();
@@ -250,6 +251,8 @@ void exportFile(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
   }
 }
 
+// Sizes nMatrixNormal to rows 0..cases and columns 0..effects and has one new
+// generator fill it.
 void simulateNormals(const ViralLoadInputs& in, RunEnvironment& env, Matrix& nMatrixNormal) {
   const int32_t q = in.effectCount.get();
   Matrix dispersion = in.dispersion.get();
@@ -261,18 +264,6 @@ void simulateNormals(const ViralLoadInputs& in, RunEnvironment& env, Matrix& nMa
 }
 
 }  // namespace
-
-void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix& nMatrixNormal) {
-  simulateNormals(readViralLoadInputs(p, env.regional), env, nMatrixNormal);
-}
-
-bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& nMatrixNormal,
-                     int /*nVariables*/, int16_t nCasos) {
-  BusyPointer busy(env.screen);
-  MessageSeparators separators(env.regional);
-  return runTrapped(env.screen,
-                    [&] { exportFile(readViralLoadInputs(p, env.regional), env, {}, nMatrixNormal, nCasos, nullptr); });
-}
 
 bool simulateViralLoad(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
   // Failures before the file is opened are shown like the writer's own, and
