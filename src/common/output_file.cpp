@@ -235,6 +235,12 @@ class LocalTakenFile final : public TakenFile {
     }
     target_ = linkTarget(bytes_);
     asideFd_ = makeBeside(target_, aside_);
+    // A file that may be written in a folder that may not (a shared file):
+    // in place, as before.
+    if (asideFd_ < 0 && (errno == EACCES || errno == EPERM)) {
+      direct_ = std::move(bytes);
+      return;
+    }
     if (asideFd_ < 0) failFromErrno(errno, path_);
     // The file keeps its permissions; a new one takes the usual ones.
     if (!made_) (void)::fchmod(asideFd_, st_.st_mode & 07777);

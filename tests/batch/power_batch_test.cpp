@@ -18,14 +18,14 @@
 #include <thread>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
-#include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
+#include "analysis/replicate_collector.h"
 #include "general_model/window_controls.h"
 #include "power/power_study.h"
 #include "power/study_analysis.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {
