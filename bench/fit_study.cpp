@@ -32,8 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/data_file_reader.h"
-#include "analysis/mixed_model_fit.h"
+#include "analysis/analyses.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 #include "support/seeded_normals.h"
 
 namespace {
@@ -127,11 +128,12 @@ int fitFile(const std::string& name, int repetitions) {
   for (int k = 0; k < repetitions; ++k)
     for (const ReplicateData& d : replicates) {
       const auto t0 = Clock::now();
-      const auto fit = simensayo::fitSlopesModel(d, 2);
+      const auto fit =
+          simensayo::analyseReplicate(d, 2, simensayo::AnalysisModel::RandomSlopes, simensayo::DfRule::Classical);
       total += seconds(Clock::now() - t0);
       if (k == 0)
-        std::printf("replica_fichero %zu p %.6g logLik %.10g %s\n", &d - replicates.data() + 1,
-                    fit.slopeDifferences[0].p, fit.logLikelihoodReml, simensayo::statusWord(fit.status));
+        std::printf("replica_fichero %zu p %.6g logLik %.10g %s\n", &d - replicates.data() + 1, fit.comparisons[0].p,
+                    fit.logLikelihoodReml, simensayo::statusWord(fit.status));
     }
   std::printf("simensayo: %.4f ms por ajuste (%zu réplicas del fichero x %d)\n",
               1e3 * total / (replicates.size() * repetitions), replicates.size(), repetitions);
@@ -178,9 +180,10 @@ int main(int argc, char** argv) {
   for (int r = 1; r <= replicates; ++r) {
     const ReplicateData data = replicate(r, patients);
     const auto t0 = Clock::now();
-    const auto fit = simensayo::fitSlopesModel(data, 2);
+    const auto fit =
+        simensayo::analyseReplicate(data, 2, simensayo::AnalysisModel::RandomSlopes, simensayo::DfRule::Classical);
     perFit.push_back(seconds(Clock::now() - t0));
-    if (fit.status == FitStatus::NotConverged) std::printf("réplica %d: %s\n", r, fit.problem.c_str());
+    if (fit.status == FitStatus::NotConverged) std::printf("réplica %d: %s\n", r, fit.reason.c_str());
   }
   double mean = 0;
   for (double t : perFit) mean += t / replicates;
@@ -195,9 +198,10 @@ int main(int argc, char** argv) {
   for (int t = 0; t < threads; ++t)
     pool.emplace_back([&] {
       for (int r; (r = next.fetch_add(1)) <= replicates;) {
-        const auto fit = simensayo::fitSlopesModel(replicate(r, patients), 2);
+        const auto fit = simensayo::analyseReplicate(replicate(r, patients), 2, simensayo::AnalysisModel::RandomSlopes,
+                                                     simensayo::DfRule::Classical);
         if (fit.status == FitStatus::NotConverged) ++failed;
-        else if (fit.slopeDifferences[0].p < 0.05) ++rejections;
+        else if (fit.comparisons[0].p < 0.05) ++rejections;
         if (fit.status == FitStatus::Boundary) ++boundary;
       }
     });

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 
 int main(int argc, char** argv) {
   using namespace simensayo;

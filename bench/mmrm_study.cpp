@@ -37,8 +37,9 @@
 #include <vector>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
 #include "analysis/distributions.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 #include "support/seeded_normals.h"
 
 namespace {

@@ -1,9 +1,58 @@
 # Writes the header with the program's version and the git revision of the
-# source tree (empty outside git), and rewrites it only when either changed,
-# so that a build without new commits compiles nothing again.
-#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DVERSION=... -P revision.cmake
+# source tree (empty when the source has none), and rewrites it only when
+# either changed, so that a build without new commits compiles nothing again.
+# Without the git program (a fresh machine) the revision is read from the
+# repository's own files, with no mark of local changes.
+#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DVERSION=... [-DGIT=] -P revision.cmake
 set(revision "")
-find_program(GIT git)
+if(NOT DEFINED GIT)
+  find_program(GIT git)
+endif()
+
+# The commit that HEAD names, from the files of the repository at SOURCE_DIR
+# (a .git folder, or the .git file of a worktree); empty when none.
+function(read_head_commit out)
+  set(${out} "" PARENT_SCOPE)
+  set(dot "${SOURCE_DIR}/.git")
+  if(IS_DIRECTORY "${dot}")
+    set(gitdir "${dot}")
+  elseif(EXISTS "${dot}")
+    file(STRINGS "${dot}" line LIMIT_COUNT 1 REGEX "^gitdir: ")
+    string(REGEX REPLACE "^gitdir: *" "" gitdir "${line}")
+    get_filename_component(gitdir "${gitdir}" ABSOLUTE BASE_DIR "${SOURCE_DIR}")
+  else()
+    return()
+  endif()
+  set(common "${gitdir}")
+  if(EXISTS "${gitdir}/commondir")
+    file(STRINGS "${gitdir}/commondir" commondir LIMIT_COUNT 1)
+    get_filename_component(common "${commondir}" ABSOLUTE BASE_DIR "${gitdir}")
+  endif()
+  if(NOT EXISTS "${gitdir}/HEAD")
+    return()
+  endif()
+  file(STRINGS "${gitdir}/HEAD" head LIMIT_COUNT 1)
+  if(head MATCHES "^ref: *(.+)$")
+    set(ref "${CMAKE_MATCH_1}")
+    set(commit "")
+    foreach(dir "${gitdir}" "${common}")
+      if(NOT commit AND EXISTS "${dir}/${ref}")
+        file(STRINGS "${dir}/${ref}" commit LIMIT_COUNT 1)
+      endif()
+    endforeach()
+    if(NOT commit AND EXISTS "${common}/packed-refs")
+      file(STRINGS "${common}/packed-refs" packed REGEX " ${ref}$")
+      string(REGEX REPLACE " .*" "" commit "${packed}")
+    endif()
+  else()
+    set(commit "${head}")
+  endif()
+  if(commit MATCHES "^[0-9a-f]+$")
+    string(SUBSTRING "${commit}" 0 12 commit)
+    set(${out} "${commit}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 if(GIT AND EXISTS "${SOURCE_DIR}/.git")
   execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" rev-parse --short=12 HEAD
                   OUTPUT_VARIABLE revision OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -19,6 +68,8 @@ if(GIT AND EXISTS "${SOURCE_DIR}/.git")
       string(APPEND revision "+")
     endif()
   endif()
+elseif(EXISTS "${SOURCE_DIR}/.git")
+  read_head_commit(revision)
 endif()
 set(text "#pragma once\n#define SIMENSAYO_VERSION \"${VERSION}\"\n#define SIMENSAYO_REVISION \"${revision}\"\n")
 if(EXISTS "${OUTPUT}")

@@ -49,6 +49,14 @@ fi
 if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net --explain "$out"/root/usr/share/metainfo/*.metainfo.xml >/dev/null || failed=1
 fi
+if command -v lintian >/dev/null; then
+  # Debian's own check of a package: no error and no warning.
+  if ! lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1; then
+    grep -v '^running with root privileges' "$out/lintian.log" >&2 || true
+    echo "check_package: lintian finds faults in ${deb##*/}" >&2
+    failed=1
+  fi
+fi
 # The programs in the package are the build's, stripped.
 "$out/root/usr/bin/simensayo-lote" --version | grep -q '^simensayo-lote ' || failed=1
 

@@ -22,10 +22,13 @@ packages=(build-essential cmake qt6-base-dev qt6-svg-dev qt6-translations-l10n l
 if ((tests)); then
   # The test suite and the benchmarks, the fuzz targets (clang's libFuzzer),
   # GNU parallel for the README's shard recipe, a validator of the menu
-  # entry for the package's check, and clang-format for the layout's check.
-  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils clang-format)
-  # The R package's check: R and testthat.
-  packages+=(r-base-core r-cran-testthat)
+  # entry and lintian for the package's check, and clang-format for the
+  # layout's check.
+  packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils clang-format lintian)
+  # The R package's check: R and testthat. The Windows build of the batch
+  # command: mingw-w64's g++ (POSIX threads), wine64 to run its checks, groff
+  # for its manual as text.
+  packages+=(r-base-core r-cran-testthat g++-mingw-w64-x86-64-posix wine64 groff-base)
 fi
 
 missing=()

@@ -17,6 +17,7 @@ constexpr MeanModel kLineInTime{
     // Within patients: the lines less a mean per patient and a slope per group.
     [](double lines, double patients, int groups, int) { return lines - patients - groups; },
     [](double, int, int) { return true; },
+    true,
 };
 
 // A mean per group and visit; the last visit's is compared.
@@ -31,6 +32,7 @@ constexpr MeanModel kMeanPerVisit{
     // The unstructured covariance needs as many patients beyond the groups
     // as visits.
     [](double patients, int groups, int visits) { return patients - groups >= visits; },
+    false,
 };
 
 constexpr AnalysisModelEntry kModels[] = {

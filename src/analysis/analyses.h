@@ -54,6 +54,9 @@ struct MeanModel {
   double (*classicalDf)(double lines, double patients, int groups, int visits);
   // Whether so many patients tell the covariance the fit estimates.
   bool (*covarianceTold)(double patients, int groups, int visits);
+  // Whether each group's mean is a line in time, so that a group needs data
+  // at two times (else a mean per visit, which needs data at each visit).
+  bool lineInTime;
 };
 
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);

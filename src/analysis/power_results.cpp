@@ -109,12 +109,6 @@ std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& f
                 trueDifferences);
 }
 
-std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
-                                            std::span<const double> trueDifferences) {
-  return rowsOf(replicate, fit.status, fit.problem, fit.slopeDifferences, fit.slopesP, fit.logLikelihoodReml,
-                AnalysisChoice{}, trueDifferences);
-}
-
 std::string powerResultsHeaderLine() { return std::string(kPowerResultsHeader) + "\r\n"; }
 
 std::string powerResultLine(const PowerResultRow& row) {

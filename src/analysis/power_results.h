@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
-#include "analysis/mixed_model_fit.h"
+#include "analysis/analysis_fit.h"
 
 namespace simensayo {
 
@@ -59,9 +59,6 @@ struct PowerResultRow {
 // trueDifferences[g - 2] is comparison g's true difference (NaN beyond the
 // list).
 std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& fit, AnalysisChoice analysis,
-                                            std::span<const double> trueDifferences = {});
-// The same for the slopes model with its classical df.
-std::vector<PowerResultRow> powerResultRows(long replicate, const SlopesModelFit& fit,
                                             std::span<const double> trueDifferences = {});
 
 // The header line with its CR LF.

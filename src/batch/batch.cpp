@@ -15,6 +15,7 @@
 #include "batch/run_warnings.h"
 #include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
+#include "batch/terminal_text.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
 #include "design/control_assignment.h"
@@ -122,7 +123,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   }
   CommandLine& cl = std::get<CommandLine>(parsed);
   if (cl.version) {
-    out << "simensayo-lote " << versionText() << "\n";
+    out << "simensayo-lote " << versionLine() << "\n";
     return finishOutput(out, err);
   }
   if (cl.help && cl.order.empty()) {
@@ -252,7 +253,7 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     for (const Text& m : screen.messages()) out << toUtf8(m) << "\n";
     return finishOutput(out, err);
   }
-  for (const Text& m : screen.messages()) err << toUtf8(m) << "\n";
+  for (const Text& m : screen.messages()) err << terminalText(toUtf8(m)) << "\n";
   if (const int interrupted = interruptedStatus(err)) return interrupted;
   return kExitRunFailed;
 }

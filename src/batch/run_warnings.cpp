@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "batch/terminal_text.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "notes/reading_notes.h"
@@ -30,7 +31,7 @@ bool warnBeforeRun(const Order& order, const WindowState& window, const Regional
   for (const ReadingNote& note : readingNotes(window, *run, regional)) {
     if (!note.misread || !fieldNotes) continue;
     misread = true;
-    err << "simensayo-lote: " << (strict ? "" : "aviso: ") << toUtf8(noteLine(note)) << "\n";
+    err << "simensayo-lote: " << (strict ? "" : "aviso: ") << terminalText(toUtf8(noteLine(note))) << "\n";
   }
   if (misread && strict) {
     err << "simensayo-lote: --estricto: no se ejecuta una orden con campos que se leen así\n";
@@ -39,11 +40,11 @@ bool warnBeforeRun(const Order& order, const WindowState& window, const Regional
   if (*run == RunKind::GeneralModel || *run == RunKind::Power || *run == RunKind::SampleSize) {
     const ParametrosModelGeneral p = bindGeneralModel(window);
     for (const Text& warning : dropoutWarnings(p, readGeneralModelInputs(p, regional)))
-      err << "simensayo-lote: aviso: " << toUtf8(warning) << "\n";
+      err << "simensayo-lote: aviso: " << terminalText(toUtf8(warning)) << "\n";
   }
   if (*run == RunKind::GeneralModel || *run == RunKind::ViralLoad)
     if (const std::optional<Text> shared = sharedPatientsNote(window))
-      err << "simensayo-lote: aviso: " << toUtf8(*shared) << "\n";
+      err << "simensayo-lote: aviso: " << terminalText(toUtf8(*shared)) << "\n";
   return true;
 }
 

@@ -70,7 +70,6 @@ class OrderedPool {
   }
   // The job being filled, without marking it.
   Job& current() { return current_->job; }
-  bool currentFilled() const { return current_->filled; }
 
   // Hands the job being filled over; the next one is then the one to fill.
   // Waits, working and delivering meanwhile, while the next slot is in use.

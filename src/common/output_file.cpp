@@ -1,9 +1,11 @@
 #include "common/output_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,8 @@
 namespace simensayo {
 namespace {
 
+// The machine's files on Linux; output_file_windows.cpp has Windows's.
+#ifndef _WIN32
 [[noreturn]] void failFromErrno(int err, TextView path) {
   Text detail = Text(u"'") + Text(path) + u"'";
   switch (err) {
@@ -88,7 +92,8 @@ class PosixSink final : public OutputSink {
   uint64_t written() const override { return written_; }
 
   void truncate(uint64_t size) noexcept override {
-    if (fd_ >= 0) (void)::ftruncate(fd_, static_cast<off_t>(size));
+    // At its best: the run has failed already and says why.
+    if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
   }
 
   void close() override {
@@ -230,6 +235,12 @@ class LocalTakenFile final : public TakenFile {
     }
     target_ = linkTarget(bytes_);
     asideFd_ = makeBeside(target_, aside_);
+    // A file that may be written in a folder that may not (a shared file):
+    // in place, as before.
+    if (asideFd_ < 0 && (errno == EACCES || errno == EPERM)) {
+      direct_ = std::move(bytes);
+      return;
+    }
     if (asideFd_ < 0) failFromErrno(errno, path_);
     // The file keeps its permissions; a new one takes the usual ones.
     if (!made_) (void)::fchmod(asideFd_, st_.st_mode & 07777);
@@ -300,6 +311,7 @@ class LocalFileSystem final : public FileSystem {
     return std::make_unique<LocalTakenFile>(fd, Text(path), std::move(bytes), st, made);
   }
 };
+#endif
 
 // The default: nothing is touched until empty() opens the path.
 class PathTakenFile final : public TakenFile {
@@ -352,6 +364,7 @@ void writeWholeFile(FileSystem& files, TextView path, TextView control, std::str
   }
 }
 
+#ifndef _WIN32
 namespace {
 
 // What a path names for telling two names of one file: the file, or for a
@@ -399,6 +412,7 @@ FileSystem& localFileSystem() {
   static LocalFileSystem fs;
   return fs;
 }
+#endif
 
 std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control) {
   try {

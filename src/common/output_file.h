@@ -55,7 +55,8 @@ class TakenFile {
   // A file whose bytes are all known (a design): writeAside() writes them
   // beside the file, so that a full disk or a failure leaves the file as it
   // was; putInPlace() then puts them in its place, where it stays held until
-  // this is released. A device or a pipe takes the bytes directly at
+  // this is released. A device or a pipe (or a file in a folder this run
+  // may not write in) takes the bytes directly at
   // putInPlace(). Each at most once, after hold(), instead of empty(); both
   // throw RunError.
   virtual void writeAside(std::string bytes);

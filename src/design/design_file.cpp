@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "common/platform.h"
 #include "design/control_assignment.h"
 #include "design/control_captions.h"
 #include "design/program_version.h"
@@ -41,7 +42,7 @@ void appendHex(std::string& out, unsigned value, int digits) {
   for (int d = digits - 1; d >= 0; --d) out.push_back(kDigits[(value >> (4 * d)) & 0xF]);
 }
 
-std::string quoted(TextView text) {
+std::string quotedText(TextView text) {
   std::string out = "\"";
   size_t plainFrom = 0;
   auto flushPlain = [&](size_t to) {
@@ -130,7 +131,9 @@ std::vector<std::string_view> splitLines(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t lf = bytes.find('\n');
     std::string_view line = bytes.substr(0, lf);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A file whose line ends were converted twice ends them in CR CR LF: a
+    // text's own CR is always written as \r between quotes.
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
     if (lf == std::string_view::npos) break;
     bytes.remove_prefix(lf + 1);
@@ -189,15 +192,29 @@ void readOption(std::string_view word, int line, RunOptions& options) {
 std::string stateOrText(const WindowState& w, const ControlSpec& c) {
   if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) return std::to_string(w.state(c.name));
   const Text& text = w.text(c.name);
-  return needsQuotes(text) ? quoted(text) : toUtf8(text);
+  return needsQuotes(text) ? quotedText(text) : toUtf8(text);
 }
 
 }  // namespace
 
+std::string DesignError::shown(const std::string& message) {
+  std::string out;
+  for (const char c : message) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    appendHex(out, b, 2);
+  }
+  return out;
+}
+
 std::string designWindow(std::string_view bytes) {
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
   std::string_view first = bytes.substr(0, bytes.find('\n'));
-  if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+  while (!first.empty() && first.back() == '\r') first.remove_suffix(1);
   return headerWindow(first);
 }
 
@@ -262,7 +279,7 @@ Design readDesign(std::string_view bytes, const WindowTable& table) {
 }
 
 Design loadDesign(const std::string& path, const WindowTable& table) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(systemPath(path), std::ios::binary);
   if (!in) throw DesignError(0, "no se puede abrir el diseño '" + toUtf8(fromUtf8(path)) + "'");
   std::string bytes(static_cast<size_t>(kLargestDesign) + 1, '\0');
   in.read(bytes.data(), kLargestDesign + 1);

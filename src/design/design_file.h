@@ -39,13 +39,16 @@ struct Design {
 };
 
 // A file that is not a design of the window, or a line of it that cannot be
-// taken. line() is 1 for the first line, 0 when no line is to blame.
+// taken. line() is 1 for the first line, 0 when no line is to blame. A
+// control character of the file in the message (a NUL, a CR) is shown as
+// \xNN, so that the message is whole and says what is there.
 class DesignError : public std::runtime_error {
  public:
-  DesignError(int line, const std::string& message) : std::runtime_error(message), line_(line) {}
+  DesignError(int line, const std::string& message) : std::runtime_error(shown(message)), line_(line) {}
   int line() const { return line_; }
 
  private:
+  static std::string shown(const std::string& message);
   int line_;
 };
 

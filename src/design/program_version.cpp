@@ -39,6 +39,10 @@ std::string versionText() {
 
 namespace simensayo {
 
+std::string versionLine(const std::string& version, const std::string& revision) {
+  return version + " (" + (revision.empty() ? std::string("sin revisión") : revision) + ")";
+}
+
 std::string laterVersionProblem(std::string_view version) {
   const std::vector<long> theirs = versionNumbers(version), ours = versionNumbers(programVersion());
   if (theirs.empty())

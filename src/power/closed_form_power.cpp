@@ -1,6 +1,7 @@
 #include "power/closed_form_power.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -12,14 +13,14 @@ namespace simensayo {
 namespace {
 
 constexpr int kMost = kVisitRows;
-using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMost, kMost>;
-using Vector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMost, 1>;
+using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kMost, kMost>;
+using SmallVector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMost, 1>;
 
 // The model's covariance of a patient's values at the visits: formula 1's
 // intercept and slope with their covariance, and on the diagonal the
 // model's variance of a value (formulas 2 and 3 draw each value afresh).
-Matrix covariance(const GeneralModelInputs& in, int visits) {
-  Matrix sigma = Matrix::Zero(visits, visits);
+Small covariance(const GeneralModelInputs& in, int visits) {
+  Small sigma = Small::Zero(visits, visits);
   for (int u = 1; u <= visits; ++u) {
     const double sd = in.modelSd(1, u);
     sigma(u - 1, u - 1) = sd * sd;
@@ -71,119 +72,140 @@ bool patternsOf(const DropoutRule& dropout, int group, int visits, std::vector<P
   return true;
 }
 
-// What the design's dropout leaves of n patients of one group: the compared
-// effect's variance (NaN: not told), the patients and the lines expected.
+// What the design's dropout leaves of one patient of a group: the compared
+// effect's variance (NaN: not told), the chance that the patient has a
+// visit and the lines expected. n patients have n times the information.
 struct GroupExpectation {
   double variance = std::nan(""), patients = 0, lines = 0;
 };
 
-GroupExpectation expectationOf(const MeanModel& means, const Matrix& sigma, std::span<const double> times, int n,
+GroupExpectation expectationOf(const MeanModel& means, const Small& sigma, std::span<const double> times,
                                std::span<const Pattern> patterns) {
   const int visits = static_cast<int>(times.size());
   const int p = means.effects(visits);
-  Matrix x(visits, p);
+  Small x(visits, p);
   double row[kMost];
   for (int v = 1; v <= visits; ++v) {
     means.row(v, visits, times[v - 1], row);
     for (int j = 0; j < p; ++j) x(v - 1, j) = row[j];
   }
   GroupExpectation e;
-  Matrix information = Matrix::Zero(p, p);
+  Small information = Small::Zero(p, p);
   for (const Pattern& s : patterns) {
     int seen[kMost], k = 0;
     for (int v = 0; v < visits; ++v)
       if ((s.visits >> v) & 1u) seen[k++] = v;
-    Matrix xs(k, p), sigmas(k, k);
+    Small xs(k, p), sigmas(k, k);
     for (int a = 0; a < k; ++a) {
       xs.row(a) = x.row(seen[a]);
       for (int b = 0; b < k; ++b) sigmas(a, b) = sigma(seen[a], seen[b]);
     }
-    const Eigen::LLT<Matrix> llt(sigmas);
+    const Eigen::LLT<Small> llt(sigmas);
     if (llt.info() != Eigen::Success) return e;
-    information += s.chance * (xs.transpose() * llt.solve(xs));
+    information.noalias() += s.chance * (xs.transpose() * llt.solve(xs));
     e.patients += s.chance;
     e.lines += s.chance * k;
   }
-  information *= n;
-  e.patients *= n;
-  e.lines *= n;
   // The compared effect is told when the information is not singular in
   // any direction, to the digits of a double.
-  const Eigen::SelfAdjointEigenSolver<Matrix> eigen(information);
+  const Eigen::SelfAdjointEigenSolver<Small> eigen(information);
   if (eigen.info() != Eigen::Success) return e;
   const double largest = eigen.eigenvalues().maxCoeff(), smallest = eigen.eigenvalues().minCoeff();
   if (!(largest > 0) || !(smallest > 1e-12 * largest)) return e;
-  Vector unit = Vector::Zero(p);
+  SmallVector unit = SmallVector::Zero(p);
   unit(means.compared(visits)) = 1.0;
   e.variance = unit.dot(information.ldlt().solve(unit));
   return e;
 }
 
-std::optional<ClosedFormPower> powerOf(const GeneralModelInputs& in, std::span<const int> n,
-                                       const AnalysisModelEntry& analysis, DfRule rule, double level) {
-  const int groups = static_cast<int>(n.size());
-  const int visits = in.visits.get();
-  if (visits < 2 || visits > kMost) return std::nullopt;
-  if (!in.dropout.read()) return std::nullopt;
-  double times[kMost];
-  for (int v = 1; v <= visits; ++v) times[v - 1] = in.times[v - 1].get();
-  const Matrix sigma = covariance(in, visits);
-  if (!sigma.allFinite()) return std::nullopt;
-  std::vector<Pattern> patterns;
+}  // namespace
+
+std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& in, int groups, AnalysisModel model) {
+  const AnalysisModelEntry& analysis = analysisModel(model);
+  if (groups < 2 || groups > DropoutRule::kGroups) return std::nullopt;
+  if (!analysis.estimand->seesShift && in.formula == Formula::NoMixedTerms) return std::nullopt;
+  try {
+    const int visits = in.visits.get();
+    if (visits < 2 || visits > kMost) return std::nullopt;
+    if (!in.dropout.read()) return std::nullopt;
+    double times[kMost];
+    for (int v = 1; v <= visits; ++v) times[v - 1] = in.times[v - 1].get();
+    const Small sigma = covariance(in, visits);
+    if (!sigma.allFinite()) return std::nullopt;
+    ClosedFormDesign d;
+    d.model_ = model;
+    d.visits_ = visits;
+    std::vector<Pattern> patterns, before;
+    for (int g = 1; g <= groups; ++g) {
+      if (!patternsOf(in.dropout, g, visits, patterns)) return std::nullopt;
+      // Groups of the same rates have the same patterns: one sum for them.
+      const bool same =
+          g > 1 && patterns.size() == before.size() &&
+          std::equal(patterns.begin(), patterns.end(), before.begin(),
+                     [](const Pattern& a, const Pattern& b) { return a.visits == b.visits && a.chance == b.chance; });
+      if (same) {
+        d.groups_.push_back(d.groups_.back());
+        continue;
+      }
+      const GroupExpectation e = expectationOf(analysis.means, sigma, std::span<const double>(times, visits), patterns);
+      if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
+      d.groups_.push_back({e.variance, e.patients, e.lines});
+      before.swap(patterns);
+    }
+    d.truth_ = trueDifferences(in, model, groups);
+    for (double t : d.truth_)
+      if (!std::isfinite(t)) return std::nullopt;
+    return d;
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ClosedFormPower> ClosedFormDesign::power(std::span<const int> n, DfRule rule, double level) const {
+  const int groups = static_cast<int>(groups_.size());
+  if (static_cast<int>(n.size()) != groups) return std::nullopt;
+  for (int size : n)
+    if (size < 2) return std::nullopt;
+  const MeanModel& means = analysisModel(model_).means;
   std::vector<double> variance;
   double patients = 0, lines = 0;
   for (int g = 1; g <= groups; ++g) {
-    if (!patternsOf(in.dropout, g, visits, patterns)) return std::nullopt;
-    const GroupExpectation e =
-        expectationOf(analysis.means, sigma, std::span<const double>(times, visits), n[g - 1], patterns);
-    if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
-    variance.push_back(e.variance);
-    patients += e.patients;
-    lines += e.lines;
+    const Group& e = groups_[g - 1];
+    variance.push_back(e.variance / n[g - 1]);
+    patients += e.patients * n[g - 1];
+    lines += e.lines * n[g - 1];
   }
-  if (!analysis.means.covarianceTold(patients, groups, visits)) return std::nullopt;
+  if (!means.covarianceTold(patients, groups, visits_)) return std::nullopt;
   const double df = patients - groups;
-  const double ruleDf = rule == DfRule::Classical ? analysis.means.classicalDf(lines, patients, groups, visits) : df;
+  const double ruleDf = rule == DfRule::Classical ? means.classicalDf(lines, patients, groups, visits_) : df;
   if (!(df > 0) || !(ruleDf > 0)) return std::nullopt;
-  const std::vector<double> truth = trueDifferences(in, analysis.model, groups);
   ClosedFormPower power;
   const double critical = studentTwoSidedQuantile(level, ruleDf);
-  for (int g = 2; g <= groups; ++g) {
-    if (!std::isfinite(truth[g - 2])) return std::nullopt;
+  for (int g = 2; g <= groups; ++g)
     power.comparisons.push_back(
-        twoSidedTPowerBeyond(truth[g - 2] / std::sqrt(variance[g - 1] + variance[0]), df, critical));
-  }
+        twoSidedTPowerBeyond(truth_[g - 2] / std::sqrt(variance[g - 1] + variance[0]), df, critical));
   if (groups == 2) {
     power.global = power.comparisons[0];
     return power;
   }
   // The differences d_g = b_g - b_1 share group 1's estimate.
   const int k = groups - 1;
-  Matrix v = Matrix::Constant(k, k, variance[0]);
-  Vector d(k);
+  Small v = Small::Constant(k, k, variance[0]);
+  SmallVector d(k);
   for (int g = 2; g <= groups; ++g) {
     v(g - 2, g - 2) += variance[g - 1];
-    d(g - 2) = truth[g - 2];
+    d(g - 2) = truth_[g - 2];
   }
   const double lambda = d.dot(v.llt().solve(d));
   power.global = noncentralFUpper(snedecorUpperQuantile(level, k, ruleDf), k, df, lambda);
   return power;
 }
 
-}  // namespace
-
 std::optional<ClosedFormPower> closedFormPower(const GeneralModelInputs& in, std::span<const int> groupSizes,
                                                AnalysisModel model, DfRule rule, double level) {
-  const AnalysisModelEntry& analysis = analysisModel(model);
-  if (groupSizes.size() < 2 || groupSizes.size() > static_cast<size_t>(DropoutRule::kGroups)) return std::nullopt;
-  if (!analysis.estimand->seesShift && in.formula == Formula::NoMixedTerms) return std::nullopt;
-  for (int n : groupSizes)
-    if (n < 2) return std::nullopt;
-  try {
-    return powerOf(in, groupSizes, analysis, rule, level);
-  } catch (const RunError&) {
-    return std::nullopt;
-  }
+  const auto design = ClosedFormDesign::of(in, static_cast<int>(groupSizes.size()), model);
+  if (!design) return std::nullopt;
+  return design->power(groupSizes, rule, level);
 }
 
 }  // namespace simensayo

@@ -51,6 +51,28 @@ struct ClosedFormPower {
   double global = 0;
 };
 
+// What the closed form needs of a design, whatever the group sizes: each
+// group's expected information per patient and what its patients keep.
+class ClosedFormDesign {
+ public:
+  // Nothing where the design has no closed form (see closedFormPower, but
+  // for the sizes). Never throws.
+  static std::optional<ClosedFormDesign> of(const GeneralModelInputs& in, int groups, AnalysisModel model);
+  // At groupSizes[g - 1] patients in group g (as many groups as the
+  // design's); nothing for a group of fewer than 2 or more visits than the
+  // MMRM's patients can tell apart.
+  std::optional<ClosedFormPower> power(std::span<const int> groupSizes, DfRule rule, double level) const;
+
+ private:
+  struct Group {
+    double variance, patients, lines;  // of one patient: the compared effect's, a visit's chance, the lines
+  };
+  AnalysisModel model_ = AnalysisModel::RandomSlopes;
+  int visits_ = 0;
+  std::vector<Group> groups_;
+  std::vector<double> truth_;
+};
+
 // The power at groupSizes[g - 1] patients in group g, or nothing when the
 // design has no closed form: a dropout that depends on the values, an
 // analysis that does not see the design's effect (the slopes model under

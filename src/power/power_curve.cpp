@@ -170,7 +170,11 @@ class CurveDrawing {
     point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
-    if (const auto closed = closedFormPower(in, point.groupSizes, setup_.model, setup_.rule, setup_.level)) {
+    // The design's information, once: the sizes only scale it.
+    if (!closedFormDesign_) closedFormDesign_.emplace(ClosedFormDesign::of(in, groups_, setup_.model));
+    if (const auto closed = *closedFormDesign_
+                                ? (*closedFormDesign_)->power(point.groupSizes, setup_.rule, setup_.level)
+                                : std::nullopt) {
       point.closedForm = closed->comparisons;
       point.closedFormGlobal = closed->global;
     }
@@ -181,6 +185,7 @@ class CurveDrawing {
   }
 
   const CurveSetup& setup_;
+  std::optional<std::optional<ClosedFormDesign>> closedFormDesign_;
   const CurveStreams streams_;
   PowerCurve& curve_;
   const int groups_;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
 #include "common/cores.h"
 #include "common/ordered_pool.h"
 #include "common/output_file.h"
@@ -168,7 +168,7 @@ class PowerStudy final : public LineObserver {
   // The run has read its counts: the study has something to fit.
   void check() override {
     checkStudy(in_, replicates_);
-    in_.checkEveryReplicateFits(options_.analysis.model == AnalysisModel::RandomSlopes, true);
+    in_.checkEveryReplicateFits(analysisModel(options_.analysis.model).means.lineInTime, true);
   }
   // The run has taken its data file: the study takes its own files.
   void takeFiles(RunFiles& files) override {

@@ -64,7 +64,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
           for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
         setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
         checkCurveDesign(setup);
-        setup.in.checkEveryReplicateFits(setup.model == AnalysisModel::RandomSlopes, false);
+        setup.in.checkEveryReplicateFits(analysisModel(setup.model).means.lineInTime, false);
         read.emplace(std::move(setup));
       }))
     return false;

@@ -25,6 +25,7 @@
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
+#include "ui/study_flow.h"
 #include "ui/table_copy.h"
 #include "ui/texts.h"
 #include "ui/window_frame.h"
@@ -32,10 +33,6 @@
 
 namespace simensayo::ui {
 namespace {
-
-QString absolute(const QString& path) {
-  return path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
 
 QString fixed(double v, char16_t decimal, int decimals) {
   if (!std::isfinite(v)) return QStringLiteral("-");
@@ -143,73 +140,42 @@ void CurveWindow::showCurve(const SampleSizeResult& result, const QString& curve
 }
 
 bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
-  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtCurva")));
-  const QString path = absolute(box ? box->text() : QString());
-  WindowStatus* status = windowStatus(controls.form());
-  if (status) status->clearMessage();
-
-  const std::optional<uint64_t> seed = seedForRun(controls);
-  if (!seed) return false;
-  RunCount count;
-  count.heading = QStringLiteral("Curva de potencia");
-  count.unit = QStringLiteral("réplicas ajustadas");
-  CountingProgress progress(count, ProgressUnit::Replicates);
   SampleSizeResult result;
-  WindowState drawn(controls.table());
-  const BackgroundOutcome outcome = runCountingFromWindow(
-      controls,
-      [&](const WindowState& bound, RunEnvironment& env) {
-        drawn = bound;
-        // The curve's patients are independent; its design says so.
-        forceIndependentPatients(drawn);
-        RunOptions options;
-        options.seed = *seed;
-        options.decimal = env.regional.decimal;
-        RunEnvironment curveEnv = env;
-        curveEnv.progress = &progress;
-        SampleSizeOptions curveOptions;
-        // The design goes beside the curve, as the batch order's does.
-        curveOptions.designBeside = [&drawn, options] { return designText(drawn, options, kWindowDesignOrigin); };
-        curveOptions.showMessage = false;  // shown in its own window below
-        return runSampleSizeStudy(drawn, curveEnv, *seed, curveOptions, result);
-      },
-      count, *seed);
-  QtScreen& screen = machine().screen();
+  StudyRun study;
+  study.fileField = QStringLiteral("txtCurva");
+  study.heading = QStringLiteral("Curva de potencia");
+  study.run = [&result](WindowState& studied, RunEnvironment& env, uint64_t seed,
+                        const std::function<std::string()>& design) {
+    SampleSizeOptions options;
+    options.designBeside = design;
+    options.showMessage = false;  // shown in its own window below
+    return runSampleSizeStudy(studied, env, seed, options, result);
+  };
+  const StudyRunOutcome outcome = runStudyFromWindow(controls, study);
+  if (!outcome.ran) return false;
   if (!result.drawn) {
-    if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha terminado ningún tamaño"));
-    return outcome.succeeded;
+    if (outcome.run.interruptionHeld)
+      machine().screen().showNotice(QStringLiteral("Cancelado: no se ha terminado ningún tamaño"));
+    return outcome.run.succeeded;
   }
   // The curve ended with nothing fitted: the failure was said.
-  if (!outcome.succeeded && !result.interrupted) return false;
+  if (!outcome.run.succeeded && !result.interrupted) return false;
   const qsizetype sizes = qsizetype(result.curve.points.size());
-  if (result.interrupted) {
-    const QString text = QStringLiteral("Cancelado: %1 tamaños terminados; %2 conserva sus filas").arg(sizes).arg(path);
-    if (status) status->showMessage(text);
-    if (outcome.interruptionHeld) screen.showNotice(text);
-  } else if (status) {
-    status->showFileWritten(QStringLiteral("Curva de potencia: %1 tamaños, %2 réplicas ajustadas; curva en %3")
-                                .arg(sizes)
-                                .arg(groupedCount(result.curve.replicatesFitted))
-                                .arg(path),
-                            path);
-  }
+  tellStudyEnd(controls, outcome, result.interrupted,
+               QStringLiteral("Cancelado: %1 tamaños terminados; %2 conserva sus filas").arg(sizes).arg(outcome.path),
+               QStringLiteral("Curva de potencia: %1 tamaños, %2 réplicas ajustadas; curva en %3")
+                   .arg(sizes)
+                   .arg(groupedCount(result.curve.replicatesFitted))
+                   .arg(outcome.path));
   // A power from too few replicates is told beside the file written.
-  if (const std::string warning = curvePrecisionWarning(result.curve, programSettings().regional().decimal);
-      status && !warning.empty())
-    status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
-  const bool opening = !shown;
-  if (opening) {
-    // A child of the window, so that a modal window's result answers too.
-    // Closed, it only hides: "Ver resultados" shows it again.
-    shown = new CurveWindow(controls.form());
-  }
-  shown->showCurve(result, path, programSettings().regional().decimal);
-  if (opening) centreOnParent(*shown);
-  shown->show();
-  shown->raise();
-  shown->activateWindow();
-  if (status) status->setResultWindow(shown);
-  return outcome.succeeded;
+  if (WindowStatus* status = windowStatus(controls.form()))
+    if (const std::string warning = curvePrecisionWarning(result.curve, programSettings().regional().decimal);
+        !warning.empty())
+      status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
+  showStudyResult<CurveWindow>(controls, shown, [&](CurveWindow& w) {
+    w.showCurve(result, outcome.path, programSettings().regional().decimal);
+  });
+  return outcome.run.succeeded;
 }
 
 }  // namespace simensayo::ui

@@ -22,20 +22,13 @@
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
 #include "ui/stored_settings.h"
+#include "ui/study_flow.h"
 #include "ui/table_copy.h"
 #include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
 namespace simensayo::ui {
-namespace {
-
-QString absolute(const QString& path) {
-  return path.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(path));
-}
-
-}  // namespace
-
 PowerWindow::PowerWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmPotencia"));
   setWindowTitle(QStringLiteral("Potencia del diseño"));
@@ -81,6 +74,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
     high = std::min(high, screen->availableGeometry().height() / 2);
   summary_->setMinimumHeight(high);
   plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
+  plot_.design = QString::fromStdString(studyDesignNote(result));
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title = result.interrupted ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
@@ -97,80 +91,48 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
 QString PowerWindow::summaryText() const { return summary_->toPlainText(); }
 
 bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
-  const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtResultados")));
-  const QString results = absolute(box ? box->text() : QString());
-  WindowStatus* status = windowStatus(controls.form());
-  if (status) status->clearMessage();
-
-  const std::optional<uint64_t> seed = seedForRun(controls);
-  if (!seed) return false;
-  RunCount count;
-  count.heading = QStringLiteral("Potencia");
-  count.unit = QStringLiteral("réplicas ajustadas");
-  CountingProgress progress(count, ProgressUnit::Replicates);
   PowerStudyResult result;
-  WindowState studied(controls.table());
-  const BackgroundOutcome outcome = runCountingFromWindow(
-      controls,
-      [&](const WindowState& bound, RunEnvironment& env) {
-        studied = bound;
-        // The study's patients are independent; its design says so.
-        forceIndependentPatients(studied);
-        RunOptions options;
-        options.seed = *seed;
-        options.decimal = env.regional.decimal;
-        PowerStudyOptions study;
-        study.showSummary = false;   // shown in its own window below
-        study.keepEstimates = true;  // for its histograms
-        // The design goes beside the results file, taken and written with
-        // it, as the batch order's does.
-        study.designBeside = [&] { return designText(studied, options, kWindowDesignOrigin); };
-        RunEnvironment studyEnv = env;
-        studyEnv.progress = &progress;
-        // The study runs the window's own general-model run.
-        return runPowerStudy(studied, studyEnv, study, result);
-      },
-      count, *seed);
-  QtScreen& screen = machine().screen();
+  StudyRun study;
+  study.fileField = QStringLiteral("txtResultados");
+  study.heading = QStringLiteral("Potencia");
+  study.run = [&result](WindowState& studied, RunEnvironment& env, uint64_t /*seed: env's sources draw from it*/,
+                        const std::function<std::string()>& design) {
+    PowerStudyOptions options;
+    options.showSummary = false;   // shown in its own window below
+    options.keepEstimates = true;  // for its histograms
+    options.designBeside = design;
+    // The study runs the window's own general-model run.
+    return runPowerStudy(studied, env, options, result);
+  };
+  const StudyRunOutcome outcome = runStudyFromWindow(controls, study);
+  if (!outcome.ran) return false;
   if (!result.summarized) {
-    if (outcome.interruptionHeld) screen.showNotice(QStringLiteral("Cancelado: no se ha ajustado ninguna réplica"));
-    return outcome.succeeded;
+    if (outcome.run.interruptionHeld)
+      machine().screen().showNotice(QStringLiteral("Cancelado: no se ha ajustado ninguna réplica"));
+    return outcome.run.succeeded;
   }
-
   const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
-  if (result.interrupted) {
-    const QString text = QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
-                             .arg(groupedCount(fitted), groupedCount(expected))
-                             .arg(results);
-    if (status) status->showMessage(text);
-    if (outcome.interruptionHeld) screen.showNotice(text);
-  } else if (status) {
-    status->showFileWritten(
-        QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(results),
-        results);
-  }
+  tellStudyEnd(
+      controls, outcome, result.interrupted,
+      QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
+          .arg(groupedCount(fitted), groupedCount(expected))
+          .arg(outcome.path),
+      QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
+  WindowStatus* status = windowStatus(controls.form());
   // A power from too few replicates is told beside the file written.
   if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);
       status && !warning.empty())
     status->appendNote(toQString(fromUtf8(warning)).replace(0, 5, QStringLiteral("Aviso")));
-  if (outcome.succeeded) {
-    const QString design = writeDesignBesideDataFile(controls, studied, *seed, programSettings().regional());
+  if (outcome.run.succeeded) {
+    const QString design =
+        writeDesignBesideDataFile(controls, outcome.studied, outcome.seed, programSettings().regional());
     if (status && !design.isEmpty())
       status->appendNote(QStringLiteral("Diseño del fichero de datos en %1").arg(design));
   }
-  const bool opening = !shown;
-  if (opening) {
-    // A child of the window, so that a modal window's result answers too.
-    // Closed, it only hides: "Ver resultados" shows it again.
-    shown = new PowerWindow(controls.form());
-  }
-  shown->showStudy(result, results, programSettings().regional().decimal);
-  if (opening) centreOnParent(*shown);
-  shown->show();
-  shown->raise();
-  shown->activateWindow();
-  if (status) status->setResultWindow(shown);
-  return outcome.succeeded;
+  showStudyResult<PowerWindow>(controls, shown, [&](PowerWindow& w) {
+    w.showStudy(result, outcome.path, programSettings().regional().decimal);
+  });
+  return outcome.run.succeeded;
 }
 
 }  // namespace simensayo::ui

@@ -47,7 +47,7 @@ void holdOrEnd(QtMsgType type, const QMessageLogContext& context, const QString&
 int answerCommandLine(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("simensayo %s\n", versionText().c_str());
+      std::printf("simensayo %s\n", versionLine().c_str());
       return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -21,12 +21,12 @@ struct ViralLoadInputs {
   bool independentPatients = false;  // new effects for every replicate
   int16_t dispersionKind = -1;       // nTipusMatriu
 
-  // The handler and mSimularNormals, in the order they read them.
+  // The run and the drawing of the effects, in the order they read them.
   Reading<int16_t> caseCount;    // nCasos: txtNumCasos, 16-bit
   Reading<int32_t> effectCount;  // txtNumVariables, 32-bit
   Reading<Matrix> dispersion;    // of effectCount effects
   Reading<int32_t> cases;        // txtNumCasos, 32-bit (the effects matrix); never negative
-  // mExportarFitxer.
+  // The writing of the file.
   Reading<double> replicates;  // nNumReplicas, leading-number reading
   // Its 16-bit rounding, when the loop starts (32-bit with new effects for
   // every replicate, where each replicate is a trial of its own).

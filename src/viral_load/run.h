@@ -15,7 +15,7 @@
 namespace simensayo {
 
 // The button "Simular normales multivariantes y escribir fichero": the case
-// count, mSimularNormals, mExportarFitxer. Every failure, before the file is
+// count, the effects drawn once, then the data file written from them. Every failure, before the file is
 // opened or while it is written, is shown as "Se ha producido el error" with
 // its description; a failure before the file leaves it untouched. Returns
 // whether the run succeeded.
@@ -26,16 +26,5 @@ bool simulateViralLoad(const ParametrosCargaViral& p, RunEnvironment& env);
 // (without a data file) instead of, the data file; env.progress is told the
 // lines made.
 bool simulateViralLoad(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs);
-
-// Sizes nMatrixNormal to rows 0..cases and columns 0..effects and has one new
-// generator fill it. Throws RunError (no trap of its own).
-void mSimularNormals(const ParametrosCargaViral& p, RunEnvironment& env, Matrix& nMatrixNormal);
-
-// Writes the data file from the effects (columns 1-3 of rows 1..nCasos; the
-// effects count is not consulted). Shows the hourglass meanwhile; traps and
-// shows its own failures, keeping the lines written before them. Returns
-// whether the file was written completely.
-bool mExportarFitxer(const ParametrosCargaViral& p, RunEnvironment& env, const Matrix& nMatrixNormal, int nVariables,
-                     int16_t nCasos);
 
 }  // namespace simensayo

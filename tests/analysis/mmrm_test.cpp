@@ -16,12 +16,13 @@
 #include <string>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_frame.h"
 #include "analysis/mmrm_model.h"
 #include "analysis/mmrm_search.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 #include "support/seeded_normals.h"
 
 namespace simensayo {

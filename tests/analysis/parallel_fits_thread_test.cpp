@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/mixed_model_fit.h"
+#include "analysis/analyses.h"
 #include "support/seeded_normals.h"
 
 namespace simensayo {
@@ -29,12 +29,14 @@ TEST(ParallelFits, ManyThreadsAgreeWithOne) {
   std::vector<ReplicateData> replicates;
   for (int r = 0; r < 64; ++r) replicates.push_back(replicate(normal));
   std::vector<double> alone(replicates.size()), together(replicates.size());
-  for (size_t r = 0; r < replicates.size(); ++r) alone[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
+  for (size_t r = 0; r < replicates.size(); ++r)
+    alone[r] = analyseReplicate(replicates[r], 2, AnalysisModel::RandomSlopes, DfRule::Classical).logLikelihoodReml;
   std::vector<std::thread> threads;
   for (size_t t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
       for (size_t r = t; r < replicates.size(); r += 4)
-        together[r] = fitSlopesModel(replicates[r], 2).logLikelihoodReml;
+        together[r] =
+            analyseReplicate(replicates[r], 2, AnalysisModel::RandomSlopes, DfRule::Classical).logLikelihoodReml;
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(together, alone);

@@ -9,10 +9,11 @@
 #include <sstream>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/power_summary.h"
 #include "analysis/power_summary_csv.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {
@@ -29,10 +30,12 @@ std::vector<PowerResultRow> fixtureRows() {
   const double truth[] = {0.5, 1};
   std::ifstream in(testing::analysisFixture("dropouts3.txt"), std::ios::binary);
   readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
-    for (const auto& row : powerResultRows(r, fitSlopesModel(d, 3), truth)) rows.push_back(row);
+    for (const auto& row : powerResultRows(r, analyseReplicate(d, 3, AnalysisModel::RandomSlopes, DfRule::Classical),
+                                           AnalysisChoice{}, truth))
+      rows.push_back(row);
   });
-  SlopesModelFit failed = fitSlopesModel(ReplicateData{}, 3);
-  for (const auto& row : powerResultRows(2, failed, truth)) rows.push_back(row);
+  AnalysisFit failed = analyseReplicate(ReplicateData{}, 3, AnalysisModel::RandomSlopes, DfRule::Classical);
+  for (const auto& row : powerResultRows(2, failed, AnalysisChoice{}, truth)) rows.push_back(row);
   return rows;
 }
 
@@ -97,7 +100,8 @@ TEST(PowerResults, RowsOfAnAnalysisFitAreThoseOfTheSlopesFitInItsOwnForm) {
   int replicates = 0;
   readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
     ++replicates;
-    const std::vector<PowerResultRow> slopes = powerResultRows(r, fitSlopesModel(d, 3), truth);
+    const std::vector<PowerResultRow> slopes = powerResultRows(
+        r, analyseReplicate(d, 3, AnalysisModel::RandomSlopes, DfRule::Classical), AnalysisChoice{}, truth);
     const std::vector<PowerResultRow> general = powerResultRows(r, analyseReplicate(d, 3), AnalysisChoice{}, truth);
     ASSERT_EQ(general.size(), slopes.size());
     for (size_t i = 0; i < slopes.size(); ++i) EXPECT_EQ(powerResultLine(general[i]), powerResultLine(slopes[i]));

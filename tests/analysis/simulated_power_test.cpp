@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <numbers>
 
+#include "analysis/analyses.h"
 #include "analysis/distributions.h"
-#include "analysis/mixed_model_fit.h"
 #include "support/seeded_normals.h"
 
 namespace simensayo {
@@ -58,12 +58,12 @@ Outcome rejectionRate(const Design& d, int replicates, double level, uint64_t se
   Normals normal(seed);
   int rejections = 0, notConverged = 0;
   for (int r = 0; r < replicates; ++r) {
-    const SlopesModelFit fit = fitSlopesModel(simulate(d, normal), 2);
+    const AnalysisFit fit = analyseReplicate(simulate(d, normal), 2, AnalysisModel::RandomSlopes, DfRule::Classical);
     if (fit.status == FitStatus::NotConverged) {
       ++notConverged;
       continue;
     }
-    if (fit.slopeDifferences[0].p < level) ++rejections;
+    if (fit.comparisons[0].p < level) ++rejections;
   }
   return {static_cast<double>(rejections) / (replicates - notConverged), notConverged};
 }

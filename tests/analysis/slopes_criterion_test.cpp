@@ -5,9 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/newton_minimizer.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {

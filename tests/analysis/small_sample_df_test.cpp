@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
 #include "analysis/fixture_csv.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {

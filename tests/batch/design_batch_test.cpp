@@ -186,11 +186,38 @@ TEST(DesignBatch, ADesignThatCannotBeTakenStopsTheCommandBeforeAnyFile) {
   EXPECT_FALSE(fs::exists(dir / "Potencia.csv.diseno"));
 }
 
+// A NUL in a design's text is shown as \x00 in the warning about it, not
+// sent to the terminal.
+TEST(DesignBatch, AControlCharacterOfADesignIsShownInItsWarning) {
+  TempDir dir;
+  testing::writeFile(dir / "n.diseno", std::string("SimEnsayo 1.0 diseño Form2\r\ntxtNumCasos=4") + '\0' + "5\r\n");
+  const auto r =
+      runLote({"modelo-general", "--diseno", "n.diseno", "txtNumReplicas=1", "txtBaseDatos=d.txt"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.warnings.find("txtNumCasos=4\\x005 se lee como 4"), std::string::npos) << r.warnings;
+  EXPECT_EQ(r.warnings.find('\0'), std::string::npos);
+}
+
 TEST(DesignBatch, VersionAndTheHelpOfAnOrder) {
   TempDir dir;
   const auto v = runLote({"--version"}, dir.path());
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("simensayo-lote 1.", 0), 0u) << v.out;
+  // The version names a revision, or says that the build had none.
+  EXPECT_NE(v.out.find(" ("), std::string::npos) << v.out;
+
+  // What the dropout's fields mean together, where an order has them.
+  for (const char* order : {"potencia", "modelo-general", "tamano-muestral"}) {
+    const auto help = runLote({order, "--help"}, dir.path());
+    std::string text = help.out;
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    for (const char* said :
+         {"Abandono: Cada porcentaje va de 0 a 100", "Un txtAbandonoGrupo(g) vacío toma txtAbanonosGenerales",
+          "vale para todos los grupos en esa visita, por encima del suyo", "necesitan chkAbandonoDefinitivo=1"})
+      EXPECT_NE(text.find(said), std::string::npos) << order << ": " << said;
+  }
+  EXPECT_EQ(runLote({"carga-viral", "--help"}, dir.path()).out.find("Abandono:"), std::string::npos);
 
   const auto power = runLote({"potencia", "--help"}, dir.path());
   EXPECT_EQ(power.status, 0);

@@ -451,7 +451,7 @@ TEST(FilesKept, AnOutputFolderRemovedMidRunIsAFailure) {
   TempDir dir;
   fs::create_directories(dir / "sale");
   testing::LoteProcess study =
-      testing::startLote({"potencia", "--semilla", "1", "txtNumReplicas=400", "txtNumCasos=200",
+      testing::startLote({"potencia", "--semilla", "1", "txtNumReplicas=3000", "txtNumCasos=200",
                           "txtResultados=sale/r.csv", "txtBaseDatos=sale/d.txt"},
                          dir.path());
   const bool started = testing::waitForBytes(dir / "sale" / "d.txt", 1 << 20, 60);

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "analysis/data_file_reader.h"
+#include "analysis/analyses.h"
 #include "analysis/fixture_csv.h"
-#include "analysis/mixed_model_fit.h"
 #include "analysis/power_results.h"
+#include "analysis/replicate_collector.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {
@@ -28,7 +29,9 @@ std::vector<std::string> resultLines() {
   std::vector<std::string> lines;
   std::ifstream in(testing::analysisFixture("dropouts3.txt"), std::ios::binary);
   readGeneralModelData(in, std::vector<double>{0, 1, 3, 6, 9, 12}, [&](int r, ReplicateData&& d) {
-    for (const auto& row : powerResultRows(r, fitSlopesModel(d, 3))) lines.push_back(powerResultLine(row));
+    for (const auto& row :
+         powerResultRows(r, analyseReplicate(d, 3, AnalysisModel::RandomSlopes, DfRule::Classical), AnalysisChoice{}))
+      lines.push_back(powerResultLine(row));
   });
   for (long r = 2; r <= 40; ++r)
     for (int g = 2; g <= 3; ++g) {

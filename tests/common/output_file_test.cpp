@@ -205,3 +205,67 @@ TEST(LocalFileSystem, NamesReachTheSystemAsTheirBytesAndLineBreaksAreRefused) {
 
 }  // namespace
 }  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+namespace fs = std::filesystem;
+
+Text pathOf(const fs::path& p) { return fromUtf8(p.string()); }
+
+// A whole file goes in place of the file its name ends at: through a
+// symbolic link (which stays one), keeping the file's permissions, and
+// held by the one who wrote it until it lets go.
+TEST(LocalFileSystem, AWholeFileReplacesTheFileANameEndsAt) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "d.diseno", "ANTES\r\n");
+  fs::permissions(dir / "d.diseno", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("d.diseno", dir / "enlace.diseno");
+  writeWholeFile(localFileSystem(), pathOf(dir / "enlace.diseno"), u"--guardar-diseno", "DESPUÉS\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "enlace.diseno"));
+  EXPECT_EQ(testing::readFile(dir / "d.diseno"), "DESPUÉS\r\n");
+  EXPECT_EQ(fs::status(dir / "d.diseno").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  size_t names = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) names += e.path().filename().string()[0] != '.';
+  EXPECT_EQ(names, 2u);
+
+  std::unique_ptr<TakenFile> held = localFileSystem().take(pathOf(dir / "d.diseno"));
+  held->hold();
+  held->writeAside("TERCERO\r\n");
+  EXPECT_EQ(testing::readFile(dir / "d.diseno"), "DESPUÉS\r\n");
+  held->putInPlace();
+  EXPECT_EQ(testing::readFile(dir / "d.diseno"), "TERCERO\r\n");
+  try {
+    writeWholeFile(localFileSystem(), pathOf(dir / "d.diseno"), u"--guardar-diseno", "OTRO\r\n");
+    ADD_FAILURE() << "written while held";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::PermissionDenied);
+    EXPECT_EQ(e.control(), u"--guardar-diseno");
+  }
+  held.reset();
+  writeWholeFile(localFileSystem(), pathOf(dir / "d.diseno"), {}, "OTRO\r\n");
+  EXPECT_EQ(testing::readFile(dir / "d.diseno"), "OTRO\r\n");
+}
+
+// Files, not texts: links and other spellings of one file are one, a
+// missing name in one folder is one, a device is never one with another.
+TEST(LocalFileSystem, TwoNamesOfOneFileAreOneFile) {
+  testing::TempDir dir;
+  testing::writeFile(dir / "a.csv", "x\r\n");
+  fs::create_symlink("a.csv", dir / "s.csv");
+  fs::create_hard_link(dir / "a.csv", dir / "h.csv");
+  fs::create_directories(dir / "sub");
+  const fs::path a = dir / "a.csv";
+  EXPECT_TRUE(namesOneFile(pathOf(a), pathOf(dir / "s.csv")));
+  EXPECT_TRUE(namesOneFile(pathOf(a), pathOf(dir / "h.csv")));
+  EXPECT_TRUE(namesOneFile(pathOf(a), pathOf(dir / "sub" / ".." / "a.csv")));
+  EXPECT_TRUE(namesOneFile(pathOf(dir / "nuevo.csv"), pathOf(dir / "sub" / ".." / "nuevo.csv")));
+  EXPECT_TRUE(namesOneFile(pathOf(dir / "no" / "x.csv"), pathOf(dir / "no" / "x.csv")));
+  EXPECT_FALSE(namesOneFile(pathOf(a), pathOf(dir / "b.csv")));
+  EXPECT_FALSE(namesOneFile(pathOf(dir / "nuevo.csv"), pathOf(dir / "sub" / "nuevo.csv")));
+  EXPECT_FALSE(namesOneFile(u"/dev/null", u"/dev/null"));
+}
+
+}  // namespace
+}  // namespace simensayo

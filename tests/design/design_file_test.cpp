@@ -142,7 +142,15 @@ TEST(DesignFile, ALineThatCannotBeTakenIsRefusedWithItsNumber) {
       {"no analysis", f2 + "optAnalisis(1)=0\noptAnalisis(2)=0\nMu=1\n", 3, "ninguna opción de optAnalisis vale 1"},
       {"no analysis by leaving the default out", f2 + "optAnalisis(1)=0\n", 2, "ninguna opción de optAnalisis"},
       {"two df rules", f2 + "optGradosLibertad(3)=1\noptGradosLibertad(2)=1\n", 3, "optGradosLibertad eligen dos"},
+      // A control character is shown, and the message goes on after it.
+      {"a NUL in a name", f2 + std::string("txtNum\0Casos=4\n", 16), 2,
+       "la ventana Form2 no tiene el control 'txtNum\\x00Casos'"},
+      {"a CR in another window's name", "SimEnsayo 1.0 diseño Fo\rrm1\n", 1, "es un diseño de Fo\\x0Drm1"},
   };
+  // Line ends converted twice (CR CR LF) end the lines all the same.
+  const Design twice = readDesign("SimEnsayo 1.0 diseño Form2\r\r\nMu=7\r\r\ntxtNumCasos=\"9 \"\r\r\n", powerTable());
+  EXPECT_EQ(twice.window.text(u"Mu"), u"7");
+  EXPECT_EQ(twice.window.text(u"txtNumCasos"), u"9 ");
   // One option of a group chosen, however the others are written, reads.
   for (const char* fine : {"optAnalisis(1)=0\noptAnalisis(2)=1\n", "optAnalisis(2)=1\noptAnalisis(1)=0\n",
                            "optAnalisis(2)=1\n", "optAnalisis(2)=0\n"})

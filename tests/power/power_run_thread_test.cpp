@@ -10,10 +10,9 @@
 #include <sstream>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
 #include "analysis/distributions.h"
-#include "analysis/mixed_model_fit.h"
 #include "analysis/power_summary.h"
+#include "analysis/replicate_collector.h"
 #include "common/window_state.h"
 #include "effects/correlated_normals.h"
 #include "effects/replicate_streams.h"
@@ -23,6 +22,7 @@
 #include "power/power_run.h"
 #include "power/study_analysis.h"
 #include "support/fakes.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {
@@ -85,7 +85,8 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   // The model's slope difference, 0.4 per unit of time as a 32-bit slope.
   const double truth[] = {static_cast<double>(0.4f)};
   ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2), truth)) {
+    for (const PowerResultRow& row : powerResultRows(
+             r, analyseReplicate(d, 2, AnalysisModel::RandomSlopes, DfRule::Classical), AnalysisChoice{}, truth)) {
       expected += powerResultLine(row);
       rows.push_back(row);
     }
@@ -113,7 +114,8 @@ TEST(PowerRunThreads, ResultsAreTheFitsOfTheRunsOwnValuesInOrder) {
   std::ifstream in(dir / "d.txt", std::ios::binary);
   size_t i = 0;
   readGeneralModelData(in, times, [&](int r, ReplicateData&& d) {
-    for (const PowerResultRow& row : powerResultRows(r, fitSlopesModel(d, 2))) {
+    for (const PowerResultRow& row :
+         powerResultRows(r, analyseReplicate(d, 2, AnalysisModel::RandomSlopes, DfRule::Classical), AnalysisChoice{})) {
       ASSERT_LT(i, rows.size());
       EXPECT_EQ(row.replicate, rows[i].replicate);
       EXPECT_NEAR(row.estimate, rows[i].estimate, 1e-4 * rows[i].standardError);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
 #include "common/output_fields.h"
 #include "common/output_file.h"
 #include "common/screen.h"

@@ -1,9 +1,7 @@
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
 
 #include <cmath>
 #include <string>
-
-#include "general_model/text_format.h"
 
 namespace simensayo {
 
@@ -45,12 +43,6 @@ ReplicateData ReplicateBuilder::take() {
   ReplicateData data = std::move(data_);
   data_.clear();
   return data;
-}
-
-void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
-                          const std::function<void(int, ReplicateData&&)>& onReplicate) {
-  ReplicateCollector collector(visitTimes, onReplicate);
-  readDataFile(in, GeneralModelTextFormat::kReading, collector);
 }
 
 }  // namespace simensayo

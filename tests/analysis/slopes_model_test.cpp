@@ -1,5 +1,3 @@
-#include "analysis/mixed_model_fit.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "analysis/data_file_reader.h"
+#include "analysis/analyses.h"
 #include "analysis/fixture_csv.h"
+#include "analysis/replicate_collector.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {
@@ -45,16 +45,17 @@ void expectSameP(double got, double expected, double relative, const std::string
   else EXPECT_NEAR(std::log(got), std::log(expected), relative * std::fabs(std::log(expected))) << what;
 }
 
-const Coefficient& coefficientNamed(const SlopesModelFit& fit, const std::string& name) {
+const Coefficient& coefficientNamed(const AnalysisFit& fit, const std::string& name) {
   const auto it =
       std::find_if(fit.fixed.begin(), fit.fixed.end(), [&](const Coefficient& k) { return k.name == name; });
   if (it == fit.fixed.end()) throw std::out_of_range("no coefficient " + name);
   return *it;
 }
 
-SlopesModelFit fitFixture(const std::map<std::string, std::string>& f) {
+AnalysisFit fitFixture(const std::map<std::string, std::string>& f) {
   const auto data = readFixtureData(f.at("file"), timesOf(f.at("times")));
-  return fitSlopesModel(data.at(std::stoi(f.at("replica"))), std::stoi(f.at("groups")));
+  return analyseReplicate(data.at(std::stoi(f.at("replica"))), std::stoi(f.at("groups")), AnalysisModel::RandomSlopes,
+                          DfRule::Classical);
 }
 
 PatientSeries patient(int group, std::vector<Observation> visits) { return {group, std::move(visits)}; }
@@ -66,7 +67,7 @@ bool sameReplicate(const std::map<std::string, std::string>& a, const std::map<s
 // Every fixture replicate (balanced, unbalanced, dropouts, 2 and 3 groups, a
 // boundary) against the REML optimum as lme4 finds it with a tight tolerance,
 // with nlme's degrees of freedom: six significant digits throughout.
-TEST(SlopesModelFit, ReachesTheOptimumToSixDigits) {
+TEST(SlopesModel, ReachesTheOptimumToSixDigits) {
   const auto fits = testing::readFixtureCsv("nlme_fits.csv");
   const auto exact = testing::readFixtureCsv("exact_fits.csv");
   const auto fixed = testing::readFixtureCsv("exact_fixed.csv");
@@ -76,22 +77,22 @@ TEST(SlopesModelFit, ReachesTheOptimumToSixDigits) {
     const auto& e = exact[i];
     ASSERT_TRUE(sameReplicate(fits[i], e));
     SCOPED_TRACE(e.at("file") + " replicate " + e.at("replica"));
-    const SlopesModelFit fit = fitFixture(fits[i]);
+    const AnalysisFit fit = fitFixture(fits[i]);
     const bool boundary = e.at("singular") == "1";
     EXPECT_EQ(fit.status, boundary ? FitStatus::Boundary : FitStatus::Converged);
     const double logLik = number(e.at("loglik"));
     EXPECT_GE(fit.logLikelihoodReml, logLik - 1e-9 * std::fabs(logLik));
     expectSixDigits(fit.logLikelihoodReml, logLik, 0, "logLik");
     if (!boundary) {
-      expectSixDigits(fit.sdIntercept, number(e.at("sd_intercept")), 0, "sd intercept");
-      expectSixDigits(fit.sdSlope, number(e.at("sd_slope")), 0, "sd slope");
-      expectSixDigits(fit.correlation, number(e.at("correlation")), 1, "correlation");
+      expectSixDigits(fit.variance[0].value, number(e.at("sd_intercept")), 0, "sd intercept");
+      expectSixDigits(fit.variance[1].value, number(e.at("sd_slope")), 0, "sd slope");
+      expectSixDigits(fit.variance[2].value, number(e.at("correlation")), 1, "correlation");
     }
-    expectSixDigits(fit.sdResidual, number(e.at("sd_residual")), 0, "sd residual");
-    expectSixDigits(fit.slopesF, number(e.at("F")), 0, "F");
-    EXPECT_EQ(fit.slopesNumDf, number(e.at("num_df")));
-    EXPECT_EQ(fit.slopesDenDf, number(e.at("den_df")));
-    expectSameP(fit.slopesP, number(e.at("p_F")), 1e-6, "p of F");
+    expectSixDigits(fit.variance[3].value, number(e.at("sd_residual")), 0, "sd residual");
+    expectSixDigits(fit.global.f, number(e.at("F")), 0, "F");
+    EXPECT_EQ(fit.global.numDf, number(e.at("num_df")));
+    EXPECT_EQ(fit.global.denDf, number(e.at("den_df")));
+    expectSameP(fit.global.p, number(e.at("p_F")), 1e-6, "p of F");
     size_t matched = 0;
     for (const auto& c : fixed) {
       if (!sameReplicate(c, e)) continue;
@@ -105,8 +106,8 @@ TEST(SlopesModelFit, ReachesTheOptimumToSixDigits) {
       expectSameP(k.p, number(c.at("p")), 1e-6, k.name + " p");
     }
     EXPECT_EQ(matched, fit.fixed.size());
-    ASSERT_EQ(fit.slopeDifferences.size(), fit.fixed.size() / 2 - 1);
-    EXPECT_EQ(fit.slopeDifferences[0].name, "grupo2:tiempo");
+    ASSERT_EQ(fit.comparisons.size(), fit.fixed.size() / 2 - 1);
+    EXPECT_EQ(fit.comparisons[0].name, "grupo2:tiempo");
   }
 }
 
@@ -114,12 +115,12 @@ TEST(SlopesModelFit, ReachesTheOptimumToSixDigits) {
 // freedom, an optimum never lower than nlme's, and standard errors, t, p and F
 // as close as nlme's own stopping point allows (it stops a few 1e-6 short).
 // On the boundary nlme does not converge; only its log-likelihood counts.
-TEST(SlopesModelFit, AgreesWithNlme) {
+TEST(SlopesModel, AgreesWithNlme) {
   const auto fits = testing::readFixtureCsv("nlme_fits.csv");
   const auto fixed = testing::readFixtureCsv("nlme_fixed.csv");
   for (const auto& f : fits) {
     SCOPED_TRACE(f.at("file") + " replicate " + f.at("replica"));
-    const SlopesModelFit fit = fitFixture(f);
+    const AnalysisFit fit = fitFixture(f);
     const double nlmeLogLik = number(f.at("loglik"));
     EXPECT_GE(fit.logLikelihoodReml, nlmeLogLik - 1e-12 * std::fabs(nlmeLogLik));
     EXPECT_GE(fit.logLikelihoodReml, number(f.at("lme4_loglik")) - 1e-12 * std::fabs(nlmeLogLik));
@@ -128,8 +129,8 @@ TEST(SlopesModelFit, AgreesWithNlme) {
       continue;
     }
     EXPECT_NEAR(fit.logLikelihoodReml, nlmeLogLik, 1e-8 * std::fabs(nlmeLogLik));
-    EXPECT_EQ(fit.slopesDenDf, number(f.at("den_df")));
-    EXPECT_NEAR(fit.slopesF, number(f.at("F")), 1e-4 * number(f.at("F")));
+    EXPECT_EQ(fit.global.denDf, number(f.at("den_df")));
+    EXPECT_NEAR(fit.global.f, number(f.at("F")), 1e-4 * number(f.at("F")));
     for (const auto& c : fixed) {
       if (!sameReplicate(c, f)) continue;
       const Coefficient& k = coefficientNamed(fit, c.at("term"));
@@ -148,15 +149,15 @@ TEST(SlopesModelFit, AgreesWithNlme) {
 // by up to 1e-7 of the log-likelihood), the estimates lme4's to 1e-4 of
 // their standard error and nlme's to 1e-3, the standard errors both to the
 // fourth digit, the digits in which R's two optima differ.
-TEST(SlopesModelFit, FitsTheFlatValleysNearTheBoundary) {
+TEST(SlopesModel, FitsTheFlatValleysNearTheBoundary) {
   const auto rows = testing::readFixtureCsv("valley_fits.csv");
   ASSERT_EQ(rows.size(), 12u);
   for (size_t i = 0; i < rows.size(); i += 4) {
     const auto& f = rows[i];
     SCOPED_TRACE(f.at("file") + " replicate " + f.at("replica"));
-    const SlopesModelFit fit = fitFixture(f);
+    const AnalysisFit fit = fitFixture(f);
     EXPECT_TRUE(fit.status == FitStatus::Boundary || fit.status == FitStatus::Converged)
-        << statusWord(fit.status) << ": " << fit.problem;
+        << statusWord(fit.status) << ": " << fit.reason;
     const double rBest = std::max(number(f.at("nlme_loglik")), number(f.at("lme4_loglik")));
     EXPECT_GE(fit.logLikelihoodReml, rBest - 1e-9 * std::fabs(rBest));
     for (size_t k = i; k < i + 4; ++k) {
@@ -175,14 +176,15 @@ TEST(SlopesModelFit, FitsTheFlatValleysNearTheBoundary) {
 // the error, but each patient's 2 x 2 covariance can, and with it the fixed
 // effects: those of the unstructured covariance (R's gls), with the
 // between/within degrees of freedom, and p-values that count.
-TEST(SlopesModelFit, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAre) {
+TEST(SlopesModel, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAre) {
   const auto data = readFixtureData("two_visits", {0, 3});
-  const SlopesModelFit fit = fitSlopesModel(data.at(1), 2);
+  const AnalysisFit fit = analyseReplicate(data.at(1), 2, AnalysisModel::RandomSlopes, DfRule::Classical);
   EXPECT_EQ(fit.status, FitStatus::NotIdentifiable);
   EXPECT_STREQ(statusWord(fit.status), "no_identificable");
   EXPECT_TRUE(hasEstimates(fit.status));
-  EXPECT_NE(fit.problem.find("2 visitas por paciente"), std::string::npos) << fit.problem;
-  for (double v : {fit.sdIntercept, fit.sdSlope, fit.correlation, fit.sdResidual}) EXPECT_TRUE(std::isnan(v));
+  EXPECT_NE(fit.reason.find("2 visitas por paciente"), std::string::npos) << fit.reason;
+  for (double v : {fit.variance[0].value, fit.variance[1].value, fit.variance[2].value, fit.variance[3].value})
+    EXPECT_TRUE(std::isnan(v));
   const auto expected = testing::readFixtureCsv("two_visits_fixed.csv");
   ASSERT_EQ(expected.size(), 4u);
   expectSixDigits(fit.logLikelihoodReml, number(expected[0].at("loglik")), 0, "logLik");
@@ -194,23 +196,23 @@ TEST(SlopesModelFit, TwoVisitsPerPatientAreNotIdentifiableButTheirFixedEffectsAr
     EXPECT_EQ(k.df, number(c.at("df"))) << k.name;
     EXPECT_TRUE(std::isfinite(k.p)) << k.name;
   }
-  EXPECT_TRUE(std::isfinite(fit.slopesP));
+  EXPECT_TRUE(std::isfinite(fit.global.p));
 }
 
 // One patient per group: the REML likelihood does not depend on the random
 // effects' covariance at all, so a standard error would be wherever the
 // search stopped. No estimate, and the reason.
-TEST(SlopesModelFit, OnePatientPerGroupHasNoStandardErrors) {
+TEST(SlopesModel, OnePatientPerGroupHasNoStandardErrors) {
   std::vector<PatientSeries> data;
   for (int g = 1; g <= 3; ++g) data.push_back(patient(g, {{0, 1.0 + g}, {1, 2.5}, {3, 2.0 + 0.7 * g}, {6, 4.1}}));
-  const SlopesModelFit fit = fitSlopesModel(data, 3);
+  const AnalysisFit fit = analyseReplicate(data, 3, AnalysisModel::RandomSlopes, DfRule::Classical);
   EXPECT_EQ(fit.status, FitStatus::NotConverged);
-  EXPECT_NE(fit.problem.find("un paciente por grupo"), std::string::npos) << fit.problem;
-  for (const Coefficient& d : fit.slopeDifferences) EXPECT_TRUE(std::isnan(d.standardError));
+  EXPECT_NE(fit.reason.find("un paciente por grupo"), std::string::npos) << fit.reason;
+  for (const Coefficient& d : fit.comparisons) EXPECT_TRUE(std::isnan(d.standardError));
 }
 
 // Cases the fit cannot make: each is reported, with no estimate.
-TEST(SlopesModelFit, ReportsWhatItCannotFit) {
+TEST(SlopesModel, ReportsWhatItCannotFit) {
   const std::vector<PatientSeries> twoPatients = {patient(1, {{0, 1}, {1, 2}, {2, 2.5}}),
                                                   patient(1, {{0, 0.5}, {1, 1.8}, {2, 3.1}})};
   struct Case {
@@ -231,18 +233,18 @@ TEST(SlopesModelFit, ReportsWhatItCannotFit) {
       {"a group out of range", {patient(3, {{0, 1}, {1, 2}})}, 2},
   };
   for (const Case& c : cases) {
-    const SlopesModelFit fit = fitSlopesModel(c.data, c.groups);
+    const AnalysisFit fit = analyseReplicate(c.data, c.groups, AnalysisModel::RandomSlopes, DfRule::Classical);
     EXPECT_EQ(fit.status, FitStatus::NotConverged) << c.what;
-    EXPECT_FALSE(fit.problem.empty()) << c.what;
+    EXPECT_FALSE(fit.reason.empty()) << c.what;
     EXPECT_TRUE(std::isnan(fit.logLikelihoodReml)) << c.what;
-    for (const Coefficient& d : fit.slopeDifferences) EXPECT_TRUE(std::isnan(d.p)) << c.what;
+    for (const Coefficient& d : fit.comparisons) EXPECT_TRUE(std::isnan(d.p)) << c.what;
     EXPECT_STREQ(statusWord(fit.status), "no");
   }
 }
 
 // Data whose patients share one slope and one intercept plus noise: the random
 // effects' covariance is zero, the fit says so and still gives its estimates.
-TEST(SlopesModelFit, EndsOnTheBoundaryCleanly) {
+TEST(SlopesModel, EndsOnTheBoundaryCleanly) {
   std::vector<PatientSeries> data;
   // The same deviations from the line at each visit for every patient: no
   // patient differs from another of the group.
@@ -252,24 +254,24 @@ TEST(SlopesModelFit, EndsOnTheBoundaryCleanly) {
     for (int v = 0; v < 4; ++v) p.visits.push_back({double(v), 1.0 + 0.5 * v * (1 + i % 2) + noise[v]});
     data.push_back(p);
   }
-  const SlopesModelFit fit = fitSlopesModel(data, 2);
+  const AnalysisFit fit = analyseReplicate(data, 2, AnalysisModel::RandomSlopes, DfRule::Classical);
   EXPECT_EQ(fit.status, FitStatus::Boundary);
   EXPECT_STREQ(statusWord(fit.status), "frontera");
   EXPECT_TRUE(std::isfinite(fit.logLikelihoodReml));
-  EXPECT_NEAR(fit.slopeDifferences[0].estimate, 0.5, 0.2);
-  EXPECT_TRUE(std::isfinite(fit.slopeDifferences[0].p));
+  EXPECT_NEAR(fit.comparisons[0].estimate, 0.5, 0.2);
+  EXPECT_TRUE(std::isfinite(fit.comparisons[0].p));
 }
 
 // With two groups the F test of equal slopes is the t test squared; a patient
 // with no visits counts nowhere.
-TEST(SlopesModelFit, TwoGroupsFIsTSquared) {
+TEST(SlopesModel, TwoGroupsFIsTSquared) {
   const auto f = testing::readFixtureCsv("nlme_fits.csv").front();
   auto data = readFixtureData(f.at("file"), timesOf(f.at("times"))).at(1);
   data.push_back(PatientSeries{2, {}});
-  const SlopesModelFit fit = fitSlopesModel(data, 2);
-  const Coefficient& d = fit.slopeDifferences.at(0);
-  EXPECT_NEAR(fit.slopesF, d.t * d.t, 1e-9 * fit.slopesF);
-  EXPECT_NEAR(fit.slopesP, d.p, 1e-12);
+  const AnalysisFit fit = analyseReplicate(data, 2, AnalysisModel::RandomSlopes, DfRule::Classical);
+  const Coefficient& d = fit.comparisons.at(0);
+  EXPECT_NEAR(fit.global.f, d.t * d.t, 1e-9 * fit.global.f);
+  EXPECT_NEAR(fit.global.p, d.p, 1e-12);
   EXPECT_EQ(fit.patients, 16);
 }
 

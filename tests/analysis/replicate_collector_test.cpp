@@ -1,4 +1,4 @@
-#include "analysis/data_file_reader.h"
+#include "analysis/replicate_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "analysis/fixture_csv.h"
+#include "support/general_model_data.h"
 
 namespace simensayo {
 namespace {

@@ -1,12 +1,10 @@
 #pragma once
 // Replicates for the analysis out of a run's lines, as the run makes them or
-// as a data file gives them back: ReplicateCollector watches either, and
-// readGeneralModelData reads any general-model text file the program wrote
-// through its format object, so that it can be fitted.
+// as a data file gives them back (stream/data_file_reader.h, through the
+// file's format object): ReplicateCollector watches either.
 
 #include <cstddef>
 #include <functional>
-#include <istream>
 #include <map>
 #include <span>
 #include <utility>
@@ -59,12 +57,5 @@ class ReplicateCollector final : public LineObserver {
   ReplicateBuilder builder_;
   OnReplicate onReplicate_;
 };
-
-// Calls onReplicate(replicate number, its patients) for every replicate of a
-// general-model text file, in the file's order, once its last line has been
-// read. Visit v has time visitTimes[v - 1]; lines of a replicate must be
-// consecutive. Throws DataFileError naming the line.
-void readGeneralModelData(std::istream& in, std::span<const double> visitTimes,
-                          const std::function<void(int, ReplicateData&&)>& onReplicate);
 
 }  // namespace simensayo
