@@ -29,16 +29,15 @@ concept LineFormat = requires(const F format, char* p, typename F::Cursor& curso
 // (LineFormat), its header lines, and the reading of its own lines.
 template <class F, class Context>
 concept DataFileFormat = LineFormat<F> && std::constructible_from<F, const Context&> &&
-                         requires(const F format, TextFile& file, std::string_view text, DataLine& line) {
-                           { F::kHeaderLines } -> std::convertible_to<int>;
-                           format.writeHeader(file);
-                           F::parse(text, line);
-                           { F::kReading } -> std::convertible_to<LineReading>;
-                         };
+    requires(const F format, TextFile& file, std::string_view text, DataLine& line) {
+  { F::kHeaderLines } -> std::convertible_to<int>;
+  format.writeHeader(file);
+  F::parse(text, line);
+  { F::kReading } -> std::convertible_to<LineReading>;
+};
 
 template <class Context, class... Formats>
-  requires(DataFileFormat<Formats, Context> && ...)
-class DataFileFormats {
+requires(DataFileFormat<Formats, Context>&&...) class DataFileFormats {
   static_assert(sizeof...(Formats) == std::size(kDataFormats),
                 "one format object per kind of data file (common/data_format.h), in its order");
 
