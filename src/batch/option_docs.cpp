@@ -1,5 +1,6 @@
 #include "batch/option_docs.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -169,6 +170,23 @@ void printOrderHelp(const Order& order, std::ostream& out) {
     if (word.size() < 32) word.resize(32, ' ');
     else word += " ";
     out << "  " << word << caption << "\n";
+  }
+  // What the dropout's fields mean together, which no caption says.
+  if (std::any_of(table.controls.begin(), table.controls.end(),
+                  [](const ControlSpec& c) { return TextView(c.name) == u"txtAbanonosGenerales"; })) {
+    const bool visits = std::any_of(table.controls.begin(), table.controls.end(),
+                                    [](const ControlSpec& c) { return TextView(c.name) == u"txtAbandonoVisita(1)"; });
+    out << "\nAbandono:\n";
+    printWrapped("",
+                 std::string("Cada porcentaje va de 0 a 100 (fuera de ese intervalo se rechaza nombrando el campo) y "
+                             "se redondea al entero, al par en los medios. Un txtAbandonoGrupo(g) vacío toma "
+                             "txtAbanonosGenerales") +
+                     (visits ? "; un txtAbandonoVisita(k) vacío toma el de cada grupo, y uno escrito vale para todos "
+                               "los grupos en esa visita, por encima del suyo"
+                             : "") +
+                     ". optMecanismo(2) (MAR) y optMecanismo(3) (MNAR) necesitan chkAbandonoDefinitivo=1 y un "
+                     "número en txtEfectoAbandono.",
+                 0, out);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "numerics/message_numbers.h"
 #include "numerics/number_text.h"
 #include "stream/line_writer.h"
+#include "stream/run_protocol.h"
 
 namespace simensayo {
 namespace {
@@ -26,23 +27,10 @@ void writeLines(const GeneralModelInputs& in, RunEnvironment& env, const RunOutp
                 TextFile* file, int32_t replicates, PatientEffectsSource& effects) {
   ReplicateStreams* const streams = in.independentPatients ? env.replicates : nullptr;
   UniformSource* const uniform = env.random.replayable();
-  const bool blocks = uniform && in.lineFieldsRead();
   const GeneralModelLines maker(in, uniform, streams);
-  LineTargets targets;
-  targets.file = file;
-  targets.observers = outputs.observers;
-  targets.progress = env.progress;
-  targets.expectedLines =
-      streams ? in.expectedLines(streams->range().first, streams->range().last) : in.expectedLines();
-  unsigned helpers = blocks ? parallelLineHelpers() : 0;
-  if (outputs.lineHelpers >= 0) helpers = std::min(helpers, static_cast<unsigned>(outputs.lineHelpers));
-  LineWriter<GeneralModelLines, Format> writer(maker, format, targets, env.random, blocks, helpers);
-  try {
-    walkPatients(in, replicates, streams, effects, writer);
-  } catch (...) {
-    writer.finishAfter(std::current_exception());
-  }
-  writer.finish();
+  writeRunLines(maker, format, file, env, outputs, uniform && in.lineFieldsRead(),
+                streams ? in.expectedLines(streams->range().first, streams->range().last) : in.expectedLines(),
+                [&](auto& writer) { walkPatients(in, replicates, streams, effects, writer); });
 }
 
 void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
@@ -58,39 +46,15 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
 
   in.dropout.checkOutcome();
 
-  // Every file of the run is taken before any is emptied; where the texts
-  // make a failure certain before the first patient's lines are whole, they
-  // are emptied only at the first byte, so that such a failure leaves them
-  // as they were.
   ReplicateStreams* const streams = in.independentPatients ? env.replicates : nullptr;
   const CertainFailures certain = streams ? in.failuresBeforeFirstLines(streams->range().first, streams->range().last)
                                           : in.failuresBeforeFirstLines();
-  for (LineObserver* o : outputs.observers) o->check();
-  RunFiles files(env.files);
-  std::optional<TextFile> file;
-  if (outputs.dataFile) file.emplace(files.take(in.dataFile, u"txtBaseDatos"));
-  for (LineObserver* o : outputs.observers) o->takeFiles(files);
-  if (certain.empty()) files.commit();
-  try {
-    for (LineObserver* o : outputs.observers) o->start();
-    withGeneralModelFormat(in.format, in.formatContext(env.regional), [&](const auto& format) {
-      if (file) format.writeHeader(*file);
-      const int32_t replicates = in.replicateCount.get();
-      if (file) writeLines(in, env, outputs, format, &*file, replicates, effects);
-      else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicates, effects);
-    });
-    if (file) file->close();
-  } catch (const RunError& e) {
-    if (certain.holds(e)) files.abandon();
-    // The data file keeps the lines made so far; a failure of its own on
-    // the way (the disk that filled up under another file) is said too.
-    if (file && !files.abandoned()) try {
-        file->close();
-      } catch (const RunError& own) {
-        if (own.description() != e.description()) env.screen.showMessage(runFailedMessage(own.description()));
-      }
-    throw;
-  }
+  runToFiles(
+      env, outputs, in.dataFile, certain,
+      [&](auto&& use) { GeneralModelFormats::with(in.format, in.formatContext(env.regional), use); },
+      [&](const auto& format, TextFile* file) {
+        writeLines(in, env, outputs, format, file, in.replicateCount.get(), effects);
+      });
 
   if (in.window == GeneralModelWindow::Form3) env.screen.showMessage(kSimulationDoneText);
 }

@@ -1,6 +1,7 @@
 #include "general_model/study_inputs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "common/run_error.h"
@@ -96,11 +97,11 @@ std::vector<int> readSampleSizes(TextView text) {
     while (!size.empty() && blank(size.front())) size.remove_prefix(1);
     while (!size.empty() && blank(size.back())) size.remove_suffix(1);
     if (size.empty()) failSizes(u"el tamaño " + counted(item) + u" de la lista (txtTamanos) está vacío");
-    long value = 0;
+    int64_t value = 0;  // 64 bits on every system
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')
         failSizes(u"el tamaño '" + Text(size) + u"' de la lista (txtTamanos) no es un número entero de pacientes");
-      value = std::min<long>(value * 10 + (c - u'0'), 1L << 40);
+      value = std::min<int64_t>(value * 10 + (c - u'0'), int64_t{1} << 40);
     }
     if (value < 2)
       failSizes(u"el tamaño " + counted(value) +

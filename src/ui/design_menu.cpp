@@ -20,6 +20,7 @@
 #include "design/run_options.h"
 #include "ui/file_fields.h"
 #include "ui/form_controls.h"
+#include "ui/help_menu.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/seed_field.h"
@@ -198,6 +199,7 @@ QMenuBar* designMenuBar(FormControls& c) {
   QObject::connect(file, &QMenu::aboutToShow, c.form(),
                    [file, controls, recentStart] { fillRecent(file, *controls, recentStart); });
   fillRecent(file, c, recentStart);
+  addHelpMenu(bar, c.form());
   return bar;
 }
 

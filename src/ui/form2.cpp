@@ -27,6 +27,22 @@
 namespace simensayo::ui {
 namespace {
 
+QString dfRuleTip(DfRule rule) {
+  switch (rule) {
+    case DfRule::Classical:
+      return QStringLiteral(
+          "Los grados de libertad del modelo: entre y dentro de pacientes en las pendientes "
+          "aleatorias, los residuales (N - p) en el MMRM");
+    case DfRule::Satterthwaite:
+      return QStringLiteral("Grados de libertad de Satterthwaite: aproximados por la varianza de cada contraste");
+    case DfRule::KenwardRoger:
+      return QStringLiteral(
+          "Kenward-Roger: los grados de libertad de Satterthwaite con el error estándar "
+          "corregido por la incertidumbre de las varianzas estimadas (pocos pacientes)");
+  }
+  return {};
+}
+
 // The analysis every replicate is fitted with, one option per model and
 // per degrees-of-freedom rule of the analysis library, in its order.
 QLayout* analysisOptions(FormControls& c) {
@@ -42,6 +58,7 @@ QLayout* analysisOptions(FormControls& c) {
   auto* rules = new FlowLayout(nullptr, 8, 2);
   for (const DfRuleEntry& r : dfRules()) {
     QRadioButton* option = c.option(toQString(dfRuleOption(r.rule)), QString::fromUtf8(r.caption), true);
+    option->setToolTip(dfRuleTip(r.rule));
     if (&r == &dfRules().front()) l->addWidget(option);
     else rules->addWidget(option);
   }
@@ -64,11 +81,14 @@ QGroupBox* powerFrame(FormControls& c) {
   // its file.
   g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), 4, 0, 1, 2);
   QLineEdit* sizes = c.text("txtTamanos");
-  sizes->setToolTip(QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), separados por «;»"));
+  sizes->setToolTip(
+      QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), enteros separados por «;»: "
+                     "10; 20; 40"));
   g->addWidget(sizes, 5, 0, 1, 2);
   g->addWidget(c.label("lblPotenciaObjetivo", "Potencia objetivo"), 6, 0);
   QLineEdit* target = c.text("txtPotenciaObjetivo");
   target->setFixedWidth(64);
+  target->setToolTip(QStringLiteral("La potencia que el tamaño buscado debe alcanzar, entre 0 y 1 (0,8: el 80 %)"));
   g->addWidget(target, 6, 1, Qt::AlignLeft);
   g->addWidget(c.label("lblCurva", "Fichero de la curva"), 7, 0, 1, 2);
   g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), 8, 0, 1, 2);

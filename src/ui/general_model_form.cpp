@@ -169,12 +169,23 @@ QLayout* studyRow(FormControls& c) {
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
   // What a patient's leaving depends on (by the value only when monotone),
   // and by how much.
-  row->addLayout(
-      together(c.label("lblMecanismo", "Abandono:"), c.option("optMecanismo(1)", "Completamente al azar (MCAR)")));
-  row->addWidget(c.option("optMecanismo(2)", "Según el último valor observado (MAR)"));
-  row->addWidget(c.option("optMecanismo(3)", "Según el valor actual no observado (MNAR)"));
-  row->addLayout(together(c.label("lblEfectoAbandono", "Efecto del valor (log-odds por DE)"),
-                          number(c.text("txtEfectoAbandono"))));
+  QRadioButton* mcar = c.option("optMecanismo(1)", "Completamente al azar (MCAR)");
+  mcar->setToolTip(QStringLiteral("Abandonar no depende de los valores del paciente"));
+  row->addLayout(together(c.label("lblMecanismo", "Abandono:"), mcar));
+  QRadioButton* mar = c.option("optMecanismo(2)", "Según el último valor observado (MAR)");
+  mar->setToolTip(QStringLiteral("La probabilidad de abandonar depende del valor observado en la visita anterior"));
+  row->addWidget(mar);
+  QRadioButton* mnar = c.option("optMecanismo(3)", "Según el valor actual no observado (MNAR)");
+  mnar->setToolTip(
+      QStringLiteral("La probabilidad de abandonar depende del valor de la propia visita, que el abandono oculta"));
+  row->addWidget(mnar);
+  QLabel* effect = c.label("lblEfectoAbandono", "Efecto del valor (log-odds por DE)");
+  QLineEdit* effectField = number(c.text("txtEfectoAbandono"));
+  for (QWidget* w : {static_cast<QWidget*>(effect), static_cast<QWidget*>(effectField)})
+    w->setToolTip(
+        QStringLiteral("Cambio del log-odds de abandonar por cada desviación estándar del valor (MAR, MNAR); "
+                       "0: el valor no cuenta. Positivo: abandonan más los valores altos"));
+  row->addLayout(together(effect, effectField));
   return row;
 }
 

@@ -29,6 +29,7 @@ QLayout* seedRow(FormControls& c) {
       QStringLiteral("Vacía: una semilla nueva en cada simulación. Con un número entero, "
                      "la simulación se repite igual (como --semilla de simensayo-lote)."));
   caption->setBuddy(field);
+  caption->setToolTip(field->toolTip());
   QLabel* last = c.label("lblUltimaSemilla", QString());
   last->setTextInteractionFlags(Qt::TextSelectableByMouse);
   QPushButton* use = c.button("cmdUsarSemilla", "Usar");

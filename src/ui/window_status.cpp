@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
@@ -109,8 +110,11 @@ WindowStatus::WindowStatus(QWidget* parent) : QStatusBar(parent) {
 
 void WindowStatus::showSeparator() {
   const ProgramSettings& s = programSettings();
-  separator_->setText(QStringLiteral("Separador decimal: %1").arg(quotedSeparator(s.regional().decimal)));
-  separator_->setToolTip(QStringLiteral("Separador decimal con el que se leen los campos y se escriben los ficheros"));
+  separator_->setText(QStringLiteral("Separador decimal (ficheros): %1").arg(quotedSeparator(s.regional().decimal)));
+  separator_->setToolTip(
+      QStringLiteral("El separador decimal con el que se escriben los números de los ficheros (datos, resultados, "
+                     "curva y diseños). Los campos de la ventana no cambian de lectura: una marca ámbar señala el "
+                     "campo que se lee de otro modo del que parece."));
   for (QAction* a : separator_->menu()->actions()) {
     const auto choice = static_cast<SeparatorChoice>(a->data().toInt());
     switch (choice) {
@@ -161,6 +165,26 @@ void WindowStatus::showMessage(const QString& message) {
   QTimer::singleShot(0, this, [this] { fitMessage(); });
 }
 
+QString fittedMessage(const QFontMetrics& fm, const QString& message, int width) {
+  if (fm.horizontalAdvance(message) <= width) return message;
+  // The longest path gives up its middle first, so that what is said of it
+  // (the lines written, the replicates kept) stays in view.
+  static const QRegularExpression path(QStringLiteral("[^\\s]*/[^\\s]*"));
+  QRegularExpressionMatch longest;
+  for (QRegularExpressionMatchIterator it = path.globalMatch(message); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (!longest.hasMatch() || m.capturedLength() > longest.capturedLength()) longest = m;
+  }
+  QString fitted = message;
+  if (longest.hasMatch()) {
+    const int excess = fm.horizontalAdvance(message) - width;
+    const int room = std::max(fm.horizontalAdvance(longest.captured()) - excess, fm.horizontalAdvance(u'…') * 8);
+    fitted.replace(longest.capturedStart(), longest.capturedLength(),
+                   fm.elidedText(longest.captured(), Qt::ElideMiddle, room));
+  }
+  return fm.elidedText(fitted, Qt::ElideRight, width);
+}
+
 void WindowStatus::fitMessage() {
   if (message_.isEmpty()) {
     QStatusBar::clearMessage();
@@ -169,7 +193,7 @@ void WindowStatus::fitMessage() {
   int room = width() - 12;
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (w->isVisible() && w->x() > 0) room = std::min(room, w->x() - 12);
-  QStatusBar::showMessage(fontMetrics().elidedText(message_, Qt::ElideMiddle, std::max(room, 40)));
+  QStatusBar::showMessage(fittedMessage(fontMetrics(), message_, std::max(room, 40)));
 }
 
 void WindowStatus::resizeEvent(QResizeEvent* event) {

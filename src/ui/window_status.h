@@ -16,6 +16,8 @@
 
 class QPushButton;
 
+class QFontMetrics;
+
 namespace simensayo::ui {
 
 class PlotWindow;
@@ -111,5 +113,9 @@ WindowStatus* windowStatus(QWidget* window);
 
 // The whole lines of a text file (its line feeds); 0 when it cannot be read.
 qint64 countLines(const QString& path);
+
+// The message in `width` pixels: its longest path elided in the middle first
+// (what follows it kept), then the end.
+QString fittedMessage(const QFontMetrics& fm, const QString& message, int width);
 
 }  // namespace simensayo::ui

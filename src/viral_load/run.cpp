@@ -20,6 +20,7 @@
 #include "numerics/normal_batch.h"
 #include "numerics/rounding.h"
 #include "stream/line_writer.h"
+#include "stream/run_protocol.h"
 #include "viral_load/formats.h"
 
 namespace simensayo {
@@ -199,23 +200,11 @@ void writeLines(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
                 TextFile* file, int replicas, int16_t nCasos, const Matrix& effects, const OwnEffects* own) {
   CaseWalk walk(in, env, own);
   UniformSource* const uniform = env.random.replayable();
-  const bool blocks = uniform && in.lineFieldsRead();
   const ViralLoadLines maker(in, effects, own != nullptr, uniform, walk.streams());
-  LineTargets targets;
-  targets.file = file;
-  targets.observers = outputs.observers;
-  targets.progress = env.progress;
-  targets.expectedLines = walk.streams() ? in.expectedLines(walk.streams()->range().first, walk.streams()->range().last)
-                                         : in.expectedLines();
-  unsigned helpers = blocks ? parallelLineHelpers() : 0;
-  if (outputs.lineHelpers >= 0) helpers = std::min(helpers, static_cast<unsigned>(outputs.lineHelpers));
-  LineWriter<ViralLoadLines, Format> writer(maker, format, targets, env.random, blocks, helpers);
-  try {
-    walk.walk(replicas, nCasos, writer);
-  } catch (...) {
-    writer.finishAfter(std::current_exception());
-  }
-  writer.finish();
+  writeRunLines(maker, format, file, env, outputs, uniform && in.lineFieldsRead(),
+                walk.streams() ? in.expectedLines(walk.streams()->range().first, walk.streams()->range().last)
+                               : in.expectedLines(),
+                [&](auto& writer) { walk.walk(replicas, nCasos, writer); });
 }
 
 // The data file from the effects (columns 1-3 of rows 1..nCasos; the effects
@@ -223,32 +212,18 @@ void writeLines(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
 void exportFile(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs& outputs, const Matrix& effects,
                 int16_t nCasos, const OwnEffects* own) {
   (void)in.replicates.get();
-  // The file is taken before it is emptied; where the texts make a failure
-  // certain before the first case's lines are whole, it is emptied only at
-  // its first byte, so that such a failure leaves it as it was.
   ReplicateStreams* const streams = own ? env.replicates : nullptr;
   const CertainFailures certain = streams ? in.failuresBeforeFirstLines(streams->range().first, streams->range().last)
                                           : in.failuresBeforeFirstLines();
-  for (LineObserver* o : outputs.observers) o->check();
-  RunFiles files(env.files);
-  std::optional<TextFile> file;
-  if (outputs.dataFile) file.emplace(files.take(in.dataFile, u"txtBaseDatos"));
-  for (LineObserver* o : outputs.observers) o->takeFiles(files);
-  if (certain.empty()) files.commit();
-  try {
-    for (LineObserver* o : outputs.observers) o->start();
-    withViralLoadFormat(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, [&](const auto& format) {
-      if (file) format.writeHeader(*file);
-      // Counters wider than the count: a bound of 32,767 ends the loop instead of overflowing.
-      const int replicas = in.replicateCount.get();
-      if (file) writeLines(in, env, outputs, format, &*file, replicas, nCasos, effects, own);
-      else writeLines(in, env, outputs, NoDataFile{}, nullptr, replicas, nCasos, effects, own);
-    });
-    if (file) file->close();
-  } catch (const RunError& e) {
-    if (certain.holds(e)) files.abandon();
-    throw;
-  }
+  runToFiles(
+      env, outputs, in.dataFile, certain,
+      [&](auto&& use) {
+        ViralLoadFormats::with(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, use);
+      },
+      [&](const auto& format, TextFile* file) {
+        // Counters wider than the count: a bound of 32,767 ends the loop instead of overflowing.
+        writeLines(in, env, outputs, format, file, in.replicateCount.get(), nCasos, effects, own);
+      });
 }
 
 // Sizes nMatrixNormal to rows 0..cases and columns 0..effects and has one new

@@ -203,6 +203,21 @@ TEST(DesignBatch, VersionAndTheHelpOfAnOrder) {
   const auto v = runLote({"--version"}, dir.path());
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out.rfind("simensayo-lote 1.", 0), 0u) << v.out;
+  // The version names a revision, or says that the build had none.
+  EXPECT_NE(v.out.find(" ("), std::string::npos) << v.out;
+
+  // What the dropout's fields mean together, where an order has them.
+  for (const char* order : {"potencia", "modelo-general", "tamano-muestral"}) {
+    const auto help = runLote({order, "--help"}, dir.path());
+    std::string text = help.out;
+    for (char& c : text)
+      if (c == '\n') c = ' ';
+    for (const char* said :
+         {"Abandono: Cada porcentaje va de 0 a 100", "Un txtAbandonoGrupo(g) vacío toma txtAbanonosGenerales",
+          "vale para todos los grupos en esa visita, por encima del suyo", "necesitan chkAbandonoDefinitivo=1"})
+      EXPECT_NE(text.find(said), std::string::npos) << order << ": " << said;
+  }
+  EXPECT_EQ(runLote({"carga-viral", "--help"}, dir.path()).out.find("Abandono:"), std::string::npos);
 
   const auto power = runLote({"potencia", "--help"}, dir.path());
   EXPECT_EQ(power.status, 0);

@@ -31,6 +31,7 @@
 #include "common/interruption.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "design/program_version.h"
 #include "general_model/window_controls.h"
 #include "ui/background_run.h"
 #include "ui/field_captions.h"
@@ -38,6 +39,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/help_menu.h"
 #include "ui/plot_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
@@ -129,6 +131,59 @@ class FeedbackTest : public QObject {
   QString startFolder_;
 
  private slots:
+  // Every window has "Ayuda": what each window does, the analyses and df
+  // rules, the dropout mechanisms, and "Acerca de" with the version and the
+  // licence; the controls that need a word say it in their tooltip.
+  void theHelpMenuAndTheTooltipsSayWhatTheControlsDo_data() {
+    QTest::addColumn<QString>("window");
+    QTest::newRow("Form1") << "Form1";
+    QTest::newRow("Form2") << "Form2";
+    QTest::newRow("Form3") << "Form3";
+  }
+  void theHelpMenuAndTheTooltipsSayWhatTheControlsDo() {
+    QFETCH(QString, window);
+    std::unique_ptr<QWidget> w(makeWindow(window));
+    QStringList seen;
+    static QStringList* shownSections = nullptr;
+    shownSections = &seen;
+    setHelpViewer([](const QString& title, const QString& text) { *shownSections << title + "\n" + text; });
+    for (const char* entry : {"mnuAyudaVentanas", "mnuAyudaAnalisis", "mnuAyudaAbandono", "mnuAcercaDe"})
+      child<QAction>(w.get(), entry)->trigger();
+    setHelpViewer(nullptr);
+    QCOMPARE(seen.size(), qsizetype(4));
+    QVERIFY(seen[1].contains("Kenward-Roger") && seen[1].contains("Satterthwaite"));
+    QVERIFY(seen[2].contains("(MCAR)") && seen[2].contains("(MAR)") && seen[2].contains("(MNAR)"));
+    QVERIFY2(seen[3].contains(QString::fromStdString(programVersion())) && seen[3].contains("GPL"),
+             qPrintable(seen[3]));
+    QStringList tipped = {"txtSemilla", "lblSemilla", "cmdSeparador"};
+    if (window != "Form1")
+      tipped << "optMecanismo(1)"
+             << "optMecanismo(2)"
+             << "optMecanismo(3)"
+             << "lblEfectoAbandono";
+    if (window == "Form2")
+      tipped << "optGradosLibertad(2)"
+             << "optGradosLibertad(3)"
+             << "txtPotenciaObjetivo";
+    for (const QString& name : tipped) QVERIFY2(!child<QWidget>(w.get(), name)->toolTip().isEmpty(), qPrintable(name));
+    // The separator is the files' only: the fields keep their readings.
+    QVERIFY(child<QWidget>(w.get(), "cmdSeparador")->toolTip().contains("ficheros"));
+  }
+
+  // A long path gives up its middle before the count after it.
+  void theStatusBarKeepsTheCountAfterALongPath() {
+    QLabel probe;
+    const QFontMetrics fm(probe.font());
+    const QString message =
+        "Escrito /home/usuaria/estudios/2027/ensayo-piloto/simulaciones/Simulacion.txt: 6.012 líneas";
+    const QString fitted = fittedMessage(fm, message, fm.horizontalAdvance(message) * 2 / 3);
+    QVERIFY2(fitted.endsWith("Simulacion.txt: 6.012 líneas") || fitted.endsWith(": 6.012 líneas"), qPrintable(fitted));
+    QVERIFY(fitted.startsWith("Escrito /home/"));
+    QVERIFY(fitted.contains(u'…'));
+    QVERIFY(fm.horizontalAdvance(fitted) <= fm.horizontalAdvance(message) * 2 / 3);
+    QCOMPARE(fittedMessage(fm, message, 10000), message);
+  }
+
   void initTestCase() { startFolder_ = programSettings().workingFolder(); }
 
   void init() {
@@ -158,7 +213,7 @@ class FeedbackTest : public QObject {
     QFETCH(QString, window);
     QCOMPARE(programSettings().systemRegional().decimal, u',');
     std::unique_ptr<QWidget> w(makeWindow(window));
-    QCOMPARE(child<QPushButton>(w.get(), "cmdSeparador")->text(), "Separador decimal: ','");
+    QCOMPARE(child<QPushButton>(w.get(), "cmdSeparador")->text(), "Separador decimal (ficheros): ','");
     // The default texts read as they are written.
     for (QLineEdit* e : w->findChildren<QLineEdit*>())
       QVERIFY2(!isMarkedMisread(e), qPrintable(e->objectName() + ": " + e->toolTip()));
