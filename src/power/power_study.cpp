@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "common/interruption.h"
+#include "common/regional_settings.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
@@ -55,12 +57,51 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
       !warning.empty())
     text += "\n\n" + warning;
   if (result.interrupted)
-    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
+    text =
+        interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected, decimal) + "\n" + text;
   return text;
 }
 
-std::string interruptedStudyNote(long fitted, long expected) {
-  return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
+std::string analysisNote(const AnalysisChoice& a) {
+  return std::string("Análisis: ") + analysisModel(a.model).caption + "; grados de libertad: " + dfRule(a.rule).caption;
+}
+
+std::string studyDesignNote(const PowerStudyResult& result) {
+  std::string s = analysisNote(result.summary.analysis);
+  const std::vector<int>& n = result.groupSizes;
+  if (n.empty()) return s;
+  s += "; ";
+  if (std::all_of(n.begin(), n.end(), [&](int k) { return k == n.front(); })) {
+    s += std::to_string(n.front());
+  } else {
+    for (size_t g = 0; g < n.size(); ++g) {
+      if (g > 0) s += g + 1 == n.size() ? " y " : ", ";
+      s += std::to_string(n[g]);
+    }
+  }
+  return s + " pacientes por grupo";
+}
+
+namespace {
+
+// A whole number with the group separator of messages every three digits.
+std::string groupedWhole(long n, char decimal) {
+  const std::string digits = std::to_string(n);
+  const char group = static_cast<char>(RegionalSettings::withDecimal(static_cast<char16_t>(decimal)).group);
+  const size_t start = n < 0 ? 1 : 0;
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    out += digits[i];
+    const size_t left = digits.size() - 1 - i;
+    if (i >= start && left > 0 && left % 3 == 0) out += group;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string interruptedStudyNote(long fitted, long expected, char decimal) {
+  return "Estudio interrumpido: " + groupedWhole(fitted, decimal) + " de " + groupedWhole(expected, decimal) +
          " réplicas ajustadas; el fichero de resultados conserva sus filas";
 }
 
@@ -88,6 +129,9 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   const GeneralModelInputs& in = study->design;
+  if (in.groups.ok())
+    for (int g = 1; g <= std::min<int>(in.groups.get(), kTreatmentRows); ++g)
+      if (in.patients[g - 1].ok()) result.groupSizes.push_back(in.patients[g - 1].get());
   const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;

@@ -74,6 +74,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
     high = std::min(high, screen->availableGeometry().height() / 2);
   summary_->setMinimumHeight(high);
   plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
+  plot_.design = QString::fromStdString(studyDesignNote(result));
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title = result.interrupted ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")
@@ -118,6 +119,11 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
           .arg(outcome.path),
       QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
   WindowStatus* status = windowStatus(controls.form());
+  // The data file the study wrote can be plotted as a run's.
+  const auto* data = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
+  if (status && data && !data->text().isEmpty() && (outcome.run.succeeded || firstReplicateWhole(data->text())))
+    status->setPlottable(QDir::cleanPath(QDir::current().absoluteFilePath(data->text())), DataFileKind::GeneralModel,
+                         outcome.studied, programSettings().regional());
   // A power from too few replicates is told beside the file written.
   if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);
       status && !warning.empty())
