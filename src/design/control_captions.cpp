@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "marginal_model/window_controls.h"
+
 namespace simensayo {
 namespace {
 
@@ -144,10 +146,12 @@ Text windowDescription(TextView window) {
   if (window == u"Form1") return u"la ventana principal (el ejemplo de carga viral)";
   if (window == u"Form2") return u"la ventana del modelo general («Modelo General CT»)";
   if (window == u"Form3") return u"la ventana del simulador («Interfaz con el simulador (scripts)»)";
+  if (window == u"FormVisitas") return u"la ventana del ensayo por visitas («Ensayo por visitas (modelo marginal)»)";
   return Text(window);
 }
 
 Text controlCaption(TextView window, TextView control) {
+  if (window == u"FormVisitas") return marginalModelCaption(control);
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
   return window == u"Form1" ? mainWindowCaption(control) : generalModelCaption(window == u"Form3", control);
