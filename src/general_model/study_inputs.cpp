@@ -97,8 +97,9 @@ std::vector<int> readSampleSizes(TextView text) {
     while (!size.empty() && blank(size.back())) size.remove_suffix(1);
     // Said by its place, since an empty item has no size to name.
     if (size.empty())
-      failSizes(u"el elemento " + counted(item) + u".º de la lista (txtTamanos) está vacío: entre dos ';', o tras el "
-                                                  u"último, falta un tamaño");
+      failSizes(u"el elemento " + counted(item) +
+                u".º de la lista (txtTamanos) está vacío: entre dos ';', o tras el "
+                u"último, falta un tamaño");
     long value = 0;
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')

@@ -23,8 +23,9 @@ TEST(SampleSizes, ABadListFailsNamingTheSize) {
   } cases[] = {
       {u"", "la lista de tamaños (txtTamanos) está vacía"},
       {u"  ", "la lista de tamaños (txtTamanos) está vacía"},
-      {u"10;;20", "el elemento 2.º de la lista (txtTamanos) está vacío: entre dos ';', o tras el último, falta un "
-                  "tamaño"},
+      {u"10;;20",
+       "el elemento 2.º de la lista (txtTamanos) está vacío: entre dos ';', o tras el último, falta un "
+       "tamaño"},
       {u"10; 20;", "el elemento 3.º de la lista (txtTamanos) está vacío"},
       {u"10; x", "el tamaño 'x' de la lista (txtTamanos) no es un número entero de pacientes"},
       {u"2,5", "el tamaño '2,5' de la lista (txtTamanos) no es un número entero de pacientes"},
