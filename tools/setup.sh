@@ -25,8 +25,10 @@ if ((tests)); then
   # entry and lintian for the package's check, and clang-format for the
   # layout's check.
   packages+=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev parallel desktop-file-utils clang-format lintian)
-  # The R package's check: R and testthat.
-  packages+=(r-base-core r-cran-testthat)
+  # The R package's check: R and testthat. The Windows build of the batch
+  # command: mingw-w64's g++ (POSIX threads), wine64 to run its checks, groff
+  # for its manual as text.
+  packages+=(r-base-core r-cran-testthat g++-mingw-w64-x86-64-posix wine64 groff-base)
 fi
 
 missing=()

@@ -98,6 +98,11 @@ double noncentralFUpper(double f, double d1, double d2, double lambda) {
   };
   auto term = [&](double j) { return regularizedBeta(x, y, d2 / 2.0, d1 / 2.0 + j); };
   const double mode = std::floor(mean);
+  // The terms grow with j. Where even the term ten Poisson sds below the
+  // mode is 1, so is the power (the weight below it is under 1e-20): a large
+  // lambda needs no sum of millions of terms.
+  const double low = std::max(0.0, std::floor(mean - 10.0 * std::sqrt(mean + 1.0)));
+  if (low > 0.0 && term(low) >= 1.0 - 1e-15) return 1.0;
   double total = 0.0;
   for (double j = mode;; ++j) {
     const double w = weight(j);

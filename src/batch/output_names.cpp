@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/output_file.h"
+#include "common/platform.h"
 #include "design/design_file.h"
 #include "scripts/script_files.h"
 
@@ -100,8 +101,7 @@ void printFilesWritten(const std::vector<RunFileName>& names, std::ostream& out)
   for (const RunFileName& n : names) {
     if (isRead(n.role)) continue;
     std::error_code ec;
-    const std::filesystem::path whole =
-        std::filesystem::absolute(std::filesystem::path(systemBytes(n.path)), ec).lexically_normal();
+    const std::filesystem::path whole = std::filesystem::absolute(systemPath(n.path), ec).lexically_normal();
     out << "simensayo-lote: escribe " << n.what << ": " << toUtf8(fromUtf8(whole.string()))
         << (n.fromDesign ? " (del diseño)" : "") << "\n";
   }

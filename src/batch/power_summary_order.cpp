@@ -12,6 +12,7 @@
 #include "analysis/power_summary.h"
 #include "batch/shard_designs.h"
 #include "batch/summary_csv_file.h"
+#include "common/platform.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
@@ -185,9 +186,9 @@ bool runPowerSummary(WindowState& window, RunEnvironment& env, std::span<const s
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string& name = files[i];
       std::error_code ec;
-      if (std::filesystem::is_directory(name, ec))
+      if (std::filesystem::is_directory(systemPath(name), ec))
         fail(ErrorKind::PathFileAccess, u"'" + fromUtf8(name) + u"' es una carpeta, no un fichero de resultados");
-      std::ifstream in(name, std::ios::binary);
+      std::ifstream in(systemPath(name), std::ios::binary);
       if (!in) fail(ErrorKind::PathNotFound, u"no se puede abrir el fichero de resultados '" + fromUtf8(name) + u"'");
       PowerResultsReader reader(in, name);
       PowerResultRow row;

@@ -9,6 +9,7 @@
 #include "batch/point_reading.h"
 #include "batch/power_summary_order.h"
 #include "common/data_format.h"
+#include "common/platform.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
@@ -135,9 +136,9 @@ std::optional<ShardDesign> designBeside(const std::string& results) {
   const std::string path = results + ".diseno";
   std::error_code ec;
   // A link to nowhere is no design; anything else there must be one.
-  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  if (!std::filesystem::exists(systemPath(path), ec)) return std::nullopt;
   try {
-    if (std::filesystem::is_directory(path, ec)) throw DesignError(0, "es una carpeta, no un diseño");
+    if (std::filesystem::is_directory(systemPath(path), ec)) throw DesignError(0, "es una carpeta, no un diseño");
     ShardDesign shard{results, path, loadDesign(path, designTable(powerSummaryTable()))};
     // A study run with --lectura punto wrote its numbers with a point.
     if (shard.design.options.pointReading) readDesignAsWritten(shard.design.window);

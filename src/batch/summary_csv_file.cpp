@@ -1,12 +1,11 @@
 #include "batch/summary_csv_file.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "analysis/power_summary_csv.h"
+#include "common/platform.h"
 #include "design/design_file.h"
 
 namespace simensayo {
@@ -24,13 +23,13 @@ std::string summaryCsvProblem(const Order& order, const CommandLine& options) {
   const std::string& path = *options.summaryCsv;
   if (path.empty()) return "--resumen-csv necesita el nombre de un fichero";
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return "--resumen-csv: '" + path + "' es una carpeta";
-  fs::path folder = fs::path(path).parent_path();
+  const fs::path file = systemPath(path);
+  if (fs::is_directory(file, ec)) return "--resumen-csv: '" + path + "' es una carpeta";
+  fs::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
   if (!fs::is_directory(folder, ec)) return "--resumen-csv: la carpeta de '" + path + "' no existe";
-  const bool exists = fs::exists(path, ec);
-  if (exists ? access(path.c_str(), W_OK) != 0 : access(folder.c_str(), W_OK | X_OK) != 0)
-    return "--resumen-csv: no se puede escribir '" + path + "'";
+  const bool exists = fs::exists(file, ec);
+  if (!mayWrite(exists ? file : folder, exists)) return "--resumen-csv: no se puede escribir '" + path + "'";
   return {};
 }
 

@@ -1,9 +1,11 @@
 #include "common/output_file.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,8 @@
 namespace simensayo {
 namespace {
 
+// The machine's files on Linux; output_file_windows.cpp has Windows's.
+#ifndef _WIN32
 [[noreturn]] void failFromErrno(int err, TextView path) {
   Text detail = Text(u"'") + Text(path) + u"'";
   switch (err) {
@@ -307,6 +311,7 @@ class LocalFileSystem final : public FileSystem {
     return std::make_unique<LocalTakenFile>(fd, Text(path), std::move(bytes), st, made);
   }
 };
+#endif
 
 // The default: nothing is touched until empty() opens the path.
 class PathTakenFile final : public TakenFile {
@@ -359,6 +364,7 @@ void writeWholeFile(FileSystem& files, TextView path, TextView control, std::str
   }
 }
 
+#ifndef _WIN32
 namespace {
 
 // What a path names for telling two names of one file: the file, or for a
@@ -406,6 +412,7 @@ FileSystem& localFileSystem() {
   static LocalFileSystem fs;
   return fs;
 }
+#endif
 
 std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control) {
   try {

@@ -1,7 +1,9 @@
 #include "common/regional_settings.h"
 
+#ifndef _WIN32
 #include <langinfo.h>
 #include <locale.h>
+#endif
 
 #include <cstdlib>
 #include <string_view>
@@ -46,6 +48,8 @@ LocaleSeparators separatorsOfLocale(TextView decimal, TextView group) {
   return out;
 }
 
+// Linux's locale; platform_windows.cpp reads Windows's regional settings.
+#ifndef _WIN32
 LocaleSeparators localeSeparators() {
   // The numbers typed into the windows carry a decimal comma; a locale that
   // names no regional setting of its own (C, POSIX, C.UTF-8, or one that does
@@ -69,5 +73,7 @@ LocaleSeparators localeSeparators() {
   freelocale(loc);
   return separatorsOfLocale(decimal, group);
 }
+
+#endif
 
 }  // namespace simensayo

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "common/platform.h"
 #include "design/control_assignment.h"
 #include "design/control_captions.h"
 #include "design/program_version.h"
@@ -41,7 +42,7 @@ void appendHex(std::string& out, unsigned value, int digits) {
   for (int d = digits - 1; d >= 0; --d) out.push_back(kDigits[(value >> (4 * d)) & 0xF]);
 }
 
-std::string quoted(TextView text) {
+std::string quotedText(TextView text) {
   std::string out = "\"";
   size_t plainFrom = 0;
   auto flushPlain = [&](size_t to) {
@@ -191,7 +192,7 @@ void readOption(std::string_view word, int line, RunOptions& options) {
 std::string stateOrText(const WindowState& w, const ControlSpec& c) {
   if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::Option) return std::to_string(w.state(c.name));
   const Text& text = w.text(c.name);
-  return needsQuotes(text) ? quoted(text) : toUtf8(text);
+  return needsQuotes(text) ? quotedText(text) : toUtf8(text);
 }
 
 }  // namespace
@@ -278,7 +279,7 @@ Design readDesign(std::string_view bytes, const WindowTable& table) {
 }
 
 Design loadDesign(const std::string& path, const WindowTable& table) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(systemPath(path), std::ios::binary);
   if (!in) throw DesignError(0, "no se puede abrir el diseño '" + toUtf8(fromUtf8(path)) + "'");
   std::string bytes(static_cast<size_t>(kLargestDesign) + 1, '\0');
   in.read(bytes.data(), kLargestDesign + 1);

@@ -1,6 +1,7 @@
 #include "general_model/study_inputs.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "common/run_error.h"
@@ -100,11 +101,11 @@ std::vector<int> readSampleSizes(TextView text) {
       failSizes(u"el elemento " + counted(item) +
                 u".º de la lista (txtTamanos) está vacío: entre dos ';', o tras el "
                 u"último, falta un tamaño");
-    long value = 0;
+    int64_t value = 0;  // 64 bits on every system
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')
         failSizes(u"el tamaño '" + Text(size) + u"' de la lista (txtTamanos) no es un número entero de pacientes");
-      value = std::min<long>(value * 10 + (c - u'0'), 1L << 40);
+      value = std::min<int64_t>(value * 10 + (c - u'0'), int64_t{1} << 40);
     }
     if (value < 2)
       failSizes(u"el tamaño " + counted(value) +

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/analyses.h"
 #include "common/interruption.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
@@ -59,6 +60,26 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
   return text;
 }
 
+std::string analysisNote(const AnalysisChoice& a) {
+  return std::string("Análisis: ") + analysisModel(a.model).caption + "; grados de libertad: " + dfRule(a.rule).caption;
+}
+
+std::string studyDesignNote(const PowerStudyResult& result) {
+  std::string s = analysisNote(result.summary.analysis);
+  const std::vector<int>& n = result.groupSizes;
+  if (n.empty()) return s;
+  s += "; ";
+  if (std::all_of(n.begin(), n.end(), [&](int k) { return k == n.front(); })) {
+    s += std::to_string(n.front());
+  } else {
+    for (size_t g = 0; g < n.size(); ++g) {
+      if (g > 0) s += g + 1 == n.size() ? " y " : ", ";
+      s += std::to_string(n[g]);
+    }
+  }
+  return s + " pacientes por grupo";
+}
+
 std::string interruptedStudyNote(long fitted, long expected) {
   return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
          " réplicas ajustadas; el fichero de resultados conserva sus filas";
@@ -88,6 +109,9 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   const GeneralModelInputs& in = study->design;
+  if (in.groups.ok())
+    for (int g = 1; g <= std::min<int>(in.groups.get(), kTreatmentRows); ++g)
+      if (in.patients[g - 1].ok()) result.groupSizes.push_back(in.patients[g - 1].get());
   const bool ok = simulatePower(in, run, env, outcome);
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/power_summary.h"
 #include "common/run_environment.h"
@@ -35,9 +36,10 @@ struct PowerStudyResult {
   bool summarized = false;   // summary holds the rows of outcome
   bool interrupted = false;  // stopped from outside; the rows of the finished replicates kept
   PowerSummary summary;
-  MissingValueCounts missing;  // the values the run left out, per group and visit
-  bool monotone = false;       // the dropout is for good (the report of who left at each visit)
-  std::string message;         // what was shown: powerStudyText with the run's decimal separator
+  MissingValueCounts missing;   // the values the run left out, per group and visit
+  bool monotone = false;        // the dropout is for good (the report of who left at each visit)
+  std::vector<int> groupSizes;  // the patients of group g at g - 1
+  std::string message;          // what was shown: powerStudyText with the run's decimal separator
 };
 
 // Ticks chkEfectosIndependientes on window, reads txtNivel and the analysis
@@ -59,6 +61,13 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
 // the note of a study cut short; numbers with the decimal separator given,
 // no line break at the end. REQUIRES: result.summarized.
 std::string powerStudyText(const PowerStudyResult& result, char decimal = '.');
+
+// "Análisis: <the analysis>; grados de libertad: <the rule>; 12 pacientes
+// por grupo" (with unequal groups, "12, 15 y 20 pacientes por grupo"): what
+// a picture of the study states under it.
+std::string studyDesignNote(const PowerStudyResult& result);
+// "Análisis: <the analysis>; grados de libertad: <the rule>".
+std::string analysisNote(const AnalysisChoice& analysis);
 
 // The first line of the message of a study cut short.
 std::string interruptedStudyNote(long fitted, long expected);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "power/curve_report.h"
+#include "power/power_study.h"
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
 
@@ -68,6 +69,7 @@ CurvePlot curvePlotOf(const PowerCurve& curve, double target, double level, char
   if (curve.points.empty()) return plot;
   const CurvePoint& first = curve.points.front();
   plot.replicates = first.summary.replicates;
+  plot.analysis = QString::fromStdString(analysisNote(first.summary.analysis));
   for (int n : first.groupSizes) plot.equalGroups = plot.equalGroups && n == first.size;
   // A line per comparison, then the F test's when it is not one of them.
   QList<int> groups;
@@ -116,6 +118,9 @@ QStringList curvePlotNotes(const CurvePlot& plot) {
                  .arg(fixed(plot.chosenPower, plot.decimal, 3));
   else if (!plot.stopped.isEmpty()) notes << plot.stopped;
   else if (!plot.lines.isEmpty()) notes << QStringLiteral("Ningún tamaño de la curva alcanza la potencia objetivo");
+  if (!plot.analysis.isEmpty())
+    notes << plot.analysis + (plot.equalGroups ? QStringLiteral("; pacientes por grupo en el eje")
+                                               : QStringLiteral("; pacientes del primer grupo en el eje"));
   return notes;
 }
 

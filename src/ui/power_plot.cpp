@@ -87,8 +87,9 @@ void paintBars(QPainter& p, const QRectF& area, const PowerPlot& plot) {
     p.drawLine(QPointF(cx - width / 4, y(b.low)), QPointF(cx + width / 4, y(b.low)));
     p.drawLine(QPointF(cx - width / 4, y(b.high)), QPointF(cx + width / 4, y(b.high)));
     p.setPen(Qt::black);
+    // The power with the four decimals of the summary's table.
     p.drawText(QRectF(cx - slot / 2, y(b.high) - line - 2, slot, line), Qt::AlignHCenter,
-               fixed(b.power, plot.decimal, 2));
+               fm.elidedText(fixed(b.power, plot.decimal, 4), Qt::ElideRight, slot));
     // A label wider than its slot takes two lines ("grupo" over "2 - 1").
     QString label = b.label;
     if (fm.horizontalAdvance(label) > slot - 4 && label.contains(u' ')) label.replace(label.indexOf(u' '), 1, u'\n');
@@ -111,8 +112,12 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
   const QFontMetricsF fm(p.font());
   const double line = fm.height();
   p.setPen(Qt::black);
+  // Where the measure and the comparison do not fit on the line, the
+  // comparison first, so that what is cut is the measure's end.
+  QString heading = QStringLiteral("%1, %2").arg(h.measure, h.label);
+  if (fm.horizontalAdvance(heading) > area.width()) heading = QStringLiteral("%1: %2").arg(h.label, h.measure);
   p.drawText(QRectF(area.left(), area.top(), area.width(), line), Qt::AlignHCenter,
-             fm.elidedText(QStringLiteral("%1, %2").arg(h.measure, h.label), Qt::ElideRight, area.width()));
+             fm.elidedText(heading, Qt::ElideRight, area.width()));
   long most = 1;
   for (long c : h.counts) most = std::max(most, c);
   // Whole counts on the axis: steps of 1, 2, 5, 10, ...
@@ -127,7 +132,14 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
     x0 = std::min(x0, h.trueValue);
     x1 = std::max(x1, h.trueValue);
   }
-  const double pad = (x1 - x0) * 0.03 + 1e-12;
+  // Estimates that are all the same (and the truth with them) still get an
+  // axis of a few ticks around their value.
+  if (x1 - x0 < 1e-9 * (1 + std::abs(x0))) {
+    const double half = std::max(std::abs(x0) * 0.1, 0.5);
+    x0 -= half;
+    x1 += half;
+  }
+  const double pad = (x1 - x0) * 0.03;
   x0 -= pad;
   x1 += pad;
   auto x = [&](double v) { return frame.left() + (v - x0) / (x1 - x0) * frame.width(); };
@@ -236,7 +248,10 @@ QStringList powerPlotNotes(const PowerPlot& plot) {
   notes << QStringLiteral("%1 réplicas ajustadas; nivel de significación %2 (línea discontinua)")
                .arg(plot.replicates)
                .arg(number(plot.level, plot.decimal));
-  if (plot.fits.isEmpty()) return notes;
+  if (plot.fits.isEmpty()) {
+    if (!plot.design.isEmpty()) notes << plot.design;
+    return notes;
+  }
   // The fits are the replicates', the same for every comparison of a replicate
   // as a rule; where they differ each comparison says its own.
   bool same = true;
@@ -265,6 +280,7 @@ QStringList powerPlotNotes(const PowerPlot& plot) {
                    .arg(f.replicates)
                    .arg(f.notConverged);
   }
+  if (!plot.design.isEmpty()) notes << plot.design;
   return notes;
 }
 

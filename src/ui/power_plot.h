@@ -52,6 +52,9 @@ struct PowerPlot {
   QList<PowerBar> bars;                 // in the summary's order
   QList<EstimateHistogram> histograms;  // grupo 2, 3, ...
   QList<ComparisonFits> fits;           // in the summary's order
+  // The analysis, its df rule and the patients per group (studyDesignNote),
+  // the last note; empty: none.
+  QString design;
 };
 
 // At most this many bins; fewer for few estimates (Sturges' rule).

@@ -74,6 +74,7 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
     high = std::min(high, screen->availableGeometry().height() / 2);
   summary_->setMinimumHeight(high);
   plot_ = powerPlotOf(result.summary, result.outcome.estimates, decimal);
+  plot_.design = QString::fromStdString(studyDesignNote(result));
   setWindowTitle(QStringLiteral("Potencia del diseño: %1").arg(QFileInfo(resultsPath).fileName()));
   plotView_->setMinimumCanvasHeight(powerPlotMinimumHeight(plot_));
   const QString title = result.interrupted ? QStringLiteral("Potencia (interrumpido: %1 de %2 réplicas): %3")

@@ -377,6 +377,22 @@ TEST(PowerBatch, AShardsRowsAreThoseOfTheWholeStudy) {
 // A study whose every fit fails (the MMRM of 2 patients a group over 10
 // visits: too few for the visits' covariance) is no study: exit 1, saying
 // why; its rows stay in the results file, each with its reason.
+// The summary's table carries the run's decimal separator, as
+// tamano-muestral's does.
+TEST(PowerBatch, TheSummaryTakesTheRunsDecimalSeparator) {
+  for (const char* decimal : {",", "."}) {
+    SCOPED_TRACE(decimal);
+    TempDir dir;
+    const auto r = runLote({"potencia", "--semilla", "3", "--decimal", decimal, "--sin-datos", "txtNumReplicas=20",
+                            "txtNumGrupos=2", "txtNumCasos=10"},
+                           dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("20 réplicas, nivel 0") + decimal + "05\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\npotencia                                    0") + decimal), std::string::npos)
+        << r.out;
+  }
+}
+
 TEST(PowerBatch, AStudyWithNoFittedReplicateFails) {
   TempDir dir;
   const auto r = runLote({"potencia", "--semilla", "3", "--sin-datos", "txtNumReplicas=50", "txtNumGrupos=2",

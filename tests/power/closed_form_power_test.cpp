@@ -80,6 +80,8 @@ TEST(NoncentralF, TheFTestsPowerIsRs) {
   }
   // One numerator df: the square of the two-sided t.
   EXPECT_NEAR(noncentralFUpper(4.0, 1, 12, 2.25), twoSidedTPowerBeyond(1.5, 12, 2.0), 1e-9);
+  // A huge noncentrality (a tiny error sd) is a power of 1, at once.
+  EXPECT_EQ(noncentralFUpper(3.2, 2, 40, 1e14), 1.0);
   EXPECT_TRUE(std::isnan(noncentralFUpper(1, 0, 10, 1)));
   EXPECT_TRUE(std::isnan(noncentralFUpper(1, 2, 10, -1)));
 }
