@@ -1,5 +1,5 @@
 // The MMRM's fit of every replicate of a general-model data file, one CSV
-// line per replicate, to set beside a reference (bench/mmrm_vs_r/kr_check.sh):
+// line per replicate, to set beside a reference (bench/mmrm_kr_check):
 //
 //   simensayo_mmrm_check FILE VISITS [GROUPS]
 //

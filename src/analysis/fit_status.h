@@ -7,7 +7,9 @@ enum class FitStatus {
   Converged,        // "ok"
   Boundary,         // "frontera": a covariance of the model is singular at the optimum
   NotIdentifiable,  // "no_identificable": the data cannot tell some variance parameters
-                    // apart; the fixed effects and their standard errors do not depend on them
+                    // apart (the REML likelihood is flat along them); the fixed effects and
+                    // standard errors that do not depend on them are kept, those that do
+                    // are left untested
   NotConverged,     // "no": no estimate (too few data, a group without data, no optimum found,
                     // standard errors that rest on what the data cannot tell)
 };

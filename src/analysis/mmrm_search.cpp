@@ -165,9 +165,13 @@ bool whitenedNewton(const MmrmCriterion& criterion, MatrixXd& sigma, MmrmCriteri
     eigen.compute(at.hessian);
     VectorXd lambda = eigen.eigenvalues().cwiseAbs();
     const double top = std::max(lambda.maxCoeff(), 1e-300);
-    for (Eigen::Index i = 0; i < K; ++i) lambda[i] = std::max(lambda[i], 1e-12 * top);
-    const VectorXd step =
-        -(eigen.eigenvectors() * (eigen.eigenvectors().transpose() * at.gradient).cwiseQuotient(lambda));
+    // No step along a direction in which the likelihood is flat (to
+    // rounding): the data say nothing there, and the fit says so after.
+    VectorXd projected = eigen.eigenvectors().transpose() * at.gradient;
+    for (Eigen::Index i = 0; i < K; ++i)
+      if (lambda[i] < 1e-10 * top) projected[i] = 0;
+    for (Eigen::Index i = 0; i < K; ++i) lambda[i] = std::max(lambda[i], 1e-10 * top);
+    const VectorXd step = -(eigen.eigenvectors() * projected.cwiseQuotient(lambda));
     const double decrement = -at.gradient.dot(step);
     // f is -2 log L_R: a fall below 1e-8 leaves the covariance within about
     // 1e-5 of the optimum, and one full step more squares that.

@@ -340,6 +340,144 @@ TEST(Mmrm, KenwardRogerKeepsTheLevelWithEightPerGroup) {
 // log-Cholesky factor, with the groups apart (cell means) and joined (one
 // treatment effect over the visits): Newton's steps and both small-sample
 // rules rest on them.
+// Hard replicates against an MMRM written apart from the program in R
+// (tests/fixtures/analysis/mmrm_kr_reference.R: dense matrices, Newton's
+// method and Kenward and Roger's 1997 formulas in whitened coordinates, a
+// true inverse of the information): a study of 2 x 5 patients over 4 visits
+// with dropout (mmrm_small_dropout), and a complete 2 x 20 design over 6
+// visits with error sd 0.05 and slope sd 2, whose covariance is within 5e-6
+// of singular (mmrm_ill_scaled; there every df is exactly 40 - 2). Where the
+// reference finds an interior optimum the fit is ok with its df; where it
+// finds none (the likelihood unbounded or flat) the fit is not ok.
+TEST(Mmrm, AgreesWithAnIndependentKenwardRoger) {
+  struct File {
+    const char* name;
+    int visits;
+  };
+  int compared = 0;
+  for (const File& file : {File{"mmrm_small_dropout", 4}, File{"mmrm_ill_scaled", 6}}) {
+    std::map<int, std::map<std::string, std::string>> reference;
+    for (const auto& r : testing::readFixtureCsv(std::string(file.name) + "_kr.csv"))
+      reference[std::stoi(r.at("replica"))] = r;
+    std::vector<double> times;
+    for (int v = 0; v < file.visits; ++v) times.push_back(v);
+    std::ifstream in(testing::analysisFixture(std::string(file.name) + ".txt"), std::ios::binary);
+    readGeneralModelData(in, times, [&](int replica, ReplicateData&& d) {
+      SCOPED_TRACE(std::string(file.name) + " " + std::to_string(replica));
+      const auto& ref = reference.at(replica);
+      const AnalysisFit sat = analyseReplicate(d, 2, AnalysisModel::Mmrm, DfRule::Satterthwaite);
+      const AnalysisFit kr = analyseReplicate(d, 2, AnalysisModel::Mmrm, DfRule::KenwardRoger);
+      if (ref.at("estado") != "ok") {
+        EXPECT_NE(sat.status, FitStatus::Converged) << ref.at("estado");
+        EXPECT_TRUE(std::isnan(sat.comparisons[0].p));
+        EXPECT_TRUE(std::isnan(kr.comparisons[0].p));
+        return;
+      }
+      ++compared;
+      ASSERT_EQ(sat.status, FitStatus::Converged) << sat.reason;
+      ASSERT_EQ(kr.status, FitStatus::Converged) << kr.reason;
+      expectDigits(sat.comparisons[0].estimate, number(ref.at("estimacion")), 6, "estimate");
+      expectDigits(sat.comparisons[0].standardError, number(ref.at("ee")), 5, "standard error");
+      expectDigits(sat.comparisons[0].df, number(ref.at("gl_satterthwaite")), 4, "Satterthwaite's df");
+      expectDigits(kr.comparisons[0].standardError, number(ref.at("ee_kr")), 5, "Kenward-Roger's standard error");
+      expectDigits(kr.comparisons[0].df, number(ref.at("gl_kr")), 4, "Kenward-Roger's df");
+      expectDigits(sat.logLikelihoodReml, number(ref.at("logverosimilitud")), 8, "log-likelihood");
+    });
+  }
+  EXPECT_EQ(compared, 4 + 6);
+}
+
+// The same replicates in other units (times 1,000 or 1 / 1,000, and moved):
+// the same statuses, the same df, the estimates and standard errors in the
+// new units (to the digits the searches stop at: replicate 2369's optimum
+// lies in a long valley, where its df moves by 1e-4).
+TEST(Mmrm, StatusesAndDfDoNotDependOnTheScale) {
+  struct File {
+    const char* name;
+    int visits;
+  };
+  for (const File& file : {File{"mmrm_small_dropout", 4}, File{"mmrm_ill_scaled", 6}}) {
+    std::vector<double> times;
+    for (int v = 0; v < file.visits; ++v) times.push_back(v);
+    std::ifstream in(testing::analysisFixture(std::string(file.name) + ".txt"), std::ios::binary);
+    readGeneralModelData(in, times, [&](int replica, ReplicateData&& d) {
+      for (DfRule rule : {DfRule::Satterthwaite, DfRule::KenwardRoger}) {
+        const AnalysisFit base = analyseReplicate(d, 2, AnalysisModel::Mmrm, rule);
+        for (double scale : {1e3, 1e-3}) {
+          SCOPED_TRACE(std::string(file.name) + " " + std::to_string(replica) + " x " + std::to_string(scale));
+          ReplicateData scaled = d;
+          for (PatientSeries& p : scaled)
+            for (Observation& o : p.visits) o.value = 7 + scale * o.value;
+          const AnalysisFit fit = analyseReplicate(scaled, 2, AnalysisModel::Mmrm, rule);
+          EXPECT_EQ(fit.status, base.status) << fit.reason;
+          EXPECT_EQ(fit.reason, base.reason);
+          const Coefficient &c = fit.comparisons[0], &b = base.comparisons[0];
+          EXPECT_EQ(std::isnan(c.p), std::isnan(b.p));
+          if (std::isnan(b.p)) continue;
+          EXPECT_NEAR(c.df, b.df, 1e-3 * b.df);
+          EXPECT_NEAR(c.standardError, scale * b.standardError, 1e-5 * scale * b.standardError);
+          EXPECT_NEAR(c.estimate, scale * b.estimate, 1e-6 * scale * (std::fabs(b.estimate) + b.standardError));
+        }
+      }
+    });
+  }
+}
+
+// One observed patient per group at the last visit: each group's mean there
+// takes its value whole, and the REML likelihood is the same whatever that
+// visit's variance and its covariances (replicate 13955 of a study of 2 x 5
+// patients; its SE was the search's starting value). Not ok: the comparison
+// at that visit is left untested, and the reason says where and why.
+TEST(Mmrm, AVarianceTheDataCannotTellIsNotIdentifiable) {
+  const ReplicateData d = mmrmReplicate("mmrm_small_dropout", 13955, 4);
+  for (DfRule rule : {DfRule::Classical, DfRule::Satterthwaite, DfRule::KenwardRoger}) {
+    const AnalysisFit fit = analyseReplicate(d, 2, AnalysisModel::Mmrm, rule);
+    EXPECT_EQ(fit.status, FitStatus::NotIdentifiable);
+    EXPECT_NE(fit.reason.find("visita 4 (solo 2 pacientes, de 2 grupos"), std::string::npos) << fit.reason;
+    ASSERT_EQ(fit.comparisons.size(), 1u);
+    EXPECT_TRUE(std::isnan(fit.comparisons[0].estimate));
+    EXPECT_TRUE(std::isnan(fit.comparisons[0].p));
+    EXPECT_TRUE(std::isnan(fit.global.p));
+    // The first visit's mean does not depend on the last visit's variance.
+    ASSERT_FALSE(fit.fixed.empty());
+    EXPECT_EQ(fit.fixed[0].name, "(Intercept)");
+    EXPECT_TRUE(std::isfinite(fit.fixed[0].p));
+  }
+}
+
+// Where the counts make the likelihood unbounded the fit says so before any
+// search, naming the visits and the patients that have them all.
+TEST(Mmrm, AnUnboundedLikelihoodNamesItsCause) {
+  // Visits 1, 2 and 3, or 1, 2 and 4, but 3 and 4 together in 3 patients
+  // only (of 2 groups): too few for the covariance of visits 1, 3 and 4.
+  ReplicateData apart = smallTrial(2, 8, 4);
+  for (size_t i = 0; i < apart.size(); ++i) {
+    const int gone = i == 1 || i == 4 || i == 9 ? 2 : i % 2 == 0 ? 4 : 3;
+    std::erase_if(apart[i].visits, [&](const Observation& o) { return o.visit == gone; });
+  }
+  struct Case {
+    const char* what;
+    ReplicateData data;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"too few complete patients", smallTrial(2, 3, 5),
+       "solo 6 pacientes tienen todas las visitas, y hacen falta al menos 7"},
+      {"too few with three visits", apart, "solo 3 pacientes tienen las visitas 1, 3 y 4, y hacen falta al menos 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnalysisFit fit = analyseReplicate(c.data, 2, AnalysisModel::Mmrm, DfRule::KenwardRoger);
+    EXPECT_EQ(fit.status, FitStatus::NotConverged);
+    EXPECT_NE(fit.reason.find("crece sin límite"), std::string::npos) << fit.reason;
+    EXPECT_NE(fit.reason.find(c.reason), std::string::npos) << fit.reason;
+  }
+  // Replicate 140 of the same study: gls converges, and so does the fit.
+  const AnalysisFit fit = analyseReplicate(mmrmReplicate("mmrm_small_dropout", 140, 4), 2, AnalysisModel::Mmrm);
+  EXPECT_EQ(fit.status, FitStatus::Converged) << fit.reason;
+  EXPECT_NEAR(fit.logLikelihoodReml, -34.478181, 1e-6);
+}
+
 TEST(MmrmCriterion, DerivativesAreTheDifferencesOfTheValue) {
   MmrmFrame cells = mmrmFrame(mmrmReplicate("mmrm_intermittent", 1, 6), 4);
   ASSERT_TRUE(cells.problem.empty()) << cells.problem;
