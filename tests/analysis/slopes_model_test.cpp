@@ -289,8 +289,7 @@ TEST(SlopesModel, ValuesWithoutErrorSayWhyTheFitDoesNotConverge) {
   for (int g = 1; g <= 2; ++g)
     for (int i = 0; i < 8; ++i) {
       PatientSeries p{g, {}};
-      for (int v = 0; v < 4; ++v)
-        p.visits.push_back({double(v), 18 + 0.5 * i + (g == 2 ? 1.0 : 0.5) * v, v + 1});
+      for (int v = 0; v < 4; ++v) p.visits.push_back({double(v), 18 + 0.5 * i + (g == 2 ? 1.0 : 0.5) * v, v + 1});
       data.push_back(p);
     }
   const AnalysisFit fit = analyseReplicate(data, 2, AnalysisModel::RandomSlopes, DfRule::Classical);
