@@ -69,7 +69,8 @@ std::string studyDesignNote(const PowerStudyResult& result);
 // "Análisis: <the analysis>; grados de libertad: <the rule>".
 std::string analysisNote(const AnalysisChoice& analysis);
 
-// The first line of the message of a study cut short.
-std::string interruptedStudyNote(long fitted, long expected);
+// The first line of the message of a study cut short, its counts grouped
+// as the numbers of messages are under the decimal separator given.
+std::string interruptedStudyNote(long fitted, long expected, char decimal = '.');
 
 }  // namespace simensayo
