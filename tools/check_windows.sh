@@ -108,6 +108,14 @@ echo "check_windows: resumen-potencia of the Windows build's shards"
 (cd "$work/1/windows" && "$wine" resumen-potencia Potencia.csv >"$work/sum.windows" 2>&1)
 cmp -s "$work/sum.linux" "$work/sum.windows" && pass "resumen-potencia" || fail "resumen-potencia"
 
+echo "check_windows: a design written aside and put in place"
+(cd "$work/1/windows" && "$wine" potencia --semilla 4 --decimal , txtNumReplicas=5 txtNumCasos=8 >/dev/null 2>&1)
+if grep -q "^--semilla=4" "$work/1/windows/Potencia.csv.diseno" && ! ls "$work/1/windows" | grep -q '\.tmp$'; then
+  pass "the design beside the results replaced, nothing left aside"
+else
+  fail "the design beside the results: $(ls "$work/1/windows")"
+fi
+
 echo "check_windows: Ctrl-C and a file in use"
 mkdir -p "$work/stop" && cd "$work/stop"
 long=(potencia --semilla 1 --sin-datos txtNumReplicas=1000000 txtNumCasos=50 txtNumGrupos=2)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Screenshots of the windows under a virtual X server, to look at: every
 # window at 1024x768 and 1366x768, with and without a window manager, the
-# power results for one to four comparisons, the power curve, each window's menu "Archivo"
-# open, and the windows under a dark and a high-contrast palette. Needs xvfb, openbox and imagemagick (import).
+# power results and the power curve with one and four comparisons, each
+# window's menu "Archivo" open, and the windows under a dark and a
+# high-contrast palette (no desktop settings: no fixed font configured).
+# Needs xvfb, openbox and imagemagick (import).
 #
 #   tools/screenshots.sh [BUILD_DIR] [OUT_DIR]     (build, /tmp/simensayo-capturas)
 set -uo pipefail
@@ -47,19 +49,20 @@ for size in 1024x768 1366x768; do
     for window in Form1 Form2 Form3 grafico; do
       shot "$window-$size-$wm" "$size" "$wm" --ventana "$window"
     done
-    shot "potencia4-$size-$wm" "$size" "$wm" --ventana potencia --grupos 5
-    shot "curva-$size-$wm" "$size" "$wm" --ventana curva --grupos 2 --replicas 1000
+    # The results and the curve with one comparison (2 groups) and four (5).
+    for groups in 2 5; do
+      shot "potencia$((groups - 1))-$size-$wm" "$size" "$wm" --ventana potencia --grupos "$groups"
+      shot "curva$((groups - 1))-$size-$wm" "$size" "$wm" --ventana curva --grupos "$groups" --replicas 300
+    done
   done
-done
-shot "curva3-1024x768-wm" 1024x768 wm --ventana curva --grupos 4 --replicas 400
-for groups in 2 3 4; do
-  shot "potencia$((groups - 1))-1024x768-wm" 1024x768 wm --ventana potencia --grupos "$groups"
 done
 for window in Form1 Form2 Form3; do
   shot "$window-1024x768-wm-archivo" 1024x768 wm --ventana "$window" --archivo
 done
+# A dark palette on a desktop with no fixed font configured (the summary's
+# columns need one), and a high-contrast one.
 for palette in oscura contraste; do
   for window in Form1 Form2 Form3 potencia curva; do
-    shot "$window-1024x768-wm-$palette" 1024x768 wm --ventana "$window" --paleta "$palette"
+    shot "$window-1024x768-wm-$palette" 1024x768 wm --ventana "$window" --paleta "$palette" --grupos 5 --replicas 300
   done
 done

@@ -39,7 +39,18 @@
 
 namespace simensayo {
 
+// The stages above, as the pool calls them.
+template <class Stages, class Job>
+concept PoolStages = requires(Stages& stages, Job& job) {
+  stages.allocate(job);
+  stages.prepare(job);
+  stages.work(job);
+  stages.deliver(job);
+  stages.clear(job);
+};
+
 template <class Job, class Stages>
+requires PoolStages<Stages, Job>
 class OrderedPool {
  public:
   // slots: how many jobs may be on their way at once (at least 1); workers:

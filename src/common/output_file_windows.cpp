@@ -248,6 +248,12 @@ class WindowsTakenFile final : public TakenFile {
       return;
     }
     aside_ = makeBeside(name_, asideName_);
+    // A file that may be written in a folder that may not (a shared file):
+    // in place, as on Linux.
+    if (aside_ == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+      direct_ = std::move(bytes);
+      return;
+    }
     if (aside_ == INVALID_HANDLE_VALUE) failFromError(GetLastError(), path_);
     (void)lockAlone(aside_);
     if (const DWORD err = writeAll(aside_, bytes.data(), bytes.size()); err != 0) failFromError(err, path_);

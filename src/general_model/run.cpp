@@ -51,7 +51,7 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
                                           : in.failuresBeforeFirstLines();
   runToFiles(
       env, outputs, in.dataFile, certain,
-      [&](auto&& use) { withGeneralModelFormat(in.format, in.formatContext(env.regional), use); },
+      [&](auto&& use) { GeneralModelFormats::with(in.format, in.formatContext(env.regional), use); },
       [&](const auto& format, TextFile* file) {
         writeLines(in, env, outputs, format, file, in.replicateCount.get(), effects);
       });

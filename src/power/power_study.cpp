@@ -6,6 +6,7 @@
 
 #include "analysis/analyses.h"
 #include "common/interruption.h"
+#include "common/regional_settings.h"
 #include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
@@ -56,12 +57,13 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
       !warning.empty())
     text += "\n\n" + warning;
   if (result.interrupted)
-    text = interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected) + "\n" + text;
+    text =
+        interruptedStudyNote(result.outcome.replicatesFitted, result.outcome.replicatesExpected, decimal) + "\n" + text;
   return text;
 }
 
 std::string analysisNote(const AnalysisChoice& a) {
-  return std::string("Análisis: ") + analysisModel(a.model).caption + "; grados de libertad: " + dfRule(a.rule).caption;
+  return std::string("Análisis: ") + analysisModel(a.model).caption + "\nGrados de libertad: " + dfRule(a.rule).caption;
 }
 
 std::string studyDesignNote(const PowerStudyResult& result) {
@@ -80,8 +82,26 @@ std::string studyDesignNote(const PowerStudyResult& result) {
   return s + " pacientes por grupo";
 }
 
-std::string interruptedStudyNote(long fitted, long expected) {
-  return "Estudio interrumpido: " + std::to_string(fitted) + " de " + std::to_string(expected) +
+namespace {
+
+// A whole number with the group separator of messages every three digits.
+std::string groupedWhole(long n, char decimal) {
+  const std::string digits = std::to_string(n);
+  const char group = static_cast<char>(RegionalSettings::withDecimal(static_cast<char16_t>(decimal)).group);
+  const size_t start = n < 0 ? 1 : 0;
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    out += digits[i];
+    const size_t left = digits.size() - 1 - i;
+    if (i >= start && left > 0 && left % 3 == 0) out += group;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string interruptedStudyNote(long fitted, long expected, char decimal) {
+  return "Estudio interrumpido: " + groupedWhole(fitted, decimal) + " de " + groupedWhole(expected, decimal) +
          " réplicas ajustadas; el fichero de resultados conserva sus filas";
 }
 

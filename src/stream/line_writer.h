@@ -39,6 +39,7 @@
 // viral_load/formats.h), or NoDataFile.
 
 #include <algorithm>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -52,10 +53,24 @@
 #include "common/output_file.h"
 #include "common/run_progress.h"
 #include "numerics/random_source.h"
+#include "stream/data_file_format.h"
 #include "stream/data_line.h"
 #include "stream/line_observer.h"
 
 namespace simensayo {
+
+// What the writer takes of a record maker (above).
+template <class M>
+concept LineMaker = requires(const M maker, const typename M::Record* records, const typename M::Record& record,
+                             uint64_t* states, const uint64_t* made, size_t count, RandomSource& random,
+                             void (*onLine)(const DataLine&)) {
+  { M::kStates } -> std::convertible_to<size_t>;
+  { M::kMaxLines } -> std::convertible_to<size_t>;
+  { record.replicate() } -> std::convertible_to<int>;
+  maker.prepare(records, states, count);
+  maker.make(records, made, count, onLine);
+  maker.makeNow(record, random, onLine);
+};
 
 // The format of a run that writes no data file: its lines reach only the
 // observers.
@@ -73,7 +88,7 @@ struct LineTargets {
   int64_t expectedLines = 0;                 // 0: not known
 };
 
-template <class Maker, class Format>
+template <LineMaker Maker, LineFormat Format>
 class LineWriter {
  public:
   using Record = typename Maker::Record;
@@ -93,7 +108,7 @@ class LineWriter {
         source_(source),
         keepLines_(!targets.observers.empty()),
         blockRecords_(keepLines_ ? kObservedBlockRecords : kBlockRecords) {
-    if (blocks) pool_.emplace(*this, helpers == 0 ? 1 : 2 * (helpers + 1) + 2, helpers);
+    if (blocks) pool_.emplace(stages_, helpers == 0 ? 1 : 2 * (helpers + 1) + 2, helpers);
   }
 
   LineWriter(const LineWriter&) = delete;
@@ -146,9 +161,16 @@ class LineWriter {
     bool complete = false;   // every record's lines were made
     int endedReplicate = 0;  // the replicate that the block's last record ends
   };
-  friend class OrderedPool<Block, LineWriter>;
+  // The pool's stages (common/ordered_pool.h), which it calls through this.
+  struct Stages {
+    LineWriter& writer;
+    void allocate(Block& b) { writer.allocate(b); }
+    void prepare(Block& b) { writer.prepare(b); }
+    void work(Block& b) { writer.work(b); }
+    void deliver(Block& b) { writer.deliver(b); }
+    void clear(Block& b) { writer.clear(b); }
+  };
 
-  // The pool's stages (common/ordered_pool.h).
   void allocate(Block& b) {
     b.records.resize(blockRecords_);
     // Left uninitialised: each block writes what it reads.
@@ -278,7 +300,8 @@ class LineWriter {
   int open_ = 0;  // the replicate whose lines the observers are getting
   int64_t linesMade_ = 0, reported_ = -1;
   // Last, so that its threads stop before anything they use goes.
-  std::optional<OrderedPool<Block, LineWriter>> pool_;
+  Stages stages_{*this};
+  std::optional<OrderedPool<Block, Stages>> pool_;
 };
 
 }  // namespace simensayo

@@ -111,6 +111,8 @@ QString askDesign(FormControls& c, bool open) {
   r.caption = open ? QStringLiteral("Abrir diseño") : QStringLiteral("Guardar diseño");
   const QString current = windowDesignPath(c);
   r.proposed = current.isEmpty() ? absolute(proposedName(c)) : current;
+  // Opening, a name that is no file would be refused: the folder instead.
+  if (open && !QFileInfo::exists(r.proposed)) r.proposed = QFileInfo(r.proposed).absolutePath();
   r.filter = QStringLiteral("Diseños (*.diseno);;Todos los ficheros (*)");
   r.open = open;
   QString chosen = askForFile(c.form(), r);

@@ -12,15 +12,20 @@
 #include <QVBoxLayout>
 
 #include "analysis/analyses.h"
+#include "common/run_failure.h"
 #include "general_model/general_model_binding.h"
+#include "general_model/study_inputs.h"
 #include "power/power_study.h"
 #include "power/study_analysis.h"
 #include "ui/appearance.h"
 #include "ui/design_menu.h"
+#include "ui/field_captions.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/program.h"
+#include "ui/program_settings.h"
+#include "ui/qt_screen.h"
 #include "ui/reading_marks.h"
 #include "ui/texts.h"
 
@@ -112,6 +117,29 @@ QGroupBox* powerFrame(FormControls& c) {
   return f;
 }
 
+// The study's own fields the run would refuse (the level; for a curve, its
+// target and sizes), refused before any question of how the others read:
+// the failure is shown with the field's caption and the field has the focus.
+bool studyFieldsReadable(FormControls& c, bool curve) {
+  const WindowState state = c.snapshot();
+  QtScreen& screen = machine().screen();
+  const QString window = c.form()->objectName();
+  screen.clearFailedControl();
+  screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
+  const bool ok = runTrapped(screen, [&] {
+    const StudyInputs study = readStudyInputs(state, programSettings().regional());
+    study.level.get();
+    if (curve) {
+      study.target.get();
+      study.sizes.get();
+    }
+  });
+  screen.setFieldCaptions({});
+  if (!ok)
+    if (QWidget* field = c.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
+  return ok;
+}
+
 }  // namespace
 
 Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) {
@@ -182,11 +210,13 @@ void Form2::mReflejarModelMixte() { mirrorModelMixte(controls_); }
 void Form2::mSimularModelGeneral() { runGeneralModel(controls_); }
 
 void Form2::mEstimarPotencia() {
-  if (confirmReadings(controls_, RunKind::Power)) estimatePower(controls_, powerWindow_);
+  if (studyFieldsReadable(controls_, false) && confirmReadings(controls_, RunKind::Power))
+    estimatePower(controls_, powerWindow_);
 }
 
 void Form2::mCurvaPotencia() {
-  if (confirmReadings(controls_, RunKind::SampleSize)) drawCurve(controls_, curveWindow_);
+  if (studyFieldsReadable(controls_, true) && confirmReadings(controls_, RunKind::SampleSize))
+    drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui

@@ -508,10 +508,53 @@ std::vector<TabStop> visitStops(const GeneralModelVariant& v) {
   return stops;
 }
 
+void followCounts(FormControls& c) {
+  auto* groups = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtNumGrupos")));
+  auto* visits = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtNumVisitas")));
+  if (!groups || !visits) return;
+  // A count that is no whole number in range leaves every row open: the
+  // run says what is wrong with it.
+  auto rows = [](const QLineEdit* count, int most) {
+    bool whole = false;
+    const int n = count->text().trimmed().toInt(&whole);
+    return whole && n >= 1 && n <= most ? n : most;
+  };
+  FormControls* controls = &c;
+  auto follow = [controls, groups, visits, rows] {
+    const int g = rows(groups, 5), v = rows(visits, 10);
+    auto open = [controls](const QString& name, bool on) {
+      if (QWidget* w = controls->find(name)) w->setEnabled(on);
+    };
+    static const char* const treatmentLabels[] = {"Label3", "Label9", "Label12", "Label15", "Label16"};
+    for (int i = 0; i < 5; ++i) {
+      const bool on = i < g;
+      for (const QString& name : {element("txtEffectSize", i), element("txtNumPacGrupo", i),
+                                  element("txtAbandonoGrupo", i + 1), QString::fromLatin1(treatmentLabels[i])})
+        open(name, on);
+    }
+    static const char* const visitLabels[] = {"lblNomVisita", "Label19", "Label20", "Label21", "Label23",
+                                              "Label24",      "Label25", "Label26", "Label27", "Label28"};
+    for (int k = 0; k < 10; ++k) {
+      const bool on = k < v;
+      for (const QString& name : {element("txtVisita", k), element("txtEfectoMedioVisita", k),
+                                  element("txtCorrelacion", k), QString::fromLatin1(visitLabels[k])})
+        open(name, on);
+      if (k > 0) {
+        open(element("txtAbandonoVisita", k), on);
+        open(QStringLiteral("lblAbandonoV%1").arg(k), on);
+      }
+    }
+  };
+  QObject::connect(groups, &QLineEdit::textChanged, c.form(), follow);
+  QObject::connect(visits, &QLineEdit::textChanged, c.form(), follow);
+  follow();
+}
+
 void finishGeneralModelWindow(QWidget& window, FormControls& c, const std::vector<TabStop>& stops) {
   markMisreadFields(c);
   arrangeKeyboard(c, stops);
   followFormatInFileName(c);
+  followCounts(c);
   trackDesignChanges(c);
   fitToScreen(window, *window.findChild<QWidget*>(QStringLiteral("content")));
   rememberWindowSize(window);

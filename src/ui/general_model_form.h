@@ -64,6 +64,10 @@ std::vector<TabStop> visitStops(const GeneralModelVariant& v);
 // that fits the screen (or the one the window had when it was last closed).
 void finishGeneralModelWindow(QWidget& window, FormControls& c, const std::vector<TabStop>& stops);
 
+// The rows of treatments and visits beyond txtNumGrupos and txtNumVisitas
+// are greyed out, and open again as the counts grow.
+void followCounts(FormControls& c);
+
 // The general-model run on the window's fields.
 void runGeneralModel(FormControls& c);
 

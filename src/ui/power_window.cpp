@@ -119,6 +119,11 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
           .arg(outcome.path),
       QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
   WindowStatus* status = windowStatus(controls.form());
+  // The data file the study wrote can be plotted as a run's.
+  const auto* data = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
+  if (status && data && !data->text().isEmpty() && (outcome.run.succeeded || firstReplicateWhole(data->text())))
+    status->setPlottable(QDir::cleanPath(QDir::current().absoluteFilePath(data->text())), DataFileKind::GeneralModel,
+                         outcome.studied, programSettings().regional());
   // A power from too few replicates is told beside the file written.
   if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);
       status && !warning.empty())

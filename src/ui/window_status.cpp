@@ -282,6 +282,7 @@ PlotWindow* WindowStatus::showPlot() {
 void WindowStatus::refreshPlot() {
   const Plottable& p = *plottable_;
   plotWindow_->showPlot(readTrialPlot(p.path, p.kind, p.window, p.regional), p.path);
+  plotWindow_->setSaveName(p.path);
 }
 
 void WindowStatus::showScriptsWritten(const QString& absolutePrefix) {

@@ -218,7 +218,7 @@ void exportFile(const ViralLoadInputs& in, RunEnvironment& env, const RunOutputs
   runToFiles(
       env, outputs, in.dataFile, certain,
       [&](auto&& use) {
-        withViralLoadFormat(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, use);
+        ViralLoadFormats::with(in.format, ViralLoadFormatContext{toAnsiChar(env.regional.decimal)}, use);
       },
       [&](const auto& format, TextFile* file) {
         // Counters wider than the count: a bound of 32,767 ends the loop instead of overflowing.

@@ -210,6 +210,7 @@ TEST(FilesKept, TheDesignBesideARunningStudyIsHeld) {
       {"modelo-general", "txtNumReplicas=1", "--guardar-diseno", "x.csv.diseno"},
       {"modelo-general", "txtNumReplicas=1", "txtBaseDatos=x.csv.diseno"},
       {"potencia", "txtNumReplicas=1", "txtResultados=y.csv", "--sin-datos", "--resumen-csv", "x.csv.diseno"},
+      {"potencia", "txtNumReplicas=1", "txtResultados=x.csv.diseno", "--sin-datos"},
       {"potencia", "txtNumReplicas=1", "txtResultados=x.csv", "--sin-datos"},
   };
   for (const auto& words : others) {

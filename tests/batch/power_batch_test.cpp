@@ -290,7 +290,8 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   ASSERT_TRUE(started) << "no rows within 120 s";
   EXPECT_EQ(r.status, 130) << r.err;
   EXPECT_NE(r.err.find("Estudio interrumpido: "), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("de 32767 réplicas ajustadas"), std::string::npos) << r.err;
+  // Its counts grouped as the numbers of messages are.
+  EXPECT_NE(r.err.find("de 32.767 réplicas ajustadas"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("simensayo-lote: ejecución interrumpida (SIGINT)"), std::string::npos) << r.err;
 
   // Every replicate whose lines are whole in the data file (all 1,200 of
@@ -308,7 +309,9 @@ TEST(PowerBatch, AnInterruptedStudyKeepsTheRowsOfItsWholeReplicates) {
   expectFitsOfTheFile(results, data, 2, whole);
   const long rows = static_cast<long>(std::count(results.begin(), results.end(), '\n')) - 1;
   EXPECT_EQ(rows, whole);
-  EXPECT_NE(r.err.find("Estudio interrumpido: " + std::to_string(rows) + " de 32767"), std::string::npos);
+  std::string grouped = std::to_string(rows);
+  for (int at = static_cast<int>(grouped.size()) - 3; at > 0; at -= 3) grouped.insert(static_cast<size_t>(at), ".");
+  EXPECT_NE(r.err.find("Estudio interrumpido: " + grouped + " de 32.767"), std::string::npos);
 }
 
 TEST(PowerBatch, ShowsProgressOnATerminal) {

@@ -192,6 +192,31 @@ TEST(ClosedFormPower, IsRsExpectedInformationUnderEveryRule) {
   }
 }
 
+// A small MMRM trial: 2 x 8 patients at visits 0, 1, 3, 6, 9, intercept sd
+// 1, slope sd 0,4, error sd 1, slope difference 0,4. Its statistic follows a
+// t with 14 df under every rule; the classical test rejects beyond the
+// quantile of 70 df, and so more often than Kenward-Roger's of 14 (R).
+TEST(ClosedFormPower, TheClassicalCriticalValueShowsItsExcess) {
+  const GeneralModelInputs in = designOf({{u"txtNumVisitas", u"5"},
+                                          {u"txtVisita(4)", u"9"},
+                                          {u"txtSdv(0)", u"1"},
+                                          {u"txtSdv(2)", u"0,4"},
+                                          {u"txtSdvError", u"1"},
+                                          {u"txtEffectSize(1)", u"0,4"}});
+  const int sizes[] = {8, 8};
+  const struct {
+    DfRule rule;
+    double power;
+  } cases[] = {{DfRule::Classical, 0.383226968945952},
+               {DfRule::Satterthwaite, 0.333081027045758},
+               {DfRule::KenwardRoger, 0.333081027045758}};
+  for (const auto& c : cases) {
+    const auto power = closedFormPower(in, sizes, AnalysisModel::Mmrm, c.rule, 0.05);
+    ASSERT_TRUE(power) << dfRule(c.rule).word;
+    EXPECT_NEAR(power->comparisons[0], c.power, 1e-7) << dfRule(c.rule).word;
+  }
+}
+
 TEST(ClosedFormPower, EachComparisonHasItsOwnTruth) {
   const GeneralModelInputs in =
       designOf({{u"txtNumGrupos", u"3"}, {u"txtEffectSize(1)", u"0"}, {u"txtEffectSize(2)", u"0,5"}});

@@ -620,14 +620,19 @@ class FeedbackTest : public QObject {
                            "chkAbandonoDefinitivo",
                            "optMecanismo(1)",
                            "txtEfectoAbandono"};
-    for (int k = 1; k < 10; ++k) general << QString("txtAbandonoVisita(%1)").arg(k);
+    // The rows past the 3 visits are greyed out; so are the treatments past
+    // the groups (5 in Form2, 2 in Form3).
+    for (int k = 1; k < 3; ++k) general << QString("txtAbandonoVisita(%1)").arg(k);
     general << "Mu"
             << "txtMediaError"
             << "txtSdvError";
-    QStringList middle = {"txtNumGrupos"};
-    for (int i = 0; i < 5; ++i)
-      middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i)
-             << QString("txtAbandonoGrupo(%1)").arg(i + 1);
+    auto treatments = [](int groups) {
+      QStringList middle = {"txtNumGrupos"};
+      for (int i = 0; i < groups; ++i)
+        middle << QString("txtEffectSize(%1)").arg(i) << QString("txtNumPacGrupo(%1)").arg(i)
+               << QString("txtAbandonoGrupo(%1)").arg(i + 1);
+      return middle;
+    };
     QStringList form2 = general;
     // Tab meets an option group at its selected option.
     form2 << "Command2"
@@ -647,7 +652,7 @@ class FeedbackTest : public QObject {
           << "cmdPotencia"
           << "cmdCurvaPotencia"
           << "cmdRestablecer"
-          << "Command1" << middle << "txtMedia(0)"
+          << "Command1" << treatments(5) << "txtMedia(0)"
           << "txtSdv(0)"
           << "txtCov(1)"
           << "txtCov(2)"
@@ -660,7 +665,7 @@ class FeedbackTest : public QObject {
           << "txtCV"
           << "chkCV"
           << "txtNumVisitas";
-    for (int k = 0; k < 10; ++k)
+    for (int k = 0; k < 3; ++k)
       form2 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k)
             << QString("txtCorrelacion(%1)").arg(k);
     form2 << "cmdCarpeta"
@@ -675,7 +680,7 @@ class FeedbackTest : public QObject {
           << "txtPath"
           << "cmdExaminarPath"
           << "cmdRestablecer"
-          << "Command1" << middle << "txtMedia(0)"
+          << "Command1" << treatments(2) << "txtMedia(0)"
           << "txtSdv(0)"
           << "txtCov(1)"
           << "txtCov(2)"
@@ -689,7 +694,7 @@ class FeedbackTest : public QObject {
           << "chkCV"
           << "txtNumVisitas"
           << "optTime(1)";
-    for (int k = 0; k < 10; ++k) form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
+    for (int k = 0; k < 3; ++k) form3 << QString("txtVisita(%1)").arg(k) << QString("txtEfectoMedioVisita(%1)").arg(k);
     form3 << "cmdCarpeta"
           << "cmdSeparador";
     const QStringList form1 = {"txtNumCasos",

@@ -40,6 +40,7 @@
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
+#include "ui/reading_marks.h"
 #include "ui/table_copy.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
@@ -306,7 +307,7 @@ class PowerWindowTest : public QObject {
                  .arg(dir.filePath("p.csv")));
     QVERIFY(f.powerWindow());
     QVERIFY2(f.powerWindow()->summaryText().startsWith(
-                 QString("Estudio interrumpido: %1 de 32000 réplicas ajustadas").arg(kept)),
+                 QString("Estudio interrumpido: %1 de 32.000 réplicas ajustadas").arg(groupedCount(kept))),
              qPrintable(f.powerWindow()->summaryText()));
     QCOMPARE(f.powerWindow()->plot().replicates, kept);
     // Told as information, in the words of the status bar.
@@ -379,11 +380,12 @@ class PowerWindowTest : public QObject {
     }
     QVERIFY2(boundary > 0, "the design should put some fits on the boundary");
     const QStringList notes = powerPlotNotes(plot);
-    QCOMPARE(notes.size(), qsizetype(3));
+    QCOMPARE(notes.size(), qsizetype(4));
     QCOMPARE(notes[0], QString("40 réplicas ajustadas; nivel de significación %1 (línea discontinua)").arg(level));
     // What the picture shows, saved or not: the analysis, its df rule and the patients.
-    QVERIFY2(notes[2].startsWith("Análisis: Pendientes aleatorias") && notes[2].endsWith("; 8 pacientes por grupo"),
-             qPrintable(notes[2]));
+    QVERIFY2(notes[2].startsWith("Análisis: Pendientes aleatorias"), qPrintable(notes[2]));
+    QVERIFY2(notes[3].startsWith("Grados de libertad: Clásicos") && notes[3].endsWith("; 8 pacientes por grupo"),
+             qPrintable(notes[3]));
     QVERIFY2(notes[1].startsWith(QString("Ajustes en la frontera: %1 de 40 (").arg(boundary)), qPrintable(notes[1]));
     QVERIFY2(notes[1].contains(QString("sin convergencia: %1 (").arg(failed)), qPrintable(notes[1]));
   }
@@ -576,9 +578,52 @@ class PowerWindowTest : public QObject {
     QVERIFY2(!answer.contains("Ningún"), qPrintable(answer));
     const QStringList notes = curvePlotNotes(window->plot());
     QVERIFY2(notes.contains(answer.mid(answer.indexOf("Búsqueda"))), qPrintable(notes.join('\n')));
-    QVERIFY2(notes.last().startsWith("Análisis: "), qPrintable(notes.last()));
+    QVERIFY2(notes.last().startsWith("Grados de libertad: "), qPrintable(notes.last()));
     // The file keeps the rows of the sizes finished.
     QVERIFY(contents(dir.filePath("c.csv")).contains("\r\n300,2,3000,"));
+  }
+
+  // A study field the run would refuse is refused before the question of
+  // how the other fields read, naming its caption, with the focus on it.
+  void aStudyFieldTheRunRefusesIsRefusedBeforeAnyQuestion_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("level") << "cmdPotencia"
+                           << "txtNivel"
+                           << "0.05";
+    QTest::newRow("curve's target") << "cmdCurvaPotencia"
+                                    << "txtPotenciaObjetivo"
+                                    << "80";
+    QTest::newRow("curve's sizes") << "cmdCurvaPotencia"
+                                   << "txtTamanos"
+                                   << "10, 20, 30";
+  }
+  void aStudyFieldTheRunRefusesIsRefusedBeforeAnyQuestion() {
+    QFETCH(QString, command);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    programSettings().chooseSeparator(SeparatorChoice::Comma);
+    Form2 f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    study(&f, dir.path(), "2", "5", "3");
+    setField(&f, "txtCurva", dir.filePath("c.csv"));
+    setField(&f, "Mu", "8.34");  // a field that reads otherwise: the question would come
+    setField(&f, field, text);
+    int questions = 0;
+    setReadingQuestion([&](const QString&) {
+      ++questions;
+      return true;
+    });
+    click(&f, command);
+    setReadingQuestion({});
+    QCOMPARE(questions, 0);
+    QCOMPARE(shown_.size(), qsizetype(1));
+    QVERIFY2(isFailureMessage(shown_[0]), qPrintable(shown_[0]));
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(&f, field));
+    QVERIFY(!QFile::exists(dir.filePath("p.csv")) && !QFile::exists(dir.filePath("c.csv")));
   }
 
   // A level outside (0, 1) stops the study before it writes a thing.

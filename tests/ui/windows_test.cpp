@@ -382,6 +382,22 @@ class WindowsTest : public QObject {
     QVERIFY(child<QRadioButton>(&main, "optTipusMatriu(1)")->isChecked());
   }
 
+  // The rows of treatments and visits past the counts are greyed out and
+  // open again as the counts grow; a count that is no number leaves all open.
+  void rowsPastTheCountsAreGreyedOut() {
+    Form2 f;
+    auto open = [&](const QString& name) { return child<QWidget>(&f, name)->isEnabled(); };
+    QVERIFY(open("txtEffectSize(4)") && open("txtVisita(2)") && !open("txtVisita(3)") && !open("txtAbandonoVisita(3)"));
+    setField(&f, "txtNumGrupos", "2");
+    setField(&f, "txtNumVisitas", "6");
+    QVERIFY(open("txtEffectSize(1)") && open("txtNumPacGrupo(1)") && open("txtAbandonoGrupo(2)"));
+    QVERIFY(!open("txtEffectSize(2)") && !open("txtNumPacGrupo(2)") && !open("txtAbandonoGrupo(3)"));
+    QVERIFY(open("txtVisita(5)") && open("txtCorrelacion(5)") && open("txtAbandonoVisita(5)"));
+    QVERIFY(!open("txtVisita(6)") && !open("txtEfectoMedioVisita(6)") && !open("txtAbandonoVisita(6)"));
+    setField(&f, "txtNumGrupos", "dos");
+    QVERIFY(open("txtEffectSize(4)"));
+  }
+
   void diagonalBoxesChangeNoOutput() {
     QTemporaryDir dir;
     auto runWith = [&](const QString& file, const std::function<void(Form2&)>& edit) {
