@@ -32,9 +32,13 @@ replicas_escritas <- function(fichero, total) {
     con <- file(fichero, "rb")
     on.exit(close(con))
     seek(con, max(0, tam - 4096))
-    cola <- strsplit(rawToChar(readBin(con, "raw", 4096)), "\r\n", fixed = TRUE)[[1]]
-    if (length(cola) < 2) return(0)
-    replica <- suppressWarnings(as.numeric(sub(",.*", "", cola[[length(cola) - 1]])))
+    texto <- rawToChar(readBin(con, "raw", 4096))
+    # The last whole row: the last piece when the text ends a line, else the
+    # one before it.
+    cola <- strsplit(texto, "\r\n", fixed = TRUE)[[1]]
+    entera <- length(cola) - if (endsWith(texto, "\r\n")) 0 else 1
+    if (entera < 2) return(0)
+    replica <- suppressWarnings(as.numeric(sub(",.*", "", cola[[entera]])))
     if (is.na(replica)) 0 else replica / total
   }
 }

@@ -34,7 +34,7 @@ test_that("numbers with decimals reach the program as the numbers they are", {
               "txtNivel=0,1", "txtSdvError=2,52")
   expect_identical(readLines(p$ficheros[["resultados"]]), readLines(file.path(a, "Potencia.csv")))
   expect_identical(readLines(p$ficheros[["datos"]]), readLines(file.path(a, "Simulacion.txt")))
-  expect_equal(p$diseno$Mu, 1 / 3)
+  expect_identical(p$diseno$Mu, 1 / 3)
   expect_equal(p$diseno[["txtEffectSize(1)"]], 0.35)
 })
 
