@@ -28,8 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Order& order = *findOrder("scripts");
   const bool ok = order.run(window, env);
   fuzzing::checkRunEnd(ok, m.screen, m.files, kScriptsFailedText, kScriptsDoneText);
-  if (!ok && m.screen.messages[0] != kScriptsFailedText)
-    fuzzing::finding("the command's failure message carries more than its text");
+  // A text refused for the scripts (typed, or an output field they paste)
+  // is told with its field, before any script is written; any other failure
+  // with the command's text alone.
+  if (!ok && m.screen.messages[0] != kScriptsFailedText) {
+    const Text& said = m.screen.messages[0];
+    const bool refusal =
+        said.starts_with(Text(kScriptsFailedText) + u": ") && said.find(u"solo se admite un número") != Text::npos;
+    if (!refusal) fuzzing::finding("the command's failure message carries more than its text");
+    if (!m.files.files.empty()) fuzzing::finding("a refused text still wrote a script");
+  }
   if (ok && m.files.files.size() != 4) fuzzing::finding("a successful command wrote no 4 files");
 
   // Whatever the sink was given, the window and the record hold the same text.

@@ -59,8 +59,12 @@ void checkRunEnd(bool ok, testing::FakeScreen& screen, const testing::MemoryFile
     for (const Text& m : screen.messages)
       if (m != successMessage) finding("a successful run showed an unexpected message");
   } else {
-    if (screen.messages.size() != 1) finding("a failed run did not show exactly one message");
-    if (!screen.messages[0].starts_with(failurePrefix)) finding("a failed run's message is not the failure message");
+    // One failure; a file of the run that failed on its own on the way (the
+    // disk that filled up under it) is named in a failure message of its own.
+    if (screen.messages.empty()) finding("a failed run showed no message");
+    if (screen.messages.size() > 1 + files.files.size()) finding("a failed run showed more failures than its files");
+    for (const Text& m : screen.messages)
+      if (!m.starts_with(failurePrefix)) finding("a failed run's message is not the failure message");
   }
 }
 

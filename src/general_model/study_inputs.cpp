@@ -96,7 +96,11 @@ std::vector<int> readSampleSizes(TextView text) {
     TextView size = text.substr(start, end - start);
     while (!size.empty() && blank(size.front())) size.remove_prefix(1);
     while (!size.empty() && blank(size.back())) size.remove_suffix(1);
-    if (size.empty()) failSizes(u"el tamaño " + counted(item) + u" de la lista (txtTamanos) está vacío");
+    // Said by its place, since an empty item has no size to name.
+    if (size.empty())
+      failSizes(u"el elemento " + counted(item) +
+                u".º de la lista (txtTamanos) está vacío: entre dos ';', o tras el "
+                u"último, falta un tamaño");
     int64_t value = 0;  // 64 bits on every system
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')

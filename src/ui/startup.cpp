@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/regional_settings.h"
 #include "design/program_version.h"
 
 namespace simensayo::ui {
@@ -73,6 +74,9 @@ void windowSystemReady() {
     qt_message_output(m.type, context, m.text);
   }
   held().clear();
+  // A locale whose decimal separator the files cannot carry is not taken.
+  if (const LocaleSeparators locale = localeSeparators(); !locale.note.empty())
+    std::fprintf(stderr, "simensayo: aviso: %s\n", toUtf8(locale.note).c_str());
 }
 
 bool loadQtSpanish(QCoreApplication& app) {

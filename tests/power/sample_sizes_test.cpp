@@ -23,8 +23,10 @@ TEST(SampleSizes, ABadListFailsNamingTheSize) {
   } cases[] = {
       {u"", "la lista de tamaños (txtTamanos) está vacía"},
       {u"  ", "la lista de tamaños (txtTamanos) está vacía"},
-      {u"10;;20", "el tamaño 2 de la lista (txtTamanos) está vacío"},
-      {u"10; 20;", "el tamaño 3 de la lista (txtTamanos) está vacío"},
+      {u"10;;20",
+       "el elemento 2.º de la lista (txtTamanos) está vacío: entre dos ';', o tras el último, falta un "
+       "tamaño"},
+      {u"10; 20;", "el elemento 3.º de la lista (txtTamanos) está vacío"},
       {u"10; x", "el tamaño 'x' de la lista (txtTamanos) no es un número entero de pacientes"},
       {u"2,5", "el tamaño '2,5' de la lista (txtTamanos) no es un número entero de pacientes"},
       {u"1.000", "el tamaño '1.000' de la lista (txtTamanos) no es un número entero de pacientes"},
