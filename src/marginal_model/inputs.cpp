@@ -75,8 +75,8 @@ std::vector<double> correlationMatrix(CorrelationStructure s, const std::vector<
                                                                     : 1;
   if (typed.size() != expected)
     refuse(kField, u"la estructura elegida necesita " + number(static_cast<int>(expected)) +
-                       (expected == 1 ? Text(u" correlación") : Text(u" correlaciones separadas por ';'")) +
-                       u", no " + number(static_cast<int>(typed.size())));
+                       (expected == 1 ? Text(u" correlación") : Text(u" correlaciones separadas por ';'")) + u", no " +
+                       number(static_cast<int>(typed.size())));
   std::vector<double> r(static_cast<size_t>(v * v), 0.0);
   size_t next = 0;
   for (int i = 0; i < v; ++i)
@@ -153,8 +153,8 @@ MarginalInputs readMarginalInputs(const WindowState& w, const RegionalSettings& 
     std::vector<double> s = listOf(text(u"txtDesviaciones"), u"txtDesviaciones", regional);
     if (s.size() == 1) s.assign(static_cast<size_t>(visits), s[0]);
     if (s.size() != static_cast<size_t>(visits))
-      refuse(u"txtDesviaciones", u"ha de dar una desviación típica, o la de cada visita (" + number(visits) +
-                                     u"), separadas por ';'");
+      refuse(u"txtDesviaciones",
+             u"ha de dar una desviación típica, o la de cada visita (" + number(visits) + u"), separadas por ';'");
     for (double x : s)
       if (!(x > 0)) refuse(u"txtDesviaciones", u"una desviación típica ha de ser mayor que 0");
     return s;
@@ -174,15 +174,16 @@ MarginalInputs readMarginalInputs(const WindowState& w, const RegionalSettings& 
   in.pattern = static_cast<DropoutPattern>(selected(w, u"optPatronAbandono", 3));
   for (int g = 1; g <= kTreatmentRows; ++g) {
     const bool cumulative = in.pattern == DropoutPattern::CumulativeByVisit;
-    const Text control = elementName(cumulative ? u"txtAbandonoAcumulado" : u"txtAbandonoFinal", static_cast<size_t>(g));
+    const Text control =
+        elementName(cumulative ? u"txtAbandonoAcumulado" : u"txtAbandonoFinal", static_cast<size_t>(g));
     auto gone = [&, control]() -> std::vector<double> {
       std::vector<double> c(static_cast<size_t>(visits), 0.0);
       if (visits < 2) return c;
       if (cumulative) {
         const std::vector<double> typed = listOf(text(control), control, regional);
         if (typed.size() != static_cast<size_t>(visits - 1))
-          refuse(control, u"ha de dar el % acumulado de abandonos en cada visita tras el basal (" +
-                              number(visits - 1) + u"), separados por ';'");
+          refuse(control, u"ha de dar el % acumulado de abandonos en cada visita tras el basal (" + number(visits - 1) +
+                              u"), separados por ';'");
         for (int v = 1; v < visits; ++v) {
           c[static_cast<size_t>(v)] = shareOf(typed[static_cast<size_t>(v - 1)], control);
           if (c[static_cast<size_t>(v)] < c[static_cast<size_t>(v - 1)])
@@ -238,7 +239,8 @@ GeneralModelFormatContext MarginalInputs::formatContext(const RegionalSettings& 
   c.decimal = toAnsiChar(regional.decimal);
   c.dropoutText = dropoutText;
   for (int v = 0; v < kVisitRows; ++v)
-    if (times[static_cast<size_t>(v)].ok()) c.timeTexts[static_cast<size_t>(v)] = csvNumber(times[static_cast<size_t>(v)].get());
+    if (times[static_cast<size_t>(v)].ok())
+      c.timeTexts[static_cast<size_t>(v)] = csvNumber(times[static_cast<size_t>(v)].get());
   return c;
 }
 

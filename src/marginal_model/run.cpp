@@ -47,7 +47,10 @@ class MarginalLines {
     }
   }
 
-  // Each patient draws two uniforms a normal and one for its dropout.
+  // The run makes its lines one by one, drawing from the run's source in
+  // order (a patient's normals, then one uniform for its dropout); the
+  // blocks' members below are there for the writer's concept and keep no
+  // state of their own.
   void prepare(const Record*, uint64_t* states, size_t count) const {
     for (size_t i = 0; i < count; ++i) states[i] = 0;
   }

@@ -160,7 +160,8 @@ std::vector<DataLine> runLines(const WindowState& w, uint64_t seed) {
   outputs.dataFile = false;
   outputs.observers = {&kept};
   const MarginalInputs in = readMarginalInputs(w, fakes.regional);
-  EXPECT_TRUE(simulateMarginalModel(in, env, outputs)) << (fakes.screen.messages.empty() ? "" : toUtf8(fakes.screen.messages.front()));
+  EXPECT_TRUE(simulateMarginalModel(in, env, outputs))
+      << (fakes.screen.messages.empty() ? "" : toUtf8(fakes.screen.messages.front()));
   return kept.kept;
 }
 
@@ -216,7 +217,9 @@ TEST(MarginalRun, DropoutByTheLastVisitPerGroupAndPattern) {
         {0, 1 - std::cbrt(0.7), 1 - std::pow(0.7, 2.0 / 3), 0.3}}},
       {{{u"optPatronAbandono(2)", u"1"}, {u"txtAbandonoFinal(1)", u"15"}, {u"txtAbandonoFinal(2)", u"7,5"}},
        {{0, 0.05, 0.10, 0.15}, {0, 0.025, 0.05, 0.075}}},
-      {{{u"optPatronAbandono(3)", u"1"}, {u"txtAbandonoAcumulado(1)", u"10; 10; 40"}, {u"txtAbandonoAcumulado(2)", u"0; 20; 20"}},
+      {{{u"optPatronAbandono(3)", u"1"},
+        {u"txtAbandonoAcumulado(1)", u"10; 10; 40"},
+        {u"txtAbandonoAcumulado(2)", u"0; 20; 20"}},
        {{0, 0.1, 0.1, 0.4}, {0, 0, 0.2, 0.2}}},
   };
   for (const Case& c : cases) {
@@ -246,8 +249,9 @@ TEST(MarginalRun, DropoutByTheLastVisitPerGroupAndPattern) {
 
 TEST(ModeloMarginalLote, SameSeedSameBytesAndBothLayouts) {
   TempDir dir;
-  const std::vector<std::string> words = {"modelo-marginal", "--semilla", "11", "--decimal", ",",
-                                          "txtNumCasos=3", "txtNumReplicas=2", "txtAbandonoFinal(2)=60"};
+  const std::vector<std::string> words = {
+      "modelo-marginal",       "--semilla", "11", "--decimal", ",", "txtNumCasos=3", "txtNumReplicas=2",
+      "txtAbandonoFinal(2)=60"};
   testing::ProcessResult a = runLote(words, dir.path());
   ASSERT_EQ(a.status, 0) << a.err;
   const std::string first = readFile(dir / "Simulacion.txt");
@@ -297,8 +301,9 @@ TEST(ModeloMarginalLote, RefusedTextsTouchNoFileAndDesignsRoundTrip) {
 
   testing::ProcessResult listed = runLote({"modelo-marginal", "--controles"}, dir.path());
   ASSERT_EQ(listed.status, 0);
-  for (const char* c : {"txtNumGrupos=2", "txtVisita(9)=", "txtMedias(5)=", "optCorrelacion(4)=0", "txtNumPacGrupo(5)=",
-                        "txtAbandonoFinal(5)=", "optPatronAbandono(3)=0", "txtAbandonoAcumulado(5)=", "optFormato(2)=0"})
+  for (const char* c : {"txtNumGrupos=2", "txtVisita(9)=", "txtMedias(5)=", "optCorrelacion(4)=0",
+                        "txtNumPacGrupo(5)=", "txtAbandonoFinal(5)=", "optPatronAbandono(3)=0",
+                        "txtAbandonoAcumulado(5)=", "optFormato(2)=0"})
     EXPECT_NE(listed.out.find(c), std::string::npos) << c;
   testing::ProcessResult help = runLote({"modelo-marginal", "--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
