@@ -274,7 +274,7 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
   }
   if (!result.found) {
     sigma = mmrmMomentCovariance(frame, true);
-    result.found = whitenedNewton(criterion, sigma, result.whitened, result.iterations, 100);
+    result.found = whitenedNewton(criterion, sigma, result.whitened, result.iterations, 400);
     result.polished = true;
   }
   if (result.found && result.polished) {

@@ -62,11 +62,12 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
 // no line break at the end. REQUIRES: result.summarized.
 std::string powerStudyText(const PowerStudyResult& result, char decimal = '.');
 
-// "Análisis: <the analysis>; grados de libertad: <the rule>; 12 pacientes
-// por grupo" (with unequal groups, "12, 15 y 20 pacientes por grupo"): what
-// a picture of the study states under it.
+// "Análisis: <the analysis>", then on a line of its own "Grados de
+// libertad: <the rule>; 12 pacientes por grupo" (with unequal groups, "12,
+// 15 y 20 pacientes por grupo"): what a picture of the study states under it.
 std::string studyDesignNote(const PowerStudyResult& result);
-// "Análisis: <the analysis>; grados de libertad: <the rule>".
+// "Análisis: <the analysis>", then on a line of its own "Grados de
+// libertad: <the rule>".
 std::string analysisNote(const AnalysisChoice& analysis);
 
 // The first line of the message of a study cut short, its counts grouped

@@ -118,9 +118,7 @@ QStringList curvePlotNotes(const CurvePlot& plot) {
                  .arg(fixed(plot.chosenPower, plot.decimal, 3));
   else if (!plot.stopped.isEmpty()) notes << plot.stopped;
   else if (!plot.lines.isEmpty()) notes << QStringLiteral("Ningún tamaño de la curva alcanza la potencia objetivo");
-  if (!plot.analysis.isEmpty())
-    notes << plot.analysis + (plot.equalGroups ? QStringLiteral("; pacientes por grupo en el eje")
-                                               : QStringLiteral("; pacientes del primer grupo en el eje"));
+  if (!plot.analysis.isEmpty()) notes << plot.analysis.split(u'\n');
   return notes;
 }
 

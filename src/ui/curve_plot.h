@@ -33,7 +33,7 @@ struct CurvePlot {
   int followed = 0;  // the line the search followed (an index into lines)
   int chosen = 0;    // the size chosen; 0 when there is none
   double chosenPower = 0;
-  QString analysis;  // "Análisis: …; grados de libertad: …" (analysisNote)
+  QString analysis;  // "Análisis: …" and "Grados de libertad: …", a line each (analysisNote)
   // A curve stopped before its answer: what its finished sizes tell
   // (curveAnswerLine); empty otherwise.
   QString stopped;

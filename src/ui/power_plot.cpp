@@ -165,7 +165,11 @@ void paintHistogram(QPainter& p, const QRectF& area, const EstimateHistogram& h,
                QString::number(c));
   }
   upwards(p, area.left(), frame.top(), frame.bottom(), QStringLiteral("réplicas"));
-  const double xs = tickStep(x1 - x0, std::max(2, int(frame.width() / 70)));
+  // At least two labelled ticks however narrow the histogram is.
+  auto ticksWith = [&](double step) { return int(std::floor(x1 / step) - std::ceil(x0 / step)) + 1; };
+  int wanted = std::max(3, int(frame.width() / 60));
+  double xs = tickStep(x1 - x0, wanted);
+  while (ticksWith(xs) < 2 && wanted < 12) xs = tickStep(x1 - x0, ++wanted);
   for (double v = std::ceil(x0 / xs) * xs; v <= x1 + xs * 1e-9; v += xs) {
     const double at = x(v);
     p.drawLine(QPointF(at, frame.bottom()), QPointF(at, frame.bottom() + 4));
@@ -249,7 +253,7 @@ QStringList powerPlotNotes(const PowerPlot& plot) {
                .arg(plot.replicates)
                .arg(number(plot.level, plot.decimal));
   if (plot.fits.isEmpty()) {
-    if (!plot.design.isEmpty()) notes << plot.design;
+    if (!plot.design.isEmpty()) notes << plot.design.split(u'\n');
     return notes;
   }
   // The fits are the replicates', the same for every comparison of a replicate
@@ -280,7 +284,7 @@ QStringList powerPlotNotes(const PowerPlot& plot) {
                    .arg(f.replicates)
                    .arg(f.notConverged);
   }
-  if (!plot.design.isEmpty()) notes << plot.design;
+  if (!plot.design.isEmpty()) notes << plot.design.split(u'\n');
   return notes;
 }
 

@@ -53,7 +53,7 @@ struct PowerPlot {
   QList<EstimateHistogram> histograms;  // grupo 2, 3, ...
   QList<ComparisonFits> fits;           // in the summary's order
   // The analysis, its df rule and the patients per group (studyDesignNote),
-  // the last note; empty: none.
+  // the last notes, a line each; empty: none.
   QString design;
 };
 

@@ -344,7 +344,9 @@ TEST(Mmrm, KenwardRogerKeepsTheLevelWithEightPerGroup) {
 // (tests/fixtures/analysis/mmrm_kr_reference.R: dense matrices, Newton's
 // method and Kenward and Roger's 1997 formulas in whitened coordinates, a
 // true inverse of the information): a study of 2 x 5 patients over 4 visits
-// with dropout (mmrm_small_dropout), and a complete 2 x 20 design over 6
+// with dropout (mmrm_small_dropout; with error sd 0.05 instead of 1,
+// mmrm_small_dropout_sd005, where the search needs 400 whitened steps to
+// reach replicate 1839's optimum), and a complete 2 x 20 design over 6
 // visits with error sd 0.05 and slope sd 2, whose covariance is within 5e-6
 // of singular (mmrm_ill_scaled; there every df is exactly 40 - 2). Where the
 // reference finds an interior optimum the fit is ok with its df; where it
@@ -355,7 +357,8 @@ TEST(Mmrm, AgreesWithAnIndependentKenwardRoger) {
     int visits;
   };
   int compared = 0;
-  for (const File& file : {File{"mmrm_small_dropout", 4}, File{"mmrm_ill_scaled", 6}}) {
+  for (const File& file :
+       {File{"mmrm_small_dropout", 4}, File{"mmrm_small_dropout_sd005", 4}, File{"mmrm_ill_scaled", 6}}) {
     std::map<int, std::map<std::string, std::string>> reference;
     for (const auto& r : testing::readFixtureCsv(std::string(file.name) + "_kr.csv"))
       reference[std::stoi(r.at("replica"))] = r;
@@ -381,10 +384,15 @@ TEST(Mmrm, AgreesWithAnIndependentKenwardRoger) {
       expectDigits(sat.comparisons[0].df, number(ref.at("gl_satterthwaite")), 4, "Satterthwaite's df");
       expectDigits(kr.comparisons[0].standardError, number(ref.at("ee_kr")), 5, "Kenward-Roger's standard error");
       expectDigits(kr.comparisons[0].df, number(ref.at("gl_kr")), 4, "Kenward-Roger's df");
-      expectDigits(sat.logLikelihoodReml, number(ref.at("logverosimilitud")), 8, "log-likelihood");
+      // The same optimum: ours never lower than the reference's (printed to
+      // 10 digits), at most 1e-6 above it where its Newton's method stops a
+      // little short next to a singular covariance.
+      const double refLogLik = number(ref.at("logverosimilitud"));
+      EXPECT_GE(sat.logLikelihoodReml, refLogLik - 1e-8 * (1 + std::fabs(refLogLik)));
+      EXPECT_LE(sat.logLikelihoodReml, refLogLik + 1e-6);
     });
   }
-  EXPECT_EQ(compared, 4 + 6);
+  EXPECT_EQ(compared, 4 + 2 + 6);
 }
 
 // The same replicates in other units (times 1,000 or 1 / 1,000, and moved):

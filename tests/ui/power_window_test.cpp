@@ -380,11 +380,12 @@ class PowerWindowTest : public QObject {
     }
     QVERIFY2(boundary > 0, "the design should put some fits on the boundary");
     const QStringList notes = powerPlotNotes(plot);
-    QCOMPARE(notes.size(), qsizetype(3));
+    QCOMPARE(notes.size(), qsizetype(4));
     QCOMPARE(notes[0], QString("40 réplicas ajustadas; nivel de significación %1 (línea discontinua)").arg(level));
     // What the picture shows, saved or not: the analysis, its df rule and the patients.
-    QVERIFY2(notes[2].startsWith("Análisis: Pendientes aleatorias") && notes[2].endsWith("; 8 pacientes por grupo"),
-             qPrintable(notes[2]));
+    QVERIFY2(notes[2].startsWith("Análisis: Pendientes aleatorias"), qPrintable(notes[2]));
+    QVERIFY2(notes[3].startsWith("Grados de libertad: Clásicos") && notes[3].endsWith("; 8 pacientes por grupo"),
+             qPrintable(notes[3]));
     QVERIFY2(notes[1].startsWith(QString("Ajustes en la frontera: %1 de 40 (").arg(boundary)), qPrintable(notes[1]));
     QVERIFY2(notes[1].contains(QString("sin convergencia: %1 (").arg(failed)), qPrintable(notes[1]));
   }
@@ -577,7 +578,7 @@ class PowerWindowTest : public QObject {
     QVERIFY2(!answer.contains("Ningún"), qPrintable(answer));
     const QStringList notes = curvePlotNotes(window->plot());
     QVERIFY2(notes.contains(answer.mid(answer.indexOf("Búsqueda"))), qPrintable(notes.join('\n')));
-    QVERIFY2(notes.last().startsWith("Análisis: "), qPrintable(notes.last()));
+    QVERIFY2(notes.last().startsWith("Grados de libertad: "), qPrintable(notes.last()));
     // The file keeps the rows of the sizes finished.
     QVERIFY(contents(dir.filePath("c.csv")).contains("\r\n300,2,3000,"));
   }
