@@ -302,9 +302,9 @@ class PowerWindowTest : public QObject {
     QCOMPARE(long(rows.size()), kept);  // one comparison per replicate, none cut
     QCOMPARE(*replicates.rbegin(), kept);
     QCOMPARE(windowStatus(&f)->currentMessage(),
-             QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas")
+             QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas, y %3 las líneas escritas")
                  .arg(groupedCount(kept))
-                 .arg(dir.filePath("p.csv")));
+                 .arg(dir.filePath("p.csv"), dir.filePath("d.txt")));
     QVERIFY(f.powerWindow());
     QVERIFY2(f.powerWindow()->summaryText().startsWith(
                  QString("Estudio interrumpido: %1 de 32.000 réplicas ajustadas").arg(groupedCount(kept))),
