@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "common/data_format.h"
+#include "general_model/dropout_rule.h"
+
 namespace simensayo {
 namespace {
 
@@ -43,8 +46,6 @@ constexpr Caption kShared[] = {
     {u"chkEfectosIndependientes", u"Pacientes independientes (efectos nuevos en cada grupo y réplica)"},
     {u"optTipusMatriu(1)", u"Covarianzas"},
     {u"optTipusMatriu(2)", u"Correlaciones"},
-    {u"optFormato(1)", u"Texto (SAS)"},
-    {u"optFormato(2)", u"CSV"},
 };
 
 constexpr Caption kMainWindow[] = {
@@ -59,9 +60,6 @@ constexpr Caption kGeneralModel[] = {
     {u"chkNumPac", u"Tamaño de pacientes por grupo balanceado"},
     {u"txtAbanonosGenerales", u"%Abandonos"},
     {u"chkAbandonoDefinitivo", u"Abandono definitivo"},
-    {u"optMecanismo(1)", u"Completamente al azar (MCAR)"},
-    {u"optMecanismo(2)", u"Según el último valor observado (MAR)"},
-    {u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)"},
     {u"txtEfectoAbandono", u"Efecto del valor en el abandono (log-odds por DE)"},
     {u"Mu", u"Media general (alfa)"},
     {u"txtMediaError", u"Media general del error"},
@@ -150,6 +148,12 @@ Text windowDescription(TextView window) {
 Text controlCaption(TextView window, TextView control) {
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
+  // The option rows of the lists, by their own tables.
+  for (const DataFormatName& f : kDataFormats)
+    if (control == f.option) return f.caption;
+  if (window != u"Form1")
+    for (const DropoutMechanismName& m : kDropoutMechanisms)
+      if (control == m.option) return m.caption;
   return window == u"Form1" ? mainWindowCaption(control) : generalModelCaption(window == u"Form3", control);
 }
 
