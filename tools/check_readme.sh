@@ -5,7 +5,7 @@
 # Then checks what the README says of their results (the shards put together
 # are the whole run) and that its table of the general model's controls names
 # controls the program has, with their defaults and captions.
-#   tools/check_readme.sh        (after ./test.sh or tools/setup.sh)
+#   tools/check_readme.sh        (after ./test.sh, or tools/setup.sh and cmake --build build)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what SimEnsayo needs on Debian 12 (as root, with apt-get; any other
 # user is told the apt-get line to run), then configures and builds into
-# build/. Used by start.sh (what building and running need) and, with
-# --tests, by test.sh (the test, benchmark and fuzz tools too, and the
+# build/. Used by start.sh (what building and running the window need) and,
+# with --tests, by test.sh (the test, benchmark and fuzz tools too, and the
 # programs the README's recipes call).
 #   tools/setup.sh [--tests] [CMAKE_ARGUMENT ...]
 set -euo pipefail
@@ -47,11 +47,19 @@ if ((${#missing[@]})); then
   fi
 fi
 
+# Running needs only the window: start.sh builds it alone, with precompiled
+# headers where ccache does not compile; `cmake --build build` (or test.sh)
+# builds simensayo-lote, the manual pages and the rest.
 if ((tests)); then
-  options=(-DBUILD_TESTING=ON -DSIMENSAYO_BENCHMARKS=ON)
+  options=(-DBUILD_TESTING=ON -DSIMENSAYO_BENCHMARKS=ON -DSIMENSAYO_PCH=OFF)
+  targets=()
 else
   options=(-DBUILD_TESTING=OFF -DSIMENSAYO_BENCHMARKS=OFF)
+  # A first configuration only: a build folder the tests' build made keeps
+  # its objects.
+  if [ ! -f build/CMakeCache.txt ] && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then options+=(-DSIMENSAYO_PCH=ON); fi
+  targets=(--target simensayo)
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "${options[@]}" "$@" >/dev/null
-cmake --build build -j "$jobs"
+cmake --build build -j "$jobs" "${targets[@]}"

@@ -98,6 +98,22 @@ void fail(SlopesFit& fit, std::string reason) {
   for (VarianceParameter& v : fit.summary.variance) v.value = kNaN;
 }
 
+// Whether every patient's values lie on a line of their own, to the
+// rounding of the values: an error of sd 0, whose variance the REML
+// likelihood drives to 0 without bound.
+bool valuesOnTheirPatientsLines(const SlopesFrame& frame) {
+  double rss = 0, total = 0, df = 0;
+  for (const SlopesPattern& pt : frame.patterns) {
+    total += pt.sumYy;
+    Eigen::Matrix2d m;
+    m << pt.n, pt.st, pt.st, pt.stt;
+    if (pt.n < 3 || !(m.determinant() > 1e-9 * pt.n * pt.stt)) continue;
+    rss += pt.sumYy - m.inverse().cwiseProduct(pt.sumZyZy).sum();
+    df += pt.count * (pt.n - 2);
+  }
+  return df > 0 && total > 0 && rss <= 1e-12 * total;
+}
+
 }  // namespace
 
 std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, int groups) {
@@ -120,7 +136,10 @@ std::unique_ptr<FinishedFit> fitSlopes(std::span<const PatientSeries> patients, 
   const SlopesOptimum optimum = searchSlopesOptimum(criterion, frame);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
-    fail(*fit, "la optimización no ha convergido");
+    fail(*fit, valuesOnTheirPatientsLines(frame)
+                   ? "los valores de cada paciente están sobre una recta exacta (un error de sd 0): la varianza "
+                     "residual es 0 y la verosimilitud crece sin límite"
+                   : "la optimización no ha convergido");
     return fit;
   }
 

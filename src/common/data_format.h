@@ -4,6 +4,7 @@
 // is one entry here and one format object per model (see
 // general_model/formats.h and viral_load/formats.h).
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,15 +22,25 @@ enum class DataFormat {
 
 struct DataFormatName {
   DataFormat format;
-  const char* word;        // --formato WORD
-  const char16_t* option;  // the window's option button, "optFormato(1)"
+  const char* word;         // --formato WORD
+  const char16_t* option;   // the window's option button, "optFormato(1)"
+  const char16_t* caption;  // the button's caption
 };
 
 // The first is the default.
 inline constexpr DataFormatName kDataFormats[] = {
-    {DataFormat::Text, "texto", u"optFormato(1)"},
-    {DataFormat::Csv, "csv", u"optFormato(2)"},
+    {DataFormat::Text, "texto", u"optFormato(1)", u"Texto (SAS)"},
+    {DataFormat::Csv, "csv", u"optFormato(2)", u"CSV"},
 };
+
+// The option buttons of the choice in a window's table, in the list's
+// order, the first selected.
+constexpr std::array<ControlSpec, std::size(kDataFormats)> dataFormatOptions() {
+  std::array<ControlSpec, std::size(kDataFormats)> options{};
+  for (size_t i = 0; i < options.size(); ++i)
+    options[i] = {kDataFormats[i].option, ControlKind::Option, nullptr, i == 0 ? 1 : 0};
+  return options;
+}
 
 inline std::optional<DataFormat> dataFormatOfWord(std::string_view word) {
   for (const DataFormatName& f : kDataFormats)

@@ -4,6 +4,9 @@
 // windows take their defaults from the table, the batch command starts from
 // it, and the bindings read the runs' parameter records out of a state.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -40,6 +43,16 @@ TextView optionGroup(TextView name);
 
 // The name of element i of a control array: ("txtVisita", 1) -> "txtVisita(1)".
 Text elementName(TextView array, size_t i);
+
+// A table's controls made of parts, in order: a window's own controls and
+// the option rows that a list makes (dataFormatOptions, say).
+template <size_t... N>
+constexpr std::array<ControlSpec, (N + ...)> joinedControls(const std::array<ControlSpec, N>&... parts) {
+  std::array<ControlSpec, (N + ...)> out{};
+  size_t at = 0;
+  ((std::copy(parts.begin(), parts.end(), out.begin() + static_cast<std::ptrdiff_t>(at)), at += N), ...);
+  return out;
+}
 
 class WindowState final : public OutputFields {
  public:

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "common/data_format.h"
+#include "general_model/dropout_rule.h"
+#include "marginal_model/window_controls.h"
+
 namespace simensayo {
 namespace {
 
@@ -43,8 +47,6 @@ constexpr Caption kShared[] = {
     {u"chkEfectosIndependientes", u"Pacientes independientes (efectos nuevos en cada grupo y réplica)"},
     {u"optTipusMatriu(1)", u"Covarianzas"},
     {u"optTipusMatriu(2)", u"Correlaciones"},
-    {u"optFormato(1)", u"Texto (SAS)"},
-    {u"optFormato(2)", u"CSV"},
 };
 
 constexpr Caption kMainWindow[] = {
@@ -59,9 +61,6 @@ constexpr Caption kGeneralModel[] = {
     {u"chkNumPac", u"Tamaño de pacientes por grupo balanceado"},
     {u"txtAbanonosGenerales", u"%Abandonos"},
     {u"chkAbandonoDefinitivo", u"Abandono definitivo"},
-    {u"optMecanismo(1)", u"Completamente al azar (MCAR)"},
-    {u"optMecanismo(2)", u"Según el último valor observado (MAR)"},
-    {u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)"},
     {u"txtEfectoAbandono", u"Efecto del valor en el abandono (log-odds por DE)"},
     {u"Mu", u"Media general (alfa)"},
     {u"txtMediaError", u"Media general del error"},
@@ -144,12 +143,20 @@ Text windowDescription(TextView window) {
   if (window == u"Form1") return u"la ventana principal (el ejemplo de carga viral)";
   if (window == u"Form2") return u"la ventana del modelo general («Modelo General CT»)";
   if (window == u"Form3") return u"la ventana del simulador («Interfaz con el simulador (scripts)»)";
+  if (window == u"FormVisitas") return u"la ventana del ensayo por visitas («Ensayo por visitas (modelo marginal)»)";
   return Text(window);
 }
 
 Text controlCaption(TextView window, TextView control) {
+  if (window == u"FormVisitas") return marginalModelCaption(control);
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
+  // The option rows of the lists, by their own tables.
+  for (const DataFormatName& f : kDataFormats)
+    if (control == f.option) return f.caption;
+  if (window != u"Form1")
+    for (const DropoutMechanismName& m : kDropoutMechanisms)
+      if (control == m.option) return m.caption;
   return window == u"Form1" ? mainWindowCaption(control) : generalModelCaption(window == u"Form3", control);
 }
 

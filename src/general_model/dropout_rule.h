@@ -13,11 +13,13 @@
 // observed) or of its own visit (not observed when the patient leaves).
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
 #include "common/design_limits.h"
 #include "common/reading.h"
+#include "common/window_state.h"
 #include "numerics/dropout_decision.h"
 
 namespace simensayo {
@@ -28,6 +30,27 @@ enum class DropoutMechanism : int8_t {
   LastObserved = 2,        // MAR: the value of the visit before, which was observed
   CurrentValue = 3,        // MNAR: the value of the visit itself
 };
+
+// The mechanisms as the windows offer them: the option button of each, in
+// the order of optMecanismo(1..3), and its caption.
+struct DropoutMechanismName {
+  DropoutMechanism mechanism;
+  const char16_t* option;   // "optMecanismo(2)"
+  const char16_t* caption;  // the button's caption
+};
+inline constexpr DropoutMechanismName kDropoutMechanisms[] = {
+    {DropoutMechanism::CompletelyAtRandom, u"optMecanismo(1)", u"Completamente al azar (MCAR)"},
+    {DropoutMechanism::LastObserved, u"optMecanismo(2)", u"Según el último valor observado (MAR)"},
+    {DropoutMechanism::CurrentValue, u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)"},
+};
+
+// Their option buttons in a window's table, the first selected.
+constexpr std::array<ControlSpec, std::size(kDropoutMechanisms)> dropoutMechanismOptions() {
+  std::array<ControlSpec, std::size(kDropoutMechanisms)> options{};
+  for (size_t i = 0; i < options.size(); ++i)
+    options[i] = {kDropoutMechanisms[i].option, ControlKind::Option, nullptr, i == 0 ? 1 : 0};
+  return options;
+}
 
 // What the mechanism is made of; read before the data file is opened.
 struct DropoutOutcome {

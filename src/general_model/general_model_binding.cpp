@@ -2,6 +2,7 @@
 
 #include "common/data_format.h"
 #include "effects/dispersion_matrix.h"
+#include "general_model/dropout_rule.h"
 
 namespace simensayo {
 namespace {
@@ -51,8 +52,9 @@ ParametrosModelGeneral bindGeneralModel(const WindowState& w) {
   for (size_t g = 1; g <= p.sAbandonoGrupo.size(); ++g)
     if (Text c = elementName(u"txtAbandonoGrupo", g); w.has(c)) p.sAbandonoGrupo[g - 1] = w.text(c);
   fillArray(w, u"txtAbandonoVisita", p.sAbandonoVisita);
-  for (int16_t m : {2, 3})
-    if (stateOrZero(w, elementName(u"optMecanismo", static_cast<size_t>(m))) == 1) p.nMecanismo = m;
+  for (const DropoutMechanismName& m : kDropoutMechanisms)
+    if (m.mechanism != DropoutMechanism::CompletelyAtRandom && stateOrZero(w, m.option) == 1)
+      p.nMecanismo = static_cast<int16_t>(m.mechanism);
   if (w.has(u"txtEfectoAbandono")) p.sEfectoAbandono = w.text(u"txtEfectoAbandono");
   p.formato = selectedDataFormat(w);
   return p;

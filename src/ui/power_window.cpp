@@ -91,6 +91,11 @@ void PowerWindow::showStudy(const PowerStudyResult& result, const QString& resul
 QString PowerWindow::summaryText() const { return summary_->toPlainText(); }
 
 bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
+  const auto* dataBox = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
+  const QString dataPath = dataBox && !dataBox->text().isEmpty()
+                               ? QDir::cleanPath(QDir::current().absoluteFilePath(dataBox->text()))
+                               : QString();
+  if (!mayOverwrite(controls, dataPath)) return false;
   PowerStudyResult result;
   StudyRun study;
   study.fileField = QStringLiteral("txtResultados");
@@ -106,6 +111,7 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   };
   const StudyRunOutcome outcome = runStudyFromWindow(controls, study);
   if (!outcome.ran) return false;
+  if (result.outcome.started) noteWrittenBy(controls, dataPath);
   if (!result.summarized) {
     if (outcome.run.interruptionHeld)
       machine().screen().showNotice(QStringLiteral("Cancelado: no se ha ajustado ninguna réplica"));

@@ -6,10 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <map>
 #include <utility>
 
 #include "common/output_fields.h"
 #include "common/regional_settings.h"
+#include "design/control_captions.h"
 #include "design/run_options.h"
 #include "ui/background_run.h"
 #include "ui/design_menu.h"
@@ -26,6 +30,18 @@ namespace {
 std::function<void()>& programExit() {
   static std::function<void()> exit;
   return exit;
+}
+
+std::function<bool(const QString&)>& overwriteQuestion() {
+  static std::function<bool(const QString&)> question;
+  return question;
+}
+
+// The files the windows' runs wrote since the program started, with the
+// window that wrote each.
+std::map<QString, QString>& writtenFiles() {
+  static std::map<QString, QString> files;
+  return files;
 }
 
 }  // namespace
@@ -116,6 +132,7 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   const auto* box = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
   const QString path =
       box && !box->text().isEmpty() ? QDir::cleanPath(QDir::current().absoluteFilePath(box->text())) : QString();
+  if (!mayOverwrite(controls, path)) return false;
   WindowStatus* status = windowStatus(controls.form());
   if (status) status->clearMessage();
   const WindowState bound = controls.snapshot();
@@ -129,6 +146,10 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
   count.unit = QStringLiteral("líneas");
   CountingProgress lines(count, ProgressUnit::Lines);
   const BackgroundOutcome outcome = runWindow(controls, run, path, Seeding{seed}, &count, &lines);
+  // Written, or touched by a run that stopped.
+  if (const QFileInfo after(path);
+      outcome.succeeded || (after.exists() && (!existed || after.lastModified() != modified || after.size() != size)))
+    noteWrittenBy(controls, path);
   QString cancelled;
   const QString design =
       outcome.succeeded && !path.isEmpty() ? writeDesignBesideDataFile(controls, bound, *seed, regional) : QString();
@@ -158,6 +179,29 @@ bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKi
     machine().screen().showNotice(cancelled.isEmpty() ? QStringLiteral("Cancelado: la orden se ha interrumpido")
                                                       : cancelled);
   return outcome.succeeded;
+}
+
+void setOverwriteQuestion(std::function<bool(const QString&)> question) { overwriteQuestion() = std::move(question); }
+
+bool mayOverwrite(FormControls& controls, const QString& path) {
+  const auto it = writtenFiles().find(path);
+  const QString window = controls.form()->objectName();
+  if (path.isEmpty() || it == writtenFiles().end() || it->second == window || !QFileInfo::exists(path)) return true;
+  const QString writer = toQString(windowDescription(toText(it->second)));
+  const QString text = QStringLiteral("%1 lo escribió %2 en esta sesión.\n\n¿Sobrescribirlo?").arg(path, writer);
+  if (overwriteQuestion()) return overwriteQuestion()(text);
+  QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::NoButton, controls.form());
+  box.setObjectName(QStringLiteral("dlgSobrescribir"));
+  QPushButton* yes = box.addButton(QStringLiteral("Sobrescribir"), QMessageBox::YesRole);
+  QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+void noteWrittenBy(FormControls& controls, const QString& path) {
+  if (!path.isEmpty()) writtenFiles()[path] = controls.form()->objectName();
 }
 
 bool firstReplicateWhole(const QString& path) {

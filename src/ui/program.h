@@ -75,6 +75,16 @@ BackgroundOutcome runCountingFromWindow(FormControls& controls, const WindowRun&
 // bar, how many whole lines the file keeps; its first replicate can be plotted once the file holds it whole.
 bool runWritingDataFile(FormControls& controls, const WindowRun& run, DataFileKind kind);
 
+// Files of the same name from two windows (both default to Simulacion.txt):
+// before a run writes path, whether it may when another window of the
+// program wrote it since the program started (asked; true at once
+// otherwise), and, once written, which window did.
+bool mayOverwrite(FormControls& controls, const QString& path);
+void noteWrittenBy(FormControls& controls, const QString& path);
+// Answers the question of overwriting in place of the user (tests): the
+// handler gets its text. An empty handler puts the real box back.
+void setOverwriteQuestion(std::function<bool(const QString& text)> question);
+
 // Whether the data file's last whole line belongs to replicate 2 or later, so
 // that replicate 1, whose lines come first, is whole.
 bool firstReplicateWhole(const QString& path);

@@ -277,3 +277,27 @@ TEST(SlopesModel, TwoGroupsFIsTSquared) {
 
 }  // namespace
 }  // namespace simensayo
+
+namespace simensayo {
+namespace {
+
+// Values with no error (every patient on a line of its own) leave the REML
+// likelihood unbounded: a fit that cannot converge says so, not only that
+// its search stopped.
+TEST(SlopesModel, ValuesWithoutErrorSayWhyTheFitDoesNotConverge) {
+  ReplicateData data;
+  for (int g = 1; g <= 2; ++g)
+    for (int i = 0; i < 8; ++i) {
+      PatientSeries p{g, {}};
+      for (int v = 0; v < 4; ++v) p.visits.push_back({double(v), 18 + 0.5 * i + (g == 2 ? 1.0 : 0.5) * v, v + 1});
+      data.push_back(p);
+    }
+  const AnalysisFit fit = analyseReplicate(data, 2, AnalysisModel::RandomSlopes, DfRule::Classical);
+  EXPECT_EQ(statusWord(fit.status), std::string("no"));
+  EXPECT_EQ(fit.reason,
+            "los valores de cada paciente están sobre una recta exacta (un error de sd 0): la varianza residual "
+            "es 0 y la verosimilitud crece sin límite");
+}
+
+}  // namespace
+}  // namespace simensayo

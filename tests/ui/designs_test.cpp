@@ -20,6 +20,7 @@
 #include "batch/batch.h"
 #include "ui/design_menu.h"
 #include "ui/file_fields.h"
+#include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form_controls.h"
 #include "ui/program.h"
@@ -309,6 +310,41 @@ class DesignsTest : public QObject {
     }
     if (command == "mnuAbrirDiseno") QCOMPARE(windowDesignPath(f.controls()), goesOn ? other : design);
     setProgramExit({});
+  }
+
+  // The main and the general-model windows both default to Simulacion.txt:
+  // a run asks before it overwrites the file the other window wrote since the
+  // program started, and "No" leaves it as it was; its own file it rewrites
+  // unasked.
+  void aRunAsksBeforeItOverwritesTheOtherWindowsFile() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Simulacion.txt");
+    Form1 main;
+    Form2 f;
+    setField(&main, "txtBaseDatos", file);
+    setField(&f, "txtBaseDatos", file);
+    setField(&f, "txtNumReplicas", "1");
+    QStringList asked;
+    bool answer = false;
+    setOverwriteQuestion([&](const QString& text) {
+      asked << text;
+      return answer;
+    });
+    click(&main, "Command2");
+    click(&main, "Command2");
+    QVERIFY(asked.isEmpty());
+    const QByteArray mainFile = contents(file);
+    click(&f, "Command2");
+    QCOMPARE(asked.size(), qsizetype(1));
+    QVERIFY2(asked[0].startsWith(file + " lo escribió la ventana principal"), qPrintable(asked[0]));
+    QCOMPARE(contents(file), mainFile);
+    answer = true;
+    click(&f, "Command2");
+    QCOMPARE(asked.size(), qsizetype(2));
+    QVERIFY(contents(file) != mainFile);
+    click(&f, "Command2");
+    QCOMPARE(asked.size(), qsizetype(2));
+    setOverwriteQuestion({});
   }
 
   // A seed that is no number runs nothing, saves nothing, and the field has
