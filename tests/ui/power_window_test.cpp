@@ -301,10 +301,12 @@ class PowerWindowTest : public QObject {
     QVERIFY(kept >= value && kept < 32000);
     QCOMPARE(long(rows.size()), kept);  // one comparison per replicate, none cut
     QCOMPARE(*replicates.rbegin(), kept);
-    QCOMPARE(windowStatus(&f)->currentMessage(),
-             QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas")
-                 .arg(groupedCount(kept))
-                 .arg(dir.filePath("p.csv")));
+    // A study stopped this early may add the warning of too few replicates.
+    const QString status = windowStatus(&f)->currentMessage();
+    QVERIFY2(status.startsWith(QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas")
+                                   .arg(groupedCount(kept))
+                                   .arg(dir.filePath("p.csv"))),
+             qPrintable(status));
     QVERIFY(f.powerWindow());
     QVERIFY2(f.powerWindow()->summaryText().startsWith(
                  QString("Estudio interrumpido: %1 de 32.000 réplicas ajustadas").arg(groupedCount(kept))),
