@@ -24,7 +24,7 @@ expect() {  # expected words -- typed words
   fi
 }
 expect "potencia " pot
-expect "modelo-general " --semilla 7 mod
+expect "modelo-general modelo-marginal " --semilla 7 mod
 expect "--semilla --sin-datos " potencia --s
 expect "--semilla " modelo-general --se
 expect "txtNivel= " potencia txtNiv

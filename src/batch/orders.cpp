@@ -5,6 +5,8 @@
 #include "batch/sample_size_order.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
+#include "marginal_model/run.h"
+#include "marginal_model/window_controls.h"
 #include "scripts/scripts_binding.h"
 #include "scripts/scripts_command.h"
 #include "viral_load/run.h"
@@ -21,6 +23,8 @@ namespace {
 bool runViralLoad(WindowState& window, RunEnvironment& env) { return simulateViralLoad(bindViralLoad(window), env); }
 
 bool runScripts(WindowState& window, RunEnvironment& env) { return mPrepararScripts(bindScripts(window), env); }
+
+bool runMarginalModel(WindowState& window, RunEnvironment& env) { return mSimularModeloMarginal(window, env); }
 
 constexpr Order kOrders[] = {
     {.name = "modelo-general",
@@ -39,6 +43,13 @@ constexpr Order kOrders[] = {
      .summary = "el ejemplo de carga viral de la ventana principal (Form1) y su fichero de datos",
      .table = &form1Table,
      .run = &runViralLoad,
+     .printsOutputControls = false,
+     .writesReplicates = true},
+    {.name = "modelo-marginal",
+     .summary = "el ensayo por visitas (modelo marginal, ventana FormVisitas): medias por visita, desviaciones, "
+                "correlación entre visitas y abandono hasta la última visita; su fichero de datos",
+     .table = &marginalModelTable,
+     .run = &runMarginalModel,
      .printsOutputControls = false,
      .writesReplicates = true},
     {.name = "scripts",

@@ -4,6 +4,7 @@
 
 #include "common/data_format.h"
 #include "general_model/dropout_rule.h"
+#include "marginal_model/window_controls.h"
 
 namespace simensayo {
 namespace {
@@ -142,10 +143,12 @@ Text windowDescription(TextView window) {
   if (window == u"Form1") return u"la ventana principal (el ejemplo de carga viral)";
   if (window == u"Form2") return u"la ventana del modelo general («Modelo General CT»)";
   if (window == u"Form3") return u"la ventana del simulador («Interfaz con el simulador (scripts)»)";
+  if (window == u"FormVisitas") return u"la ventana del ensayo por visitas («Ensayo por visitas (modelo marginal)»)";
   return Text(window);
 }
 
 Text controlCaption(TextView window, TextView control) {
+  if (window == u"FormVisitas") return marginalModelCaption(control);
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
   // The option rows of the lists, by their own tables.

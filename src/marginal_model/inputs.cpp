@@ -1,0 +1,247 @@
+#include "marginal_model/inputs.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/run_error.h"
+#include "general_model/csv_format.h"
+#include "numerics/number_text.h"
+#include "numerics/regional_reading.h"
+
+namespace simensayo {
+namespace {
+
+constexpr NumberReading kRegional = NumberReading::Regional;
+
+Text number(int n) { return fromUtf8(std::to_string(n)); }
+
+[[noreturn]] void refuse(TextView control, TextView why) {
+  failInField(control, ErrorKind::InvalidArgument, Text(control) + u": " + Text(why));
+}
+
+// The number a field's text is under the regional settings.
+double numberOf(TextView text, TextView control, const RegionalSettings& regional) {
+  try {
+    return regionalReading(text, regional);
+  } catch (const RunError&) {
+    refuse(control, u"«" + Text(text) + u"» no es un número");
+  }
+}
+
+// A whole count from lowest to highest.
+int countOf(TextView text, TextView control, const RegionalSettings& regional, int lowest, int highest) {
+  const double v = numberOf(text, control, regional);
+  if (v != std::floor(v) || v < lowest || v > highest)
+    refuse(control, u"ha de ser un número entero de " + number(lowest) + u" a " + number(highest));
+  return static_cast<int>(v);
+}
+
+// The numbers of a ';'-separated list (blanks around each allowed).
+std::vector<double> listOf(TextView text, TextView control, const RegionalSettings& regional) {
+  std::vector<double> out;
+  size_t begin = 0;
+  while (true) {
+    const size_t end = text.find(u';', begin);
+    const TextView item = text.substr(begin, end == TextView::npos ? TextView::npos : end - begin);
+    out.push_back(numberOf(item, control, regional));
+    if (end == TextView::npos) break;
+    begin = end + 1;
+  }
+  return out;
+}
+
+// A percentage typed as such (fractions allowed) as a probability.
+double shareOf(double percent, TextView control) {
+  if (!(percent >= 0 && percent < 100)) refuse(control, u"ha de ser un porcentaje de 0 a menos de 100");
+  return percent / 100;
+}
+
+template <class T, class F>
+Reading<T> field(TextView control, F&& convert) {
+  return Reading<T>::reading({{Text(control), kRegional}}, std::forward<F>(convert));
+}
+
+int selected(const WindowState& w, TextView group, int options) {
+  for (int i = 1; i <= options; ++i)
+    if (w.state(elementName(group, static_cast<size_t>(i))) == 1) return i;
+  return 1;
+}
+
+// The correlation matrix of the structure from the typed correlations.
+std::vector<double> correlationMatrix(CorrelationStructure s, const std::vector<double>& typed, int v) {
+  constexpr TextView kField = u"txtCorrelaciones";
+  const size_t expected = s == CorrelationStructure::Toeplitz       ? static_cast<size_t>(v - 1)
+                          : s == CorrelationStructure::Unstructured ? static_cast<size_t>(v * (v - 1) / 2)
+                                                                    : 1;
+  if (typed.size() != expected)
+    refuse(kField, u"la estructura elegida necesita " + number(static_cast<int>(expected)) +
+                       (expected == 1 ? Text(u" correlación") : Text(u" correlaciones separadas por ';'")) + u", no " +
+                       number(static_cast<int>(typed.size())));
+  std::vector<double> r(static_cast<size_t>(v * v), 0.0);
+  size_t next = 0;
+  for (int i = 0; i < v; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double c = 1;
+      const int lag = i - j;
+      if (lag > 0) switch (s) {
+          case CorrelationStructure::CompoundSymmetry:
+            c = typed[0];
+            break;
+          case CorrelationStructure::Ar1:
+            c = std::pow(typed[0], lag);
+            break;
+          case CorrelationStructure::Toeplitz:
+            c = typed[static_cast<size_t>(lag - 1)];
+            break;
+          case CorrelationStructure::Unstructured:
+            c = typed[next++];
+            break;
+        }
+      if (lag > 0 && !(c > -1 && c < 1)) refuse(kField, u"una correlación ha de estar entre -1 y 1");
+      r[static_cast<size_t>(i * v + j)] = r[static_cast<size_t>(j * v + i)] = c;
+    }
+  if (choleskyFactor(r, v).empty()) refuse(kField, u"la matriz de correlaciones no es definida positiva");
+  return r;
+}
+
+}  // namespace
+
+std::vector<double> choleskyFactor(const std::vector<double>& a, int n) {
+  std::vector<double> l(static_cast<size_t>(n * n), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double s = a[static_cast<size_t>(i * n + j)];
+      for (int k = 0; k < j; ++k) s -= l[static_cast<size_t>(i * n + k)] * l[static_cast<size_t>(j * n + k)];
+      if (i == j) {
+        if (!(s > 1e-12)) return {};
+        l[static_cast<size_t>(i * n + i)] = std::sqrt(s);
+      } else {
+        l[static_cast<size_t>(i * n + j)] = s / l[static_cast<size_t>(j * n + j)];
+      }
+    }
+  return l;
+}
+
+MarginalInputs readMarginalInputs(const WindowState& w, const RegionalSettings& regional) {
+  MarginalInputs in;
+  auto text = [&](TextView control) -> const Text& { return w.text(control); };
+  in.groups = field<int>(u"txtNumGrupos",
+                         [&] { return countOf(text(u"txtNumGrupos"), u"txtNumGrupos", regional, 2, kTreatmentRows); });
+  in.visits = field<int>(u"txtNumVisitas",
+                         [&] { return countOf(text(u"txtNumVisitas"), u"txtNumVisitas", regional, 2, kVisitRows); });
+  const int groups = in.groups.ok() ? in.groups.get() : 0;
+  const int visits = in.visits.ok() ? in.visits.get() : 0;
+  for (int v = 0; v < kVisitRows; ++v) {
+    const Text control = elementName(u"txtVisita", static_cast<size_t>(v));
+    in.times[static_cast<size_t>(v)] = field<double>(control, [&] {
+      const double t = numberOf(text(control), control, regional);
+      if (v > 0 && in.times[static_cast<size_t>(v - 1)].ok() && !(t > in.times[static_cast<size_t>(v - 1)].get()))
+        refuse(control, u"el tiempo de cada visita ha de ser mayor que el de la anterior");
+      return t;
+    });
+  }
+  for (int g = 1; g <= kTreatmentRows; ++g) {
+    const Text control = elementName(u"txtMedias", static_cast<size_t>(g));
+    in.means[static_cast<size_t>(g - 1)] = field<std::vector<double>>(control, [&] {
+      std::vector<double> m = listOf(text(control), control, regional);
+      if (m.size() != static_cast<size_t>(visits))
+        refuse(control, u"ha de dar la media de cada visita (" + number(visits) + u"), separadas por ';'");
+      return m;
+    });
+  }
+  in.sds = field<std::vector<double>>(u"txtDesviaciones", [&] {
+    std::vector<double> s = listOf(text(u"txtDesviaciones"), u"txtDesviaciones", regional);
+    if (s.size() == 1) s.assign(static_cast<size_t>(visits), s[0]);
+    if (s.size() != static_cast<size_t>(visits))
+      refuse(u"txtDesviaciones",
+             u"ha de dar una desviación típica, o la de cada visita (" + number(visits) + u"), separadas por ';'");
+    for (double x : s)
+      if (!(x > 0)) refuse(u"txtDesviaciones", u"una desviación típica ha de ser mayor que 0");
+    return s;
+  });
+  in.structure = static_cast<CorrelationStructure>(selected(w, u"optCorrelacion", 4));
+  in.correlation = field<std::vector<double>>(u"txtCorrelaciones", [&] {
+    return correlationMatrix(in.structure, listOf(text(u"txtCorrelaciones"), u"txtCorrelaciones", regional), visits);
+  });
+  const bool balanced = w.state(u"chkNumPac") == 1;
+  for (int g = 1; g <= kTreatmentRows; ++g) {
+    const Text control = balanced ? Text(u"txtNumCasos") : elementName(u"txtNumPacGrupo", static_cast<size_t>(g));
+    in.patients[static_cast<size_t>(g - 1)] =
+        field<int32_t>(control, [&] { return countOf(text(control), control, regional, 1, kLargestGroupSize); });
+  }
+  in.replicates = field<int32_t>(
+      u"txtNumReplicas", [&] { return countOf(text(u"txtNumReplicas"), u"txtNumReplicas", regional, 1, 2147483647); });
+  in.pattern = static_cast<DropoutPattern>(selected(w, u"optPatronAbandono", 3));
+  for (int g = 1; g <= kTreatmentRows; ++g) {
+    const bool cumulative = in.pattern == DropoutPattern::CumulativeByVisit;
+    const Text control =
+        elementName(cumulative ? u"txtAbandonoAcumulado" : u"txtAbandonoFinal", static_cast<size_t>(g));
+    auto gone = [&, control]() -> std::vector<double> {
+      std::vector<double> c(static_cast<size_t>(visits), 0.0);
+      if (visits < 2) return c;
+      if (cumulative) {
+        const std::vector<double> typed = listOf(text(control), control, regional);
+        if (typed.size() != static_cast<size_t>(visits - 1))
+          refuse(control, u"ha de dar el % acumulado de abandonos en cada visita tras el basal (" + number(visits - 1) +
+                              u"), separados por ';'");
+        for (int v = 1; v < visits; ++v) {
+          c[static_cast<size_t>(v)] = shareOf(typed[static_cast<size_t>(v - 1)], control);
+          if (c[static_cast<size_t>(v)] < c[static_cast<size_t>(v - 1)])
+            refuse(control, u"el % acumulado de abandonos no puede bajar de una visita a la siguiente");
+        }
+        return c;
+      }
+      const double last = shareOf(numberOf(text(control), control, regional), control);
+      for (int v = 1; v < visits; ++v) {
+        if (in.pattern == DropoutPattern::ConstantHazard) {
+          const double hazard = 1 - std::pow(1 - last, 1.0 / (visits - 1));
+          c[static_cast<size_t>(v)] = 1 - std::pow(1 - hazard, v);
+        } else {
+          const double t0 = in.times[0].get(), tv = in.times[static_cast<size_t>(v)].get();
+          const double tl = in.times[static_cast<size_t>(visits - 1)].get();
+          c[static_cast<size_t>(v)] = last * (tv - t0) / (tl - t0);
+        }
+      }
+      c[static_cast<size_t>(visits - 1)] = last;
+      return c;
+    };
+    in.gone[static_cast<size_t>(g - 1)] = Reading<std::vector<double>>::reading({{control, kRegional}}, gone);
+  }
+  in.format = selectedDataFormat(w);
+  in.dataFile = text(u"txtBaseDatos");
+  for (int g = 1; g <= groups; ++g) {
+    if (g > 1) in.dropoutText += u"; ";
+    in.dropoutText += text(elementName(u"txtAbandonoFinal", static_cast<size_t>(g)));
+  }
+  return in;
+}
+
+void MarginalInputs::check() const {
+  const int g = groups.get();
+  const int v = visits.get();
+  for (int i = 0; i < v; ++i) (void)times[static_cast<size_t>(i)].get();
+  for (int i = 0; i < g; ++i) (void)means[static_cast<size_t>(i)].get();
+  (void)sds.get();
+  (void)correlation.get();
+  for (int i = 0; i < g; ++i) (void)patients[static_cast<size_t>(i)].get();
+  (void)replicates.get();
+  for (int i = 0; i < g; ++i) (void)gone[static_cast<size_t>(i)].get();
+}
+
+int64_t MarginalInputs::expectedLines() const {
+  int64_t perReplicate = 0;
+  for (int i = 0; i < groups.get(); ++i) perReplicate += patients[static_cast<size_t>(i)].get();
+  return perReplicate * visits.get() * replicates.get();
+}
+
+GeneralModelFormatContext MarginalInputs::formatContext(const RegionalSettings& regional) const {
+  GeneralModelFormatContext c;
+  c.decimal = toAnsiChar(regional.decimal);
+  c.dropoutText = dropoutText;
+  for (int v = 0; v < kVisitRows; ++v)
+    if (times[static_cast<size_t>(v)].ok())
+      c.timeTexts[static_cast<size_t>(v)] = csvNumber(times[static_cast<size_t>(v)].get());
+  return c;
+}
+
+}  // namespace simensayo

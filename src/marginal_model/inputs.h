@@ -1,0 +1,57 @@
+#pragma once
+// The trial by visits' design, read once from its window: the means of each
+// group at each visit, the SD at each visit, the correlation between visits
+// (compound symmetry, AR(1), Toeplitz or a typed matrix), the sizes, and the
+// dropout by the last visit with its pattern. Every text is read before the
+// run takes any file (readMarginalInputs throws the first failure, naming its
+// field), so a run refused touches nothing.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "common/data_format.h"
+#include "common/design_limits.h"
+#include "common/reading.h"
+#include "common/regional_settings.h"
+#include "common/text.h"
+#include "common/window_state.h"
+#include "general_model/format_context.h"
+
+namespace simensayo {
+
+enum class CorrelationStructure { CompoundSymmetry = 1, Ar1 = 2, Toeplitz = 3, Unstructured = 4 };
+enum class DropoutPattern { ConstantHazard = 1, ProportionalToTime = 2, CumulativeByVisit = 3 };
+
+struct MarginalInputs {
+  Reading<int> groups;  // 2..5
+  Reading<int> visits;  // 2..10, the first the baseline
+  std::array<Reading<double>, kVisitRows> times;
+  // Group g's mean at each visit (g from 0).
+  std::array<Reading<std::vector<double>>, kTreatmentRows> means;
+  Reading<std::vector<double>> sds;  // one per visit
+  CorrelationStructure structure = CorrelationStructure::CompoundSymmetry;
+  // The correlation matrix, row-major, visits x visits.
+  Reading<std::vector<double>> correlation;
+  std::array<Reading<int32_t>, kTreatmentRows> patients;
+  Reading<int32_t> replicates;
+  DropoutPattern pattern = DropoutPattern::ConstantHazard;
+  // Group g's probability of being gone by visit v (index 0, the baseline: 0).
+  std::array<Reading<std::vector<double>>, kTreatmentRows> gone;
+  DataFormat format = DataFormat::Text;
+  Text dataFile;
+  Text dropoutText;  // the groups' "% sin la última visita" as typed, for the text file's header
+
+  // Raises the first failure of the fields the run reads, in the window's order.
+  void check() const;
+  int64_t expectedLines() const;
+  GeneralModelFormatContext formatContext(const RegionalSettings& regional) const;
+};
+
+MarginalInputs readMarginalInputs(const WindowState& window, const RegionalSettings& regional);
+
+// The lower Cholesky factor of the symmetric matrix a (n x n, row-major);
+// empty when a is not positive definite.
+std::vector<double> choleskyFactor(const std::vector<double>& a, int n);
+
+}  // namespace simensayo
