@@ -222,6 +222,7 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   fit->beta = s.beta + f.centre * f.design.constant;
   fit->phi = s.phi;
   fit->whitenedHessian = optimum.whitened.hessian;
+  if (optimum.wellConditioned) return fit;
 
   // The small-sample rules invert the information: in the covariance's own
   // elements where that is well conditioned (as before), else in the

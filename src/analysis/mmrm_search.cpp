@@ -259,13 +259,27 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
     }
   }
   if (result.found) {
-    // The fall a whitened step promises, scale-free: past rounding, the
+    // Where the Hessian in the covariance's elements is positive definite
+    // and well conditioned, the fall its Newton step promises is the
+    // whitened one (the decrement does not depend on the coordinates): at
+    // rounding, the optimum stands as found.
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> own(result.state.psiHessian);
+    const VectorXd& lambda = own.eigenvalues();
+    if (lambda[0] > 1e-8 * lambda.cwiseAbs().maxCoeff()) {
+      const VectorXd projected = own.eigenvectors().transpose() * result.state.psiGradient;
+      if (projected.cwiseAbs2().cwiseQuotient(lambda).sum() <= 1e-10) {
+        result.wellConditioned = true;
+        result.smallestCorrelationEigenvalue = smallestCorrelationEigenvalue(result.state.sigma);
+        return result;
+      }
+    }
+    // Else the fall a whitened step promises, scale-free: past rounding, the
     // search above stopped short.
     result.found = criterion.evaluateWhitened(result.state.sigma, result.whitened);
     if (result.found) {
       const double decrement =
           result.whitened.gradient.dot(result.whitened.hessian.ldlt().solve(result.whitened.gradient));
-      if (!(std::fabs(decrement) <= 1e-12)) {
+      if (!(std::fabs(decrement) <= 1e-10)) {
         sigma = result.state.sigma;
         result.found = whitenedNewton(criterion, sigma, result.whitened, result.iterations, 100);
         result.polished = true;

@@ -21,6 +21,10 @@ struct MmrmOptimum {
   // The whitened search moved the optimum from where the first searches
   // stopped (or found it where they found none).
   bool polished = false;
+  // Found with a Hessian in the covariance's elements positive definite to
+  // 1e-8 of its largest eigenvalue, at rounding: `whitened` is then left
+  // empty (nothing there is flat, and the rules invert that Hessian).
+  bool wellConditioned = false;
   int iterations = 0;
   // Where the search stopped (found or not): the smallest eigenvalue of the
   // visits' correlation matrix, near 0 when the covariance is next to singular.
