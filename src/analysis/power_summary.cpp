@@ -291,17 +291,25 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
         "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "
         "efecto del tratamiento (su diferencia de pendientes real es 0)\n";
   if (cs.empty()) return out + "(no hay comparaciones: un solo grupo o ninguna fila)\n";
-  constexpr int kLabel = 34, kColumn = 16;
-  auto pad = [](std::string s, size_t width, bool right) {
-    // Width in characters, not bytes: the labels carry accents.
-    size_t chars = 0;
-    for (unsigned char ch : s) chars += (ch & 0xC0) != 0x80;
-    if (chars >= width) return s + " ";
-    return right ? std::string(width - chars, ' ') + s : s + std::string(width - chars, ' ');
+  constexpr size_t kLabel = 34, kColumn = 16;
+  // Width in characters, not bytes: the labels carry accents.
+  auto chars = [](const std::string& s) {
+    size_t n = 0;
+    for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+    return n;
   };
+  auto pad = [&](std::string s, size_t width, bool right) {
+    const size_t n = chars(s);
+    if (n >= width) return s + " ";
+    return right ? std::string(width - n, ' ') + s : s + std::string(width - n, ' ');
+  };
+  // A column is wide enough for two blanks before its heading, so that a
+  // long heading ("F última visita") never runs into the one before it.
+  std::vector<size_t> widths;
+  for (const ComparisonSummary& c : cs) widths.push_back(std::max(kColumn, chars(comparisonLabel(model, c.group)) + 2));
   auto row = [&](const char* label, auto cell) {
     out += pad(label, kLabel, false);
-    for (const ComparisonSummary& c : cs) out += pad(cell(c), kColumn, true);
+    for (size_t i = 0; i < cs.size(); ++i) out += pad(cell(cs[i]), widths[i], true);
     out += "\n";
   };
   const char d = decimal;

@@ -434,10 +434,11 @@ TEST(PowerSummary, TheSummaryIsOfOneAnalysisAndNamesIt) {
             std::string::npos)
       << table;
   EXPECT_EQ(table.find("pendientes"), std::string::npos) << table;
-  EXPECT_NE(table.find("\ndiferencia real (última visita)                  1               2               -\n"),
+  EXPECT_NE(table.find("\ndiferencia real (última visita)                  1               2                -\n"),
             std::string::npos)
       << table;
-  EXPECT_NE(table.find("F última visita"), std::string::npos) << table;
+  // The F column is wide enough for two blanks before its long heading.
+  EXPECT_NE(table.find("grupo 3 - 1  F última visita\n"), std::string::npos) << table;
   const std::string csv = powerSummaryCsv(s);
   EXPECT_NE(csv.find("\r\nF última visita,1,"), std::string::npos) << csv;
   EXPECT_NE(csv.find(",mmrm,satterthwaite\r\n"), std::string::npos) << csv;
