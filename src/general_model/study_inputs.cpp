@@ -32,6 +32,26 @@ int selectedOption(const WindowState& w, TextView group) {
   return 0;
 }
 
+// A fraction of the study, tolerant reading: "el nivel de significación
+// (txtNivel) '...' no se puede leer" where the reading fails.
+double fractionText(TextView text, const char16_t* control, const Text& what) {
+  try {
+    return readingField(control, [&] { return mValorNumeric(text); });
+  } catch (RunError& e) {
+    failInField(control, e.kind(), what + u" '" + Text(text) + u"' no se puede leer");
+  }
+}
+
+// Fails unless value is in (0, 1), saying what was read where it is not
+// what was typed ("0.05" is 5).
+void checkFraction(double value, TextView text, const char16_t* control, const Text& what) {
+  if (value > 0.0 && value < 1.0) return;
+  const Text read = regionalText(value, RegionalSettings::withDecimal(u','));
+  failInField(
+      control, ErrorKind::InvalidArgument,
+      what + u" debe estar entre 0 y 1" + (read == text ? Text() : u": '" + Text(text) + u"' se lee como " + read));
+}
+
 }  // namespace
 
 StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& regional) {
@@ -60,12 +80,8 @@ std::vector<FieldOfRun> StudyInputs::fieldsRead(InputsUse use) const {
 
 double significanceLevel(TextView nivel) {
   constexpr char16_t kNivel[] = u"txtNivel";
-  double level = 0;
-  try {
-    level = readingField(kNivel, [&] { return mValorNumeric(nivel); });
-  } catch (RunError& e) {
-    failInField(kNivel, e.kind(), u"el nivel de significación (txtNivel) '" + Text(nivel) + u"' no se puede leer");
-  }
+  const Text what = u"el nivel de significación (txtNivel)";
+  const double level = fractionText(nivel, kNivel, what);
   // A text with no number at its start reads as 0: say what it is.
   size_t first = 0;
   while (first < nivel.size() && (nivel[first] == u' ' || nivel[first] == u'\t')) ++first;
@@ -73,15 +89,8 @@ double significanceLevel(TextView nivel) {
   if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
   const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
   if (level == 0.0 && !startsANumber)
-    failInField(kNivel, ErrorKind::TypeMismatch,
-                u"el nivel de significación (txtNivel) no es un número: '" + Text(nivel) + u"'");
-  if (!(level > 0.0 && level < 1.0)) {
-    // What was read, where it is not what was typed ("0.05" is 5).
-    const Text read = regionalText(level, RegionalSettings::withDecimal(u','));
-    failInField(kNivel, ErrorKind::InvalidArgument,
-                u"el nivel de significación (txtNivel) debe estar entre 0 y 1" +
-                    (read == nivel ? Text() : u": '" + Text(nivel) + u"' se lee como " + read));
-  }
+    failInField(kNivel, ErrorKind::TypeMismatch, what + u" no es un número: '" + Text(nivel) + u"'");
+  checkFraction(level, nivel, kNivel, what);
   return level;
 }
 
@@ -125,19 +134,9 @@ std::vector<int> readSampleSizes(TextView text) {
 
 double targetPower(TextView text) {
   constexpr char16_t kTarget[] = u"txtPotenciaObjetivo";
-  double target = 0;
-  try {
-    target = readingField(kTarget, [&] { return mValorNumeric(text); });
-  } catch (RunError& e) {
-    failInField(kTarget, e.kind(),
-                u"la potencia objetivo (txtPotenciaObjetivo) '" + Text(text) + u"' no se puede leer");
-  }
-  if (!(target > 0.0 && target < 1.0)) {
-    const Text read = regionalText(target, RegionalSettings::withDecimal(u','));
-    failInField(kTarget, ErrorKind::InvalidArgument,
-                u"la potencia objetivo (txtPotenciaObjetivo) debe estar entre 0 y 1" +
-                    (read == text ? Text() : u": '" + Text(text) + u"' se lee como " + read));
-  }
+  const Text what = u"la potencia objetivo (txtPotenciaObjetivo)";
+  const double target = fractionText(text, kTarget, what);
+  checkFraction(target, text, kTarget, what);
   return target;
 }
 

@@ -20,7 +20,13 @@ Text number(int n) { return fromUtf8(std::to_string(n)); }
 }
 
 // The number a field's text is under the regional settings.
+// A group separator is refused rather than skipped: "10.5" under a decimal
+// comma is a decimal typed with the other separator far more often than a
+// grouped 105, and these fields are means, SDs and shares.
 double numberOf(TextView text, TextView control, const RegionalSettings& regional) {
+  if (text.find(regional.group) != TextView::npos)
+    refuse(control, u"«" + Text(text) + u"» no es un número: el separador decimal es " +
+                        (regional.decimal == u',' ? u"la coma" : u"el punto") + u" y no se admite separador de miles");
   try {
     return regionalReading(text, regional);
   } catch (const RunError&) {

@@ -167,13 +167,15 @@ void setProgressDelay(int milliseconds) { progressDelay() = milliseconds; }
 QString progressText(const RunCount& count, int64_t done, int64_t total, qint64 elapsedMs) {
   const int percent = int(done * 100 / total);
   QString text = QStringLiteral("%1: %2 de %3 %4 (%5 %)")
-                     .arg(count.heading, groupedCount(done), groupedCount(total), count.unit)
+                     .arg(count.heading, groupedCount(done),
+                          (count.atMost ? QStringLiteral("hasta ") : QString()) + groupedCount(total), count.unit)
                      .arg(percent);
   text += QStringLiteral("\n%1").arg(durationText(elapsedMs / 1000));
   // The pace needs a moment and a little work done before it says anything.
   if (done > 0 && done < total && elapsedMs >= 1000) {
     const double left = double(elapsedMs) / 1000.0 * double(total - done) / double(done);
-    text += QStringLiteral("; quedan unos %1").arg(durationText(qint64(left + 0.5)));
+    text += (count.atMost ? QStringLiteral("; quedan como mucho unos %1") : QStringLiteral("; quedan unos %1"))
+                .arg(durationText(qint64(left + 0.5)));
   }
   return text;
 }

@@ -35,6 +35,9 @@ struct RunCount {
   std::atomic<int64_t> total{0};  // 0 while unknown: the box shows the time only
   QString unit;                   // what is counted: "réplicas ajustadas"
   QString heading;                // the box's first words: "Potencia"
+  // The total is the most the run may count (a search that may end sooner):
+  // "de hasta 2.600", "quedan como mucho unos 3 min".
+  bool atMost = false;
 };
 
 // What a run tells of its progress in one unit, stored into a count.

@@ -144,6 +144,8 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
   StudyRun study;
   study.fileField = QStringLiteral("txtCurva");
   study.heading = QStringLiteral("Curva de potencia");
+  // The search may take fewer sizes than it might.
+  study.totalAtMost = true;
   study.run = [&result](WindowState& studied, RunEnvironment& env, uint64_t seed,
                         const std::function<std::string()>& design) {
     SampleSizeOptions options;

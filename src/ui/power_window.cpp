@@ -120,9 +120,12 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   const long fitted = result.outcome.replicatesFitted, expected = result.outcome.replicatesExpected;
   tellStudyEnd(
       controls, outcome, result.interrupted,
-      QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas")
+      QStringLiteral("Cancelado: %1 de %2 réplicas ajustadas; %3 conserva sus filas%4")
           .arg(groupedCount(fitted), groupedCount(expected))
-          .arg(outcome.path),
+          .arg(outcome.path)
+          .arg(dataPath.isEmpty() || !QFileInfo::exists(dataPath)
+                   ? QString()
+                   : QStringLiteral(", y %1 las líneas escritas").arg(dataPath)),
       QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
   WindowStatus* status = windowStatus(controls.form());
   // The data file the study wrote can be plotted as a run's.

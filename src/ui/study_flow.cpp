@@ -28,6 +28,7 @@ StudyRunOutcome runStudyFromWindow(FormControls& controls, const StudyRun& study
   RunCount count;
   count.heading = study.heading;
   count.unit = QStringLiteral("réplicas ajustadas");
+  count.atMost = study.totalAtMost;
   CountingProgress progress(count, ProgressUnit::Replicates);
   WindowState& studied = out.studied;
   out.run = runCountingFromWindow(

@@ -21,8 +21,9 @@
 namespace simensayo::ui {
 
 struct StudyRun {
-  QString fileField;  // the study's file: "txtResultados", "txtCurva"
-  QString heading;    // the progress box's: "Potencia", "Curva de potencia"
+  QString fileField;         // the study's file: "txtResultados", "txtCurva"
+  QString heading;           // the progress box's: "Potencia", "Curva de potencia"
+  bool totalAtMost = false;  // the replicates expected are the most (RunCount::atMost)
   // The study of `studied` (the window's texts, its patients independent)
   // in env, whose progress counts the replicates fitted, drawing from seed;
   // `design` is the design's text to leave beside the study's file.

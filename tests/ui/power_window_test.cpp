@@ -303,9 +303,10 @@ class PowerWindowTest : public QObject {
     QCOMPARE(*replicates.rbegin(), kept);
     // A study stopped this early may add the warning of too few replicates.
     const QString status = windowStatus(&f)->currentMessage();
-    QVERIFY2(status.startsWith(QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas")
-                                   .arg(groupedCount(kept))
-                                   .arg(dir.filePath("p.csv"))),
+    QVERIFY2(status.startsWith(
+                 QString("Cancelado: %1 de 32.000 réplicas ajustadas; %2 conserva sus filas, y %3 las líneas escritas")
+                     .arg(groupedCount(kept))
+                     .arg(dir.filePath("p.csv"), dir.filePath("d.txt"))),
              qPrintable(status));
     QVERIFY(f.powerWindow());
     QVERIFY2(f.powerWindow()->summaryText().startsWith(

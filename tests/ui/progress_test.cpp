@@ -124,6 +124,10 @@ class ProgressTest : public QObject {
     QCOMPARE(progressText(count, lines, lines, 2500), QString("Simulando: %1 de %1 líneas (100 %)\n2 s").arg(lines));
     QCOMPARE(progressText(count, 1000, 4000, 61000),
              QString("Simulando: 1.000 de 4.000 líneas (25 %)\n1 min 1 s; quedan unos 3 min 3 s"));
+    // A total that is the most a search may take says so.
+    count.atMost = true;
+    QCOMPARE(progressText(count, 1000, 4000, 61000),
+             QString("Simulando: 1.000 de hasta 4.000 líneas (25 %)\n1 min 1 s; quedan como mucho unos 3 min 3 s"));
   }
 };
 
