@@ -195,7 +195,10 @@ bool whitenedNewton(const MmrmCriterion& criterion, MatrixXd& sigma, MmrmCriteri
         break;
       }
     }
-    if (!accepted) return false;  // nothing lower
+    // Nothing lower along the step: the optimum to rounding where the fall
+    // it promised is that small (next to a singular covariance the value
+    // keeps a rounding floor), else a search that has lost its way.
+    if (!accepted) return decrement <= 1e-6;
     MatrixXd saved = sigma;
     sigma = next;
     if (!criterion.evaluateWhitened(sigma, at)) {
