@@ -36,9 +36,7 @@ std::string stateText(const WindowState& w, const ControlSpec& c) {
 
 // Sets a control from an assignment; a message when it cannot be set.
 std::string apply(WindowState& w, const Assignment& a) {
-  if (!w.find(a.control))
-    return "la ventana " + toUtf8(w.table().name) + " no tiene el control '" + toUtf8(a.control) +
-           "' (véase --controles)";
+  if (!w.find(a.control)) return unknownControlMessage(w, a.control) + " (véase --controles)";
   return assignControl(w, a.control, a.text);
 }
 

@@ -15,4 +15,10 @@ namespace simensayo {
 // control any text.
 std::string assignControl(WindowState& window, TextView control, TextView text);
 
+// What is said of a control the window does not have: the window's name, and
+// the elements of its array ("txtVisita va de 0 a 9") or the control whose
+// name is one or two letters away, with its caption ("¿quería decir
+// 'txtSdvError' («Sdv del error»)?").
+std::string unknownControlMessage(const WindowState& window, TextView control);
+
 }  // namespace simensayo

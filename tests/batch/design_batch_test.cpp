@@ -151,7 +151,8 @@ TEST(DesignBatch, ADesignThatCannotBeTakenStopsTheCommandBeforeAnyFile) {
   const Case cases[] = {
       {{"modelo-general", "--diseno", "malo.diseno"},
        2,
-       "simensayo-lote: malo.diseno:4: la ventana Form2 no tiene el control 'txtSdvEror'\n"},
+       "simensayo-lote: malo.diseno:4: la ventana Form2 no tiene el control 'txtSdvEror'; ¿quería decir "
+       "'txtSdvError' («Sdv del error»)?\n"},
       {{"potencia", "--diseno", "cv.diseno"}, 2, "simensayo-lote: cv.diseno:1: es un diseño de la ventana principal"},
       {{"modelo-general", "--diseno", "datos.txt"}, 2, "datos.txt:1: no es un diseño de SimEnsayo"},
       {{"modelo-general", "--diseno", "no-existe.diseno"},
