@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/newton_minimizer.h"
@@ -72,26 +73,32 @@ std::string mmrmUnboundedCause(const MmrmFrame& frame) {
     double patients = 0;
     int groups = 0;
   };
-  std::vector<std::uint64_t> sets;
+  // The sets in the order they are found (which the cap on their number
+  // follows), with a hash of them for membership: with many visits and
+  // intermittent gaps there are thousands, and a linear look-up made the
+  // closure cubic.
+  std::vector<std::uint64_t> sets, masks;
+  std::unordered_set<std::uint64_t> known;
   for (const MmrmPattern& pt : frame.patterns) {
     std::uint64_t mask = 0;
     for (int v : pt.visits) mask |= std::uint64_t{1} << v;
-    if (std::find(sets.begin(), sets.end(), mask) == sets.end()) sets.push_back(mask);
+    masks.push_back(mask);
+    if (known.insert(mask).second) sets.push_back(mask);
   }
   constexpr size_t kMostSets = 4096;
   for (size_t i = 0; i < sets.size() && sets.size() < kMostSets; ++i)
     for (size_t j = 0; j < i && sets.size() < kMostSets; ++j) {
       const std::uint64_t both = sets[i] & sets[j];
-      if (both && std::find(sets.begin(), sets.end(), both) == sets.end()) sets.push_back(both);
+      if (both && known.insert(both).second) sets.push_back(both);
     }
   std::vector<Closed> found;
+  std::vector<bool> seen(static_cast<size_t>(G));
   for (std::uint64_t u : sets) {
     Closed c{u};
-    std::vector<bool> seen(static_cast<size_t>(G), false);
-    for (const MmrmPattern& pt : frame.patterns) {
-      std::uint64_t mask = 0;
-      for (int v : pt.visits) mask |= std::uint64_t{1} << v;
-      if ((mask & u) != u) continue;
+    std::fill(seen.begin(), seen.end(), false);
+    for (size_t p = 0; p < frame.patterns.size(); ++p) {
+      const MmrmPattern& pt = frame.patterns[p];
+      if ((masks[p] & u) != u) continue;
       for (const MmrmPatternGroup& pg : pt.groups)
         if (pg.count > 0) {
           c.patients += pg.count;
