@@ -51,11 +51,11 @@ std::vector<FormControls*>& trackedWindows() {
 QString editableState(const FormControls& c) {
   const WindowState state = c.snapshot();
   QString out;
-  for (const ControlSpec& spec : c.table().controls) {
-    if (spec.kind == ControlKind::Output) continue;
-    out += toQString(spec.name) + u'=';
-    if (spec.kind == ControlKind::Text) out += toQString(state.text(spec.name));
-    else out += QString::number(state.state(spec.name));
+  for (const ControlSpec& control : c.table().controls) {
+    if (control.kind == ControlKind::Output) continue;
+    out += toQString(control.name) + u'=';
+    if (control.kind == ControlKind::Text) out += toQString(state.text(control.name));
+    else out += QString::number(state.state(control.name));
     out += u'\n';
   }
   if (const auto* seed = qobject_cast<const QLineEdit*>(c.find(QStringLiteral("txtSemilla"))))
@@ -272,8 +272,8 @@ void trackDesignChanges(FormControls& c) {
   FormControls* controls = &c;
   auto changed = [controls] { showDesignInTitle(*controls); };
   QList<QWidget*> watched;
-  for (const ControlSpec& spec : c.table().controls)
-    if (spec.kind != ControlKind::Output) watched << c.find(toQString(spec.name));
+  for (const ControlSpec& control : c.table().controls)
+    if (control.kind != ControlKind::Output) watched << c.find(toQString(control.name));
   watched << c.find(QStringLiteral("txtSemilla"));
   for (QWidget* w : watched) {
     if (auto* line = qobject_cast<QLineEdit*>(w)) QObject::connect(line, &QLineEdit::textChanged, form, changed);

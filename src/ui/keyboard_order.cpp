@@ -63,9 +63,10 @@ void arrangeKeyboard(FormControls& c, const std::vector<TabStop>& stops) {
   }
   // Every control of the table a user changes has its stop, so that no
   // window can leave one out of its keyboard.
-  for (const ControlSpec& spec : c.table().controls)
-    if (spec.kind != ControlKind::Output && spec.visible && spec.enabled && !order.contains(toQString(spec.name)))
-      throw std::logic_error("no Tab stop for " + toUtf8(spec.name) + " in " + toUtf8(c.table().name));
+  for (const ControlSpec& control : c.table().controls)
+    if (control.kind != ControlKind::Output && control.visible && control.enabled &&
+        !order.contains(toQString(control.name)))
+      throw std::logic_error("no Tab stop for " + toUtf8(control.name) + " in " + toUtf8(c.table().name));
   setReadingOrder(c, order);
   // The status bar's buttons take what letters are left.
   for (const Mnemonic& button :

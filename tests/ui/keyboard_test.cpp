@@ -238,20 +238,20 @@ class KeyboardTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     FormControls& c = controlsOf(w.get());
     QWidget* first = nullptr;
-    for (const ControlSpec& spec : c.table().controls)
-      if (QWidget* x = c.find(toQString(spec.name)); x && x->isEnabled() && x->isVisibleTo(w.get())) {
+    for (const ControlSpec& control : c.table().controls)
+      if (QWidget* x = c.find(toQString(control.name)); x && x->isEnabled() && x->isVisibleTo(w.get())) {
         first = x;
         break;
       }
     QVERIFY(first);
     const QList<QWidget*> met = tabWalk(w.get(), first);
-    for (const ControlSpec& spec : c.table().controls) {
-      const QString name = toQString(spec.name);
+    for (const ControlSpec& control : c.table().controls) {
+      const QString name = toQString(control.name);
       QWidget* x = c.find(name);
       QVERIFY2(x, qPrintable(name));
       // Fields the runs write, and controls the window hides or disables
       // (the correlations of the simulator's window) are not stops.
-      if (spec.kind == ControlKind::Output || !x->isVisibleTo(w.get()) || !x->isEnabled()) continue;
+      if (control.kind == ControlKind::Output || !x->isVisibleTo(w.get()) || !x->isEnabled()) continue;
       QVERIFY2(met.count(x) <= 1, qPrintable(name + " is met twice"));
       if (auto* option = qobject_cast<QRadioButton*>(x)) {
         qsizetype stops = 0;
