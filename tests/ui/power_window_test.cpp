@@ -560,7 +560,9 @@ class PowerWindowTest : public QObject {
     Form2 f;
     f.show();
     study(&f, dir.path(), "2", "10", "3000");
-    setField(&f, "txtEffectSize(1)", "2");
+    // An effect whose answer lies near 160: the search fits sizes about as
+    // large as the grid's last, so it outlasts the progress box's ticks.
+    setField(&f, "txtEffectSize(1)", "0,5");
     setField(&f, "txtTamanos", "4; 300");
     setField(&f, "txtCurva", dir.filePath("c.csv"));
     machine().reseed(9);
