@@ -487,4 +487,30 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
   return out;
 }
 
+Eigen::MatrixXd MmrmCriterion::weightedFirstDerivatives(const State& st, const VectorXd& c) const {
+  Solved s;
+  MatrixXd out = MatrixXd::Zero(p_, p_);
+  if (!solve(st.sigma, s)) return out;
+  MatrixXd weights(visits_, visits_);
+  for (int a = 0; a < visits_; ++a)
+    for (int b = 0; b <= a; ++b) weights(a, b) = weights(b, a) = c[covarianceIndex(a, b)];
+  std::vector<MatrixXd> perGroup(groups_, MatrixXd::Zero(visits_, visits_));
+  for (size_t k = 0; k < frame_.patterns.size(); ++k) {
+    const MmrmPattern& pt = frame_.patterns[k];
+    const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
+    MatrixXd sub(m, m);
+    for (Eigen::Index i = 0; i < m; ++i)
+      for (Eigen::Index j = 0; j < m; ++j) sub(i, j) = weights(pt.visits[i], pt.visits[j]);
+    const MatrixXd z = s.inverse[k] * sub * s.inverse[k];
+    for (const MmrmPatternGroup& pg : pt.groups)
+      for (Eigen::Index i = 0; i < m; ++i)
+        for (Eigen::Index j = 0; j < m; ++j) perGroup[pg.group](pt.visits[i], pt.visits[j]) += pg.count * z(i, j);
+  }
+  for (int g = 0; g < groups_; ++g) {
+    const MatrixXd& cells = frame_.design.cells[g];
+    out += cells.transpose() * perGroup[g] * cells;
+  }
+  return out;
+}
+
 }  // namespace simensayo

@@ -64,6 +64,7 @@ StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& r
   in.sizes = Reading<std::vector<int>>::of(kSizes, [&] { return readSampleSizes(sizes); });
   in.analysis = selectedOption(window, u"optAnalisis");
   in.dfRule = selectedOption(window, u"optGradosLibertad");
+  in.covariance = selectedOption(window, u"optCovarianza");
   in.equalGroups = window.has(u"chkNumPac") && window.state(u"chkNumPac") == 1;
   in.resultsFile = textOf(window, u"txtResultados");
   in.curveFile = textOf(window, u"txtCurva");

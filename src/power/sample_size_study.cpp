@@ -56,6 +56,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         curvePath = study.curveFile;
         setup.model = analysis.model;
         setup.rule = analysis.rule;
+        setup.structure = analysis.structure;
         setup.seed = seed;
         setup.threads = options.threads;
         setup.growth.equal = study.equalGroups;

@@ -1,9 +1,11 @@
 #pragma once
 // The analysis a power study fits every replicate with, as the general-model
 // window chooses it ("Análisis": optAnalisis(1), (2), ...; "Grados de
-// libertad": optGradosLibertad(1), (2), ...; one option per model and rule of
-// analysis/analyses.h, in its order, the first of each the default), and the
-// truth each analysis is compared with.
+// libertad": optGradosLibertad(1), (2), ...; "Covarianza":
+// optCovarianza(1), (2), ... for a model that takes a structure; one option
+// per model, rule and structure of analysis/analyses.h and
+// analysis/covariance_structure.h, in their order, the first of each the
+// default), and the truth each analysis is compared with.
 
 #include <span>
 #include <vector>
@@ -16,12 +18,14 @@
 
 namespace simensayo {
 
-// The option buttons of the choice: optAnalisis(i), then optGradosLibertad(i).
+// The option buttons of the choice: optAnalisis(i), optGradosLibertad(i),
+// then optCovarianza(i).
 std::span<const ControlSpec> analysisControls();
 
 // The option of a model ("optAnalisis(2)" for the MMRM) and of a df rule.
 Text analysisOption(AnalysisModel model);
 Text dfRuleOption(DfRule rule);
+Text structureOption(CovarianceStructure structure);
 
 // The window's choice. A group with no option selected, or a window without
 // the options, takes the first (the slopes model, the classical df).
@@ -38,5 +42,10 @@ AnalysisChoice analysisChoice(const StudyInputs& in);
 // Throws the RunError the run raises on the fields it takes (for the MMRM, a
 // visit count the run cannot take besides).
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup);
+
+// The visit the analysis's comparisons are at, for the results file: the
+// last (txtNumVisitas) for the MMRM; 0 for an analysis that compares no
+// visit, or where the visits cannot be read (the run fails on them).
+int primaryVisit(const GeneralModelInputs& in, AnalysisModel model);
 
 }  // namespace simensayo

@@ -68,6 +68,12 @@ QLayout* analysisOptions(FormControls& c) {
     else rules->addWidget(option);
   }
   l->addLayout(rules);
+  // The MMRM's covariance of the visits, side by side.
+  l->addWidget(c.label("lblCovarianza", "Covarianza de las visitas (MMRM)"));
+  auto* structures = new FlowLayout(nullptr, 8, 2);
+  for (const CovarianceStructureEntry& e : covarianceStructures())
+    structures->addWidget(c.option(toQString(structureOption(e.structure)), QString::fromUtf8(e.caption), true));
+  l->addLayout(structures);
   return l;
 }
 
@@ -178,6 +184,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                      r.rule == DfRule::KenwardRoger    ? 'k'
                      : r.rule == DfRule::Satterthwaite ? 'w'
                                                        : '\0'});
+  for (const CovarianceStructureEntry& e : covarianceStructures())
+    stops.push_back({toQString(structureOption(e.structure))});
   stops.insert(stops.end(), {{"txtNivel", "lblNivel", 'n'},
                              {"txtResultados", "lblResultados", 'h'},
                              {"cmdExaminarResultados"},
