@@ -72,7 +72,8 @@ double ClusterSandwich::df(const Eigen::MatrixXd& l) const {
   if (l.rows() == 1) return df(Eigen::RowVectorXd(l.row(0)));
   const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(symmetric(l * biasReduced_ * l.transpose()));
   std::vector<double> nu;
-  for (Eigen::Index m = 0; m < l.rows(); ++m) nu.push_back(df(Eigen::RowVectorXd(eigen.eigenvectors().col(m).transpose() * l)));
+  for (Eigen::Index m = 0; m < l.rows(); ++m)
+    nu.push_back(df(Eigen::RowVectorXd(eigen.eigenvectors().col(m).transpose() * l)));
   return combinedDf(nu);
 }
 

@@ -44,8 +44,8 @@ class ClusterSandwich {
   explicit ClusterSandwich(std::vector<SandwichBlock> blocks);
 
   int parameters() const { return static_cast<int>(model_.rows()); }
-  const Eigen::MatrixXd& modelBased() const { return model_; }  // M
-  const Eigen::MatrixXd& empirical() const { return empirical_; }  // CR0
+  const Eigen::MatrixXd& modelBased() const { return model_; }         // M
+  const Eigen::MatrixXd& empirical() const { return empirical_; }      // CR0
   const Eigen::MatrixXd& biasReduced() const { return biasReduced_; }  // CR2
   double patients() const { return patients_; }
 

@@ -20,8 +20,8 @@ std::vector<SandwichBlock> mmrmSandwichBlocks(const MmrmFrame& frame, const Eige
       for (Eigen::Index a = 0; a < m; ++a) x.row(a) = cells.row(pattern.visits[a]);
       // sum (y - mu)(y - mu)' = sum y y' - s mu' - mu s' + n mu mu'.
       const Eigen::VectorXd mu = x * beta;
-      Eigen::MatrixXd squares = pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() +
-                                pg.count * mu * mu.transpose();
+      Eigen::MatrixXd squares =
+          pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
       SandwichBlock block;
       block.count = pg.count;
       block.x = lower.solve(x);

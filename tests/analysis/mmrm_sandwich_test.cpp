@@ -5,6 +5,8 @@
 // computation give them), the blocks of a pattern against one block per
 // patient, and the robust tests of a study's fit.
 
+#include "analysis/mmrm_sandwich.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_frame.h"
 #include "analysis/mmrm_model.h"
-#include "analysis/mmrm_sandwich.h"
 #include "analysis/robust_rule.h"
 #include "support/general_model_data.h"
 
@@ -116,7 +117,8 @@ TEST(MmrmSandwich, AgreesWithClubSandwichAtTheSameCovariance) {
     Eigen::MatrixXd l(rows->comparisons.size(), beta.size());
     for (size_t i = 0; i < rows->comparisons.size(); ++i) l.row(static_cast<Eigen::Index>(i)) = rows->comparisons[i].l;
     const Eigen::VectorXd d = l * beta;
-    const double f = d.dot((l * sandwich.biasReduced() * l.transpose()).ldlt().solve(d)) / static_cast<double>(l.rows());
+    const double f =
+        d.dot((l * sandwich.biasReduced() * l.transpose()).ldlt().solve(d)) / static_cast<double>(l.rows());
     const auto row = std::find_if(fTests.begin(), fTests.end(), [&](const auto& r) { return r.at("file") == c.file; });
     ASSERT_NE(row, fTests.end());
     expectRelative(f, number(row->at("F")), 1e-8, "F");
