@@ -1,6 +1,7 @@
 #include "analysis/analyses.h"
 
 #include "analysis/mmrm_model.h"
+#include "analysis/robust_rule.h"
 #include "analysis/slopes_model.h"
 
 namespace simensayo {
@@ -86,7 +87,8 @@ AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups
 }
 
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice) {
-  return testFit(*analysisModel(choice.model).fit(patients, groups, choice.structure), choice.rule);
+  const std::unique_ptr<FinishedFit> fit = analysisModel(choice.model).fit(patients, groups, choice.structure);
+  return choice.robust ? testFitRobust(*fit, choice.rule) : testFit(*fit, choice.rule);
 }
 
 std::string analysisCaption(const AnalysisChoice& choice) {

@@ -97,13 +97,14 @@ const DfRuleEntry* findDfRule(std::string_view word);
 
 // What a study fits every replicate with: a model, tested under a rule,
 // with its covariance structure (for a model that takes one; the
-// unstructured covariance for the others) and whether its standard errors
-// are robust.
+// unstructured covariance for the others), on the model-based standard
+// errors or (robust) on the bias-reduced cluster sandwich
+// (analysis/robust_rule.h).
 struct AnalysisChoice {
   AnalysisModel model = AnalysisModel::RandomSlopes;
   DfRule rule = DfRule::Classical;
-  CovarianceStructure structure = CovarianceStructure::Unstructured;
   bool robust = false;
+  CovarianceStructure structure = CovarianceStructure::Unstructured;
   bool operator==(const AnalysisChoice&) const = default;
 };
 

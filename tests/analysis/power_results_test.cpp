@@ -93,7 +93,7 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
         for (bool robust : {false, true}) {
           if (!m.takesStructure && c.structure != CovarianceStructure::Unstructured) continue;
           for (PowerResultRow& row : rows) {
-            row.analysis = {m.model, r.rule, c.structure, robust};
+            row.analysis = {m.model, r.rule, robust, c.structure};
             row.primaryVisit = m.takesStructure ? 4 : 0;
           }
           std::istringstream again(csvOf(rows));
