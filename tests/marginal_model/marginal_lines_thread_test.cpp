@@ -40,8 +40,8 @@ KeptLines linesOf(const WindowState& w, bool blocks) {
   testing::FixedClock clock;
   UniformSource random(clock, 77);
   OneByOne single(random);
-  RunEnvironment env{fakes.screen, fakes.outputs, blocks ? static_cast<RandomSource&>(random) : single,
-                     fakes.generators, fakes.files, fakes.regional};
+  RunEnvironment env{fakes.screen,     fakes.outputs, blocks ? static_cast<RandomSource&>(random) : single,
+                     fakes.generators, fakes.files,   fakes.regional};
   KeptLines kept;
   RunOutputs outputs;
   outputs.dataFile = false;
