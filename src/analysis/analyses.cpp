@@ -42,9 +42,9 @@ std::unique_ptr<FinishedFit> slopesFit(std::span<const PatientSeries> patients, 
 
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)", false,
-     nullptr, slopesFit, &kSlopeDifference, kLineInTime},
+     nullptr, slopesFit, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", true,
-     "MMRM (visita categórica, ", fitMmrm, &kLastVisitDifference, kMeanPerVisit},
+     "MMRM (visita categórica, ", fitMmrm, &kLastVisitDifference, kMeanPerVisit, true},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/distributions.h"
+#include "analysis/robust_rule.h"
 
 namespace simensayo {
 namespace {
@@ -298,6 +299,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   const Estimand& estimand = *analysisModel(model).estimand;
   out += "Análisis: " + analysisCaption(summary.analysis) +
          "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
+  if (summary.analysis.robust) out += std::string(kRobustErrorsNote) + "\n";
   if (summary.shiftModel && !estimand.seesShift)
     out +=
         "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "

@@ -88,6 +88,7 @@ constexpr Caption kGeneralModel[] = {
     {u"optCovarianza(4)", u"AR(1)"},
     {u"optCovarianza(5)", u"AR(1) heterogénea"},
     {u"optCovarianza(6)", u"Toeplitz"},
+    {u"chkRobusto", u"Errores estándar robustos (sandwich)"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
     {u"txtCurva", u"Fichero de la curva de potencia"},

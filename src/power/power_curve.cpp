@@ -66,7 +66,7 @@ class CurveFits {
     PatientEffectsSource effects(in_, unused);
     const ReplicateData patients =
         simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
-    const AnalysisChoice choice{setup_.model, setup_.rule, false, setup_.structure};
+    const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust, setup_.structure};
     const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice);
     job.rows = powerResultRows(job.replicate, fit, choice, truth_, primaryVisit(in_, setup_.model));
   }
@@ -167,7 +167,7 @@ class CurveDrawing {
       pool.finish();
     }
     point.summary = sums.summary();
-    point.summary.analysis = {setup_.model, setup_.rule, false, setup_.structure};
+    point.summary.analysis = {setup_.model, setup_.rule, setup_.robust, setup_.structure};
     point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;

@@ -57,6 +57,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         setup.model = analysis.model;
         setup.rule = analysis.rule;
         setup.structure = analysis.structure;
+        setup.robust = analysis.robust;
+        checkRobustChoice(analysis);
         setup.seed = seed;
         setup.threads = options.threads;
         setup.growth.equal = study.equalGroups;

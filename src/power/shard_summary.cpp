@@ -78,6 +78,8 @@ std::vector<Fact> factsOf(const Design& d, bool withLevel) {
     const CovarianceStructureEntry& structure = covarianceStructure(analysis.structure);
     facts.push_back({"la covarianza (optCovarianza)", structure.word, "'" + std::string(structure.caption) + "'"});
   }
+  facts.push_back({"los errores estándar robustos (chkRobusto)", analysis.robust ? "si" : "no",
+                   analysis.robust ? "marcado" : "sin marcar"});
   if (!groups) return facts;
   try {
     const std::vector<double> truth = truthOf(in, *groups);

@@ -1,6 +1,8 @@
 #include "power/study_analysis.h"
 
+#include "analysis/robust_rule.h"
 #include "common/reading.h"
+#include "common/text.h"
 #include "general_model/walk.h"
 
 namespace simensayo {
@@ -9,6 +11,7 @@ namespace {
 constexpr char16_t kAnalysis[] = u"optAnalisis";
 constexpr char16_t kDfRule[] = u"optGradosLibertad";
 constexpr char16_t kStructure[] = u"optCovarianza";
+constexpr char16_t kRobust[] = u"chkRobusto";
 
 // The option names, made once; the table's entries point into them.
 struct Options {
@@ -22,6 +25,7 @@ struct Options {
     for (size_t i = 0; i < names.size(); ++i)
       controls.push_back(
           {names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models || i == models + rules ? 1 : 0});
+    controls.push_back({kRobust, ControlKind::CheckBox, nullptr, 0});
   }
 };
 
@@ -105,12 +109,32 @@ AnalysisChoice choiceOf(size_t model, size_t rule, size_t structure) {
 }  // namespace
 
 AnalysisChoice analysisChoice(const WindowState& window) {
-  return choiceOf(selected(window, kAnalysis, analysisModels()), selected(window, kDfRule, dfRules()),
-                  selected(window, kStructure, covarianceStructures()));
+  AnalysisChoice choice = choiceOf(selected(window, kAnalysis, analysisModels()), selected(window, kDfRule, dfRules()),
+                                   selected(window, kStructure, covarianceStructures()));
+  choice.robust = window.has(kRobust) && window.state(kRobust) == 1;
+  return choice;
 }
 
 AnalysisChoice analysisChoice(const StudyInputs& in) {
-  return choiceOf(static_cast<size_t>(in.analysis), static_cast<size_t>(in.dfRule), static_cast<size_t>(in.covariance));
+  AnalysisChoice choice =
+      choiceOf(static_cast<size_t>(in.analysis), static_cast<size_t>(in.dfRule), static_cast<size_t>(in.covariance));
+  choice.robust = in.robust;
+  return choice;
+}
+
+void checkRobustChoice(const AnalysisChoice& choice) {
+  if (!choice.robust) return;
+  const AnalysisModelEntry& model = analysisModel(choice.model);
+  if (!model.robust)
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) son de los MMRM: el análisis " +
+                    fromUtf8(std::string("'") + model.caption + "'") + u" (" + analysisOption(choice.model) +
+                    u") no los tiene; desmarque chkRobusto o elija un MMRM");
+  if (!robustRule(choice.rule))
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) no tienen la corrección de Kenward-Roger (" +
+                    dfRuleOption(choice.rule) +
+                    u"): elija Satterthwaite (los grados de libertad del sandwich) o los clásicos");
 }
 
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {

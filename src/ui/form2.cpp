@@ -74,6 +74,12 @@ QLayout* analysisOptions(FormControls& c) {
   for (const CovarianceStructureEntry& e : covarianceStructures())
     structures->addWidget(c.option(toQString(structureOption(e.structure)), QString::fromUtf8(e.caption), true));
   l->addLayout(structures);
+  QCheckBox* robust = c.check("chkRobusto", "Errores estándar robustos (sandwich)", true);
+  robust->setToolTip(QStringLiteral(
+      "Las pruebas del MMRM con el error estándar empírico (sandwich por paciente, con la corrección de sesgo "
+      "CR2) en lugar del del modelo; con Satterthwaite, los grados de libertad de Bell y McCaffrey del sandwich. "
+      "No se combina con Kenward-Roger ni con las pendientes aleatorias"));
+  l->addWidget(robust);
   return l;
 }
 
@@ -186,6 +192,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                                                        : '\0'});
   for (const CovarianceStructureEntry& e : covarianceStructures())
     stops.push_back({toQString(structureOption(e.structure))});
+  stops.push_back({"chkRobusto"});
   stops.insert(stops.end(), {{"txtNivel", "lblNivel", 'n'},
                              {"txtResultados", "lblResultados", 'h'},
                              {"cmdExaminarResultados"},

@@ -643,6 +643,7 @@ class FeedbackTest : public QObject {
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
           << "optCovarianza(1)"
+          << "chkRobusto"
           << "txtNivel"
           << "txtResultados"
           << "cmdExaminarResultados"
