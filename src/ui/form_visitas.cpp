@@ -183,16 +183,16 @@ QGroupBox* dropoutFrame(FormControls& c, Stops& stops) {
     share->setToolTip(QStringLiteral("Porcentaje del grupo que no llega a la última visita (admite decimales)"));
     g->addWidget(share, i, 1, Qt::AlignHCenter);
     QLineEdit* shares = list(c.text(cumulative));
-    shares->setToolTip(QStringLiteral("Con «Acumulado por visita»: el % del grupo que se ha ido en cada visita "
-                                      "tras el basal, sin bajar de una a la siguiente: 5; 10; 15"));
+    shares->setToolTip(
+        QStringLiteral("Con «Acumulado por visita»: el % del grupo que se ha ido en cada visita "
+                       "tras el basal, sin bajar de una a la siguiente: 5; 10; 15"));
     g->addWidget(shares, i, 2);
     stops.add(last, i == 1 ? QStringLiteral("lblAbandonoFinal") : QString(), i == 1 ? 'l' : 0);
     stops.add(cumulative, i == 1 ? QStringLiteral("lblAbandonoAcumulado") : QString());
   }
   g->setColumnStretch(2, 1);
   outer->addLayout(g);
-  if (QLayout* row = optionRow(c, stops, "optMecanismo", "lblMecanismo", "Abandono:", 'z', true))
-    outer->addLayout(row);
+  if (QLayout* row = optionRow(c, stops, "optMecanismo", "lblMecanismo", "Abandono:", 'z', true)) outer->addLayout(row);
   if (inTable(c, "txtEfectoAbandono")) {
     QLineEdit* effect = number(c.text("txtEfectoAbandono"));
     effect->setToolTip(
@@ -232,7 +232,8 @@ QVBoxLayout* dataFileColumn(FormControls& c, Stops& stops, QPushButton*& run) {
   l->addWidget(run);
   l->addLayout(fileField(c, "txtBaseDatos", FileFieldKind::DataFile));
   auto* format = new QHBoxLayout;
-  for (int i = 1; i <= optionsOf(c, "optFormato"); ++i) format->addWidget(c.option(element("optFormato", i), caption(element("optFormato", i))));
+  for (int i = 1; i <= optionsOf(c, "optFormato"); ++i)
+    format->addWidget(c.option(element("optFormato", i), caption(element("optFormato", i))));
   format->addStretch();
   l->addLayout(format);
   l->addWidget(designBesideBox(c));
@@ -344,8 +345,8 @@ void followStructure(FormControls& c) {
     typed->setToolTip(QString::fromUtf8(kTips[std::min(chosen, 4) - 1]));
   };
   for (int i = 1; i <= optionsOf(c, "optCorrelacion"); ++i)
-    QObject::connect(qobject_cast<QRadioButton*>(c.find(element("optCorrelacion", i))), &QRadioButton::toggled,
-                     typed, tip);
+    QObject::connect(qobject_cast<QRadioButton*>(c.find(element("optCorrelacion", i))), &QRadioButton::toggled, typed,
+                     tip);
   tip();
 }
 
