@@ -3,7 +3,8 @@
 // their captions and defaults), so that they say what the program does.
 //
 //   simensayo_reference man TEMPLATE OUTPUT   fills @VERSION@, @ORDENES@,
-//                                             @OPCIONES@ and @CONTROLES@
+//                                             @OPCIONES@, @CONTROLES@ and
+//                                             @FORMATOS@
 //   simensayo_reference bash OUTPUT           the bash completion
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "batch/designs.h"
 #include "batch/option_docs.h"
 #include "batch/orders.h"
+#include "common/data_format.h"
 #include "design/control_captions.h"
 #include "design/program_version.h"
 
@@ -37,8 +39,7 @@ std::string roff(const std::string& text) {
   return out;
 }
 
-std::string joined(const char* text) {
-  std::string s = text;
+std::string joined(std::string s) {
   for (char& c : s)
     if (c == '\n') c = ' ';
   return s;
@@ -89,7 +90,7 @@ std::string optionsSection() {
   for (const OptionDoc& o : optionDocs()) {
     out << ".TP\n.B " << roff(o.name);
     if (*o.argument) out << " \\fI" << roff(optionArgument(o)) << "\\fR";
-    out << "\n" << roff(joined(o.text));
+    out << "\n" << roff(joined(optionText(o)));
     std::string only;
     for (const Order& order : orders())
       if (o.takenBy && takesOption(order, o)) only += (only.empty() ? "" : ", ") + std::string(order.name);
@@ -114,6 +115,19 @@ std::string controlsSection() {
     }
   }
   return out.str();
+}
+
+// The data file's kinds as a sentence says them, the default first: "en
+// texto o en CSV" (a kind's name is written small unless it is an acronym).
+std::string dataFormatsText() {
+  std::string out;
+  const size_t n = std::size(kDataFormats);
+  for (size_t i = 0; i < n; ++i) {
+    std::string kind = kDataFormats[i].kind;
+    if (kind.size() > 1 && kind[1] >= 'a' && kind[1] <= 'z' && kind[0] >= 'A' && kind[0] <= 'Z') kind[0] += 'a' - 'A';
+    out += (i == 0 ? "en " : i + 1 == n ? " o en " : ", en ") + kind;
+  }
+  return out;
 }
 
 // Every mark replaced; the template must have at least one.
@@ -236,6 +250,7 @@ int main(int argc, char** argv) {
       text = replaced(text, "@ORDENES@\n", ordersSection());
       text = replaced(text, "@OPCIONES@\n", optionsSection());
       text = replaced(text, "@CONTROLES@\n", controlsSection());
+      text = replaced(text, "@FORMATOS@", roff(dataFormatsText()));
       output = argv[3];
     } else if (what == "bash" && argc == 3) {
       text = bashCompletion();

@@ -2,6 +2,7 @@
 
 #include "analysis/adjusted_mmrm.h"
 #include "analysis/mmrm_model.h"
+#include "analysis/robust_rule.h"
 #include "analysis/slopes_model.h"
 
 namespace simensayo {
@@ -96,6 +97,11 @@ const DfRuleEntry* findDfRule(std::string_view word) {
 
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisModel model, DfRule rule) {
   return testFit(*analysisModel(model).fit(patients, groups), rule);
+}
+
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice) {
+  const std::unique_ptr<FinishedFit> fit = analysisModel(choice.model).fit(patients, groups);
+  return choice.robust ? testFitRobust(*fit, choice.rule) : testFit(*fit, choice.rule);
 }
 
 }  // namespace simensayo

@@ -96,10 +96,13 @@ const DfRuleEntry& dfRule(DfRule rule);
 const AnalysisModelEntry* findAnalysisModel(std::string_view word);
 const DfRuleEntry* findDfRule(std::string_view word);
 
-// What a study fits every replicate with: a model, tested under a rule.
+// What a study fits every replicate with: a model, tested under a rule,
+// on the model-based standard errors or (robust) on the bias-reduced
+// cluster sandwich (analysis/robust_rule.h).
 struct AnalysisChoice {
   AnalysisModel model = AnalysisModel::RandomSlopes;
   DfRule rule = DfRule::Classical;
+  bool robust = false;
   bool operator==(const AnalysisChoice&) const = default;
 };
 
@@ -107,8 +110,6 @@ struct AnalysisChoice {
 // REQUIRES: groups >= 1. Never throws for bad data.
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups,
                              AnalysisModel model = AnalysisModel::RandomSlopes, DfRule rule = DfRule::Classical);
-inline AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice) {
-  return analyseReplicate(patients, groups, choice.model, choice.rule);
-}
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice);
 
 }  // namespace simensayo

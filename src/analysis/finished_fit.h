@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/analysis_fit.h"
+#include "analysis/cluster_sandwich.h"
 #include "analysis/covariance_derivatives.h"
 
 namespace simensayo {
@@ -58,6 +59,9 @@ class FinishedFit {
   // cannot tell (the likelihood flat along a variance that moves it): such a
   // row is left untested. Every row is determined unless a fit says not.
   virtual bool determined(const Eigen::RowVectorXd& /*l*/) const { return true; }
+  // The patients as the cluster sandwich sees them, at the optimum, in
+  // beta's coding; none where the model has no sandwich.
+  virtual std::vector<SandwichBlock> sandwichBlocks() const { return {}; }
 };
 
 }  // namespace simensayo

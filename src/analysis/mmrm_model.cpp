@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/mmrm_criterion.h"
+#include "analysis/mmrm_sandwich.h"
 #include "analysis/mmrm_search.h"
 
 namespace simensayo {
@@ -53,6 +54,12 @@ class MmrmFit final : public FinishedFit {
     for (const Eigen::MatrixXd& d : flatPhiDerivatives)
       if (!(std::fabs(l * d * l.transpose()) <= kMovedTolerance * v)) return false;
     return true;
+  }
+
+  // The frame's design is in beta's coding; its values are centred, as the
+  // state's beta is.
+  std::vector<SandwichBlock> sandwichBlocks() const override {
+    return mmrmSandwichBlocks(frame, state.sigma, state.beta);
   }
 
   MmrmFrame frame;

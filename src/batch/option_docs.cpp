@@ -7,6 +7,7 @@
 #include "common/data_format.h"
 #include "common/window_state.h"
 #include "design/control_captions.h"
+#include "general_model/dropout_rule.h"
 
 namespace simensayo {
 std::string optionArgument(const OptionDoc& option) {
@@ -30,6 +31,17 @@ std::vector<std::string> formatWords() {
   for (const DataFormatName& f : kDataFormats) words.emplace_back(f.word);
   return words;
 }
+// "texto (por omisión) o csv": every data format's word, the default marked.
+std::string formatText() {
+  std::string text = "fichero de datos en ";
+  const size_t n = std::size(kDataFormats);
+  for (size_t i = 0; i < n; ++i) {
+    if (i > 0) text += i + 1 == n ? " o " : ", ";
+    text += kDataFormats[i].word;
+    if (i == 0) text += " (por omisión)";
+  }
+  return text;
+}
 std::vector<std::string> decimalWords() { return {",", "."}; }
 std::vector<std::string> readingWords() { return {"punto"}; }
 
@@ -42,7 +54,7 @@ const OptionDoc kOptions[] = {
      "solo las réplicas A a B (con --semilla y chkEfectosIndependientes=1): los\n"
      "trozos de un estudio",
      &writesReplicates},
-    {"--formato", "FORMATO", "fichero de datos en texto (por omisión) o csv", &writesReplicates, &formatWords},
+    {"--formato", "FORMATO", "", &writesReplicates, &formatWords, &formatText},
     {"--decimal", ",|.",
      "separador decimal de los números que se escriben (el de miles es el otro);\n"
      "por omisión, el de la configuración regional del usuario (LC_NUMERIC). No\n"
@@ -107,7 +119,19 @@ void printWrapped(std::string head, const std::string& text, size_t indent, std:
 }
 
 void printOption(const OptionDoc& o, std::ostream& out) {
-  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + optionArgument(o) : ""), o.text, 22, out);
+  printWrapped("  " + std::string(o.name) + (*o.argument ? " " + optionArgument(o) : ""), optionText(o), 22, out);
+}
+
+// The dropout mechanisms that depend on a value (all but the first), each
+// with what it is called: "optMecanismo(2) (MAR) y optMecanismo(3) (MNAR)".
+std::string valueMechanisms() {
+  std::string out;
+  const size_t n = std::size(kDropoutMechanisms);
+  for (size_t i = 1; i < n; ++i) {
+    if (i > 1) out += i + 1 == n ? " y " : ", ";
+    out += toUtf8(kDropoutMechanisms[i].option) + " (" + kDropoutMechanisms[i].abbreviation + ")";
+  }
+  return out;
 }
 
 const char* kindWord(ControlKind k) {
@@ -127,6 +151,8 @@ const char* kindWord(ControlKind k) {
 
 std::span<const OptionDoc> optionDocs() { return kOptions; }
 
+std::string optionText(const OptionDoc& option) { return option.describe ? option.describe() : option.text; }
+
 bool takesOption(const Order& order, const OptionDoc& option) {
   return option.takenBy == nullptr || option.takenBy(order);
 }
@@ -141,7 +167,8 @@ void printGeneralHelp(std::ostream& out) {
   out << "\nOpciones:\n"
          "  CONTROL=TEXTO       pone TEXTO en el control antes de ejecutar; elementos de\n"
          "                      matriz como NOMBRE(i): 'txtVisita(1)=2'. Casillas: 0, 1 o 2;\n"
-         "                      'optTipusMatriu(1)=1' elige \"Covarianzas\".\n";
+         "                      'optTipusMatriu(1)=1' elige \""
+      << toUtf8(controlCaption(u"Form2", u"optTipusMatriu(1)")) << "\".\n";
   for (const OptionDoc& o : kOptions) printOption(o, out);
   out << "\nSalida: 0 y los campos de salida escritos (CONTROL=TEXTO) si la ejecución termina\n"
          "bien; 1 y el mensaje de error si falla; 2 si las palabras no son válidas; 130 o 143\n"
@@ -184,8 +211,7 @@ void printOrderHelp(const Order& order, std::ostream& out) {
                      (visits ? "; un txtAbandonoVisita(k) vacío toma el de cada grupo, y uno escrito vale para todos "
                                "los grupos en esa visita, por encima del suyo"
                              : "") +
-                     ". optMecanismo(2) (MAR) y optMecanismo(3) (MNAR) necesitan chkAbandonoDefinitivo=1 y un "
-                     "número en txtEfectoAbandono.",
+                     ". " + valueMechanisms() + " necesitan chkAbandonoDefinitivo=1 y un número en txtEfectoAbandono.",
                  0, out);
   }
 }

@@ -22,7 +22,13 @@ struct OptionDoc {
   // formats' words for --formato); null: any text. The help, the manual
   // page and the completion show them.
   std::vector<std::string> (*values)() = nullptr;
+  // The text made from the argument's table (each data format named, the
+  // default marked), in place of `text`; null: `text`.
+  std::string (*describe)() = nullptr;
 };
+
+// What the help and the manual page say of the option.
+std::string optionText(const OptionDoc& option);
 
 // The argument as the help shows it: the words it is one of ("texto|csv"),
 // or its placeholder ("N").

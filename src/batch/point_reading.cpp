@@ -7,6 +7,7 @@
 
 #include "batch/run_warnings.h"
 #include "notes/field_readings.h"
+#include "numerics/message_numbers.h"
 #include "numerics/point_reading.h"
 
 namespace simensayo {
@@ -55,7 +56,9 @@ std::map<Text, ControlReadings, std::less<>> readingsOfOrder(const Order& order,
 
 bool readsSizes(const Order& order) { return runOfOrder(order) == RunKind::SampleSize; }
 
-std::string quoted(TextView control, TextView text) { return toUtf8(control) + "='" + toUtf8(text) + "'"; }
+std::string quoted(TextView control, TextView text) {
+  return toUtf8(control) + "='" + toUtf8(messageExcerpt(text)) + "'";
+}
 
 // The text for a run that reads it in these ways.
 Text runText(const PointNumber& n, const ControlReadings& r) {
@@ -134,7 +137,7 @@ std::vector<std::string> pointReadingProblems(const Order& order, const WindowSt
     for (TextView item : sizeItems(window.text(kSizes))) {
       const std::optional<PointNumber> n = pointReading(item);
       if (!n || !n->isWhole()) {
-        problems.push_back(quoted(kSizes, window.text(kSizes)) + ": el tamaño '" + toUtf8(item) +
+        problems.push_back(quoted(kSizes, window.text(kSizes)) + ": el tamaño '" + toUtf8(messageExcerpt(item)) +
                            "' no es un número entero escrito con punto decimal");
         break;
       }

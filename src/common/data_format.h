@@ -25,12 +25,14 @@ struct DataFormatName {
   const char* word;         // --formato WORD
   const char16_t* option;   // the window's option button, "optFormato(1)"
   const char16_t* caption;  // the button's caption
+  const char* kind;         // what the manual and a file dialog's filter call such a file
+  const char* extension;    // the name's ending, which the windows' names follow
 };
 
 // The first is the default.
 inline constexpr DataFormatName kDataFormats[] = {
-    {DataFormat::Text, "texto", u"optFormato(1)", u"Texto (SAS)"},
-    {DataFormat::Csv, "csv", u"optFormato(2)", u"CSV"},
+    {DataFormat::Text, "texto", u"optFormato(1)", u"Texto (SAS)", "Texto", ".txt"},
+    {DataFormat::Csv, "csv", u"optFormato(2)", u"CSV", "CSV", ".csv"},
 };
 
 // The option buttons of the choice in a window's table, in the list's

@@ -1,5 +1,7 @@
 #include "common/run_error.h"
 
+#include <algorithm>
+
 namespace simensayo {
 
 TextView describe(ErrorKind kind) {
@@ -40,6 +42,19 @@ RunError::RunError(ErrorKind kind, Text detail) : kind_(kind), description_(desc
     description_ += detail;
   }
   utf8_ = toUtf8(description_);
+}
+
+RunError& RunError::readFrom(Text control) {
+  if (kind_ == ErrorKind::Overflow && !control.empty() && description_.find(control) == Text::npos) {
+    const TextView kind = describe(kind_);
+    TextView detail = description_;
+    detail.remove_prefix(std::min(detail.size(), kind.size() + 2));
+    Text named = Text(kind) + u": " + control;
+    if (!detail.empty()) named += u": " + Text(detail);
+    description_ = std::move(named);
+    utf8_ = toUtf8(description_);
+  }
+  return inControl(std::move(control));
 }
 
 void fail(ErrorKind kind, Text detail) { throw RunError(kind, std::move(detail)); }

@@ -48,6 +48,11 @@ class RunError : public std::exception {
     control_ = std::move(control);
     return *this;
   }
+  // The same, for a failure of reading the text of control: an overflow
+  // (a number or a text too large for what reads it) comes from a conversion
+  // that knows no field, so its description names control too
+  // ("Desbordamiento: Mu: el texto tiene ..."), unless it names it already.
+  RunError& readFrom(Text control);
 
  private:
   ErrorKind kind_;

@@ -1,7 +1,8 @@
 #include "effects/dispersion_matrix.h"
 
+#include <cmath>
+
 #include "common/run_error.h"
-#include "numerics/rounding.h"
 #include "numerics/tolerant_reading.h"
 
 namespace simensayo {
@@ -14,8 +15,13 @@ double tolerant(FieldText f) {
 double offDiagonal(int16_t kind, FieldText correlation, FieldText sdRow, FieldText sdColumn) {
   double r = tolerant(correlation);
   if (kind != kCovarianceKind) return r;
-  // A product beyond the range comes from two fields: it names neither.
-  return checkedDouble(checkedDouble(r * tolerant(sdRow)) * tolerant(sdColumn));
+  // A product beyond the range comes from three fields: its message names
+  // them, and the failure no one field.
+  const double covariance = r * tolerant(sdRow) * tolerant(sdColumn);
+  if (!std::isfinite(covariance))
+    fail(ErrorKind::Overflow, u"la covarianza " + Text(correlation.control) + u" × " + Text(sdRow.control) + u" × " +
+                                  Text(sdColumn.control) + u" no cabe en un real de 64 bits");
+  return covariance;
 }
 
 }  // namespace

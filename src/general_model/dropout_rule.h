@@ -32,16 +32,23 @@ enum class DropoutMechanism : int8_t {
 };
 
 // The mechanisms as the windows offer them: the option button of each, in
-// the order of optMecanismo(1..3), and its caption.
+// the order of optMecanismo(1..3), its caption, what the help calls it and
+// what the window's tip says of it. The first is the default; the others
+// depend on a value (chkAbandonoDefinitivo and txtEfectoAbandono).
 struct DropoutMechanismName {
   DropoutMechanism mechanism;
-  const char16_t* option;   // "optMecanismo(2)"
-  const char16_t* caption;  // the button's caption
+  const char16_t* option;    // "optMecanismo(2)"
+  const char16_t* caption;   // the button's caption
+  const char* abbreviation;  // "MAR"
+  const char16_t* tip;       // the button's tool tip
 };
 inline constexpr DropoutMechanismName kDropoutMechanisms[] = {
-    {DropoutMechanism::CompletelyAtRandom, u"optMecanismo(1)", u"Completamente al azar (MCAR)"},
-    {DropoutMechanism::LastObserved, u"optMecanismo(2)", u"Según el último valor observado (MAR)"},
-    {DropoutMechanism::CurrentValue, u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)"},
+    {DropoutMechanism::CompletelyAtRandom, u"optMecanismo(1)", u"Completamente al azar (MCAR)", "MCAR",
+     u"Abandonar no depende de los valores del paciente"},
+    {DropoutMechanism::LastObserved, u"optMecanismo(2)", u"Según el último valor observado (MAR)", "MAR",
+     u"La probabilidad de abandonar depende del valor observado en la visita anterior"},
+    {DropoutMechanism::CurrentValue, u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)", "MNAR",
+     u"La probabilidad de abandonar depende del valor de la propia visita, que el abandono oculta"},
 };
 
 // Their option buttons in a window's table, the first selected.

@@ -281,7 +281,10 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   // names it.
   if (ticked(p.bModoCV))
     in.replicateSd = Reading<float>::reading({{u"txtCV"}, {u"Mu"}}, [&] {
-      return narrow32(readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0);
+      const double sd = readingField(u"txtCV", [&] { return mValorNumeric(p.sCV); }) * in.mu.get() / 100.0;
+      if (!(std::fabs(sd) < kLargestFloatRounding))
+        fail(ErrorKind::Overflow, u"la desviación de alfa, txtCV × Mu / 100, no cabe en un real de 32 bits");
+      return narrow32(sd);
     });
   else in.replicateSd = single(p.sSdvModel, u"txtSdvModel");
   in.visits = count(p.sNumVisitas, u"txtNumVisitas");

@@ -6,6 +6,7 @@
 
 #include "common/run_error.h"
 #include "general_model/general_model_binding.h"
+#include "numerics/message_numbers.h"
 #include "numerics/number_text.h"
 #include "numerics/tolerant_reading.h"
 
@@ -38,7 +39,7 @@ double fractionText(TextView text, const char16_t* control, const Text& what) {
   try {
     return readingField(control, [&] { return mValorNumeric(text); });
   } catch (RunError& e) {
-    failInField(control, e.kind(), what + u" '" + Text(text) + u"' no se puede leer");
+    failInField(control, e.kind(), what + u" '" + messageExcerpt(text) + u"' no se puede leer");
   }
 }
 
@@ -47,9 +48,9 @@ double fractionText(TextView text, const char16_t* control, const Text& what) {
 void checkFraction(double value, TextView text, const char16_t* control, const Text& what) {
   if (value > 0.0 && value < 1.0) return;
   const Text read = regionalText(value, RegionalSettings::withDecimal(u','));
-  failInField(
-      control, ErrorKind::InvalidArgument,
-      what + u" debe estar entre 0 y 1" + (read == text ? Text() : u": '" + Text(text) + u"' se lee como " + read));
+  failInField(control, ErrorKind::InvalidArgument,
+              what + u" debe estar entre 0 y 1" +
+                  (read == text ? Text() : u": '" + messageExcerpt(text) + u"' se lee como " + read));
 }
 
 }  // namespace
@@ -89,7 +90,7 @@ double significanceLevel(TextView nivel) {
   if (first < nivel.size() && (nivel[first] == u',' || nivel[first] == u'.')) ++first;
   const bool startsANumber = first < nivel.size() && nivel[first] >= u'0' && nivel[first] <= u'9';
   if (level == 0.0 && !startsANumber)
-    failInField(kNivel, ErrorKind::TypeMismatch, what + u" no es un número: '" + Text(nivel) + u"'");
+    failInField(kNivel, ErrorKind::TypeMismatch, what + u" no es un número: '" + messageExcerpt(nivel) + u"'");
   checkFraction(level, nivel, kNivel, what);
   return level;
 }
@@ -113,15 +114,16 @@ std::vector<int> readSampleSizes(TextView text) {
     int64_t value = 0;  // 64 bits on every system
     for (char16_t c : size) {
       if (c < u'0' || c > u'9')
-        failSizes(u"el tamaño '" + Text(size) + u"' de la lista (txtTamanos) no es un número entero de pacientes");
+        failSizes(u"el tamaño '" + messageExcerpt(size) +
+                  u"' de la lista (txtTamanos) no es un número entero de pacientes");
       value = std::min<int64_t>(value * 10 + (c - u'0'), int64_t{1} << 40);
     }
     if (value < 2)
       failSizes(u"el tamaño " + counted(value) +
                 u" de la lista (txtTamanos) es demasiado pequeño: cada grupo necesita al menos 2 pacientes");
     if (value > kLargestGroupSize)
-      failSizes(u"el tamaño " + Text(size) + u" de la lista (txtTamanos) pasa de " + counted(kLargestGroupSize) +
-                u" pacientes por grupo");
+      failSizes(u"el tamaño " + messageExcerpt(size) + u" de la lista (txtTamanos) pasa de " +
+                counted(kLargestGroupSize) + u" pacientes por grupo");
     if (std::find(sizes.begin(), sizes.end(), value) != sizes.end())
       failSizes(u"el tamaño " + counted(value) + u" aparece dos veces en la lista (txtTamanos)");
     sizes.push_back(static_cast<int>(value));

@@ -39,4 +39,13 @@ Text messageWhole(int64_t value) {
 
 Text messageNumber(double value) { return regionalText(value, settings()); }
 
+Text messageExcerpt(TextView text) {
+  constexpr size_t kWhole = 60, kShown = 40;
+  if (text.size() <= kWhole) return Text(text);
+  size_t cut = kShown;
+  // Not between the halves of a surrogate pair.
+  if (text[cut - 1] >= 0xD800 && text[cut - 1] <= 0xDBFF) --cut;
+  return Text(text.substr(0, cut)) + u"… (" + messageWhole(static_cast<int64_t>(text.size())) + u" caracteres)";
+}
+
 }  // namespace simensayo

@@ -28,5 +28,9 @@ Text messageWhole(int64_t value);
 // A number in the general form (up to 15 significant digits) with the decimal
 // separator.
 Text messageNumber(double value);
+// A text typed by the user as a message quotes it: whole up to 60
+// characters; a longer one by its first 40, "…" and its length ("999…
+// (100.000 caracteres)"), so that a message stays a line.
+Text messageExcerpt(TextView text);
 
 }  // namespace simensayo

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "numerics/message_numbers.h"
 #include "numerics/rounding.h"
 
 namespace simensayo {
@@ -14,7 +15,9 @@ namespace {
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
-[[noreturn]] void notANumber(TextView text) { fail(ErrorKind::TypeMismatch, u"'" + Text(text) + u"' no es un número"); }
+[[noreturn]] void notANumber(TextView text) {
+  fail(ErrorKind::TypeMismatch, u"'" + messageExcerpt(text) + u"' no es un número");
+}
 
 }  // namespace
 
@@ -94,11 +97,11 @@ double regionalReading(TextView text, const RegionalSettings& regional) {
     long magnitude = firstNonZero == std::string::npos
                          ? -1000000000L
                          : static_cast<long>(pointAt) - static_cast<long>(firstNonZero) + exponent;
-    if (magnitude > 0) fail(ErrorKind::Overflow, u"'" + Text(text) + u"' no cabe en 64 bits");
+    if (magnitude > 0) fail(ErrorKind::Overflow, u"'" + messageExcerpt(text) + u"' no cabe en 64 bits");
     return 0.0;
   }
   if (ec != std::errc() || ptr != ascii.data() + ascii.size()) notANumber(text);
-  if (std::isinf(value)) fail(ErrorKind::Overflow, u"'" + Text(text) + u"' no cabe en 64 bits");
+  if (std::isinf(value)) fail(ErrorKind::Overflow, u"'" + messageExcerpt(text) + u"' no cabe en 64 bits");
   return value;
 }
 

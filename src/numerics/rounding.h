@@ -24,10 +24,11 @@ int32_t round32(TextView text, const RegionalSettings& regional);
 
 // f32(x): the nearest 32-bit float; a finite x beyond its range, or a value
 // that is no longer finite, fails with Overflow.
+// From the largest float plus half a step on, a value rounds to infinity.
+inline constexpr double kLargestFloatRounding = 3.4028235677973366e38;
+
 inline float narrow32(double x) {
-  // From the largest float plus half a step on, the value rounds to infinity.
-  constexpr double kLimit = 3.4028235677973366e38;
-  if (!(std::fabs(x) < kLimit)) [[unlikely]]
+  if (!(std::fabs(x) < kLargestFloatRounding)) [[unlikely]]
     failNarrow32();
   return static_cast<float>(x);
 }

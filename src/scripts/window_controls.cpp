@@ -1,119 +1,31 @@
 // The simulator-interface window's controls and their start values, in the
-// order a user meets them. The correlation boxes exist but are never shown.
+// order a user meets them: the general-model window's regions (see
+// general_model/window_parts.h) with the simulator's differences: its own
+// start values, the scripts' folder and the outputs of its command (alfa,
+// the fixed slope, each treatment's slope), the visits' time units before
+// the patients' effects, the slope's row numbered 1, and the correlation
+// boxes, which exist but are never shown.
 
 #include "scripts/window_controls.h"
 
 #include <array>
 
-#include "common/data_format.h"
-#include "general_model/dropout_rule.h"
+#include "general_model/window_parts.h"
 
 namespace simensayo {
 namespace {
 
 using K = ControlKind;
+namespace parts = window_parts;
 
-constexpr auto kForm3 = joinedControls(std::to_array<ControlSpec>({
-                                           {u"chkModelMixte", K::CheckBox, nullptr, 1},
-                                           {u"txtNumCasos", K::Text, u"50"},
-                                           {u"chkNumPac", K::CheckBox, nullptr, 1},
-                                           {u"txtNumReplicas", K::Text, u"5"},
-                                           {u"chkEfectosIndependientes", K::CheckBox, nullptr, 0},
-                                           {u"txtAbanonosGenerales", K::Text, u"10"},
-                                           {u"chkAbandonoDefinitivo", K::CheckBox, nullptr, 0},
-                                       }),
-                                       dropoutMechanismOptions(),
-                                       std::to_array<ControlSpec>({
-                                           {u"txtEfectoAbandono", K::Text, u"0"},
-                                           {u"txtBaseDatos", K::Text, u"Simulacion.txt"},
-                                       }),
-                                       dataFormatOptions(),
+constexpr auto kForm3 = joinedControls(parts::runSettings(u"50", u"5"), parts::dataFile(),
                                        std::to_array<ControlSpec>({
                                            {u"txtPath", K::Text, u""},
                                            {u"txtAlfa", K::Output, u"", 0, true, false},
-                                           {u"txtFijaVisita", K::Output, u"", 0, true, false},
-                                           {u"Mu", K::Text, u"18"},
-                                           {u"txtMediaError", K::Text, u"0"},
-                                           {u"txtSdvError", K::Text, u"2"},
-                                           {u"txtNumGrupos", K::Text, u"2"},
-                                           {u"txtEffectSize(0)", K::Text, u"0"},
-                                           {u"txtNumPacGrupo(0)", K::Text, u"0"},
-                                           {u"txtParTrat(1)", K::Output, u"0", 0, true, false},
-                                           {u"txtAbandonoGrupo(1)", K::Text, u""},
-                                           {u"txtEffectSize(1)", K::Text, u"1"},
-                                           {u"txtNumPacGrupo(1)", K::Text, u"0"},
-                                           {u"txtParTrat(2)", K::Output, u"0", 0, true, false},
-                                           {u"txtAbandonoGrupo(2)", K::Text, u""},
-                                           {u"txtEffectSize(2)", K::Text, u"2"},
-                                           {u"txtNumPacGrupo(2)", K::Text, u"0"},
-                                           {u"txtParTrat(3)", K::Output, u"0", 0, true, false},
-                                           {u"txtAbandonoGrupo(3)", K::Text, u""},
-                                           {u"txtEffectSize(3)", K::Text, u"3"},
-                                           {u"txtNumPacGrupo(3)", K::Text, u"0"},
-                                           {u"txtParTrat(4)", K::Output, u"0", 0, true, false},
-                                           {u"txtAbandonoGrupo(4)", K::Text, u""},
-                                           {u"txtEffectSize(4)", K::Text, u"1"},
-                                           {u"txtNumPacGrupo(4)", K::Text, u"0"},
-                                           {u"txtParTrat(5)", K::Output, u"0", 0, true, false},
-                                           {u"txtAbandonoGrupo(5)", K::Text, u""},
-                                           {u"txtNumVisitas", K::Text, u"3"},
-                                           {u"optTime(1)", K::Option, nullptr, 1},
-                                           {u"optTime(2)", K::Option, nullptr, 0},
-                                           {u"optTime(3)", K::Option, nullptr, 0},
-                                           {u"chkEfectoMedio", K::CheckBox, nullptr, 1, true, false},
-                                           {u"txtVisita(0)", K::Text, u"0"},
-                                           {u"txtEfectoMedioVisita(0)", K::Text, u"0"},
-                                           {u"txtCorrelacion(0)", K::Text, u"1", 0, false},
-                                           {u"txtVisita(1)", K::Text, u"1"},
-                                           {u"txtEfectoMedioVisita(1)", K::Text, u"3"},
-                                           {u"txtCorrelacion(1)", K::Text, u"0,95", 0, false},
-                                           {u"txtAbandonoVisita(1)", K::Text, u""},
-                                           {u"txtVisita(2)", K::Text, u"3"},
-                                           {u"txtEfectoMedioVisita(2)", K::Text, u"2"},
-                                           {u"txtCorrelacion(2)", K::Text, u"0,85", 0, false},
-                                           {u"txtAbandonoVisita(2)", K::Text, u""},
-                                           {u"txtVisita(3)", K::Text, u"6"},
-                                           {u"txtEfectoMedioVisita(3)", K::Text, u"1"},
-                                           {u"txtCorrelacion(3)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(3)", K::Text, u""},
-                                           {u"txtVisita(4)", K::Text, u"9"},
-                                           {u"txtEfectoMedioVisita(4)", K::Text, u"1"},
-                                           {u"txtCorrelacion(4)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(4)", K::Text, u""},
-                                           {u"txtVisita(5)", K::Text, u"12"},
-                                           {u"txtEfectoMedioVisita(5)", K::Text, u"0"},
-                                           {u"txtCorrelacion(5)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(5)", K::Text, u""},
-                                           {u"txtVisita(6)", K::Text, u"15"},
-                                           {u"txtEfectoMedioVisita(6)", K::Text, u"0"},
-                                           {u"txtCorrelacion(6)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(6)", K::Text, u""},
-                                           {u"txtVisita(7)", K::Text, u"18"},
-                                           {u"txtEfectoMedioVisita(7)", K::Text, u"0"},
-                                           {u"txtCorrelacion(7)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(7)", K::Text, u""},
-                                           {u"txtVisita(8)", K::Text, u"21"},
-                                           {u"txtEfectoMedioVisita(8)", K::Text, u"0"},
-                                           {u"txtCorrelacion(8)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(8)", K::Text, u""},
-                                           {u"txtVisita(9)", K::Text, u"24"},
-                                           {u"txtEfectoMedioVisita(9)", K::Text, u"0"},
-                                           {u"txtCorrelacion(9)", K::Text, u"0,8", 0, false},
-                                           {u"txtAbandonoVisita(9)", K::Text, u""},
-                                           {u"txtMedia(0)", K::Text, u"0"},
-                                           {u"txtSdv(0)", K::Text, u"0,025"},
-                                           {u"txtCov(1)", K::Text, u"1"},
-                                           {u"txtCov(2)", K::Text, u"0,6"},
-                                           {u"txtMedia(1)", K::Text, u"0"},
-                                           {u"txtSdv(1)", K::Text, u"0,821"},
-                                           {u"txtCov(3)", K::Text, u"1"},
-                                           {u"optTipusMatriu(1)", K::Option, nullptr, 0},
-                                           {u"optTipusMatriu(2)", K::Option, nullptr, 1},
-                                           {u"chkVariacionPaciente", K::CheckBox, nullptr, 1},
-                                           {u"txtSdvModel", K::Text, u"1"},
-                                           {u"txtCV", K::Text, u"5"},
-                                           {u"chkCV", K::CheckBox, nullptr, 0},
-                                       }));
+                                           parts::kFixedVisitSlope,
+                                       }),
+                                       parts::generalMean(u"18", u"2"), parts::treatments<true>(u"2"),
+                                       parts::visits<true>(false), parts::randomEffects(1));
 
 constexpr WindowTable kTable{u"Form3", kForm3};
 

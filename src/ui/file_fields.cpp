@@ -9,9 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <string_view>
 
+#include "common/data_format.h"
 #include "ui/form_controls.h"
 #include "ui/program_settings.h"
+#include "ui/texts.h"
 
 namespace simensayo::ui {
 namespace {
@@ -33,25 +36,30 @@ QString asTyped(const QString& chosen) {
   return relative;
 }
 
-bool csvChosen(const FormControls& c) {
-  const auto* csv = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(2)")));
-  return csv && csv->isChecked();
+// The data format whose option is chosen; the default where none is.
+const DataFormatName& chosenFormat(const FormControls& c) {
+  for (const DataFormatName& f : kDataFormats)
+    if (const auto* o = qobject_cast<QRadioButton*>(c.find(toQString(f.option))); o && o->isChecked()) return f;
+  return kDataFormats[0];
 }
 
 QString ask(QWidget* parent, const FileRequest& r) { return askForFile(parent, r); }
 
 void browseFile(FormControls& c, QLineEdit* box, FileFieldKind kind) {
-  const bool csv = kind == FileFieldKind::ResultsFile || kind == FileFieldKind::CurveFile || csvChosen(c);
+  // The results and the curve are CSV files of their own.
+  const bool table = kind == FileFieldKind::ResultsFile || kind == FileFieldKind::CurveFile;
+  const DataFormatName& data = chosenFormat(c);
+  const QString extension = table ? QStringLiteral(".csv") : QString::fromLatin1(data.extension);
   FileRequest r;
   r.caption = kind == FileFieldKind::ResultsFile ? QStringLiteral("Fichero de resultados")
               : kind == FileFieldKind::CurveFile ? QStringLiteral("Fichero de la curva de potencia")
                                                  : QStringLiteral("Fichero de datos");
   r.proposed = absolute(box->text());
-  r.filter = (csv ? QStringLiteral("CSV (*.csv)") : QStringLiteral("Texto (*.txt)")) +
-             QStringLiteral(";;Todos los ficheros (*)");
+  r.filter = (table ? QStringLiteral("CSV") : QString::fromUtf8(data.kind)) + QStringLiteral(" (*") + extension +
+             QStringLiteral(");;Todos los ficheros (*)");
   QString chosen = ask(c.form(), r);
   if (chosen.isEmpty()) return;
-  if (QFileInfo(chosen).suffix().isEmpty()) chosen += csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
+  if (QFileInfo(chosen).suffix().isEmpty()) chosen += extension;
   box->setText(asTyped(chosen));
 }
 
@@ -125,15 +133,32 @@ QHBoxLayout* fileField(FormControls& c, const QString& field, FileFieldKind kind
   return row;
 }
 
+QHBoxLayout* dataFormatRow(FormControls& c) {
+  auto* row = new QHBoxLayout;
+  for (const DataFormatName& f : kDataFormats) row->addWidget(c.option(toQString(f.option), toQString(f.caption)));
+  row->addStretch();
+  return row;
+}
+
+std::vector<TabStop> dataFormatStops(char letter) {
+  std::vector<TabStop> stops;
+  for (const DataFormatName& f : kDataFormats)
+    stops.push_back({toQString(f.option), {}, stops.empty() ? letter : char(0)});
+  return stops;
+}
+
 void followFormatInFileName(FormControls& c) {
   auto* box = qobject_cast<QLineEdit*>(c.find(QStringLiteral("txtBaseDatos")));
-  auto* text = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(1)")));
-  auto* csv = qobject_cast<QRadioButton*>(c.find(QStringLiteral("optFormato(2)")));
-  if (!box || !text || !csv) return;
-  QObject::connect(csv, &QRadioButton::clicked, box,
-                   [box] { swapEnding(box, QStringLiteral(".txt"), QStringLiteral(".csv")); });
-  QObject::connect(text, &QRadioButton::clicked, box,
-                   [box] { swapEnding(box, QStringLiteral(".csv"), QStringLiteral(".txt")); });
+  if (!box) return;
+  for (const DataFormatName& f : kDataFormats) {
+    auto* option = qobject_cast<QRadioButton*>(c.find(toQString(f.option)));
+    if (!option) return;
+    QObject::connect(option, &QRadioButton::clicked, box, [box, to = f.extension] {
+      for (const DataFormatName& other : kDataFormats)
+        if (std::string_view(other.extension) != to)
+          swapEnding(box, QString::fromLatin1(other.extension), QString::fromLatin1(to));
+    });
+  }
 }
 
 }  // namespace simensayo::ui

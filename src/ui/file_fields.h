@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
+
+#include "ui/keyboard_order.h"
 
 class QHBoxLayout;
 class QWidget;
@@ -14,7 +17,7 @@ namespace simensayo::ui {
 class FormControls;
 
 enum class FileFieldKind {
-  DataFile,       // txtBaseDatos: a text or CSV file, as optFormato says
+  DataFile,       // txtBaseDatos: a file of the data format optFormato chooses
   ResultsFile,    // txtResultados: a CSV file
   CurveFile,      // txtCurva: a CSV file
   ScriptsFolder,  // txtPath: a folder, taken as the prefix of the script files' names
@@ -24,9 +27,15 @@ enum class FileFieldKind {
 // "cmdExaminar" + the field's name without "txt": cmdExaminarBaseDatos).
 QHBoxLayout* fileField(FormControls& controls, const QString& field, FileFieldKind kind);
 
-// Once the user picks "CSV" a data file named *.txt becomes *.csv, and back
-// with "Texto (SAS)"; a name with any other ending stays as typed. Only the
-// user's clicks do this, so a design put into the window keeps its names.
+// The data file's format: an option per data format (kDataFormats), with
+// its caption; and their Tab stops, the first asking for `letter`.
+QHBoxLayout* dataFormatRow(FormControls& controls);
+std::vector<TabStop> dataFormatStops(char letter);
+
+// Once the user picks a format, a data file named with another format's
+// ending (*.txt, *.csv) takes the chosen one's; a name with any other ending
+// stays as typed. Only the user's clicks do this, so a design put into the
+// window keeps its names.
 void followFormatInFileName(FormControls& controls);
 
 // What the "…" buttons ask of the user.

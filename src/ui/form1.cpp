@@ -221,11 +221,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   QHBoxLayout* pathRow = fileField(c, "txtBaseDatos", FileFieldKind::DataFile);
   c.find(QStringLiteral("txtBaseDatos"))->setMinimumWidth(200);
   file->addLayout(pathRow);
-  auto* format = new QHBoxLayout;
-  format->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
-  format->addWidget(c.option("optFormato(2)", "CSV"));
-  format->addStretch();
-  file->addLayout(format);
+  file->addLayout(dataFormatRow(c));
   file->addWidget(designBesideBox(c));
   commands->addLayout(file);
   QPushButton* finish = c.button("Command3", "FINALIZAR");
@@ -253,41 +249,41 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
 
   run->setDefault(true);
   followFormatInFileName(c);
-  arrangeKeyboard(c, {{"txtNumCasos", "Label13", 'p'},
-                      {"txtNumReplicas", "Label14", 'r'},
-                      {"txtNumVariables", "Label15", 'v'},
-                      {"txtSemilla", "lblSemilla", 'l'},
-                      {"cmdUsarSemilla", {}, 'u'},
-                      {"chkEfectosIndependientes", {}, 'n'},
-                      {"txtFijaIntercept", "Label17", 'c'},
-                      {"txtFijaTratamiento", "Label23", 't'},
-                      {"txtFijaVisita", "Label24"},
-                      {"txtMedia(1)", "Label2", 'e'},
-                      {"txtSdv(1)", "Label3", 'd'},
-                      {"txtCov(1)", "Label10", '1'},
-                      {"txtCov(2)", "Label11", '2'},
-                      {"txtCov(3)", "Label12", '3'},
-                      {"txtMedia(2)"},
-                      {"txtSdv(2)"},
-                      {"txtCov(4)"},
-                      {"txtCov(5)"},
-                      {"txtMedia(3)"},
-                      {"txtSdv(3)"},
-                      {"txtCov(6)"},
-                      {"txtMedia(0)"},
-                      {"txtSdv(0)"},
-                      {"optTipusMatriu(1)", {}, 'o'},
-                      {"optTipusMatriu(2)"},
-                      {"Command2", {}, 's'},
-                      {"txtBaseDatos", "lblBaseDatos"},
-                      {"cmdExaminarBaseDatos"},
-                      {"optFormato(1)", {}, 'x'},
-                      {"optFormato(2)"},
-                      {"chkGuardarDiseno"},
-                      {"Command3", {}, 'f'},
-                      {"cmdMoeloGeneral", {}, 'm'},
-                      {"cmdSimulador", {}, 'i'},
-                      {"cmdRestablecer", {}, 'b'}});
+  std::vector<TabStop> stops = {{"txtNumCasos", "Label13", 'p'},
+                                {"txtNumReplicas", "Label14", 'r'},
+                                {"txtNumVariables", "Label15", 'v'},
+                                {"txtSemilla", "lblSemilla", 'l'},
+                                {"cmdUsarSemilla", {}, 'u'},
+                                {"chkEfectosIndependientes", {}, 'n'},
+                                {"txtFijaIntercept", "Label17", 'c'},
+                                {"txtFijaTratamiento", "Label23", 't'},
+                                {"txtFijaVisita", "Label24"},
+                                {"txtMedia(1)", "Label2", 'e'},
+                                {"txtSdv(1)", "Label3", 'd'},
+                                {"txtCov(1)", "Label10", '1'},
+                                {"txtCov(2)", "Label11", '2'},
+                                {"txtCov(3)", "Label12", '3'},
+                                {"txtMedia(2)"},
+                                {"txtSdv(2)"},
+                                {"txtCov(4)"},
+                                {"txtCov(5)"},
+                                {"txtMedia(3)"},
+                                {"txtSdv(3)"},
+                                {"txtCov(6)"},
+                                {"txtMedia(0)"},
+                                {"txtSdv(0)"},
+                                {"optTipusMatriu(1)", {}, 'o'},
+                                {"optTipusMatriu(2)"},
+                                {"Command2", {}, 's'},
+                                {"txtBaseDatos", "lblBaseDatos"},
+                                {"cmdExaminarBaseDatos"}};
+  for (const TabStop& s : dataFormatStops('x')) stops.push_back(s);
+  stops.insert(stops.end(), {{"chkGuardarDiseno"},
+                             {"Command3", {}, 'f'},
+                             {"cmdMoeloGeneral", {}, 'm'},
+                             {"cmdSimulador", {}, 'i'},
+                             {"cmdRestablecer", {}, 'b'}});
+  arrangeKeyboard(c, stops);
 
   connect(run, &QPushButton::clicked, this, [this] { mEjecutarCargaViral(); });
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "general_model/dropout_rule.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/run.h"
 #include "ui/appearance.h"
@@ -25,6 +26,7 @@
 #include "ui/reading_marks.h"
 #include "ui/seed_field.h"
 #include "ui/stored_settings.h"
+#include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -169,16 +171,12 @@ QLayout* studyRow(FormControls& c) {
   row->addWidget(c.check("chkAbandonoDefinitivo", "Abandono definitivo"));
   // What a patient's leaving depends on (by the value only when monotone),
   // and by how much.
-  QRadioButton* mcar = c.option("optMecanismo(1)", "Completamente al azar (MCAR)");
-  mcar->setToolTip(QStringLiteral("Abandonar no depende de los valores del paciente"));
-  row->addLayout(together(c.label("lblMecanismo", "Abandono:"), mcar));
-  QRadioButton* mar = c.option("optMecanismo(2)", "Según el último valor observado (MAR)");
-  mar->setToolTip(QStringLiteral("La probabilidad de abandonar depende del valor observado en la visita anterior"));
-  row->addWidget(mar);
-  QRadioButton* mnar = c.option("optMecanismo(3)", "Según el valor actual no observado (MNAR)");
-  mnar->setToolTip(
-      QStringLiteral("La probabilidad de abandonar depende del valor de la propia visita, que el abandono oculta"));
-  row->addWidget(mnar);
+  for (const DropoutMechanismName& m : kDropoutMechanisms) {
+    QRadioButton* option = c.option(toQString(m.option), toQString(m.caption));
+    option->setToolTip(toQString(m.tip));
+    if (&m == kDropoutMechanisms) row->addLayout(together(c.label("lblMecanismo", "Abandono:"), option));
+    else row->addWidget(option);
+  }
   QLabel* effect = c.label("lblEfectoAbandono", "Efecto del valor (log-odds por DE)");
   QLineEdit* effectField = number(c.text("txtEfectoAbandono"));
   for (QWidget* w : {static_cast<QWidget*>(effect), static_cast<QWidget*>(effectField)})
@@ -395,13 +393,7 @@ QVBoxLayout* generalModelWindow(QWidget& window, FormControls& c, const GeneralM
   return top;
 }
 
-QHBoxLayout* fileFormatRow(FormControls& c) {
-  auto* row = new QHBoxLayout;
-  row->addWidget(c.option("optFormato(1)", "Texto (SAS)"));
-  row->addWidget(c.option("optFormato(2)", "CSV"));
-  row->addStretch();
-  return row;
-}
+QHBoxLayout* fileFormatRow(FormControls& c) { return dataFormatRow(c); }
 
 QVBoxLayout* leftColumn(FormControls& c) {
   auto* left = new QVBoxLayout;
@@ -453,23 +445,21 @@ std::vector<TabStop> runSettingsStops() {
                                 {"txtSemilla", "lblSemilla", 'i'},
                                 {"cmdUsarSemilla", {}, 'u'},
                                 {"chkEfectosIndependientes"},
-                                {"chkAbandonoDefinitivo", {}, 'd'},
-                                {"optMecanismo(1)", {}, 'z'},
-                                {"optMecanismo(2)"},
-                                {"optMecanismo(3)"},
-                                {"txtEfectoAbandono", "lblEfectoAbandono"},
-                                {"txtAbandonoVisita(1)", "lblAbandonoVisita"}};
+                                {"chkAbandonoDefinitivo", {}, 'd'}};
+  for (const DropoutMechanismName& m : kDropoutMechanisms)
+    stops.push_back({toQString(m.option), {}, &m == kDropoutMechanisms ? 'z' : char(0)});
+  stops.insert(stops.end(),
+               {{"txtEfectoAbandono", "lblEfectoAbandono"}, {"txtAbandonoVisita(1)", "lblAbandonoVisita"}});
   for (int k = 2; k < 10; ++k) stops.push_back({element("txtAbandonoVisita", k)});
   stops.insert(stops.end(), {{"Mu", "Label1", 'l'}, {"txtMediaError", "Label8"}, {"txtSdvError", "Label17"}});
   return stops;
 }
 
 std::vector<TabStop> dataFileStops() {
-  return {{"txtBaseDatos", "lblBaseDatos"},
-          {"cmdExaminarBaseDatos"},
-          {"optFormato(1)", {}, 'x'},
-          {"optFormato(2)"},
-          {"chkGuardarDiseno"}};
+  std::vector<TabStop> stops = {{"txtBaseDatos", "lblBaseDatos"}, {"cmdExaminarBaseDatos"}};
+  for (const TabStop& s : dataFormatStops('x')) stops.push_back(s);
+  stops.push_back({"chkGuardarDiseno"});
+  return stops;
 }
 
 std::vector<TabStop> treatmentAndPatientStops(const GeneralModelVariant& v) {

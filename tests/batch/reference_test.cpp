@@ -13,6 +13,7 @@
 #include "batch/orders.h"
 #include "common/data_format.h"
 #include "design/control_captions.h"
+#include "general_model/dropout_rule.h"
 
 namespace simensayo {
 namespace {
@@ -88,6 +89,37 @@ TEST(Reference, EveryOptionAndTheWordsOfItsArgumentAreInTheHelpTheManualAndTheCo
   const std::vector<std::string> words = format->values();
   ASSERT_EQ(words.size(), std::size(kDataFormats));
   for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(words[i], kDataFormats[i].word);
+}
+
+// A window that offers a choice of one of the lists offers every entry of
+// the list, in the list's order, the first chosen: a table that wrote its
+// own rows would miss the entry added next.
+TEST(Reference, EveryWindowWithAChoiceOfAListOffersTheWholeList) {
+  struct List {
+    const char16_t* group;
+    std::vector<const char16_t*> options;
+  };
+  std::vector<List> lists = {{u"optFormato", {}}, {u"optMecanismo", {}}};
+  for (const DataFormatName& f : kDataFormats) lists[0].options.push_back(f.option);
+  for (const DropoutMechanismName& m : kDropoutMechanisms) lists[1].options.push_back(m.option);
+  int offered = 0;
+  for (const Order& order : orders()) {
+    const WindowTable& table = order.table();
+    for (const List& list : lists) {
+      SCOPED_TRACE(order.name + std::string(" ") + toUtf8(list.group));
+      std::vector<const ControlSpec*> row;
+      for (const ControlSpec& c : table.controls)
+        if (optionGroup(c.name) == TextView(list.group)) row.push_back(&c);
+      if (row.empty()) continue;
+      ++offered;
+      ASSERT_EQ(row.size(), list.options.size());
+      for (size_t i = 0; i < row.size(); ++i) {
+        EXPECT_EQ(TextView(row[i]->name), TextView(list.options[i]));
+        EXPECT_EQ(row[i]->defaultState, i == 0 ? 1 : 0);
+      }
+    }
+  }
+  EXPECT_GE(offered, 6);
 }
 
 }  // namespace

@@ -472,6 +472,14 @@ TEST_P(GeneralModelFieldFailure, NamesTheFieldItComesFrom) {
   EXPECT_FALSE(mSimularModelGeneral(p, env));
   ASSERT_EQ(f.screen.messages.size(), 1u);
   EXPECT_EQ(f.screen.failedControls, std::vector<Text>{Text(c.control)}) << toUtf8(f.screen.messages[0]);
+  // An overflow comes from a conversion that knows no field: its message
+  // says which, in the batch command as in the windows.
+  const Text& message = f.screen.messages[0];
+  if (message.find(u"Desbordamiento") != Text::npos) {
+    const Text named = *c.control ? Text(c.control) : c.texts.at(0).first;
+    EXPECT_NE(message.find(named), Text::npos) << toUtf8(message);
+    EXPECT_LT(message.size(), 300u) << "a long text is quoted in part";
+  }
   if (c.linesAfter < 0) EXPECT_TRUE(f.files.opened.empty());
   else EXPECT_EQ(static_cast<int>(lines(f, p).size()), c.linesAfter);
 }
@@ -510,7 +518,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      u"txtEfectoMedioVisita(1)",
                      -1},
-        FieldFailure{"slopeOfTwoFieldsBeyond32Bits", form2Table, {{u"txtEffectSize(2)", u"1e39"}}, {}, u"", -1},
+        FieldFailure{
+            "slopeOfTwoFieldsBeyond32Bits", form2Table, {{u"txtEffectSize(2)", u"1e39"}}, {}, u"txtEffectSize(2)", -1},
+        FieldFailure{"visitOneNextToZero", form2Table, {{u"txtVisita(1)", u"1E-300"}}, {}, u"txtVisita(1)", -1},
+        FieldFailure{"muOfAHundredThousandDigits", form2Table, {{u"Mu", Text(100000, u'9')}}, {}, u"Mu", -1},
+        FieldFailure{
+            "dropoutBeyond64Bits", form2Table, {{u"txtAbanonosGenerales", u"1E400"}}, {}, u"txtAbanonosGenerales", -1},
         FieldFailure{"sixGroups", form2Table, {{u"txtNumGrupos", u"6"}}, {}, u"txtNumGrupos", -1},
         FieldFailure{"noGroups", form3Table, {{u"txtNumGrupos", u"0"}}, {}, u"txtNumGrupos", -1},
         FieldFailure{"fileRefused",

@@ -315,7 +315,7 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
       {"visit part beyond 32 bits at time 18", [](ParametrosCargaViral& p) { p.sFijaVisita = u"2E37"; },
        u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 8},
       {"replicate count beyond 16 bits", [](ParametrosCargaViral& p) { p.sNumReplicas = u"40000"; },
-       u"Se ha producido el error: Desbordamiento: el valor no cabe en un entero de 16 bits", 0},
+       u"Se ha producido el error: Desbordamiento: txtNumReplicas: el valor no cabe en un entero de 16 bits", 0},
       {"unreadable effect mean", [](ParametrosCargaViral& p) { p.sMedia[3] = u"abc"; },
        u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 0},
       {"intercept part beyond 32 bits", [](ParametrosCargaViral& p) { p.sFijaIntercept = u"1e39"; },
@@ -390,13 +390,13 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
     int generatorsCreated;
   } cases[] = {
       {"case count beyond 16 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumCasos = u"40000"; },
-       u"Desbordamiento: el número de pacientes no cabe en un entero de 16 bits (de -32.768 a 32.767)", 0},
+       u"Desbordamiento: txtNumCasos: el número de pacientes no cabe en un entero de 16 bits (de -32.768 a 32.767)", 0},
       {"fewer than 3 effects", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"2"; },
        u"Subíndice fuera del intervalo: el ejemplo necesita al menos 3 variables (términos aleatorios)", 0},
       {"negative case count", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumCasos = u"-1"; },
        u"Subíndice fuera del intervalo: el número de pacientes no puede ser negativo", 0},
       {"effects count beyond 32 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"3E10"; },
-       u"Desbordamiento: el valor no cabe en un entero de 32 bits", 0},
+       u"Desbordamiento: txtNumVariables: el valor no cabe en un entero de 32 bits", 0},
       {"dispersion matrix too large", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"100000"; },
        u"Memoria insuficiente", 0},
       {"effects matrix too large",
@@ -406,7 +406,7 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
        },
        u"Memoria insuficiente: una matriz de 750 MiB", 0},
       {"dispersion text beyond 64 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sCov3 = u"1e400"; },
-       u"Desbordamiento: el número no cabe en 64 bits", 0},
+       u"Desbordamiento: txtCov(3): el número no cabe en 64 bits", 0},
       {"generator fails", [](ParametrosCargaViral&, FakeEnvironment& fx) { fx.generators.failWith = true; },
        u"Llamada a procedimiento o argumento no válidos: generador de prueba", 1},
   };
