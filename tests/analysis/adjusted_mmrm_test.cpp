@@ -6,6 +6,8 @@
 // 3 groups, 2 to 5 visits), at the exact optimum of a dense REML; Kenward-Roger
 // and Satterthwaite from R's dense matrices; and what the frame leaves out.
 
+#include "analysis/adjusted_mmrm.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/adjusted_mmrm.h"
 #include "analysis/analyses.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/mmrm_criterion.h"
@@ -169,8 +170,7 @@ Observation at(int visit, double value) { return {static_cast<double>(visit - 1)
 TEST(AdjustedMmrm, TheFrameLeavesOutPatientsWithoutBothAndSaysWhy) {
   ReplicateData data;
   for (int g = 1; g <= 2; ++g)
-    for (int i = 0; i < 4; ++i)
-      data.push_back({g, {at(1, 10 + i + g), at(2, 11 + 0.5 * i * i - g), at(3, 9 + i * g)}});
+    for (int i = 0; i < 4; ++i) data.push_back({g, {at(1, 10 + i + g), at(2, 11 + 0.5 * i * i - g), at(3, 9 + i * g)}});
   ReplicateData more = data;
   more.push_back({1, {at(2, 4), at(3, 5)}});  // no baseline
   more.push_back({2, {at(1, 7)}});            // the baseline alone
