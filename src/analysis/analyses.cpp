@@ -53,11 +53,13 @@ constexpr MeanModel kChangeGivenBaseline{
 
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes, &kSlopeDifference, kLineInTime},
+     fitSlopes, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
-     &kLastVisitDifference, kMeanPerVisit},
+     &kLastVisitDifference, kMeanPerVisit, true},
+    // No sandwich yet: its patients' blocks would need the baseline's
+    // higher moments in each pattern's sums.
     {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", fitAdjustedMmrm,
-     &kAdjustedChangeDifference, kChangeGivenBaseline},
+     &kAdjustedChangeDifference, kChangeGivenBaseline, false},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

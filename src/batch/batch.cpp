@@ -176,7 +176,15 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
   if (order->independentPatients) forceIndependentPatients(window);
   // Replicates of their own, each from (seed, replicate): any range of them
   // can then be written apart.
-  const bool independent = window.has(u"chkEfectosIndependientes") && window.state(u"chkEfectosIndependientes") == 1;
+  // A window without the box (the trial by visits) has patients of their own
+  // where its orders say so.
+  const bool independent = window.has(u"chkEfectosIndependientes") ? window.state(u"chkEfectosIndependientes") == 1
+                                                                   : order->independentPatients;
+  if (cl.replicas && !cl.seed && !window.has(u"chkEfectosIndependientes") && independent) {
+    err << "simensayo-lote: --replicas necesita --semilla: solo así cada réplica depende únicamente de la semilla "
+           "y de su número\n";
+    return kExitUsage;
+  }
   if (cl.replicas && (!cl.seed || !independent)) {
     err << "simensayo-lote: --replicas necesita --semilla y chkEfectosIndependientes=1: solo "
            "así cada réplica depende únicamente de la semilla y de su número\n";

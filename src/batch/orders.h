@@ -33,7 +33,9 @@ struct Order {
   // Writes a data file of replicates: takes --formato and --replicas.
   bool writesReplicates = false;
   // Simulates independent patients whatever the window says (potencia): the
-  // box is ticked before the run's random streams are chosen.
+  // box is ticked before the run's random streams are chosen. A window
+  // without the box (the trial by visits) always has them with this set: a
+  // seeded run's replicates then start from (seed, replicate).
   bool independentPatients = false;
   // Draws a seed when given none, so that the design it leaves beside its
   // results repeats it (potencia).

@@ -1,5 +1,6 @@
 #include "marginal_model/inputs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -213,6 +214,24 @@ MarginalInputs readMarginalInputs(const WindowState& w, const RegionalSettings& 
     };
     in.gone[static_cast<size_t>(g - 1)] = Reading<std::vector<double>>::reading({{control, kRegional}}, gone);
   }
+  in.reference = static_cast<DropoutReference>(selected(w, u"optReferenciaAbandono", 2));
+  DropoutMechanism mechanism = DropoutMechanism::CompletelyAtRandom;
+  for (const DropoutMechanismName& m : kDropoutMechanisms)
+    if (w.has(m.option) && w.state(m.option) == 1) mechanism = m.mechanism;
+  // The effect of the value is read only by a mechanism that uses it.
+  if (mechanism == DropoutMechanism::CompletelyAtRandom) {
+    in.outcome = Reading<DropoutOutcome>::of([] { return DropoutOutcome{}; });
+  } else {
+    constexpr TextView kEffect = u"txtEfectoAbandono";
+    in.outcome = field<DropoutOutcome>(kEffect, [&, mechanism] {
+      const Text& effect = text(kEffect);
+      if (std::none_of(effect.begin(), effect.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        refuse(kEffect,
+               u"no tiene un número: el abandono según el valor (MAR o MNAR) necesita su efecto β, el cambio del "
+               u"logit de abandonar por cada desviación típica del valor");
+      return DropoutOutcome{mechanism, numberOf(effect, kEffect, regional)};
+    });
+  }
   in.format = selectedDataFormat(w);
   in.dataFile = text(u"txtBaseDatos");
   for (int g = 1; g <= groups; ++g) {
@@ -232,12 +251,45 @@ void MarginalInputs::check() const {
   for (int i = 0; i < g; ++i) (void)patients[static_cast<size_t>(i)].get();
   (void)replicates.get();
   for (int i = 0; i < g; ++i) (void)gone[static_cast<size_t>(i)].get();
+  (void)outcome.get();
 }
 
-int64_t MarginalInputs::expectedLines() const {
+bool MarginalInputs::valueDependent() const {
+  const DropoutOutcome o = outcome.get();
+  return o.mechanism != DropoutMechanism::CompletelyAtRandom && o.beta != 0.0;
+}
+
+DropoutRule MarginalInputs::dropoutRule() const {
+  DropoutRule::Design d;
+  d.monotone = true;
+  d.outcome = outcome;
+  const int v = visits.get();
+  const std::vector<double>& sd = sds.get();
+  for (int g = 0; g < groups.get(); ++g) {
+    const std::vector<double>& c = gone[static_cast<size_t>(g)].get();
+    const std::vector<double>& reference =
+        means[this->reference == DropoutReference::FirstGroup ? 0 : static_cast<size_t>(g)].get();
+    for (int k = 0; k < v; ++k) {
+      const double before = k == 0 ? 0.0 : c[static_cast<size_t>(k - 1)];
+      const double hazard = k == 0 || before >= 1 ? 0.0 : (c[static_cast<size_t>(k)] - before) / (1 - before);
+      d.rates[g][k] = Reading<double>::of([hazard] { return 100 * hazard; });
+      d.scales[g][k] = {reference[static_cast<size_t>(k)], 1 / sd[static_cast<size_t>(k)]};
+    }
+  }
+  return DropoutRule(d);
+}
+
+int64_t MarginalInputs::linesPerReplicate() const {
   int64_t perReplicate = 0;
   for (int i = 0; i < groups.get(); ++i) perReplicate += patients[static_cast<size_t>(i)].get();
-  return perReplicate * visits.get() * replicates.get();
+  return perReplicate * visits.get();
+}
+
+int64_t MarginalInputs::expectedLines() const { return linesPerReplicate() * replicates.get(); }
+
+int64_t MarginalInputs::expectedLines(int first, int last) const {
+  const int64_t end = std::min<int64_t>(last, replicates.get());
+  return end < first ? 0 : linesPerReplicate() * (end - first + 1);
 }
 
 GeneralModelFormatContext MarginalInputs::formatContext(const RegionalSettings& regional) const {

@@ -16,12 +16,16 @@
 #include "common/regional_settings.h"
 #include "common/text.h"
 #include "common/window_state.h"
+#include "general_model/dropout_rule.h"
 #include "general_model/format_context.h"
 
 namespace simensayo {
 
 enum class CorrelationStructure { CompoundSymmetry = 1, Ar1 = 2, Toeplitz = 3, Unstructured = 4 };
 enum class DropoutPattern { ConstantHazard = 1, ProportionalToTime = 2, CumulativeByVisit = 3 };
+// optReferenciaAbandono(1..2): the mean a value is standardized by, for a
+// dropout that depends on it (the SD is always its visit's).
+enum class DropoutReference { OwnGroup = 1, FirstGroup = 2 };
 
 struct MarginalInputs {
   Reading<int> groups;  // 2..5
@@ -38,6 +42,11 @@ struct MarginalInputs {
   DropoutPattern pattern = DropoutPattern::ConstantHazard;
   // Group g's probability of being gone by visit v (index 0, the baseline: 0).
   std::array<Reading<std::vector<double>>, kTreatmentRows> gone;
+  // optMecanismo(1..3) and txtEfectoAbandono, as the general model reads
+  // them: by the value (MAR, MNAR) the chance of leaving at a visit has the
+  // log-odds of the pattern's hazard plus beta per SD of the value.
+  Reading<DropoutOutcome> outcome;
+  DropoutReference reference = DropoutReference::OwnGroup;
   DataFormat format = DataFormat::Text;
   Text dataFile;
   Text dropoutText;  // the groups' "% sin la última visita" as typed, for the text file's header
@@ -45,6 +54,17 @@ struct MarginalInputs {
   // Raises the first failure of the fields the run reads, in the window's order.
   void check() const;
   int64_t expectedLines() const;
+  // The lines of replicates first..last of the run (its range's share).
+  int64_t expectedLines(int first, int last) const;
+  int64_t linesPerReplicate() const;
+  // Whether the dropout depends on the values (a mechanism by the value
+  // with an effect other than 0). REQUIRES check().
+  bool valueDependent() const;
+  // The dropout as the general model's rule decides it by the value: the
+  // hazard of each group and visit (gone at v given present at v - 1, as a
+  // percentage), monotone, the values standardized by the reference's mean
+  // and the visit's SD. REQUIRES check().
+  DropoutRule dropoutRule() const;
   GeneralModelFormatContext formatContext(const RegionalSettings& regional) const;
 };
 

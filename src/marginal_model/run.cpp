@@ -1,10 +1,12 @@
 #include "marginal_model/run.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/interruption.h"
 #include "common/run_error.h"
 #include "common/run_failure.h"
+#include "effects/replicate_streams.h"
 #include "general_model/formats.h"
 #include "numerics/normal_draw.h"
 #include "numerics/random_source.h"
@@ -17,6 +19,7 @@ namespace {
 // One patient of a replicate: its lines are made together.
 struct MarginalPatient {
   int r, g, i, p;  // replicate, group (from 1), number in the group, number in the replicate
+  bool restart;    // the first of its replicate, which starts the replicate's own streams
   int replicate() const { return r; }
 };
 
@@ -32,44 +35,73 @@ class StateSource final : public RandomSource {
 };
 
 // How the trial by visits makes a patient's lines (stream/line_writer.h):
-// the visits' normal draws, then one uniform that places its dropout.
+// the visits' normal draws (two uniforms each), then its dropout: one
+// uniform that places it where the dropout is completely at random (or
+// by a value with no effect), else one uniform per visit after the
+// baseline, each decided by the general model's rule. A patient takes
+// the same number of draws whatever its values, so the run's thread moves
+// the source past each patient (prepare) and helper threads make the
+// lines from the states it kept; made one by one they are the same.
 class MarginalLines {
  public:
   using Record = MarginalPatient;
   static constexpr size_t kStates = 1;
   static constexpr size_t kMaxLines = kVisitRows;
 
-  explicit MarginalLines(const MarginalInputs& in) : in_(in), visits_(in.visits.get()), sds_(in.sds.get()) {
+  // uniform: the program's source (blocks only); streams: the replicates'
+  // own streams, or none.
+  MarginalLines(const MarginalInputs& in, UniformSource* uniform, ReplicateStreams* streams)
+      : in_(in),
+        uniform_(uniform),
+        streams_(streams),
+        visits_(in.visits.get()),
+        sds_(in.sds.get()),
+        dependent_(in.valueDependent()),
+        rule_(in.dropoutRule()),
+        draws_(static_cast<uint64_t>(2 * visits_ + (dependent_ ? visits_ - 1 : 1))) {
     factor_ = choleskyFactor(in.correlation.get(), visits_);
     for (int g = 0; g < in.groups.get(); ++g) {
       means_[static_cast<size_t>(g)] = in.means[static_cast<size_t>(g)].get();
       gone_[static_cast<size_t>(g)] = in.gone[static_cast<size_t>(g)].get();
     }
+    for (int v = 0; v < visits_; ++v) times_[v] = in.times[static_cast<size_t>(v)].get();
   }
 
-  // The run makes its lines one by one, drawing from the run's source in
-  // order (a patient's normals, then one uniform for its dropout); the
-  // blocks' members below are there for the writer's concept and keep no
-  // state of their own.
-  void prepare(const Record*, uint64_t* states, size_t count) const {
-    for (size_t i = 0; i < count; ++i) states[i] = 0;
+  // Blocks only: where each patient's draws begin.
+  void prepare(const Record* records, uint64_t* states, size_t count) const {
+    uint64_t state = uniform_->state();
+    for (size_t i = 0; i < count; ++i) {
+      if (records[i].restart) state = streams_->restart(records[i].r);
+      states[i] = state;
+      state = UniformSource::advanced(state, draws_);
+    }
+    uniform_->setState(state);
   }
 
   template <class Emit>
   void make(const Record* records, const uint64_t* states, size_t count, Emit&& emit) const {
     for (size_t i = 0; i < count; ++i) {
       StateSource source(states[i]);
-      makeNow(records[i], source, emit);
+      patientLines(records[i], source, emit);
     }
   }
 
   template <class Emit>
   void makeNow(const Record& c, RandomSource& random, Emit&& emit) const {
+    if (c.restart) streams_->start(c.r);
+    patientLines(c, random, emit);
+  }
+
+  // A patient's lines from the draws of random, in order.
+  template <class Emit>
+  void patientLines(const Record& c, RandomSource& random, Emit&& emit) const {
     double z[kVisitRows];
     for (int v = 0; v < visits_; ++v) z[v] = normalDraw(random, 0.0, 1.0);
-    const double u = random.draw();
+    const double u = dependent_ ? 0.0 : random.draw();
     const std::vector<double>& means = means_[static_cast<size_t>(c.g - 1)];
     const std::vector<double>& gone = gone_[static_cast<size_t>(c.g - 1)];
+    const DropoutRule::Decider dropout = rule_.decider();
+    DropoutRule::Course course;
     DataLine l;
     l.replicate = c.r;
     l.patient = c.i;
@@ -79,17 +111,28 @@ class MarginalLines {
       double correlated = 0;
       for (int k = 0; k <= v; ++k) correlated += factor_[static_cast<size_t>(v * visits_ + k)] * z[k];
       l.visit = static_cast<int16_t>(v + 1);
-      l.time = in_.times[static_cast<size_t>(v)].get();
+      l.time = times_[v];
       l.value = narrow32(means[static_cast<size_t>(v)] + sds_[static_cast<size_t>(v)] * correlated);
-      l.dropped = u < gone[static_cast<size_t>(v)];
+      if (dependent_) {
+        const double draw = v > 0 ? random.draw() : 0.0;
+        l.dropped = dropout.dropped(course, {c.g, v + 1, static_cast<float>(l.value)}, draw);
+      } else {
+        l.dropped = u < gone[static_cast<size_t>(v)];
+      }
       emit(l);
     }
   }
 
  private:
   const MarginalInputs& in_;
+  UniformSource* const uniform_;
+  ReplicateStreams* const streams_;
   int visits_;
   std::vector<double> sds_, factor_;
+  const bool dependent_;
+  const DropoutRule rule_;
+  const uint64_t draws_;  // a patient's
+  double times_[kVisitRows] = {};
   std::array<std::vector<double>, kTreatmentRows> means_, gone_;
 };
 
@@ -99,24 +142,32 @@ bool simulateMarginalModel(const MarginalInputs& in, RunEnvironment& env, const 
   if (!runTrapped(env.screen, [&] { in.check(); })) return false;
   BusyPointer busy(env.screen);
   return runTrapped(env.screen, [&] {
-    const MarginalLines maker(in);
+    ReplicateStreams* const streams = env.replicates;
+    UniformSource* const uniform = env.random.replayable();
+    const MarginalLines maker(in, uniform, streams);
     const int groups = in.groups.get();
     const int32_t replicates = in.replicates.get();
+    const int first = streams ? streams->range().first : 1;
+    const int last = streams ? std::min<int>(replicates, streams->range().last) : replicates;
     runToFiles(
         env, outputs, in.dataFile, CertainFailures{},
         [&](auto&& use) { GeneralModelFormats::with(in.format, in.formatContext(env.regional), use); },
         [&](const auto& format, TextFile* file) {
-          writeRunLines(maker, format, file, env, outputs, false, in.expectedLines(), [&](auto& writer) {
-            for (int64_t r = 1; r <= replicates; ++r) {
-              int p = 0;
-              for (int g = 1; g <= groups; ++g)
-                for (int i = 1; i <= in.patients[static_cast<size_t>(g - 1)].get(); ++i) {
-                  throwIfInterrupted();
-                  writer.add(MarginalPatient{static_cast<int>(r), g, i, ++p});
-                }
-              writer.endReplicate(static_cast<int>(r));
-            }
-          });
+          writeRunLines(maker, format, file, env, outputs, uniform != nullptr, in.expectedLines(first, last),
+                        [&](auto& writer) {
+                          // A 64-bit counter: a bound of 2,147,483,647 ends the loop.
+                          for (int64_t r = first; r <= last; ++r) {
+                            int p = 0;
+                            bool restart = streams != nullptr;
+                            for (int g = 1; g <= groups; ++g)
+                              for (int i = 1; i <= in.patients[static_cast<size_t>(g - 1)].get(); ++i) {
+                                throwIfInterrupted();
+                                writer.add(MarginalPatient{static_cast<int>(r), g, i, ++p, restart});
+                                restart = false;
+                              }
+                            writer.endReplicate(static_cast<int>(r));
+                          }
+                        });
         });
   });
 }

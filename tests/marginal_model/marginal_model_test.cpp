@@ -162,6 +162,7 @@ std::vector<DataLine> runLines(const WindowState& w, uint64_t seed) {
   RunOutputs outputs;
   outputs.dataFile = false;
   outputs.observers = {&kept};
+  outputs.lineHelpers = 0;  // in blocks, on this thread
   const MarginalInputs in = readMarginalInputs(w, fakes.regional);
   EXPECT_TRUE(simulateMarginalModel(in, env, outputs))
       << (fakes.screen.messages.empty() ? "" : toUtf8(fakes.screen.messages.front()));
@@ -248,6 +249,135 @@ TEST(MarginalRun, DropoutByTheLastVisitPerGroupAndPattern) {
             << toUtf8(TextView(c.sets.front().control)) << " group " << g + 1 << " visit " << v;
       }
   }
+}
+
+// The mean and count of the values kept at a visit of a group, and the
+// share of the group's patients gone by it.
+struct Kept {
+  double mean = 0, gone = 0;
+};
+Kept keptAt(const std::vector<DataLine>& lines, int group, int visit) {
+  double sum = 0, kept = 0, all = 0;
+  for (const DataLine& l : lines)
+    if (l.group == group && l.visit == visit) {
+      ++all;
+      if (!l.dropped) {
+        sum += l.value;
+        ++kept;
+      }
+    }
+  return {sum / kept, 1 - kept / all};
+}
+
+TEST(MarginalRun, MarLeavesByTheVisitBeforeAndMnarByTheVisitItself) {
+  // Visits uncorrelated, 40 % gone by the last, beta 1,5: under MAR who
+  // leaves at a visit says nothing of its own value, so the values kept at
+  // the last visit keep the typed mean; under MNAR the high ones leave.
+  const double se = 10 / std::sqrt(0.6 * 20000);
+  auto run = [](const char16_t* mechanism) {
+    return runLines(windowWith({{u"txtCorrelaciones", u"0"},
+                                {u"txtNumCasos", u"20000"},
+                                {u"txtAbandonoFinal(1)", u"40"},
+                                {u"txtAbandonoFinal(2)", u"40"},
+                                {mechanism, u"1"},
+                                {u"txtEfectoAbandono", u"1,5"}}),
+                    3);
+  };
+  const std::vector<DataLine> mar = run(u"optMecanismo(2)"), mnar = run(u"optMecanismo(3)");
+  EXPECT_NEAR(keptAt(mar, 1, 4).mean, 44, 4 * se);
+  EXPECT_NEAR(keptAt(mar, 2, 4).mean, 41, 4 * se);
+  EXPECT_LT(keptAt(mnar, 1, 4).mean, 44 - 2);
+  EXPECT_LT(keptAt(mnar, 2, 4).mean, 41 - 2);
+  // Under MAR the value that decides is the one before: of those seen at
+  // visit 3, who left at visit 4 had the higher values there.
+  double left = 0, stayed = 0, leftCount = 0, stayedCount = 0;
+  for (size_t i = 0; i + 1 < mar.size(); ++i)
+    if (mar[i].visit == 3 && !mar[i].dropped) {
+      (mar[i + 1].dropped ? left : stayed) += mar[i].value;
+      ++(mar[i + 1].dropped ? leftCount : stayedCount);
+    }
+  EXPECT_GT(left / leftCount, stayed / stayedCount + 5);
+  for (const std::vector<DataLine>* lines : {&mar, &mnar}) {
+    int back = 0;
+    for (size_t i = 1; i < lines->size(); ++i)
+      back += (*lines)[i].visit > 1 && (*lines)[i - 1].dropped && !(*lines)[i].dropped;
+    EXPECT_EQ(back, 0);                                                        // monotone
+    for (const DataLine& l : *lines) EXPECT_FALSE(l.visit == 1 && l.dropped);  // the baseline is always seen
+  }
+}
+
+TEST(MarginalRun, TheReferenceMeanDecidesWhetherEqualSettingsBiasTheComparison) {
+  // Group 2 is 9 below group 1 at the last visit; the same MNAR settings in
+  // both arms. Standardized by its own mean, group 2 loses as many as group 1
+  // (no bias); by group 1's mean, its lower values make it lose fewer.
+  auto run = [](const char16_t* reference) {
+    return runLines(windowWith({{u"txtNumCasos", u"20000"},
+                                {u"txtMedias(2)", u"50; 44; 38; 35"},
+                                {u"txtAbandonoFinal(1)", u"30"},
+                                {u"txtAbandonoFinal(2)", u"30"},
+                                {u"optMecanismo(3)", u"1"},
+                                {u"txtEfectoAbandono", u"1"},
+                                {reference, u"1"}}),
+                    5);
+  };
+  const std::vector<DataLine> own = run(u"optReferenciaAbandono(1)"), first = run(u"optReferenciaAbandono(2)");
+  const double se = std::sqrt(0.25 / 20000);
+  EXPECT_NEAR(keptAt(own, 1, 4).gone, keptAt(own, 2, 4).gone, 4 * std::sqrt(2.0) * se);
+  EXPECT_NEAR(keptAt(own, 1, 4).gone, keptAt(first, 1, 4).gone, 1e-12);  // group 1 is its own reference
+  EXPECT_LT(keptAt(first, 2, 4).gone, keptAt(own, 2, 4).gone - 0.05);
+  // The typed means' difference against what is seen at the last visit.
+  const double seenOwn = keptAt(own, 2, 4).mean - keptAt(own, 1, 4).mean;
+  const double seenFirst = keptAt(first, 2, 4).mean - keptAt(first, 1, 4).mean;
+  EXPECT_GT(seenFirst, seenOwn + 0.5);
+}
+
+TEST(MarginalInputs, TheEffectIsReadOnlyByAMechanismThatUsesIt) {
+  EXPECT_EQ(refusal(windowWith({{u"txtEfectoAbandono", u"no"}})).first, Text());
+  for (const char16_t* mechanism : {u"optMecanismo(2)", u"optMecanismo(3)"}) {
+    const auto [field, says] = refusal(windowWith({{mechanism, u"1"}, {u"txtEfectoAbandono", u"no"}}));
+    EXPECT_EQ(field, u"txtEfectoAbandono");
+    EXPECT_NE(says.find(u"no tiene un número"), Text::npos) << toUtf8(says);
+    EXPECT_EQ(refusal(windowWith({{mechanism, u"1"}, {u"txtEfectoAbandono", u"1.5"}})).first, u"txtEfectoAbandono");
+  }
+  // With an effect of 0 the mechanism draws as completely at random does.
+  const WindowState mcar = windowWith({{u"txtAbandonoFinal(1)", u"30"}});
+  WindowState mar = mcar;
+  mar.setState(u"optMecanismo(1)", 0);
+  mar.setState(u"optMecanismo(2)", 1);
+  const std::vector<DataLine> a = runLines(mcar, 9), b = runLines(mar, 9);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].value, b[i].value);
+    EXPECT_EQ(a[i].dropped, b[i].dropped);
+  }
+}
+
+TEST(ModeloMarginalLote, ReplicasWriteTheReplicatesOfTheWholeRun) {
+  TempDir dir;
+  const std::vector<std::string> words = {"modelo-marginal",
+                                          "--semilla",
+                                          "8",
+                                          "txtNumCasos=3",
+                                          "txtNumReplicas=4",
+                                          "optMecanismo(3)=1",
+                                          "txtEfectoAbandono=1",
+                                          "txtAbandonoFinal(2)=50",
+                                          "--formato",
+                                          "csv"};
+  ASSERT_EQ(runLote(words, dir.path()).status, 0);
+  const std::vector<std::string> whole = testing::crlfLines(readFile(dir / "Simulacion.txt"));
+  std::vector<std::string> part = words;
+  part.insert(part.end(), {"--replicas", "2-3", "txtBaseDatos=parte.csv"});
+  testing::ProcessResult r = runLote(part, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> some = testing::crlfLines(readFile(dir / "parte.csv"));
+  ASSERT_EQ(some.size(), 1 + 2 * 6 * 4u);
+  for (size_t i = 1; i < some.size(); ++i) EXPECT_EQ(some[i], whole[24 + i]) << i;
+
+  std::vector<std::string> unseeded = {"modelo-marginal", "--replicas", "2-3"};
+  testing::ProcessResult refused = runLote(unseeded, dir.path());
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--replicas necesita --semilla"), std::string::npos) << refused.err;
 }
 
 TEST(ModeloMarginalLote, SameSeedSameBytesAndBothLayouts) {
