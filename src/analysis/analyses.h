@@ -20,6 +20,7 @@ namespace simensayo {
 enum class AnalysisModel {
   RandomSlopes,  // the slope of each group, a random intercept and slope per patient
   Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
+  AdjustedMmrm,  // the change from baseline on baseline x visit and group x visit (adjusted_mmrm.h)
 };
 
 // What an analysis compares between group g and group 1. The truth of each
@@ -27,6 +28,9 @@ enum class AnalysisModel {
 enum class EstimandKind {
   SlopeDifference,      // the slope of group g minus that of group 1
   LastVisitDifference,  // the mean of group g minus that of group 1 at the last visit
+  // The change from baseline of group g minus that of group 1 at the last
+  // visit, at the same baseline.
+  AdjustedChangeDifference,
 };
 
 struct Estimand {
@@ -43,6 +47,9 @@ inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "difer
                                            "F pendientes", "Diferencia de pendientes", false};
 inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
                                                "F última visita", "Diferencia en la última visita", true};
+inline constexpr Estimand kAdjustedChangeDifference{
+    EstimandKind::AdjustedChangeDifference, "diferencia real del cambio ajustado (última visita)",
+    "F cambio última visita", "Diferencia del cambio ajustado por el basal en la última visita", true};
 
 // How an analysis models the means of a group, for its power by formula:
 // every group has fixed effects of its own, and each visit a row of them.
@@ -59,6 +66,10 @@ struct MeanModel {
   // Whether each group's mean is a line in time, so that a group needs data
   // at two times (else a mean per visit, which needs data at each visit).
   bool lineInTime;
+  // Whether the model is of the visits after the first given the first
+  // (the baseline a covariate): its rows, effects and df are then of the
+  // later visits, and a closed form takes their covariance given the first.
+  bool givenBaseline = false;
 };
 
 // The structure is that of the visits' covariance, for a model that has one
@@ -71,7 +82,8 @@ struct AnalysisModelEntry {
   const char* word;     // in files and options
   const char* caption;  // as a window shows it
   // Whether a covariance structure of covariance_structure.h is its
-  // choice; the caption of a fit names it then as `structuredCaption`
+  // choice; the caption of a fit with a structure other than the
+  // unstructured one (its caption's) names it as `structuredCaption`
   // followed by the structure's label and ")" (analysisCaption).
   bool takesStructure;
   const char* structuredCaption;

@@ -102,7 +102,8 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
             EXPECT_EQ(row.primaryVisit, rows[0].primaryVisit);
           }
         }
-  EXPECT_NE(csvOf(rows).find(",mmrm,kenward_roger,toeplitz,si,4\r\n"), std::string::npos);
+  EXPECT_NE(csvOf(rows).find(std::string(",") + analysisModels().back().word + ",kenward_roger,toeplitz,si,4\r\n"),
+            std::string::npos);
 }
 
 TEST(PowerResults, RowsOfAnAnalysisFitAreThoseOfTheSlopesFitInItsOwnForm) {
@@ -225,7 +226,7 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {std::string(kPowerResultsHeaderWithoutStructure) + "\r\n" + ok2, "r.csv, línea 2: tiene 12 campos y no 14"},
       {std::string(kPowerResultsHeaderWithoutStructure) +
            "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,lineal,clasicos\r\n",
-       "analisis debe ser pendientes o mmrm, no 'lineal'"},
+       "analisis debe ser pendientes, mmrm o mmrm_ajustado, no 'lineal'"},
       {std::string(kPowerResultsHeaderWithoutStructure) + "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,KR\r\n",
        "grados_libertad debe ser clasicos, satterthwaite o kenward_roger, no 'KR'"},
       // Files of seventeen: the structure of a model that takes one (none
