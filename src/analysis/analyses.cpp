@@ -38,9 +38,9 @@ constexpr MeanModel kMeanPerVisit{
 
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes, &kSlopeDifference, kLineInTime},
+     fitSlopes, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
-     &kLastVisitDifference, kMeanPerVisit},
+     &kLastVisitDifference, kMeanPerVisit, true},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -68,6 +68,9 @@ struct AnalysisModelEntry {
   ModelFitFunction fit;
   const Estimand* estimand;  // what it compares
   MeanModel means;
+  // Whether its fit gives the cluster sandwich its patients
+  // (FinishedFit::sandwichBlocks): robust standard errors.
+  bool robust;
 };
 
 struct DfRuleEntry {

@@ -82,6 +82,7 @@ constexpr Caption kGeneralModel[] = {
     {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
     {u"optGradosLibertad(2)", u"Satterthwaite"},
     {u"optGradosLibertad(3)", u"Kenward-Roger"},
+    {u"chkRobusto", u"Errores estándar robustos (sandwich)"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
     {u"txtCurva", u"Fichero de la curva de potencia"},

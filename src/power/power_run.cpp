@@ -168,6 +168,7 @@ class PowerStudy final : public LineObserver {
   // The run has read its counts: the study has something to fit.
   void check() override {
     checkStudy(in_, replicates_);
+    checkRobustChoice(options_.analysis);
     in_.checkEveryReplicateFits(analysisModel(options_.analysis.model).means.lineInTime, true);
   }
   // The run has taken its data file: the study takes its own files.

@@ -1,6 +1,8 @@
 #include "power/study_analysis.h"
 
+#include "analysis/robust_rule.h"
 #include "common/reading.h"
+#include "common/text.h"
 #include "general_model/walk.h"
 
 namespace simensayo {
@@ -8,6 +10,7 @@ namespace {
 
 constexpr char16_t kAnalysis[] = u"optAnalisis";
 constexpr char16_t kDfRule[] = u"optGradosLibertad";
+constexpr char16_t kRobust[] = u"chkRobusto";
 
 // The option names, made once; the table's entries point into them.
 struct Options {
@@ -19,6 +22,7 @@ struct Options {
     for (size_t i = 0; i < rules; ++i) names.push_back(elementName(kDfRule, i + 1));
     for (size_t i = 0; i < names.size(); ++i)
       controls.push_back({names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models ? 1 : 0});
+    controls.push_back({kRobust, ControlKind::CheckBox, nullptr, 0});
   }
 };
 
@@ -81,14 +85,29 @@ Text dfRuleOption(DfRule rule) { return elementName(kDfRule, indexOf(dfRules(), 
 
 AnalysisChoice analysisChoice(const WindowState& window) {
   return {analysisModels()[selected(window, kAnalysis, analysisModels())].model,
-          dfRules()[selected(window, kDfRule, dfRules())].rule};
+          dfRules()[selected(window, kDfRule, dfRules())].rule, window.has(kRobust) && window.state(kRobust) == 1};
 }
 
 AnalysisChoice analysisChoice(const StudyInputs& in) {
   const auto models = analysisModels();
   const auto rules = dfRules();
   const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
-  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule};
+  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule, in.robust};
+}
+
+void checkRobustChoice(const AnalysisChoice& choice) {
+  if (!choice.robust) return;
+  const AnalysisModelEntry& model = analysisModel(choice.model);
+  if (!model.robust)
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) son de los MMRM: el análisis " +
+                    fromUtf8(std::string("'") + model.caption + "'") + u" (" + analysisOption(choice.model) +
+                    u") no los tiene; desmarque chkRobusto o elija un MMRM");
+  if (!robustRule(choice.rule))
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) no tienen la corrección de Kenward-Roger (" +
+                    dfRuleOption(choice.rule) +
+                    u"): elija Satterthwaite (los grados de libertad del sandwich) o los clásicos");
 }
 
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {

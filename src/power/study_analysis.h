@@ -16,7 +16,9 @@
 
 namespace simensayo {
 
-// The option buttons of the choice: optAnalisis(i), then optGradosLibertad(i).
+// The controls of the choice: optAnalisis(i), optGradosLibertad(i), then
+// chkRobusto ("Errores estándar robustos (sandwich)": the tests on the
+// bias-reduced cluster sandwich, analysis/robust_rule.h; off by default).
 std::span<const ControlSpec> analysisControls();
 
 // The option of a model ("optAnalisis(2)" for the MMRM) and of a df rule.
@@ -28,6 +30,11 @@ Text dfRuleOption(DfRule rule);
 AnalysisChoice analysisChoice(const WindowState& window);
 // The same as the study's texts read it.
 AnalysisChoice analysisChoice(const StudyInputs& in);
+
+// Fails, naming chkRobusto, where robust standard errors are asked of a
+// model without them (the random-slopes model) or with Kenward-Roger's
+// rule, whose adjustment is of the model-based covariance.
+void checkRobustChoice(const AnalysisChoice& choice);
 
 // What the analysis estimates in comparison g = 2..highestGroup, as the
 // design makes its values: the slope difference for the slopes model

@@ -642,6 +642,7 @@ class FeedbackTest : public QObject {
           << "chkGuardarDiseno"
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
+          << "chkRobusto"
           << "txtNivel"
           << "txtResultados"
           << "cmdExaminarResultados"
