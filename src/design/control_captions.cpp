@@ -79,6 +79,7 @@ constexpr Caption kGeneralModel[] = {
     // order (a test keeps them together).
     {u"optAnalisis(1)", u"Pendientes aleatorias (intercepto y pendiente por paciente)"},
     {u"optAnalisis(2)", u"MMRM (visita categórica, covarianza no estructurada)"},
+    {u"optAnalisis(3)", u"MMRM del cambio ajustado por el basal"},
     {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
     {u"optGradosLibertad(2)", u"Satterthwaite"},
     {u"optGradosLibertad(3)", u"Kenward-Roger"},

@@ -63,6 +63,20 @@ std::vector<double> lastVisitTruth(const GeneralModelInputs& in, int highestGrou
   return truth;
 }
 
+std::vector<double> adjustedChangeTruth(const GeneralModelInputs& in, int highestGroup) {
+  const int last = in.visits.get();
+  if (last > kVisitRows) failTooManyVisits();
+  if (last < 2)
+    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
+                u"el MMRM del cambio ajustado compara la última visita con el basal y el diseño no tiene visitas tras "
+                u"el basal");
+  const double gamma = modelCovariance(in, last, 1) / modelCovariance(in, 1, 1);
+  std::vector<double> truth;
+  for (int g = 2; g <= highestGroup; ++g)
+    truth.push_back(in.trueMeanDifference(g, last) - gamma * in.trueMeanDifference(g, 1));
+  return truth;
+}
+
 // The truth of each estimand, as the design makes its values.
 struct EstimandTruth {
   EstimandKind kind;
@@ -71,6 +85,7 @@ struct EstimandTruth {
 constexpr EstimandTruth kTruths[] = {
     {EstimandKind::SlopeDifference, slopeTruth},
     {EstimandKind::LastVisitDifference, lastVisitTruth},
+    {EstimandKind::AdjustedChangeDifference, adjustedChangeTruth},
 };
 
 }  // namespace
@@ -108,6 +123,18 @@ void checkRobustChoice(const AnalysisChoice& choice) {
                 u"los errores estándar robustos (chkRobusto) no tienen la corrección de Kenward-Roger (" +
                     dfRuleOption(choice.rule) +
                     u"): elija Satterthwaite (los grados de libertad del sandwich) o los clásicos");
+}
+
+double modelCovariance(const GeneralModelInputs& in, int u, int v) {
+  if (u == v) {
+    const double sd = in.modelSd(1, u);
+    return sd * sd;
+  }
+  if (in.formula != Formula::MixedWithPatients) return 0.0;
+  const double sa = in.effectSd[0].get(), sb = in.effectSd[1].get();
+  const double c = in.dispersion.get()(1, 2);
+  const double tu = in.times[u - 1].get(), tv = in.times[v - 1].get();
+  return sa * sa + (tu + tv) * sa * sb * c + tu * tv * sb * sb;
 }
 
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {

@@ -44,6 +44,18 @@ void checkRobustChoice(const AnalysisChoice& choice);
 // visit's time under formulas 1 and 2, the group's shift under formula 3.
 // Throws the RunError the run raises on the fields it takes (for the MMRM, a
 // visit count the run cannot take besides).
+// For the adjusted MMRM the difference in the change at the last visit at
+// the same baseline: trueMeanDifference(g, last) less gamma times
+// trueMeanDifference(g, 1), gamma the slope of the last visit's value on the
+// first's in the model's covariance (modelCovariance; 0 under formulas 2
+// and 3, whose values are drawn afresh at each visit), the plain difference
+// at the last visit wherever the groups start alike.
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup);
+
+// The model's covariance of a patient's values at visits u and v (1-based)
+// in group 1: formula 1's intercept and slope with their covariance, and on
+// the diagonal the model's variance of a value (formulas 2 and 3 draw each
+// value afresh: 0 off it). Throws the RunError of a field it cannot read.
+double modelCovariance(const GeneralModelInputs& in, int u, int v);
 
 }  // namespace simensayo

@@ -184,7 +184,7 @@ TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
       std::vector<std::string> words = slopes;
       words.push_back(toUtf8(analysisOption(m.model)) + "=1");
       words.push_back(toUtf8(dfRuleOption(r.rule)) + "=1");
-      cases.push_back({r.word, words, 3, m.estimand->kind == EstimandKind::LastVisitDifference ? 0.25 * 9 : 0.25});
+      cases.push_back({r.word, words, 3, m.estimand->kind != EstimandKind::SlopeDifference ? 0.25 * 9 : 0.25});
     }
   // Formula 3's shift of 0,5: the MMRM's truth.
   cases.push_back({"shift",

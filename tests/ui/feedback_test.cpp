@@ -731,6 +731,7 @@ class FeedbackTest : public QObject {
                                "Command3",
                                "cmdMoeloGeneral",
                                "cmdSimulador",
+                               "cmdVisitas",
                                "cmdRestablecer",
                                "cmdCarpeta",
                                "cmdSeparador"};
