@@ -1,5 +1,7 @@
 #include "power/study_analysis.h"
 
+#include <cmath>
+
 #include "common/reading.h"
 #include "general_model/walk.h"
 
@@ -69,6 +71,41 @@ constexpr EstimandTruth kTruths[] = {
     {EstimandKind::LastVisitDifference, lastVisitTruth},
 };
 
+// The least-squares slope of the means over the visits' times.
+double typedSlope(const MarginalInputs& in, const std::vector<double>& means) {
+  const int visits = in.visits.get();
+  double tm = 0, ym = 0;
+  for (int v = 0; v < visits; ++v) {
+    tm += in.times[static_cast<size_t>(v)].get() / visits;
+    ym += means[static_cast<size_t>(v)] / visits;
+  }
+  double sty = 0, stt = 0;
+  for (int v = 0; v < visits; ++v) {
+    const double t = in.times[static_cast<size_t>(v)].get() - tm;
+    sty += t * (means[static_cast<size_t>(v)] - ym);
+    stt += t * t;
+  }
+  return sty / stt;
+}
+
+// The trial by visits' truth of each estimand, from the typed means of
+// group g (from 1) and group 1.
+struct MarginalTruth {
+  EstimandKind kind;
+  double (*truth)(const MarginalInputs& in, int group, int primaryVisit);
+};
+constexpr MarginalTruth kMarginalTruths[] = {
+    {EstimandKind::SlopeDifference,
+     [](const MarginalInputs& in, int g, int) {
+       return typedSlope(in, in.means[static_cast<size_t>(g - 1)].get()) - typedSlope(in, in.means[0].get());
+     }},
+    {EstimandKind::LastVisitDifference,
+     [](const MarginalInputs& in, int g, int k) {
+       return in.means[static_cast<size_t>(g - 1)].get()[static_cast<size_t>(k)] -
+              in.means[0].get()[static_cast<size_t>(k)];
+     }},
+};
+
 }  // namespace
 
 std::span<const ControlSpec> analysisControls() { return options().controls; }
@@ -89,6 +126,23 @@ AnalysisChoice analysisChoice(const StudyInputs& in) {
   const auto rules = dfRules();
   const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
   return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule};
+}
+
+std::vector<double> trueDifferences(const MarginalInputs& in, AnalysisModel model, int highestGroup, int primaryVisit) {
+  const int groups = in.groups.get();
+  for (const MarginalTruth& t : kMarginalTruths)
+    if (t.kind == analysisModel(model).estimand->kind) {
+      std::vector<double> truth;
+      for (int g = 2; g <= highestGroup; ++g)
+        truth.push_back(g <= groups ? t.truth(in, g, primaryVisit) : std::nan(""));
+      return truth;
+    }
+  return {};
+}
+
+std::vector<double> trueDifferences(const StudyInputs& in, AnalysisModel model, int highestGroup) {
+  if (in.marginal) return trueDifferences(*in.marginal, model, highestGroup, in.primaryVisit.get());
+  return trueDifferences(in.design, model, highestGroup);
 }
 
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {

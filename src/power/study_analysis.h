@@ -13,6 +13,7 @@
 #include "common/window_state.h"
 #include "general_model/inputs.h"
 #include "general_model/study_inputs.h"
+#include "marginal_model/inputs.h"
 
 namespace simensayo {
 
@@ -38,5 +39,15 @@ AnalysisChoice analysisChoice(const StudyInputs& in);
 // Throws the RunError the run raises on the fields it takes (for the MMRM, a
 // visit count the run cannot take besides).
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup);
+
+// The same for the trial by visits, from its typed means: for the slopes
+// model the least-squares slope of group g's means over the visits' times
+// less group 1's; for the MMRM the difference of the means at the primary
+// visit (k of txtVisita(k)). A group beyond the design's has NaN. Throws
+// the RunError of a field it takes.
+std::vector<double> trueDifferences(const MarginalInputs& in, AnalysisModel model, int highestGroup, int primaryVisit);
+
+// The truth of a study's texts, whichever design they are.
+std::vector<double> trueDifferences(const StudyInputs& in, AnalysisModel model, int highestGroup);
 
 }  // namespace simensayo
