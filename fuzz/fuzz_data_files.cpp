@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -59,19 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   general.decimal = data[0] & 8 ? '.' : ',';
   for (int v = 0; v < 10; ++v) general.timeTexts[v] = std::to_string(v);
   const ViralLoadFormatContext viral{general.decimal};
-  switch (data[0] & 3) {
-    case 0:
-      readAll(GeneralModelTextFormat(general), in, true);
-      break;
-    case 1:
-      readAll(GeneralModelCsvFormat(general), in, true);
-      break;
-    case 2:
-      readAll(ViralLoadTextFormat(viral), in, false);
-      break;
-    case 3:
-      readAll(ViralLoadCsvFormat(viral), in, false);
-      break;
+  // Each model's reader (bit 0) of each kind of data file (the bits but 0
+  // and 3, the decimal separator's).
+  const unsigned kindBits = (data[0] >> 1 & 3u) | (data[0] >> 2 & 0x3Cu);
+  const DataFormat kind = kDataFormats[kindBits % std::size(kDataFormats)].format;
+  if (data[0] & 1) {
+    ViralLoadFormats::with(kind, viral, [&](const auto& format) { readAll(format, in, false); });
+  } else {
+    GeneralModelFormats::with(kind, general, [&](const auto& format) { readAll(format, in, true); });
   }
   return 0;
 }

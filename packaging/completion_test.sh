@@ -28,7 +28,7 @@ expect "modelo-general modelo-marginal " --semilla 7 mod
 expect "--semilla --sin-datos " potencia --s
 expect "--semilla " modelo-general --se
 expect "txtNivel= " potencia txtNiv
-expect "optAnalisis(1)= optAnalisis(2)= " potencia "'optAn"
+expect "optAnalisis(1)= optAnalisis(2)= optAnalisis(3)= " potencia "'optAn"
 expect "optGradosLibertad(1)= optGradosLibertad(2)= optGradosLibertad(3)= " resumen-potencia "'optGr"
 expect "" modelo-general "'optAn"
 expect "txtVisita\\(1\\)= " modelo-general 'txtVisita\(1'

@@ -85,7 +85,7 @@ fi
 # modelo-general's defaults (potencia ticks chkEfectosIndependientes), then
 # the power study's own controls.
 simensayo-lote modelo-general --controles >controls.txt 2>/dev/null
-simensayo-lote potencia --controles 2>/dev/null | grep -E '^(txtNivel|txtResultados)=' >>controls.txt
+simensayo-lote potencia --controles 2>/dev/null | grep -E '^(txtNivel|txtResultados|chkRobusto)=' >>controls.txt
 simensayo-lote potencia --help >help.txt
 rows=0 bad=0
 while IFS='|' read -r _ name caption _ default _; do

@@ -46,7 +46,7 @@ shot() {
 
 for size in 1024x768 1366x768; do
   for wm in wm nowm; do
-    for window in Form1 Form2 Form3 grafico; do
+    for window in Form1 Form2 Form3 FormVisitas grafico; do
       shot "$window-$size-$wm" "$size" "$wm" --ventana "$window"
     done
     # The results and the curve with one comparison (2 groups) and four (5).
@@ -56,7 +56,7 @@ for size in 1024x768 1366x768; do
     done
   done
 done
-for window in Form1 Form2 Form3; do
+for window in Form1 Form2 Form3 FormVisitas; do
   shot "$window-1024x768-wm-archivo" 1024x768 wm --ventana "$window" --archivo
 done
 # A dark palette on a desktop with no fixed font configured (the summary's

@@ -1,5 +1,6 @@
 #include "analysis/analyses.h"
 
+#include "analysis/adjusted_mmrm.h"
 #include "analysis/mmrm_model.h"
 #include "analysis/robust_rule.h"
 #include "analysis/slopes_model.h"
@@ -36,11 +37,29 @@ constexpr MeanModel kMeanPerVisit{
     false,
 };
 
+// A mean per group and later visit and a slope of the baseline per later
+// visit (`visits` the later ones); the last visit's mean is compared.
+constexpr MeanModel kChangeGivenBaseline{
+    [](int visits) { return visits; },
+    kMeanPerVisit.row,
+    [](int visits) { return visits - 1; },
+    // Residual: the lines less a mean per group and visit and the slopes.
+    [](double lines, double, int groups, int visits) { return lines - static_cast<double>(groups + 1) * visits; },
+    // The covariance given the baseline needs a patient more.
+    [](double patients, int groups, int visits) { return patients - groups - 1 >= visits; },
+    false,
+    true,
+};
+
 constexpr AnalysisModelEntry kModels[] = {
     {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes, &kSlopeDifference, kLineInTime},
+     fitSlopes, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
-     &kLastVisitDifference, kMeanPerVisit},
+     &kLastVisitDifference, kMeanPerVisit, true},
+    // No sandwich yet: its patients' blocks would need the baseline's
+    // higher moments in each pattern's sums.
+    {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", fitAdjustedMmrm,
+     &kAdjustedChangeDifference, kChangeGivenBaseline, false},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -18,6 +18,7 @@ namespace simensayo {
 enum class AnalysisModel {
   RandomSlopes,  // the slope of each group, a random intercept and slope per patient
   Mmrm,          // a mean per group and visit, an unstructured covariance of the visits
+  AdjustedMmrm,  // the change from baseline on baseline x visit and group x visit (adjusted_mmrm.h)
 };
 
 // What an analysis compares between group g and group 1. The truth of each
@@ -25,6 +26,9 @@ enum class AnalysisModel {
 enum class EstimandKind {
   SlopeDifference,      // the slope of group g minus that of group 1
   LastVisitDifference,  // the mean of group g minus that of group 1 at the last visit
+  // The change from baseline of group g minus that of group 1 at the last
+  // visit, at the same baseline.
+  AdjustedChangeDifference,
 };
 
 struct Estimand {
@@ -41,6 +45,9 @@ inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "difer
                                            "F pendientes", "Diferencia de pendientes", false};
 inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
                                                "F última visita", "Diferencia en la última visita", true};
+inline constexpr Estimand kAdjustedChangeDifference{
+    EstimandKind::AdjustedChangeDifference, "diferencia real del cambio ajustado (última visita)",
+    "F cambio última visita", "Diferencia del cambio ajustado por el basal en la última visita", true};
 
 // How an analysis models the means of a group, for its power by formula:
 // every group has fixed effects of its own, and each visit a row of them.
@@ -57,6 +64,10 @@ struct MeanModel {
   // Whether each group's mean is a line in time, so that a group needs data
   // at two times (else a mean per visit, which needs data at each visit).
   bool lineInTime;
+  // Whether the model is of the visits after the first given the first
+  // (the baseline a covariate): its rows, effects and df are then of the
+  // later visits, and a closed form takes their covariance given the first.
+  bool givenBaseline = false;
 };
 
 using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
@@ -68,6 +79,9 @@ struct AnalysisModelEntry {
   ModelFitFunction fit;
   const Estimand* estimand;  // what it compares
   MeanModel means;
+  // Whether its fit gives the cluster sandwich its patients
+  // (FinishedFit::sandwichBlocks): robust standard errors.
+  bool robust;
 };
 
 struct DfRuleEntry {

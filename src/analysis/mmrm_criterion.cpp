@@ -14,19 +14,60 @@ struct MmrmCriterion::Solved {
   double logDetPatterns = 0, logDetInformation = 0, rVr = 0;
   VectorXd beta, b;
   MatrixXd phi;
-  std::vector<VectorXd> mean;              // per group, the V means at beta
-  std::vector<std::vector<MatrixXd>> psi;  // psi[g][h] = C_g Phi C_h' (V x V)
+  // Per group, the V means at beta at covariates 0, then with covariates
+  // the V slopes of each: C_g beta, C_g the group's design stacked over
+  // (1, z) (MmrmCriterion::stacked).
+  std::vector<VectorXd> mean;
+  std::vector<std::vector<MatrixXd>> psi;  // psi[g][h] = C_g Phi C_h' (W V x W V)
 };
 
 struct MmrmCriterion::Parts {
-  MatrixXd d;                            // df = tr(D dSigma)
-  MatrixXd hessian;                      // in psi
-  MatrixXd expected;                     // 1/2 tr(R G_k R G_l)
-  VectorXd scale;                        // 1/2 tr(V^-1 G_k V^-1 G_k)
-  std::vector<std::vector<MatrixXd>> q;  // q[g][k] = sum_i in g V_i^-1-weighted G_k (V x V)
+  MatrixXd d;         // df = tr(D dSigma)
+  MatrixXd hessian;   // in psi
+  MatrixXd expected;  // 1/2 tr(R G_k R G_l)
+  VectorXd scale;     // 1/2 tr(V^-1 G_k V^-1 G_k)
+  // q[g][k] = sum_i in g w_i w_i' (x) A_i E_k A_i (W V x W V), w = (1, z)
+  std::vector<std::vector<MatrixXd>> q;
 };
 
 namespace {
+
+// The sum of (y_i - mu_i)(y_i - mu_i)' over a pattern's patients of a group,
+// mu_i = mu_0 + sum_c z_ic mu_c (the blocks of the group's stacked means at
+// the pattern's visits).
+MatrixXd residualSpread(const MmrmPatternGroup& pg, const VectorXd& groupMean, const std::vector<int>& visits,
+                        int allVisits, int covariates) {
+  const Eigen::Index m = static_cast<Eigen::Index>(visits.size());
+  VectorXd mu(m);
+  for (Eigen::Index i = 0; i < m; ++i) mu[i] = groupMean[visits[i]];
+  MatrixXd spread = pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
+  if (covariates == 0) return spread;
+  std::vector<VectorXd> blocks(static_cast<size_t>(covariates) + 1);
+  blocks[0] = mu;
+  for (int c = 1; c <= covariates; ++c) {
+    blocks[c].resize(m);
+    for (Eigen::Index i = 0; i < m; ++i) blocks[c][i] = groupMean[c * allVisits + visits[i]];
+    const MatrixXd cross = pg.sumYz.col(c - 1) * blocks[c].transpose();
+    spread -= cross + cross.transpose();
+  }
+  for (int j = 0; j <= covariates; ++j)
+    for (int k = 0; k <= covariates; ++k)
+      if (j > 0 || k > 0) spread += pg.moment(j, k) * blocks[j] * blocks[k].transpose();
+  return spread;
+}
+
+// sum_i w_ij (y_i - mu_i) over a pattern's patients of a group.
+VectorXd residualSum(const MmrmPatternGroup& pg, const VectorXd& groupMean, const std::vector<int>& visits,
+                     int allVisits, int covariates, int j) {
+  const Eigen::Index m = static_cast<Eigen::Index>(visits.size());
+  VectorXd mu(m);
+  for (Eigen::Index i = 0; i < m; ++i) mu[i] = groupMean[visits[i]];
+  if (covariates == 0) return pg.sumY - pg.count * mu;
+  VectorXd out = (j == 0 ? pg.sumY : VectorXd(pg.sumYz.col(j - 1))) - pg.moment(j, 0) * mu;
+  for (int c = 1; c <= covariates; ++c)
+    for (Eigen::Index i = 0; i < m; ++i) out[i] -= pg.moment(j, c) * groupMean[c * allVisits + visits[i]];
+  return out;
+}
 
 // The smallest ratio of a pattern's Cholesky diagonal elements the
 // criterion evaluates at (a condition number of 1e14).
@@ -60,7 +101,14 @@ MmrmCriterion::MmrmCriterion(const MmrmFrame& frame)
       visits_(frame.visits()),
       groups_(frame.groups),
       parameters_(frame.visits() * (frame.visits() + 1) / 2),
-      p_(frame.design.parameters()) {
+      p_(frame.design.parameters()),
+      covariates_(frame.design.covariates) {
+  if (covariates_ > 0)
+    for (int g = 0; g < groups_; ++g) {
+      MatrixXd c(frame.design.cells[g].rows() + frame.design.covariateCells[g].rows(), p_);
+      c << frame.design.cells[g], frame.design.covariateCells[g];
+      stacked_.push_back(std::move(c));
+    }
   for (const MmrmPattern& pt : frame.patterns) {
     std::vector<Pair> pairs;
     const int m = static_cast<int>(pt.visits.size());
@@ -72,12 +120,12 @@ MmrmCriterion::MmrmCriterion(const MmrmFrame& frame)
 
 bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
   const MmrmMeanDesign& design = frame_.design;
-  const int V = visits_, G = groups_;
+  const int V = visits_, G = groups_, W = covariates_ + 1;
   s.sigma = sigma;
   s.inverse.resize(frame_.patterns.size());
   s.logDetPatterns = 0;
-  std::vector<MatrixXd> h(G, MatrixXd::Zero(V, V));
-  std::vector<VectorXd> u(G, VectorXd::Zero(V));
+  std::vector<MatrixXd> h(G, MatrixXd::Zero(W * V, W * V));
+  std::vector<VectorXd> u(G, VectorXd::Zero(W * V));
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
     const MmrmPattern& pt = frame_.patterns[k];
     const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
@@ -107,12 +155,25 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
         u[pg.group][pt.visits[i]] += w[i];
         for (Eigen::Index j = 0; j < m; ++j) h[pg.group](pt.visits[i], pt.visits[j]) += pg.count * inv(i, j);
       }
+      if (W == 1) continue;
+      for (int c = 1; c < W; ++c) {
+        const VectorXd wc = inv * pg.sumYz.col(c - 1);
+        for (Eigen::Index i = 0; i < m; ++i) u[pg.group][c * V + pt.visits[i]] += wc[i];
+      }
+      for (int bj = 0; bj < W; ++bj)
+        for (int bk = 0; bk < W; ++bk) {
+          if (bj == 0 && bk == 0) continue;
+          const double weight = pg.moment(bj, bk);
+          for (Eigen::Index i = 0; i < m; ++i)
+            for (Eigen::Index j = 0; j < m; ++j)
+              h[pg.group](bj * V + pt.visits[i], bk * V + pt.visits[j]) += weight * inv(i, j);
+        }
     }
   }
   MatrixXd information = MatrixXd::Zero(p_, p_);
   s.b = VectorXd::Zero(p_);
   for (int g = 0; g < G; ++g) {
-    const MatrixXd& c = design.cells[g];
+    const MatrixXd& c = stacked(g);
     information += c.transpose() * h[g] * c;
     s.b += c.transpose() * u[g];
   }
@@ -130,9 +191,9 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
   s.mean.resize(G);
   s.psi.assign(G, std::vector<MatrixXd>(G));
   for (int g = 0; g < G; ++g) {
-    s.mean[g] = design.cells[g] * s.beta;
+    s.mean[g] = stacked(g) * s.beta;
     for (int k = 0; k < G; ++k)
-      if (k == g || !design.cellMeans) s.psi[g][k] = design.cells[g] * s.phi * design.cells[k].transpose();
+      if (k == g || !design.cellMeans) s.psi[g][k] = stacked(g) * s.phi * stacked(k).transpose();
   }
   // r'V^-1 r from the residuals' own sums (not y'V^-1 y - b'beta, whose
   // terms grow with V^-1 and cancel where the covariance is next to singular).
@@ -141,6 +202,11 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
     const MmrmPattern& pt = frame_.patterns[k];
     const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
     for (const MmrmPatternGroup& pg : pt.groups) {
+      if (covariates_ > 0) {
+        const MatrixXd spread = residualSpread(pg, s.mean[pg.group], pt.visits, V, covariates_);
+        s.rVr += (s.inverse[k].array() * spread.array()).sum();
+        continue;
+      }
       VectorXd mu(m);
       for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][pt.visits[i]];
       const MatrixXd spread =
@@ -169,7 +235,7 @@ bool MmrmCriterion::solve(const MatrixXd& sigma, Solved& s) const {
 // space (A itself, or T'A T), their pairs and where that space's indices go.
 void MmrmCriterion::derivatives(const Solved& s, const std::vector<PatternView>& views, bool hessian, bool expected,
                                 Parts& out) const {
-  const int V = visits_, G = groups_, K = parameters_;
+  const int V = visits_, G = groups_, K = parameters_, W = covariates_ + 1;
   const bool groupsApart = frame_.design.cellMeans;
   const bool needQ = hessian || expected;
   out.d = MatrixXd::Zero(V, V);
@@ -178,8 +244,8 @@ void MmrmCriterion::derivatives(const Solved& s, const std::vector<PatternView>&
     out.expected = MatrixXd::Zero(K, K);
     out.scale = VectorXd::Zero(K);
   }
-  if (needQ) out.q.assign(G, std::vector<MatrixXd>(K, MatrixXd::Zero(V, V)));
-  std::vector<MatrixXd> c(hessian ? G : 0, MatrixXd::Zero(V, K));
+  if (needQ) out.q.assign(G, std::vector<MatrixXd>(K, MatrixXd::Zero(W * V, W * V)));
+  std::vector<MatrixXd> c(hessian ? G : 0, MatrixXd::Zero(W * V, K));
 
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
     const MmrmPattern& pt = frame_.patterns[k];
@@ -196,24 +262,59 @@ void MmrmCriterion::derivatives(const Solved& s, const std::vector<PatternView>&
     };
     MatrixXd weightedPsi = MatrixXd::Zero(m, m), w = MatrixXd::Zero(dim, dim);
     for (const MmrmPatternGroup& pg : pt.groups) {
-      VectorXd mu(m);
-      for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][global(i)];
-      for (Eigen::Index i = 0; i < m; ++i)
-        for (Eigen::Index j = 0; j < m; ++j)
-          weightedPsi(i, j) += pg.count * s.psi[pg.group][pg.group](global(i), global(j));
-      const MatrixXd spread =
-          pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
-      w += sandwich(spread);
-      if (hessian) {
-        const VectorXd residual = pg.sumY - pg.count * mu;
-        const VectorXd wbar = view.own ? VectorXd(a * residual) : VectorXd(mm.transpose() * residual);
-        for (const Pair& pr : pairs)
-          for (Eigen::Index i = 0; i < m; ++i) {
-            double v = mm(i, pr.a) * wbar[pr.b];
-            if (pr.a != pr.b) v += mm(i, pr.b) * wbar[pr.a];
-            c[pg.group](global(i), pr.global) += v;
+      if (W == 1) {
+        // Without covariates: the pattern's own sums.
+        VectorXd mu(m);
+        for (Eigen::Index i = 0; i < m; ++i) mu[i] = s.mean[pg.group][global(i)];
+        for (Eigen::Index i = 0; i < m; ++i)
+          for (Eigen::Index j = 0; j < m; ++j)
+            weightedPsi(i, j) += pg.count * s.psi[pg.group][pg.group](global(i), global(j));
+        const MatrixXd spread =
+            pg.sumYy - pg.sumY * mu.transpose() - mu * pg.sumY.transpose() + pg.count * mu * mu.transpose();
+        w += sandwich(spread);
+        if (hessian) {
+          const VectorXd residual = pg.sumY - pg.count * mu;
+          const VectorXd wbar = view.own ? VectorXd(a * residual) : VectorXd(mm.transpose() * residual);
+          for (const Pair& pr : pairs)
+            for (Eigen::Index i = 0; i < m; ++i) {
+              double v = mm(i, pr.a) * wbar[pr.b];
+              if (pr.a != pr.b) v += mm(i, pr.b) * wbar[pr.a];
+              c[pg.group](global(i), pr.global) += v;
+            }
+        }
+        if (needQ)
+          for (const Pair& pr : pairs) {
+            MatrixXd& q = out.q[pg.group][pr.global];
+            for (Eigen::Index i = 0; i < m; ++i)
+              for (Eigen::Index j = 0; j < m; ++j) {
+                double v = mm(i, pr.a) * mm(j, pr.b);
+                if (pr.a != pr.b) v += mm(i, pr.b) * mm(j, pr.a);
+                q(global(i), global(j)) += pg.count * v;
+              }
           }
+        continue;
       }
+      // With covariates: the moments of w = (1, z) in the blocks.
+      const MatrixXd& groupPsi = s.psi[pg.group][pg.group];
+      for (int bj = 0; bj < W; ++bj)
+        for (int bk = 0; bk < W; ++bk) {
+          const double weight = pg.moment(bj, bk);
+          for (Eigen::Index i = 0; i < m; ++i)
+            for (Eigen::Index j = 0; j < m; ++j)
+              weightedPsi(i, j) += weight * groupPsi(bj * V + global(i), bk * V + global(j));
+        }
+      w += sandwich(residualSpread(pg, s.mean[pg.group], pt.visits, V, covariates_));
+      if (hessian)
+        for (int bj = 0; bj < W; ++bj) {
+          const VectorXd residual = residualSum(pg, s.mean[pg.group], pt.visits, V, covariates_, bj);
+          const VectorXd wbar = view.own ? VectorXd(a * residual) : VectorXd(mm.transpose() * residual);
+          for (const Pair& pr : pairs)
+            for (Eigen::Index i = 0; i < m; ++i) {
+              double v = mm(i, pr.a) * wbar[pr.b];
+              if (pr.a != pr.b) v += mm(i, pr.b) * wbar[pr.a];
+              c[pg.group](bj * V + global(i), pr.global) += v;
+            }
+        }
       if (needQ)
         for (const Pair& pr : pairs) {
           MatrixXd& q = out.q[pg.group][pr.global];
@@ -221,7 +322,8 @@ void MmrmCriterion::derivatives(const Solved& s, const std::vector<PatternView>&
             for (Eigen::Index j = 0; j < m; ++j) {
               double v = mm(i, pr.a) * mm(j, pr.b);
               if (pr.a != pr.b) v += mm(i, pr.b) * mm(j, pr.a);
-              q(global(i), global(j)) += pg.count * v;
+              for (int bj = 0; bj < W; ++bj)
+                for (int bk = 0; bk < W; ++bk) q(bj * V + global(i), bk * V + global(j)) += pg.moment(bj, bk) * v;
             }
         }
     }
@@ -444,7 +546,7 @@ CovarianceDerivatives MmrmCriterion::covarianceDerivatives(const State& st, bool
   out.p.assign(parameters_, MatrixXd::Zero(p_, p_));
   for (int k = 0; k < parameters_; ++k)
     for (int g = 0; g < groups_; ++g) {
-      const MatrixXd& c = frame_.design.cells[g];
+      const MatrixXd& c = stacked(g);
       out.p[k] += c.transpose() * parts.q[g][k] * c;
     }
   return out;
@@ -456,7 +558,8 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
   if (!solve(st.sigma, s)) return out;
   Whitening whitening;
   const std::vector<PatternView> views = whitened ? whitenedViews(s, whitening) : psiViews(s);
-  std::vector<MatrixXd> perGroup(groups_, MatrixXd::Zero(visits_, visits_));
+  const int V = visits_, W = covariates_ + 1;
+  std::vector<MatrixXd> perGroup(groups_, MatrixXd::Zero(W * V, W * V));
   for (size_t k = 0; k < frame_.patterns.size(); ++k) {
     const MmrmPattern& pt = frame_.patterns[k];
     const PatternView& view = views[k];
@@ -477,11 +580,16 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
       }
     const MatrixXd z = view.own ? MatrixXd(a * inner * a) : MatrixXd(*view.m * inner * view.m->transpose());
     for (const MmrmPatternGroup& pg : pt.groups)
-      for (Eigen::Index i = 0; i < m; ++i)
-        for (Eigen::Index j = 0; j < m; ++j) perGroup[pg.group](pt.visits[i], pt.visits[j]) += pg.count * z(i, j);
+      for (int bj = 0; bj < W; ++bj)
+        for (int bk = 0; bk < W; ++bk) {
+          const double weight = bj == 0 && bk == 0 ? pg.count : pg.moment(bj, bk);
+          for (Eigen::Index i = 0; i < m; ++i)
+            for (Eigen::Index j = 0; j < m; ++j)
+              perGroup[pg.group](bj * V + pt.visits[i], bk * V + pt.visits[j]) += weight * z(i, j);
+        }
   }
   for (int g = 0; g < groups_; ++g) {
-    const MatrixXd& c = frame_.design.cells[g];
+    const MatrixXd& c = stacked(g);
     out += c.transpose() * perGroup[g] * c;
   }
   return out;

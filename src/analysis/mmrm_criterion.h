@@ -11,7 +11,11 @@
 // of its diagonal): smooth over all of R^K and positive definite throughout.
 // Exact gradient and Hessian in both; everything comes from one pass over
 // the visit patterns, in the patterns' own sub-matrices, and from the groups'
-// V x V blocks of the fixed effects' information.
+// V x V blocks of the fixed effects' information. With covariates of the
+// patients (MmrmMeanDesign::covariates) a patient's rows of X are its
+// group's cells plus z times the covariates' cells: the sums over a
+// pattern's patients then carry the moments of w = (1, z) (count, sums of
+// z, z z' and y z'), and the groups' blocks are W V x W V, W = 1 + covariates.
 
 #include <Eigen/Dense>
 #include <vector>
@@ -87,8 +91,13 @@ class MmrmCriterion {
   void derivatives(const Solved& solved, const std::vector<PatternView>& views, bool hessian, bool expected,
                    Parts& parts) const;
 
+  // Group g's design stacked over w = (1, z): its cells, then with
+  // covariates their cells (W V x p, W = 1 + covariates).
+  const Eigen::MatrixXd& stacked(int g) const { return covariates_ == 0 ? frame_.design.cells[g] : stacked_[g]; }
+
   const MmrmFrame& frame_;
-  int visits_, groups_, parameters_, p_;
+  int visits_, groups_, parameters_, p_, covariates_;
+  std::vector<Eigen::MatrixXd> stacked_;  // with covariates
   std::vector<std::vector<Pair>> pairs_;  // per pattern
 };
 

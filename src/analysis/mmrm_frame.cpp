@@ -17,6 +17,19 @@ MmrmMeanDesign cellMeansDesign(int groups, int visits) {
   return d;
 }
 
+MmrmMeanDesign covariateSlopesDesign(int groups, int visits, int covariates) {
+  MmrmMeanDesign d;
+  const int cells = groups * visits, p = cells + covariates * visits;
+  d.cells.assign(groups, Eigen::MatrixXd::Zero(visits, p));
+  for (int g = 0; g < groups; ++g) d.cells[g].middleCols(g * visits, visits).setIdentity();
+  d.covariates = covariates;
+  d.covariateCells.assign(groups, Eigen::MatrixXd::Zero(covariates * visits, p));
+  for (int g = 0; g < groups; ++g) d.covariateCells[g].rightCols(covariates * visits).setIdentity();
+  d.constant = Eigen::VectorXd::Zero(p);
+  d.constant.head(cells).setOnes();
+  return d;
+}
+
 namespace {
 
 struct Visit {
@@ -26,9 +39,10 @@ struct Visit {
 
 std::string visitName(const MmrmFrame& f, int index) { return std::to_string(f.visitNumbers[index]); }
 
-}  // namespace
-
-MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
+// The frame of the patients, each with `width` covariates (covariates[i *
+// width + c] of patient i, centred here).
+MmrmFrame buildFrame(std::span<const PatientSeries> patients, int groups, std::span<const double> covariates,
+                     int width) {
   MmrmFrame frame;
   frame.groups = groups;
   auto fail = [&](std::string why) {
@@ -65,10 +79,31 @@ MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
   const int V = frame.visits();
   for (int g = 0; g < groups; ++g)
     if (perGroup[g] == 0) return fail("el grupo " + std::to_string(g + 1) + " no tiene datos");
-  frame.design = cellMeansDesign(groups, V);
+  frame.design = width == 0 ? cellMeansDesign(groups, V) : covariateSlopesDesign(groups, V, width);
   if (!(frame.residualDf() > 0)) return fail("hay menos observaciones que medias de grupo y visita");
   frame.centre = valueSum / static_cast<double>(frame.observations);
   if (!std::isfinite(frame.centre)) return fail("hay valores no finitos");
+  Eigen::VectorXd z;
+  if (width > 0) {
+    frame.covariateCentres.assign(static_cast<size_t>(width), 0.0);
+    Eigen::VectorXd sum = Eigen::VectorXd::Zero(width), lowest = Eigen::VectorXd::Constant(width, HUGE_VAL),
+                    highest = Eigen::VectorXd::Constant(width, -HUGE_VAL);
+    for (size_t i = 0; i < patients.size(); ++i) {
+      if (patients[i].visits.empty()) continue;
+      for (int c = 0; c < width; ++c) {
+        const double v = covariates[i * static_cast<size_t>(width) + static_cast<size_t>(c)];
+        sum[c] += v;
+        lowest[c] = std::min(lowest[c], v);
+        highest[c] = std::max(highest[c], v);
+      }
+    }
+    for (int c = 0; c < width; ++c) {
+      frame.covariateCentres[static_cast<size_t>(c)] = sum[c] / static_cast<double>(frame.patients);
+      if (!std::isfinite(frame.covariateCentres[static_cast<size_t>(c)])) return fail("hay valores no finitos");
+      if (!(highest[c] > lowest[c])) return fail("el basal es el mismo en todos los pacientes");
+    }
+    z.resize(width);
+  }
 
   auto indexOf = [&](const Observation& o) {
     const double key = o.visit > 0 ? static_cast<double>(o.visit) : o.time;
@@ -78,7 +113,8 @@ MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
   Eigen::MatrixXi together = Eigen::MatrixXi::Zero(V, V);
   std::map<std::vector<int>, size_t> patternOf;
   std::vector<Visit> seen;
-  for (const PatientSeries& p : patients) {
+  for (size_t patient = 0; patient < patients.size(); ++patient) {
+    const PatientSeries& p = patients[patient];
     if (p.visits.empty()) continue;
     seen.clear();
     for (const Observation& o : p.visits) seen.push_back({indexOf(o), o.value - frame.centre});
@@ -106,12 +142,25 @@ MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
                               [&](const MmrmPatternGroup& s) { return s.group == p.group - 1; });
     if (group == pattern.groups.end()) {
       const Eigen::Index m = static_cast<Eigen::Index>(visits.size());
-      pattern.groups.push_back({p.group - 1, 0, Eigen::VectorXd::Zero(m), Eigen::MatrixXd::Zero(m, m)});
+      pattern.groups.push_back({p.group - 1, 0, Eigen::VectorXd::Zero(m), Eigen::MatrixXd::Zero(m, m), {}, {}, {}});
       group = pattern.groups.end() - 1;
     }
     group->count += 1;
     group->sumY += y;
     group->sumYy += y * y.transpose();
+    if (width > 0) {
+      for (int c = 0; c < width; ++c)
+        z[c] = covariates[patient * static_cast<size_t>(width) + static_cast<size_t>(c)] -
+               frame.covariateCentres[static_cast<size_t>(c)];
+      if (group->sumZ.size() == 0) {
+        group->sumZ = Eigen::VectorXd::Zero(width);
+        group->sumZz = Eigen::MatrixXd::Zero(width, width);
+        group->sumYz = Eigen::MatrixXd::Zero(y.size(), width);
+      }
+      group->sumZ += z;
+      group->sumZz += z * z.transpose();
+      group->sumYz += y * z.transpose();
+    }
   }
   for (int g = 0; g < groups; ++g)
     for (int v = 0; v < V; ++v)
@@ -126,6 +175,51 @@ MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) {
     std::sort(pattern.groups.begin(), pattern.groups.end(),
               [](const MmrmPatternGroup& a, const MmrmPatternGroup& b) { return a.group < b.group; });
   return frame;
+}
+
+}  // namespace
+
+MmrmFrame mmrmFrame(std::span<const PatientSeries> patients, int groups) { return buildFrame(patients, groups, {}, 0); }
+
+MmrmFrame mmrmChangeFrame(std::span<const PatientSeries> patients, int groups) {
+  // The first visit: number 1 where the observations say their numbers,
+  // else the earliest time.
+  bool numbered = false;
+  double earliest = HUGE_VAL;
+  for (const PatientSeries& p : patients)
+    for (const Observation& o : p.visits) {
+      numbered = numbered || o.visit > 0;
+      earliest = std::min(earliest, o.time);
+    }
+  auto isBaseline = [&](const Observation& o) { return numbered ? o.visit == 1 : o.time == earliest; };
+  std::vector<PatientSeries> changes;
+  std::vector<double> baselines;
+  changes.reserve(patients.size());
+  baselines.reserve(patients.size());
+  for (const PatientSeries& p : patients) {
+    const auto first = std::find_if(p.visits.begin(), p.visits.end(), isBaseline);
+    if (first == p.visits.end() || p.visits.size() < 2) continue;
+    PatientSeries change;
+    change.group = p.group;
+    for (const Observation& o : p.visits)
+      if (&o != &*first) change.visits.push_back({o.time, o.value - first->value, o.visit});
+    changes.push_back(std::move(change));
+    baselines.push_back(first->value);
+  }
+  if (changes.empty()) {
+    MmrmFrame frame;
+    frame.groups = groups;
+    frame.problem = "ningún paciente tiene el basal y una visita posterior";
+    return frame;
+  }
+  for (double b : baselines)
+    if (!std::isfinite(b)) {
+      MmrmFrame frame;
+      frame.groups = groups;
+      frame.problem = "hay valores no finitos";
+      return frame;
+    }
+  return buildFrame(changes, groups, baselines, 1);
 }
 
 }  // namespace simensayo

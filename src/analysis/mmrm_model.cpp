@@ -114,6 +114,32 @@ std::vector<int> flatVisits(const Eigen::MatrixXd& directions, int visits) {
   return out;
 }
 
+// The visits whose values are their group's mean in every patient (to
+// rounding), with the cell means as the mean design: there the residuals
+// have no spread, as with every sd 0.
+std::vector<int> visitsWithoutSpread(const MmrmFrame& f) {
+  std::vector<int> out;
+  if (!f.design.cellMeans) return out;
+  const int V = f.visits(), G = f.groups;
+  Eigen::MatrixXd sum = Eigen::MatrixXd::Zero(G, V), count = Eigen::MatrixXd::Zero(G, V);
+  Eigen::VectorXd squares = Eigen::VectorXd::Zero(V);
+  for (const MmrmPattern& pt : f.patterns)
+    for (const MmrmPatternGroup& pg : pt.groups)
+      for (size_t i = 0; i < pt.visits.size(); ++i) {
+        const Eigen::Index ii = static_cast<Eigen::Index>(i);
+        sum(pg.group, pt.visits[i]) += pg.sumY[ii];
+        count(pg.group, pt.visits[i]) += pg.count;
+        squares[pt.visits[i]] += pg.sumYy(ii, ii);
+      }
+  for (int v = 0; v < V; ++v) {
+    double residual = squares[v];
+    for (int g = 0; g < G; ++g)
+      if (count(g, v) > 0) residual -= sum(g, v) * sum(g, v) / count(g, v);
+    if (!(residual > 1e-12 * squares[v])) out.push_back(v);
+  }
+  return out;
+}
+
 void fail(MmrmFit& fit, std::string reason) {
   fit.summary.status = FitStatus::NotConverged;
   fit.summary.reason = std::move(reason);
@@ -209,9 +235,19 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   const MmrmOptimum optimum = searchMmrmOptimum(*fit->criterion, f);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
-    fail(*fit, optimum.smallestCorrelationEigenvalue < kUnboundedTolerance
-                   ? "la verosimilitud crece sin límite hacia una covarianza de las visitas singular"
-                   : "la optimización no ha convergido");
+    // The cause the data tell, else the one where the search stopped.
+    const std::vector<int> still = visitsWithoutSpread(f);
+    if (!still.empty())
+      fail(*fit, std::string(still.size() == 1 ? "en la visita " : "en las visitas ") + visitList(f, still) +
+                     " cada paciente tiene la media de su grupo (sin variación, como con toda sd 0): su varianza "
+                     "es 0 y la verosimilitud crece sin límite");
+    else if (optimum.smallestCorrelationEigenvalue < kUnboundedTolerance)
+      fail(*fit, "la verosimilitud crece sin límite hacia una covarianza de las visitas singular");
+    else
+      fail(*fit,
+           "la optimización no ha convergido: la búsqueda se ha detenido sin un óptimo de la verosimilitud "
+           "tras " +
+               std::to_string(optimum.iterations) + " iteraciones");
     return fit;
   }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/distributions.h"
+#include "analysis/robust_rule.h"
 
 namespace simensayo {
 namespace {
@@ -286,6 +287,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
   const Estimand& estimand = *analysisModel(model).estimand;
   out += std::string("Análisis: ") + analysisModel(model).caption +
          "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
+  if (summary.analysis.robust) out += std::string(kRobustErrorsNote) + "\n";
   if (summary.shiftModel && !estimand.seesShift)
     out +=
         "El modelo sin términos mixtos desplaza los grupos: la prueba de las pendientes no prueba su "

@@ -13,6 +13,11 @@
 
 namespace simensayo {
 
+// How a summary names the robust standard errors, a line of its own.
+inline constexpr char kRobustErrorsNote[] =
+    "Errores estándar robustos: sandwich por paciente con la corrección de sesgo (CR2); con Satterthwaite, "
+    "grados de libertad de Bell y McCaffrey";
+
 // Whether the rule has a robust form (a study refuses the others before
 // any fit).
 bool robustRule(DfRule rule);

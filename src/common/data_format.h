@@ -1,8 +1,9 @@
 #pragma once
 // The kinds of data file a run can write, and the names they go by: the
 // batch command's --formato word and the window's option button. A new kind
-// is one entry here and one format object per model (see
-// general_model/formats.h and viral_load/formats.h).
+// of separated values is one entry here (each model's list of format
+// objects, general_model/formats.h and viral_load/formats.h, is made from
+// it); another kind is an entry and a format object per model.
 
 #include <array>
 #include <optional>
@@ -27,12 +28,18 @@ struct DataFormatName {
   const char16_t* caption;  // the button's caption
   const char* kind;         // what the manual and a file dialog's filter call such a file
   const char* extension;    // the name's ending, which the windows' names follow
+  // The fields' separator of a file of separated values (a header row of the
+  // columns' names, numbers with a decimal point, an empty field for a
+  // dropout; each model's SeparatedFormat), and what a message calls it;
+  // 0 for the system's own text file (its TextFormat).
+  char separator = 0;
+  const char* separatorName = nullptr;  // "comas"
 };
 
 // The first is the default.
 inline constexpr DataFormatName kDataFormats[] = {
     {DataFormat::Text, "texto", u"optFormato(1)", u"Texto (SAS)", "Texto", ".txt"},
-    {DataFormat::Csv, "csv", u"optFormato(2)", u"CSV", "CSV", ".csv"},
+    {DataFormat::Csv, "csv", u"optFormato(2)", u"CSV", "CSV", ".csv", ',', "comas"},
 };
 
 // The option buttons of the choice in a window's table, in the list's
@@ -50,7 +57,7 @@ inline std::optional<DataFormat> dataFormatOfWord(std::string_view word) {
   return std::nullopt;
 }
 
-inline const DataFormatName& dataFormatName(DataFormat format) {
+constexpr const DataFormatName& dataFormatName(DataFormat format) {
   for (const DataFormatName& f : kDataFormats)
     if (f.format == format) return f;
   return kDataFormats[0];

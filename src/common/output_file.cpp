@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -63,14 +64,66 @@ bool stillNamed(int fd, const std::string& bytes) {
            u"' ya no está donde se escribía: se ha borrado o movido (o su carpeta) durante la ejecución");
 }
 
+// The files being written, for a program that ends at once
+// (endOutputsAtOnce): each one's descriptor, the size of its whole part and
+// the thread that writes it now. Lock-free, for a signal handler.
+struct WrittenFile {
+  std::atomic<int> fd{-1};
+  std::atomic<uint64_t> whole{0};
+  std::atomic<pid_t> writer{0};  // 0: no write in flight
+};
+constexpr int kWrittenFiles = 32;
+WrittenFile gWritten[kWrittenFiles];
+std::atomic<bool> gEndingAtOnce{false};
+static_assert(std::atomic<uint64_t>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free);
+
+// Marks a write (or the claim or release) of slot in flight on this thread,
+// one at a time; false, unmarked, when the program is ending at once. Whoever
+// ends it either sees the write in flight and waits for it, or the write
+// sees the end and does not start.
+bool startInFlight(int slot) noexcept {
+  WrittenFile& w = gWritten[slot];
+  const pid_t self = ::gettid();
+  for (pid_t idle = 0; !w.writer.compare_exchange_weak(idle, self); idle = 0) {
+  }
+  if (!gEndingAtOnce.load()) return true;
+  w.writer.store(0);
+  return false;
+}
+
+void endInFlight(int slot) noexcept { gWritten[slot].writer.store(0); }
+
+// A slot for a regular file's descriptor; -1 when every one is taken (the
+// file is then written without one).
+int claimWrittenFile(int fd) {
+  for (int i = 0; i < kWrittenFiles; ++i) {
+    if (gWritten[i].fd.load() != -1) continue;
+    if (!startInFlight(i)) return -1;
+    int free = -1;
+    const bool won = gWritten[i].fd.compare_exchange_strong(free, fd);
+    if (won) gWritten[i].whole.store(0);
+    endInFlight(i);
+    if (won) return i;
+  }
+  return -1;
+}
+
 class PosixSink final : public OutputSink {
  public:
-  PosixSink(int fd, Text path, std::string bytes) : fd_(fd), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  PosixSink(int fd, Text path, std::string bytes)
+      : fd_(fd), path_(std::move(path)), bytes_(std::move(bytes)), slot_(regular(fd) ? claimWrittenFile(fd) : -1) {}
   ~PosixSink() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && release()) ::close(fd_);
   }
 
   void write(const char* data, size_t size) override {
+    if (slot_ >= 0 && !startInFlight(slot_)) fail(ErrorKind::Interrupted, u"el programa termina");
+    struct End {
+      int slot;
+      ~End() {
+        if (slot >= 0) endInFlight(slot);
+      }
+    } end{slot_};
     while (size > 0) {
       ssize_t n = ::write(fd_, data, size);
       if (n < 0) {
@@ -87,6 +140,7 @@ class PosixSink final : public OutputSink {
       size -= static_cast<size_t>(n);
       written_ += static_cast<uint64_t>(n);
     }
+    if (slot_ >= 0) gWritten[slot_].whole.store(wholeAfterWrite_);
   }
 
   uint64_t written() const override { return written_; }
@@ -96,19 +150,41 @@ class PosixSink final : public OutputSink {
     if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) != 0) return;
   }
 
+  void wholeAfterNextWrite(uint64_t size) noexcept override { wholeAfterWrite_ = size; }
+
   void close() override {
     int fd = fd_;
     fd_ = -1;
+    // A program ending at once cuts the file and ends: it stays open.
+    if (!release()) return;
     const bool named = stillNamed(fd, bytes_);
     if (::close(fd) != 0 && errno != EINTR) failFromErrno(errno, path_);
     if (!named) failGone(path_);
   }
 
  private:
+  static bool regular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  // Gives the slot back before the descriptor is closed; false when the
+  // program is ending at once (the slot stays, the descriptor open).
+  bool release() noexcept {
+    if (slot_ < 0) return true;
+    if (!startInFlight(slot_)) return false;
+    gWritten[slot_].fd.store(-1);
+    endInFlight(slot_);
+    slot_ = -1;
+    return true;
+  }
+
   int fd_;
   Text path_;
   std::string bytes_;  // the name as the system takes it
+  int slot_;           // in gWritten; -1: none
   uint64_t written_ = 0;
+  uint64_t wholeAfterWrite_ = 0;
 };
 
 // The name checks every output path goes through before the system sees it.
@@ -414,6 +490,30 @@ FileSystem& localFileSystem() {
 }
 #endif
 
+#ifndef _WIN32
+void endOutputsAtOnce() noexcept {
+  gEndingAtOnce.store(true);
+  const pid_t self = ::gettid();
+  for (WrittenFile& w : gWritten) {
+    // A write in flight on another thread ends first (up to two seconds: a
+    // device that does not answer).
+    for (int waited = 0; waited < 2000; ++waited) {
+      const pid_t writer = w.writer.load();
+      if (writer == 0 || writer == self) break;
+      struct timespec millisecond {
+        0, 1000000
+      };
+      ::nanosleep(&millisecond, nullptr);
+    }
+    // At its best: the program ends right after.
+    const int fd = w.fd.load();
+    if (fd >= 0 && ::ftruncate(fd, static_cast<off_t>(w.whole.load())) != 0) continue;
+  }
+}
+
+void resumeOutputsAfterEnd() noexcept { gEndingAtOnce.store(false); }
+#endif
+
 std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control) {
   try {
     return files.openForOutput(path);
@@ -451,6 +551,15 @@ void TextFile::send(const char* data, size_t size) {
   // line; the failure has already gone to the run.
   if (failed_) return;
   const uint64_t before = sink_->written();
+  // What stays of the file should the program end at once once this block
+  // has reached it: up to its last record end, or line end.
+  if (records_) {
+    for (const uint64_t m : marks_)
+      if (m <= sent_ + size) whole_ = std::max(whole_, m);
+  } else if (const size_t end = std::string_view(data, size).rfind('\n'); end != std::string_view::npos) {
+    whole_ = sent_ + end + 1;
+  }
+  sink_->wholeAfterNextWrite(before - sent_ + whole_);
   try {
     sink_->write(data, size);
   } catch (...) {

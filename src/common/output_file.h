@@ -27,6 +27,10 @@ class OutputSink {
   // Cuts the file back to its first size bytes, where the file allows it (a
   // pipe or a device does not); never throws.
   virtual void truncate(uint64_t size) noexcept = 0;
+  // The size of the file's whole part (its whole lines or records) once the
+  // next write has reached the file in full: a program ended at once
+  // (endOutputsAtOnce) leaves the file at it. Nothing by default.
+  virtual void wholeAfterNextWrite(uint64_t size) noexcept { (void)size; }
   // Releases the file; throws RunError when the system reports a failure.
   // Called at most once.
   virtual void close() = 0;
@@ -99,6 +103,16 @@ bool namesOneFile(TextView a, TextView b);
 // names none.
 std::unique_ptr<OutputSink> openTypedPath(FileSystem& files, TextView path, TextView control);
 
+// For a program that ends at once (a second Ctrl-C, while a run writes):
+// every file being written is cut back to its whole lines or records (a
+// write in flight on another thread is waited for, up to two seconds), and
+// a write that would start after this fails as interrupted. Async-signal-
+// safe, for the handler of the signal; the program ends right after.
+void endOutputsAtOnce() noexcept;
+// Lets files be written again after endOutputsAtOnce, which a program never
+// outlives: for tests.
+void resumeOutputsAfterEnd() noexcept;
+
 class TextFile {
  public:
   static constexpr size_t kBufferSize = 1 << 20;
@@ -149,6 +163,7 @@ class TextFile {
   size_t used_ = 0;
   bool failed_ = false;
   uint64_t sent_ = 0;            // bytes handed to the sink
+  uint64_t whole_ = 0;           // of them, those up to the end of the last whole line or record
   std::vector<uint64_t> marks_;  // record ends (from the file's start) not yet sent, after the last one sent
   bool records_ = false;         // cut at marks_, not at line ends
 };

@@ -345,6 +345,11 @@ FileSystem& localFileSystem() {
   return fs;
 }
 
+// A second Ctrl-C is left to the system on Windows (platform_windows.cpp):
+// nothing calls this there.
+void endOutputsAtOnce() noexcept {}
+void resumeOutputsAfterEnd() noexcept {}
+
 }  // namespace simensayo
 
 #endif

@@ -5,14 +5,29 @@
 #include <csignal>
 
 #include "common/interruption.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 
 namespace simensayo {
 namespace {
 
-// Only sets the flag; the run stops at its next line. SA_RESETHAND makes a
-// second Ctrl-C end the program at once, should a run not answer.
-extern "C" void onStopSignal(int signal) { requestInterruption(signal); }
+// The first request only sets the flag; the run stops at its next line. A
+// second one ends the program at once, should a run not answer: the files
+// being written are cut back to their whole lines and records, and the
+// signal ends the program as it would without a handler.
+extern "C" void onStopSignal(int signal) {
+  if (interruptionCause() == 0) {
+    requestInterruption(signal);
+    return;
+  }
+  endOutputsAtOnce();
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(signal, &byDefault, nullptr);
+  // Delivered once the handler returns.
+  raise(signal);
+}
 
 }  // namespace
 
@@ -24,7 +39,7 @@ void prepareProcess() {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);

@@ -87,8 +87,12 @@ class RunFiles::Sink final : public OutputSink {
 
   void write(const char* data, size_t size) override {
     if (size == 0 || !state_->commitOnce()) return;
-    real().write(data, size);
+    OutputSink& sink = real();
+    sink.wholeAfterNextWrite(wholeAfterWrite_);
+    sink.write(data, size);
   }
+  // Told the file's own sink with the write: the first one makes it.
+  void wholeAfterNextWrite(uint64_t size) noexcept override { wholeAfterWrite_ = size; }
   uint64_t written() const override {
     const OutputSink* s =
         state_->committed.load(std::memory_order_acquire) ? state_->entries[index_].sink.get() : nullptr;
@@ -113,6 +117,7 @@ class RunFiles::Sink final : public OutputSink {
 
   std::shared_ptr<State> state_;
   size_t index_;
+  uint64_t wholeAfterWrite_ = 0;
 };
 
 RunFiles::RunFiles(FileSystem& files) : state_(std::make_shared<State>(files)) {}

@@ -79,9 +79,11 @@ constexpr Caption kGeneralModel[] = {
     // order (a test keeps them together).
     {u"optAnalisis(1)", u"Pendientes aleatorias (intercepto y pendiente por paciente)"},
     {u"optAnalisis(2)", u"MMRM (visita categórica, covarianza no estructurada)"},
+    {u"optAnalisis(3)", u"MMRM del cambio ajustado por el basal"},
     {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
     {u"optGradosLibertad(2)", u"Satterthwaite"},
     {u"optGradosLibertad(3)", u"Kenward-Roger"},
+    {u"chkRobusto", u"Errores estándar robustos (sandwich)"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
     {u"txtCurva", u"Fichero de la curva de potencia"},

@@ -1,11 +1,13 @@
 #pragma once
-// The general-model data file as CSV (RFC 4180): a header row, then one row
-// per replicate, group, patient and visit,
-// "replica,paciente,individuo,grupo,visita,tiempo,valor", CR LF, numbers
-// with a decimal point whatever the regional setting and an empty field for
-// a dropout. `paciente` numbers the patients of a replicate through all its
-// groups; `individuo` is the number within the group, as in the text file;
-// `valor` is the text file's value text with a point. Same members as
+// The general-model data file as separated values (CSV, RFC 4180, and every
+// other kind of common/data_format.h with a separator): a header row, then
+// one row per replicate, group, patient and visit,
+// "replica,paciente,individuo,grupo,visita,tiempo,valor" (the kind's
+// separator between the fields), CR LF, numbers with a decimal point
+// whatever the regional setting and an empty field for a dropout.
+// `paciente` numbers the patients of a replicate through all its groups;
+// `individuo` is the number within the group, as in the text file; `valor`
+// is the text file's value text with a point. Same members as
 // GeneralModelTextFormat.
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/data_format.h"
 #include "common/design_limits.h"
 #include "common/output_file.h"
 #include "general_model/format_context.h"
@@ -28,16 +31,24 @@ inline std::string csvNumber(double value) {
   return std::string(buf, formatDouble(buf, value, '.'));
 }
 
-class GeneralModelCsvFormat {
+// The fields of a row of separated values, read (the time as the row says
+// it; empty: none); `separatorName` for the message.
+void parseGeneralModelRow(std::string_view text, char separator, const char* separatorName, DataLine& out);
+
+template <DataFormat Kind>
+class GeneralModelSeparatedFormat {
+  static constexpr char kSeparator = dataFormatName(Kind).separator;
+  static_assert(kSeparator != 0, "a kind of separated values");
+
  public:
   static constexpr int kVisits = kVisitRows;
   static constexpr size_t kTimeMax = kNumberTextMax;
-  // Five counters of at most 7 characters with their commas, the time, the
+  // Five counters of at most 7 characters with their separators, the time, the
   // value, CR LF; whole-word writes past a line's end stay inside it.
   static constexpr size_t kLineMax = 5 * 8 + kTimeMax + 1 + kNumberTextMax + 2;
   static constexpr int kHeaderLines = 1;
 
-  explicit GeneralModelCsvFormat(const GeneralModelFormatContext& c) {
+  explicit GeneralModelSeparatedFormat(const GeneralModelFormatContext& c) {
     for (int v = 0; v < kVisits; ++v) {
       const std::string& t = c.timeTexts[v].size() <= kTimeMax ? c.timeTexts[v] : std::string();
       std::memcpy(times_[v], t.data(), t.size());
@@ -46,7 +57,10 @@ class GeneralModelCsvFormat {
   }
 
   void writeHeader(TextFile& file) const {
-    file.writeLine(std::string_view("replica,paciente,individuo,grupo,visita,tiempo,valor"));
+    std::string header;
+    for (const char* column : {"replica", "paciente", "individuo", "grupo", "visita", "tiempo", "valor"})
+      header += (header.empty() ? "" : std::string(1, kSeparator)) + column;
+    file.writeLine(std::string_view(header));
   }
 
   // Nothing is kept from line to line.
@@ -56,30 +70,34 @@ class GeneralModelCsvFormat {
   // and a visit of 1 to 10.
   [[gnu::always_inline]] char* line(char* p, Cursor&, const DataLine& l) const {
     p += formatWhole(p, l.replicate);
-    *p++ = ',';
+    *p++ = kSeparator;
     p += formatWhole(p, l.patientInReplicate);
-    *p++ = ',';
+    *p++ = kSeparator;
     p += formatWhole(p, l.patient);
-    *p++ = ',';
+    *p++ = kSeparator;
     p += formatWhole(p, l.group);
-    *p++ = ',';
+    *p++ = kSeparator;
     p += formatWhole(p, l.visit);
-    *p++ = ',';
+    *p++ = kSeparator;
     std::memcpy(p, times_[l.visit - 1], timeSizes_[l.visit - 1]);
     p += timeSizes_[l.visit - 1];
-    *p++ = ',';
+    *p++ = kSeparator;
     if (!l.dropped) p += formatSingle(p, static_cast<float>(l.value), '.');
     appendCrLf(p);
     return p + 2;
   }
 
   // The seven fields; the time as the row says it (empty: none).
-  static void parse(std::string_view text, DataLine& out);
+  static void parse(std::string_view text, DataLine& out) {
+    parseGeneralModelRow(text, kSeparator, dataFormatName(Kind).separatorName, out);
+  }
   static constexpr LineReading kReading{kHeaderLines, &parse};
 
  private:
   char times_[kVisits][kTimeMax] = {};
   size_t timeSizes_[kVisits] = {};
 };
+
+using GeneralModelCsvFormat = GeneralModelSeparatedFormat<DataFormat::Csv>;
 
 }  // namespace simensayo

@@ -1,7 +1,8 @@
 #pragma once
 // The general model's data file in each of its kinds (common/data_format.h):
-// a new kind is its format object (with the members of
-// GeneralModelTextFormat) and its place in this list.
+// the text file, and the separated values of every kind with a separator.
+// Another kind of file is its format object (with the members of
+// GeneralModelTextFormat) and its place in DataFileFormatsOfKinds.
 
 #include "general_model/csv_format.h"
 #include "general_model/format_context.h"
@@ -10,7 +11,8 @@
 
 namespace simensayo {
 
-using GeneralModelFormats = DataFileFormats<GeneralModelFormatContext, GeneralModelTextFormat, GeneralModelCsvFormat>;
+using GeneralModelFormats =
+    DataFileFormatsOfKinds<GeneralModelFormatContext, GeneralModelTextFormat, GeneralModelSeparatedFormat>;
 
 inline LineReading generalModelReading(DataFormat format) { return GeneralModelFormats::reading(format); }
 

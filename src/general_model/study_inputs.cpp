@@ -98,6 +98,7 @@ StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& r
   in.analysis = selectedOption(window, u"optAnalisis");
   in.dfRule = selectedOption(window, u"optGradosLibertad");
   in.equalGroups = window.has(u"chkNumPac") && window.state(u"chkNumPac") == 1;
+  in.robust = window.has(u"chkRobusto") && window.state(u"chkRobusto") == 1;
   in.resultsFile = textOf(window, u"txtResultados");
   in.curveFile = textOf(window, u"txtCurva");
   return in;

@@ -35,6 +35,7 @@ struct StudyInputs {
   // optGradosLibertad(dfRule + 1); 0 where none of a group is (the first).
   int analysis = 0, dfRule = 0;
   bool equalGroups = true;  // chkNumPac: the curve's groups grow alike
+  bool robust = false;      // chkRobusto: robust standard errors
   Text resultsFile;         // txtResultados
   Text curveFile;           // txtCurva
 

@@ -21,21 +21,18 @@ using SmallVector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kMost, 1>;
 // model's variance of a value (formulas 2 and 3 draw each value afresh).
 Small covariance(const GeneralModelInputs& in, int visits) {
   Small sigma = Small::Zero(visits, visits);
-  for (int u = 1; u <= visits; ++u) {
-    const double sd = in.modelSd(1, u);
-    sigma(u - 1, u - 1) = sd * sd;
-  }
-  if (in.formula == Formula::MixedWithPatients) {
-    const double sa = in.effectSd[0].get(), sb = in.effectSd[1].get();
-    const double c = in.dispersion.get()(1, 2);
-    for (int u = 1; u <= visits; ++u)
-      for (int v = 1; v <= visits; ++v)
-        if (u != v) {
-          const double tu = in.times[u - 1].get(), tv = in.times[v - 1].get();
-          sigma(u - 1, v - 1) = sa * sa + (tu + tv) * sa * sb * c + tu * tv * sb * sb;
-        }
-  }
+  for (int u = 1; u <= visits; ++u)
+    for (int v = 1; v <= visits; ++v) sigma(u - 1, v - 1) = modelCovariance(in, u, v);
   return sigma;
+}
+
+// The covariance of the visits after the first given the first.
+Small givenFirst(const Small& sigma) {
+  const Eigen::Index later = sigma.rows() - 1;
+  const SmallVector cross = sigma.col(0).tail(later);
+  Small out = sigma.bottomRightCorner(later, later);
+  out.noalias() -= cross * cross.transpose() / sigma(0, 0);
+  return out;
 }
 
 // A group's patterns of visits observed (bit v - 1 for visit v) with their
@@ -70,6 +67,15 @@ bool patternsOf(const DropoutRule& dropout, int group, int visits, std::vector<P
     if (chance > 0) patterns.push_back({s, chance});
   }
   return true;
+}
+
+// The patterns of the patients with the first visit and a later one, on
+// the later visits (bit v - 2 for visit v).
+std::vector<Pattern> laterVisits(std::span<const Pattern> patterns) {
+  std::vector<Pattern> out;
+  for (const Pattern& s : patterns)
+    if ((s.visits & 1u) && (s.visits >> 1)) out.push_back({s.visits >> 1, s.chance});
+  return out;
 }
 
 // What the design's dropout leaves of one patient of a group: the compared
@@ -148,22 +154,29 @@ void patternsOf(const MarginalInputs& in, int group, int visits, std::vector<Pat
 struct ClosedFormParts {
   template <class Patterns>
   static std::optional<ClosedFormDesign> build(AnalysisModel model, int groups, int visits, const double* times,
-                                               const Small& sigma, Patterns&& patternsOfGroup,
+                                               const Small& full, Patterns&& patternsOfGroup,
                                                std::vector<double> truth);
 };
 
 template <class Patterns>
 std::optional<ClosedFormDesign> ClosedFormParts::build(AnalysisModel model, int groups, int visits, const double* times,
-                                                       const Small& sigma, Patterns&& patternsOfGroup,
+                                                       const Small& full, Patterns&& patternsOfGroup,
                                                        std::vector<double> truth) {
   const AnalysisModelEntry& analysis = analysisModel(model);
+  // An analysis given the baseline sees the later visits, with their
+  // covariance given the first.
+  const bool given = analysis.means.givenBaseline;
+  const int seen = given ? visits - 1 : visits;
+  if (!full.allFinite() || (given && !(full(0, 0) > 0))) return std::nullopt;
+  const Small sigma = given ? givenFirst(full) : full;
   if (!sigma.allFinite()) return std::nullopt;
   ClosedFormDesign d;
   d.model_ = model;
-  d.visits_ = visits;
+  d.visits_ = seen;
   std::vector<Pattern> patterns, before;
   for (int g = 1; g <= groups; ++g) {
     if (!patternsOfGroup(g, patterns)) return std::nullopt;
+    if (given) patterns = laterVisits(patterns);
     // Groups of the same rates have the same patterns: one sum for them.
     const bool same =
         g > 1 && patterns.size() == before.size() &&
@@ -173,7 +186,8 @@ std::optional<ClosedFormDesign> ClosedFormParts::build(AnalysisModel model, int 
       d.groups_.push_back(d.groups_.back());
       continue;
     }
-    const GroupExpectation e = expectationOf(analysis.means, sigma, std::span<const double>(times, visits), patterns);
+    const GroupExpectation e =
+        expectationOf(analysis.means, sigma, std::span<const double>(times + (given ? 1 : 0), seen), patterns);
     if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
     d.groups_.push_back({e.variance, e.patients, e.lines});
     before.swap(patterns);
@@ -242,7 +256,8 @@ std::optional<ClosedFormPower> ClosedFormDesign::power(std::span<const int> n, D
     lines += e.lines * n[g - 1];
   }
   if (!means.covarianceTold(patients, groups, visits_)) return std::nullopt;
-  const double df = patients - groups;
+  // Less the baseline's slope for an analysis given it.
+  const double df = patients - groups - (means.givenBaseline ? 1 : 0);
   const double ruleDf = rule == DfRule::Classical ? means.classicalDf(lines, patients, groups, visits_) : df;
   if (!(df > 0) || !(ruleDf > 0)) return std::nullopt;
   ClosedFormPower power;

@@ -10,7 +10,11 @@
 // or intermittent, at the rate of each group and visit, drawn completely at
 // random), X_S and Sigma_S the rows of the observed visits and the model's
 // covariance of their values (Sigma: formula 1's intercept, slope and error;
-// formulas 2 and 3 independent values of the model's sd at each visit). The
+// formulas 2 and 3 independent values of the model's sd at each visit). An
+// analysis given the baseline (the adjusted MMRM) has the information of
+// its later visits, with their covariance given the first, over the
+// patients with the first visit and a later one, and one df less (the
+// baseline's slope). The
 // compared effect's variance in group g is the element of the inverse
 // information, and a difference's is the two groups' sum. The statistic is
 // then taken to follow a noncentral t with m - G df (m the expected

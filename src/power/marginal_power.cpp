@@ -18,10 +18,11 @@ class MarginalStudyDesign final : public StudyDesign {
  public:
   MarginalStudyDesign(const MarginalInputs& in, int primaryVisit) : in_(in), primaryVisit_(primaryVisit) {}
 
-  void check(AnalysisModel model, const ReplicateStreams* range) const override {
+  void check(const AnalysisChoice& analysis, const ReplicateStreams* range) const override {
     in_.check();
-    checkPrimaryVisit(in_, model, primaryVisit_);
+    checkPrimaryVisit(in_, analysis.model, primaryVisit_);
     checkReplicatesInRange(in_.replicates.get(), range);
+    checkRobustChoice(analysis);
     in_.checkEveryReplicateFits(true);
   }
   long replicatesOfTheRun(const ReplicateStreams* range) const override {

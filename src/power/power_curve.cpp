@@ -66,8 +66,9 @@ class CurveFits {
         setup_.marginal
             ? simulateMarginalCurveReplicate(*setup_.marginal, streams_, job.replicate, groupSizes_, &job.missing)
             : generalReplicate(job);
-    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), setup_.model, setup_.rule);
-    job.rows = powerResultRows(job.replicate, fit, {setup_.model, setup_.rule}, truth_);
+    const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust};
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice);
+    job.rows = powerResultRows(job.replicate, fit, choice, truth_);
   }
   void deliver(CurveJob& job) {
     for (const PowerResultRow& row : job.rows) {
@@ -175,7 +176,7 @@ class CurveDrawing {
       pool.finish();
     }
     point.summary = sums.summary();
-    point.summary.analysis = {setup_.model, setup_.rule};
+    point.summary.analysis = {setup_.model, setup_.rule, setup_.robust};
     point.summary.shiftModel = !setup_.marginal && in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;

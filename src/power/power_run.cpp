@@ -180,7 +180,7 @@ class PowerStudy final : public LineObserver {
   }
 
   // The run has read its counts: the study has something to fit.
-  void check() override { in_.check(options_.analysis.model, replicates_); }
+  void check() override { in_.check(options_.analysis, replicates_); }
   // The run has taken its data file: the study takes its own files.
   void takeFiles(RunFiles& files) override {
     if (results_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
@@ -326,9 +326,10 @@ namespace {
 class GeneralStudyDesign final : public StudyDesign {
  public:
   explicit GeneralStudyDesign(const GeneralModelInputs& in) : in_(in) {}
-  void check(AnalysisModel model, const ReplicateStreams* range) const override {
+  void check(const AnalysisChoice& analysis, const ReplicateStreams* range) const override {
     checkStudy(in_, range);
-    in_.checkEveryReplicateFits(analysisModel(model).means.lineInTime, true);
+    checkRobustChoice(analysis);
+    in_.checkEveryReplicateFits(analysisModel(analysis.model).means.lineInTime, true);
   }
   long replicatesOfTheRun(const ReplicateStreams* range) const override {
     return simensayo::replicatesOfTheRun(in_, range);

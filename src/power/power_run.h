@@ -70,10 +70,11 @@ class StudyDesign {
  public:
   virtual ~StudyDesign() = default;
   // What the study cannot do whatever the draws (one group, a group
-  // without patients, no replicate in the run's range), and what every
-  // replicate's fit is certain to fail on; the run has read its counts.
+  // without patients, no replicate in the run's range, an analysis it
+  // cannot make), and what every replicate's fit is certain to fail on;
+  // the run has read its counts.
   // range: the replicates' own streams of a run of a range, or null.
-  virtual void check(AnalysisModel model, const ReplicateStreams* range) const = 0;
+  virtual void check(const AnalysisChoice& analysis, const ReplicateStreams* range) const = 0;
   // The replicates the run writes (its count, or its range's share); 0
   // when the count cannot be read.
   virtual long replicatesOfTheRun(const ReplicateStreams* range) const = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/analyses.h"
+#include "analysis/robust_rule.h"
 #include "common/interruption.h"
 #include "common/regional_settings.h"
 #include "common/run_failure.h"
@@ -82,7 +83,9 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
 }
 
 std::string analysisNote(const AnalysisChoice& a) {
-  return std::string("Análisis: ") + analysisModel(a.model).caption + "\nGrados de libertad: " + dfRule(a.rule).caption;
+  return std::string("Análisis: ") + analysisModel(a.model).caption +
+         "\nGrados de libertad: " + dfRule(a.rule).caption +
+         (a.robust ? std::string("\n") + kRobustErrorsNote : std::string());
 }
 
 std::string studyDesignNote(const PowerStudyResult& result) {

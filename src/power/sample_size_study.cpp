@@ -60,6 +60,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         curvePath = study.curveFile;
         setup.model = analysis.model;
         setup.rule = analysis.rule;
+        setup.robust = analysis.robust;
+        checkRobustChoice(analysis);
         setup.seed = seed;
         setup.threads = options.threads;
         setup.growth.equal = study.equalGroups;

@@ -80,6 +80,8 @@ std::vector<Fact> factsOf(const Design& d, bool withLevel) {
   const DfRuleEntry& rule = dfRule(analysis.rule);
   facts.push_back({"el análisis (optAnalisis)", model.word, "'" + std::string(model.caption) + "'"});
   facts.push_back({"los grados de libertad (optGradosLibertad)", rule.word, "'" + std::string(rule.caption) + "'"});
+  facts.push_back({"los errores estándar robustos (chkRobusto)", analysis.robust ? "si" : "no",
+                   analysis.robust ? "marcado" : "sin marcar"});
   if (!groups) return facts;
   try {
     const std::vector<double> truth = truthOf(in, *groups);
@@ -293,7 +295,8 @@ const std::vector<Text>& lastVisitControls() {
 }
 
 std::string analysisWords(AnalysisChoice analysis) {
-  return std::string(analysisModel(analysis.model).word) + " con grados de libertad " + dfRule(analysis.rule).word;
+  return std::string(analysisModel(analysis.model).word) + " con grados de libertad " + dfRule(analysis.rule).word +
+         (analysis.robust ? " y errores robustos" : "");
 }
 
 std::string shortestText(double v) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "analysis/robust_rule.h"
 #include "common/reading.h"
+#include "common/text.h"
 #include "general_model/walk.h"
 
 namespace simensayo {
@@ -10,6 +12,7 @@ namespace {
 
 constexpr char16_t kAnalysis[] = u"optAnalisis";
 constexpr char16_t kDfRule[] = u"optGradosLibertad";
+constexpr char16_t kRobust[] = u"chkRobusto";
 
 // The option names, made once; the table's entries point into them.
 struct Options {
@@ -21,6 +24,7 @@ struct Options {
     for (size_t i = 0; i < rules; ++i) names.push_back(elementName(kDfRule, i + 1));
     for (size_t i = 0; i < names.size(); ++i)
       controls.push_back({names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models ? 1 : 0});
+    controls.push_back({kRobust, ControlKind::CheckBox, nullptr, 0});
   }
 };
 
@@ -61,6 +65,20 @@ std::vector<double> lastVisitTruth(const GeneralModelInputs& in, int highestGrou
   return truth;
 }
 
+std::vector<double> adjustedChangeTruth(const GeneralModelInputs& in, int highestGroup) {
+  const int last = in.visits.get();
+  if (last > kVisitRows) failTooManyVisits();
+  if (last < 2)
+    failInField(u"txtNumVisitas", ErrorKind::InvalidArgument,
+                u"el MMRM del cambio ajustado compara la última visita con el basal y el diseño no tiene visitas tras "
+                u"el basal");
+  const double gamma = modelCovariance(in, last, 1) / modelCovariance(in, 1, 1);
+  std::vector<double> truth;
+  for (int g = 2; g <= highestGroup; ++g)
+    truth.push_back(in.trueMeanDifference(g, last) - gamma * in.trueMeanDifference(g, 1));
+  return truth;
+}
+
 // The truth of each estimand, as the design makes its values.
 struct EstimandTruth {
   EstimandKind kind;
@@ -69,6 +87,7 @@ struct EstimandTruth {
 constexpr EstimandTruth kTruths[] = {
     {EstimandKind::SlopeDifference, slopeTruth},
     {EstimandKind::LastVisitDifference, lastVisitTruth},
+    {EstimandKind::AdjustedChangeDifference, adjustedChangeTruth},
 };
 
 // The least-squares slope of the means over the visits' times.
@@ -88,6 +107,11 @@ double typedSlope(const MarginalInputs& in, const std::vector<double>& means) {
   return sty / stt;
 }
 
+// Group g's typed mean at visit k less group 1's.
+double typedDifference(const MarginalInputs& in, int g, int k) {
+  return in.means[static_cast<size_t>(g - 1)].get()[static_cast<size_t>(k)] - in.means[0].get()[static_cast<size_t>(k)];
+}
+
 // The trial by visits' truth of each estimand, from the typed means of
 // group g (from 1) and group 1.
 struct MarginalTruth {
@@ -99,10 +123,14 @@ constexpr MarginalTruth kMarginalTruths[] = {
      [](const MarginalInputs& in, int g, int) {
        return typedSlope(in, in.means[static_cast<size_t>(g - 1)].get()) - typedSlope(in, in.means[0].get());
      }},
-    {EstimandKind::LastVisitDifference,
+    {EstimandKind::LastVisitDifference, typedDifference},
+    {EstimandKind::AdjustedChangeDifference,
      [](const MarginalInputs& in, int g, int k) {
-       return in.means[static_cast<size_t>(g - 1)].get()[static_cast<size_t>(k)] -
-              in.means[0].get()[static_cast<size_t>(k)];
+       // The slope of visit k's value on the baseline's.
+       const std::vector<double>& sd = in.sds.get();
+       const double r = in.correlation.get()[static_cast<size_t>(k * in.visits.get())];
+       const double gamma = r * sd[static_cast<size_t>(k)] / sd[0];
+       return typedDifference(in, g, k) - gamma * typedDifference(in, g, 0);
      }},
 };
 
@@ -118,14 +146,41 @@ Text dfRuleOption(DfRule rule) { return elementName(kDfRule, indexOf(dfRules(), 
 
 AnalysisChoice analysisChoice(const WindowState& window) {
   return {analysisModels()[selected(window, kAnalysis, analysisModels())].model,
-          dfRules()[selected(window, kDfRule, dfRules())].rule};
+          dfRules()[selected(window, kDfRule, dfRules())].rule, window.has(kRobust) && window.state(kRobust) == 1};
 }
 
 AnalysisChoice analysisChoice(const StudyInputs& in) {
   const auto models = analysisModels();
   const auto rules = dfRules();
   const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
-  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule};
+  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule, in.robust};
+}
+
+void checkRobustChoice(const AnalysisChoice& choice) {
+  if (!choice.robust) return;
+  const AnalysisModelEntry& model = analysisModel(choice.model);
+  if (!model.robust)
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) son de los MMRM: el análisis " +
+                    fromUtf8(std::string("'") + model.caption + "'") + u" (" + analysisOption(choice.model) +
+                    u") no los tiene; desmarque chkRobusto o elija un MMRM");
+  if (!robustRule(choice.rule))
+    failInField(kRobust, ErrorKind::InvalidArgument,
+                u"los errores estándar robustos (chkRobusto) no tienen la corrección de Kenward-Roger (" +
+                    dfRuleOption(choice.rule) +
+                    u"): elija Satterthwaite (los grados de libertad del sandwich) o los clásicos");
+}
+
+double modelCovariance(const GeneralModelInputs& in, int u, int v) {
+  if (u == v) {
+    const double sd = in.modelSd(1, u);
+    return sd * sd;
+  }
+  if (in.formula != Formula::MixedWithPatients) return 0.0;
+  const double sa = in.effectSd[0].get(), sb = in.effectSd[1].get();
+  const double c = in.dispersion.get()(1, 2);
+  const double tu = in.times[u - 1].get(), tv = in.times[v - 1].get();
+  return sa * sa + (tu + tv) * sa * sb * c + tu * tv * sb * sb;
 }
 
 std::vector<double> trueDifferences(const MarginalInputs& in, AnalysisModel model, int highestGroup, int primaryVisit) {

@@ -1,13 +1,15 @@
 #pragma once
 // What a data file's format object is (GeneralModelTextFormat shows its
 // members), and a model's format objects chosen by the kind of data file
-// (common/data_format.h): one per kind, in the order of kDataFormats.
+// (common/data_format.h): one per kind, in the order of kDataFormats, made
+// from that table (DataFileFormatsOfKinds).
 
 #include <concepts>
 #include <cstddef>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "common/data_format.h"
 #include "common/output_file.h"
@@ -73,5 +75,16 @@ requires(DataFileFormat<Formats, Context>&&...) class DataFileFormats {
     }
   }
 };
+
+// A model's format objects made from the kinds' table: `Text` for the
+// system's own text file (a kind without a separator), `Separated<kind>` for
+// each kind of separated values, so that such a kind is its table entry.
+template <class Context, class Text, template <DataFormat> class Separated, size_t... I>
+auto formatsOfKinds(std::index_sequence<I...>)
+    -> DataFileFormats<Context,
+                       std::conditional_t<kDataFormats[I].separator == 0, Text, Separated<kDataFormats[I].format>>...>;
+template <class Context, class Text, template <DataFormat> class Separated>
+using DataFileFormatsOfKinds =
+    decltype(formatsOfKinds<Context, Text, Separated>(std::make_index_sequence<std::size(kDataFormats)>{}));
 
 }  // namespace simensayo

@@ -23,14 +23,14 @@ std::string_view nextBlankField(std::string_view& rest) {
   return field;
 }
 
-size_t commaFields(std::string_view text, std::string_view* fields, size_t most) {
+size_t separatedFields(std::string_view text, char separator, std::string_view* fields, size_t most) {
   size_t count = 0;
   for (;;) {
-    const size_t comma = text.find(',');
+    const size_t at = text.find(separator);
     if (count == most) return most + 1;
-    fields[count++] = text.substr(0, comma);
-    if (comma == std::string_view::npos) return count;
-    text.remove_prefix(comma + 1);
+    fields[count++] = text.substr(0, at);
+    if (at == std::string_view::npos) return count;
+    text.remove_prefix(at + 1);
   }
 }
 

@@ -12,9 +12,9 @@ namespace simensayo {
 // The next field separated by blanks (or tabs), or an empty view at the end.
 std::string_view nextBlankField(std::string_view& rest);
 
-// Splits at commas into at most `most` fields; returns how many there are
-// (most + 1 when there are more).
-size_t commaFields(std::string_view text, std::string_view* fields, size_t most);
+// Splits at each `separator` into at most `most` fields; returns how many
+// there are (most + 1 when there are more).
+size_t separatedFields(std::string_view text, char separator, std::string_view* fields, size_t most);
 
 // A whole number; `name` says which field for the message.
 int32_t wholeField(std::string_view field, const char* name);

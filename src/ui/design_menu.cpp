@@ -92,6 +92,7 @@ QString proposedName(const FormControls& c) {
   const TextView window = c.table().name;
   if (window == u"Form1") return QStringLiteral("carga-viral.diseno");
   if (window == u"Form3") return QStringLiteral("simulacion.diseno");
+  if (window == u"FormVisitas") return QStringLiteral("modelo-marginal.diseno");
   return QStringLiteral("modelo-general.diseno");
 }
 

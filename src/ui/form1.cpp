@@ -23,6 +23,7 @@
 #include "ui/flow_layout.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/form_visitas.h"
 #include "ui/general_model_form.h"
 #include "ui/keyboard_order.h"
 #include "ui/program.h"
@@ -233,6 +234,12 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   QPushButton* simulator = c.button("cmdSimulador", "Interfaz con el simulador (scripts)");
   simulator->setMinimumHeight(32);
   commands->addWidget(simulator);
+  QPushButton* visits = c.button("cmdVisitas", "Ensayo por visitas…");
+  visits->setMinimumHeight(32);
+  visits->setToolTip(
+      QStringLiteral("El diseño como lo escribe el protocolo: medias por visita, desviaciones, correlación "
+                     "entre visitas y abandonos hasta la última visita"));
+  commands->addWidget(visits);
   QPushButton* reset = c.button("cmdRestablecer", "Restablecer valores");
   reset->setMinimumHeight(32);
   commands->addWidget(reset);
@@ -282,6 +289,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
                              {"Command3", {}, 'f'},
                              {"cmdMoeloGeneral", {}, 'm'},
                              {"cmdSimulador", {}, 'i'},
+                             {"cmdVisitas", {}, 'y'},
                              {"cmdRestablecer", {}, 'b'}});
   arrangeKeyboard(c, stops);
 
@@ -289,6 +297,7 @@ Form1::Form1(QWidget* parent) : QMainWindow(parent), controls_(*this, form1Table
   connect(finish, &QPushButton::clicked, this, [this] { mFinalizar(); });
   connect(general, &QPushButton::clicked, this, [this] { mMostrarModelGeneral(); });
   connect(simulator, &QPushButton::clicked, this, [this] { mMostrarSimulador(); });
+  connect(visits, &QPushButton::clicked, this, [this] { mMostrarEnsayoPorVisitas(); });
   connect(reset, &QPushButton::clicked, this, [this] { resetWindow(controls_); });
   trackDesignChanges(c);
 }
@@ -338,9 +347,18 @@ void Form1::mMostrarSimulador() {
   form3_->exec();
 }
 
+void Form1::mMostrarEnsayoPorVisitas() {
+  if (!formVisitas_) {
+    formVisitas_ = new FormVisitas(this);
+    centreOnParent(*formVisitas_);
+  }
+  formVisitas_->exec();
+}
+
 void Form1::mFinalizar() { close(); }
 
 Form2* Form1::form2() const { return form2_; }
 Form3* Form1::form3() const { return form3_; }
+FormVisitas* Form1::formVisitas() const { return formVisitas_; }
 
 }  // namespace simensayo::ui

@@ -68,6 +68,12 @@ QLayout* analysisOptions(FormControls& c) {
     else rules->addWidget(option);
   }
   l->addLayout(rules);
+  QCheckBox* robust = c.check("chkRobusto", "Errores estándar robustos (sandwich)", true);
+  robust->setToolTip(QStringLiteral(
+      "Las pruebas del MMRM con el error estándar empírico (sandwich por paciente, con la corrección de sesgo "
+      "CR2) en lugar del del modelo; con Satterthwaite, los grados de libertad de Bell y McCaffrey del sandwich. "
+      "No se combina con Kenward-Roger ni con las pendientes aleatorias"));
+  l->addWidget(robust);
   return l;
 }
 
@@ -178,6 +184,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                      r.rule == DfRule::KenwardRoger    ? 'k'
                      : r.rule == DfRule::Satterthwaite ? 'w'
                                                        : '\0'});
+  stops.push_back({"chkRobusto"});
   stops.insert(stops.end(), {{"txtNivel", "lblNivel", 'n'},
                              {"txtResultados", "lblResultados", 'h'},
                              {"cmdExaminarResultados"},

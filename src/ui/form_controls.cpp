@@ -111,9 +111,9 @@ QPlainTextEdit* FormControls::multiLineText(const QString& name) {
   return w;
 }
 
-QCheckBox* FormControls::check(const QString& name, const QString& caption) {
+QCheckBox* FormControls::check(const QString& name, const QString& caption, bool wraps) {
   const ControlSpec& c = controlInfo(name, false);
-  auto* w = new QCheckBox(caption, form_);
+  QCheckBox* w = wraps ? new WrappingCheck(caption, form_) : new QCheckBox(caption, form_);
   w->setCheckState(toCheckState(c.defaultState));
   place(w, c);
   return w;

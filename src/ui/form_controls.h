@@ -41,8 +41,9 @@ class FormControls {
   // matching kind (text boxes: Text or Output).
   QLineEdit* text(const QString& name);
   QPlainTextEdit* multiLineText(const QString& name);
-  QCheckBox* check(const QString& name, const QString& caption);
-  // wraps: a caption that takes as many lines as the width needs (WrappingOption).
+  // wraps: a caption that takes as many lines as the width needs
+  // (ui/wrapping_option.h).
+  QCheckBox* check(const QString& name, const QString& caption, bool wraps = false);
   QRadioButton* option(const QString& name, const QString& caption, bool wraps = false);
 
   // Labels and buttons carry no state for the runs; they are named too, so

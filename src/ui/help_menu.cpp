@@ -54,7 +54,11 @@ QString analysesText() {
              "<p>Los clásicos son los del modelo (entre y dentro de pacientes en las pendientes aleatorias, los "
              "residuales en el MMRM). Satterthwaite los aproxima por la varianza de cada contraste; Kenward-Roger "
              "corrige además el error estándar por la incertidumbre de las varianzas estimadas, lo que importa "
-             "con pocos pacientes.</p>")
+             "con pocos pacientes.</p>"
+             "<p>«Errores estándar robustos (sandwich)» prueba el MMRM con el error estándar empírico de cada "
+             "contraste (agrupado por paciente, con la corrección de sesgo CR2) en lugar del del modelo, que no "
+             "depende de que la covarianza ajustada sea la verdadera; con Satterthwaite sus grados de libertad son "
+             "los de Bell y McCaffrey. No se combina con Kenward-Roger ni con las pendientes aleatorias.</p>")
       .arg(models, rules);
 }
 

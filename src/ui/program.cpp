@@ -81,8 +81,10 @@ BackgroundOutcome runWindow(FormControls& controls, const WindowRun& run, const 
   WidgetOutputs outputs(controls, state);
   QtScreen& screen = machine().screen();
   const QString window = controls.form()->objectName();
-  const bool independent = seeding.independentPatients ||
-                           (state.has(u"chkEfectosIndependientes") && state.state(u"chkEfectosIndependientes") == 1);
+  // A window without the box (the trial by visits) always has patients of
+  // their own, as its batch order does.
+  const bool independent = seeding.independentPatients || !state.has(u"chkEfectosIndependientes") ||
+                           state.state(u"chkEfectosIndependientes") == 1;
   RunSources sources(seeding.seed, independent);
   screen.clearFailedControl();
   screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });

@@ -12,6 +12,7 @@
 #include "general_model/formats.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "marginal_model/inputs.h"
 #include "stream/data_file_reader.h"
 #include "viral_load/formats.h"
 #include "viral_load/inputs.h"
@@ -35,20 +36,41 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
                         const RegionalSettings& rs, qint64 lineBound, int patientsPerGroup) {
   TrialPlot plot;
   plot.decimal = rs.decimal;
-  plot.valueName = kind == DataFileKind::GeneralModel ? QStringLiteral("VALOR_VARIABLE") : QStringLiteral("LOG_CV");
+  // The trial by visits writes the general model's layouts: its lines are
+  // read as the general model's, its times and means are its own.
+  const bool general = kind != DataFileKind::ViralLoad;
+  plot.valueName = general ? QStringLiteral("VALOR_VARIABLE") : QStringLiteral("LOG_CV");
   // The design the run was bound from: its visit times, its format and the
   // model's means.
-  const bool general = kind == DataFileKind::GeneralModel;
   std::optional<GeneralModelInputs> design;
+  std::optional<MarginalInputs> marginal;
   std::optional<ViralLoadInputs> viral;
   DataFormat format;
-  if (general) {
+  if (kind == DataFileKind::GeneralModel) {
     design = readGeneralModelInputs(bindGeneralModel(window), rs);
     format = design->format;
+  } else if (kind == DataFileKind::MarginalModel) {
+    marginal = readMarginalInputs(window, rs);
+    format = marginal->format;
   } else {
     viral = readViralLoadInputs(bindViralLoad(window), rs);
     format = viral->format;
   }
+  // The time of a visit (1 the first) by the design; none where it cannot be read.
+  auto visitTime = [&](int visit) -> std::optional<double> {
+    if (visit < 1 || visit > kVisitRows) return std::nullopt;
+    const Reading<double>& t =
+        design ? design->times[static_cast<size_t>(visit - 1)] : marginal->times[static_cast<size_t>(visit - 1)];
+    if (!t.ok()) return std::nullopt;
+    return t.get();
+  };
+  // The model's mean of a group at a visit (1 the first) and time.
+  auto expectedMean = [&](int group, int visit, double time) -> double {
+    if (design) return design->expectedMean(group, visit);
+    if (viral) return viral->expectedMean(group, time);
+    const std::vector<double>& means = marginal->means.at(static_cast<size_t>(group - 1)).get();
+    return means.at(static_cast<size_t>(visit - 1));
+  };
   // Only the text file writes the regional separator.
   if (format != DataFormat::Text) plot.decimal = u'.';
   const LineReading reading = general ? generalModelReading(format) : viralLoadReading(format);
@@ -78,8 +100,9 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
     ++plot.linesRead;
     double time = l.time;
     if (general) {
-      if (l.visit < 1 || l.visit > kVisitRows || !design->times[l.visit - 1].ok()) return true;
-      time = design->times[l.visit - 1].get();
+      const std::optional<double> t = visitTime(l.visit);
+      if (!t) return true;
+      time = *t;
     }
     const std::pair<int, int> key{l.group, l.patient};
     if (!current || key != currentKey) {
@@ -132,7 +155,7 @@ TrialPlot readTrialPlot(std::istream& file, const QString& path, DataFileKind ki
     GroupMeans& g = plot.groups.last();
     g.observed.append(QPointF(time, cell.sum / cell.count));
     try {
-      const double e = general ? design->expectedMean(group, cell.visit) : viral->expectedMean(group, time);
+      const double e = expectedMean(group, cell.visit, time);
       if (std::isfinite(e)) g.expected.append(QPointF(time, e));
     } catch (const std::exception&) {
       // A field the model's mean needs cannot be read: no expected line.

@@ -19,7 +19,9 @@
 
 namespace simensayo::ui {
 
-enum class DataFileKind { GeneralModel, ViralLoad };
+// The data files the windows' runs write; the trial by visits writes the
+// general model's layouts.
+enum class DataFileKind { GeneralModel, ViralLoad, MarginalModel };
 
 struct PatientTrajectory {
   int group = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The viral load's data file in each of its kinds (common/data_format.h):
-// a new kind is its format object and its place in this list.
+// the text file, and the separated values of every kind with a separator.
+// Another kind of file is its format object and its place in
+// DataFileFormatsOfKinds.
 
 #include "stream/data_file_format.h"
 #include "viral_load/csv_format.h"
@@ -9,7 +11,7 @@
 
 namespace simensayo {
 
-using ViralLoadFormats = DataFileFormats<ViralLoadFormatContext, ViralLoadTextFormat, ViralLoadCsvFormat>;
+using ViralLoadFormats = DataFileFormatsOfKinds<ViralLoadFormatContext, ViralLoadTextFormat, ViralLoadSeparatedFormat>;
 
 inline LineReading viralLoadReading(DataFormat format) { return ViralLoadFormats::reading(format); }
 

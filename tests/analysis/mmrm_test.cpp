@@ -250,6 +250,13 @@ TEST(Mmrm, StatusesAndTheirReasons) {
                          patient(2, {1, na, 2}), patient(2, {2.5, na, 3.5})};
   ReplicateData notFinite = smallTrial(2, 5, 3);
   notFinite[3].visits[1].value = std::numeric_limits<double>::infinity();
+  // Every sd 0: each value is its group's mean at its visit.
+  ReplicateData exact = smallTrial(2, 5, 3);
+  for (PatientSeries& p : exact)
+    for (Observation& o : p.visits) o.value = 10 + p.group + 0.5 * o.visit;
+  // One visit so: the second.
+  ReplicateData oneExact = smallTrial(2, 6, 3);
+  for (PatientSeries& p : oneExact) p.visits[1].value = 7 + p.group;
   struct Case {
     const char* what;
     ReplicateData data;
@@ -265,6 +272,10 @@ TEST(Mmrm, StatusesAndTheirReasons) {
       {"a value that is not finite", notFinite, 2, FitStatus::NotConverged, "no finitos"},
       // 2 patients per group, 5 visits: the residuals span 2 of 5 dimensions.
       {"fewer patients than visits", smallTrial(2, 2, 5), 2, FitStatus::NotConverged, "sin límite"},
+      {"every sd 0", exact, 2, FitStatus::NotConverged,
+       "en las visitas 1, 2 y 3 cada paciente tiene la media de su grupo (sin variación, como con toda sd 0): su "
+       "varianza es 0 y la verosimilitud crece sin límite"},
+      {"one visit without spread", oneExact, 2, FitStatus::NotConverged, "en la visita 2 cada paciente tiene la media"},
       {"enough patients", smallTrial(3, 4, 5), 3, FitStatus::Converged, ""},
   };
   for (const Case& c : cases) {

@@ -90,7 +90,8 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
       std::istringstream again(csvOf(rows));
       for (const PowerResultRow& row : readPowerResults(again)) EXPECT_TRUE(row.analysis == rows[0].analysis);
     }
-  EXPECT_NE(csvOf(rows).find(",mmrm,kenward_roger\r\n"), std::string::npos);
+  EXPECT_NE(csvOf(rows).find(std::string(",") + analysisModels().back().word + ",kenward_roger\r\n"),
+            std::string::npos);
 }
 
 TEST(PowerResults, RowsOfAnAnalysisFitAreThoseOfTheSlopesFitInItsOwnForm) {
@@ -200,7 +201,7 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       // Files of fourteen columns: two more, each of its words.
       {powerResultsHeaderLine() + ok2, "r.csv, línea 2: tiene 12 campos y no 14"},
       {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,lineal,clasicos\r\n",
-       "analisis debe ser pendientes o mmrm, no 'lineal'"},
+       "analisis debe ser pendientes, mmrm o mmrm_ajustado, no 'lineal'"},
       {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,KR\r\n",
        "grados_libertad debe ser clasicos, satterthwaite o kenward_roger, no 'KR'"},
   };

@@ -68,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interruption,
                          ::testing::Values(SignalCase{SIGINT, 130, "SIGINT"}, SignalCase{SIGTERM, 143, "SIGTERM"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A second Ctrl-C soon after the first ends the program at once, also while
+// the run empties its buffer into the file: the file still ends at its last
+// whole line.
+TEST(Interruption, ASecondSignalEndsAtOnceAtTheLastWholeLine) {
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE(trial);
+    TempDir dir;
+    testing::LoteProcess p = testing::startLote(kEndlessRun, dir.path());
+    const bool started = testing::waitForBytes(dir / "Simulacion.txt", 2 << 20);
+    kill(p.pid, started ? SIGINT : SIGKILL);
+    std::this_thread::sleep_for(std::chrono::microseconds(700 * (trial % 4)));
+    kill(p.pid, SIGINT);
+    const testing::ProcessResult r = testing::finishLote(p);
+    ASSERT_TRUE(started) << "the run wrote nothing within 30 s";
+    EXPECT_EQ(r.status, 130) << r.err;
+    const std::string bytes = readFile(dir / "Simulacion.txt");
+    ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes.size();
+    const std::vector<std::string> lines = crlfLines(bytes);
+    ASSERT_GT(lines.size(), 1000u);
+    EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ' '), 4) << lines.back();
+  }
+}
+
 TEST(Interruption, BeforeTheFileIsOpenedLeavesItAsItWas) {
   // The generator's work for many cases comes before the file is opened.
   TempDir dir;

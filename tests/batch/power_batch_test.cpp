@@ -184,7 +184,7 @@ TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
       std::vector<std::string> words = slopes;
       words.push_back(toUtf8(analysisOption(m.model)) + "=1");
       words.push_back(toUtf8(dfRuleOption(r.rule)) + "=1");
-      cases.push_back({r.word, words, 3, m.estimand->kind == EstimandKind::LastVisitDifference ? 0.25 * 9 : 0.25});
+      cases.push_back({r.word, words, 3, m.estimand->kind != EstimandKind::SlopeDifference ? 0.25 * 9 : 0.25});
     }
   // Formula 3's shift of 0,5: the MMRM's truth.
   cases.push_back({"shift",
@@ -212,6 +212,55 @@ TEST(PowerBatch, EachAnalysisAndRuleFitsTheReplicatesOfTheDataFile) {
                              "; grados de libertad: " + dfRule(analysis.rule).caption + "\n"),
               std::string::npos)
         << power.out;
+  }
+}
+
+// chkRobusto: the MMRM's rows on the bias-reduced sandwich (those of
+// fitting the data file so), under both rules it has, the summary naming
+// them; asked of the slopes model or with Kenward-Roger, refused before
+// any file is touched.
+TEST(PowerBatch, RobustErrorsTestTheMmrmOnTheSandwich) {
+  const std::vector<std::string> design = {"--semilla",
+                                           "8",
+                                           "txtNumReplicas=6",
+                                           "txtNumGrupos=2",
+                                           "txtNumCasos=10",
+                                           "txtNumVisitas=4",
+                                           "optAnalisis(2)=1",
+                                           "chkAbandonoDefinitivo=1",
+                                           "txtAbanonosGenerales=15"};
+  for (const DfRule rule : {DfRule::Satterthwaite, DfRule::Classical}) {
+    SCOPED_TRACE(dfRule(rule).word);
+    TempDir dir;
+    const auto power =
+        runLote(with(with({"potencia"}, design), {toUtf8(dfRuleOption(rule)) + "=1", "chkRobusto=1"}), dir.path());
+    ASSERT_EQ(power.status, 0) << power.err;
+    EXPECT_NE(power.out.find("\nErrores estándar robustos: sandwich por paciente"), std::string::npos) << power.out;
+    std::istringstream in(readFile(dir / "Potencia.csv"));
+    const std::vector<PowerResultRow> rows = readPowerResults(in);
+    std::istringstream data(readFile(dir / "Simulacion.txt"));
+    size_t i = 0, differ = 0;
+    readGeneralModelData(data, kTimes, [&](int, ReplicateData&& d) {
+      const AnalysisFit robust = analyseReplicate(d, 2, AnalysisChoice{AnalysisModel::Mmrm, rule, true});
+      const AnalysisFit model = analyseReplicate(d, 2, AnalysisChoice{AnalysisModel::Mmrm, rule});
+      ASSERT_LT(i, rows.size());
+      const PowerResultRow& row = rows[i++];
+      if (!hasEstimates(row.status)) return;
+      EXPECT_NEAR(row.standardError, robust.comparisons[0].standardError, 1e-4 * row.standardError);
+      EXPECT_NEAR(row.df, robust.comparisons[0].df, 1e-3 * row.df);
+      differ += std::fabs(row.standardError - model.comparisons[0].standardError) > 1e-3 * row.standardError;
+    });
+    EXPECT_EQ(i, rows.size());
+    EXPECT_GT(differ, rows.size() / 2);
+  }
+  for (const std::string other : {"optGradosLibertad(3)=1", "optAnalisis(1)=1"}) {
+    TempDir dir;
+    const auto refused = runLote(with(with({"potencia"}, design), {other, "chkRobusto=1"}), dir.path());
+    EXPECT_EQ(refused.status, 1) << other;
+    EXPECT_NE(refused.err.find("(chkRobusto)"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(other.substr(0, other.size() - 2)), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "Potencia.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Simulacion.txt"));
   }
 }
 

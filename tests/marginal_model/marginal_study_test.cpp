@@ -17,9 +17,15 @@ using testing::readFile;
 using testing::runLote;
 using testing::TempDir;
 
-const std::vector<std::string> kStudy = {"potencia",           "--modelo",          "marginal",
-                                         "--semilla",          "21",                "txtNumReplicas=6",
-                                         "txtNumCasos=12",     "optAnalisis(2)=1",  "optGradosLibertad(3)=1",
+const std::vector<std::string> kStudy = {"potencia",
+                                         "--modelo",
+                                         "marginal",
+                                         "--semilla",
+                                         "21",
+                                         "txtNumReplicas=6",
+                                         "txtNumCasos=12",
+                                         "optAnalisis(2)=1",
+                                         "optGradosLibertad(3)=1",
                                          "txtAbandonoFinal(2)=20"};
 
 TEST(MarginalStudyLote, PotenciaFitsTheTrialAndItsDesignRunsItAgain) {
@@ -89,10 +95,9 @@ TEST(MarginalStudyLote, RefusalsTouchNoFile) {
     EXPECT_EQ(readFile(dir / "Potencia.csv"), "kept");
   }
   // The slopes model compares slopes: the primary visit does not enter.
-  const testing::ProcessResult slopes =
-      runLote({"potencia", "--modelo", "marginal", "--semilla", "2", "txtNumReplicas=2", "txtVisitaPrincipal=2",
-               "txtResultados=p.csv"},
-              dir.path());
+  const testing::ProcessResult slopes = runLote({"potencia", "--modelo", "marginal", "--semilla", "2",
+                                                 "txtNumReplicas=2", "txtVisitaPrincipal=2", "txtResultados=p.csv"},
+                                                dir.path());
   EXPECT_EQ(slopes.status, 0) << slopes.err;
 }
 

@@ -177,6 +177,16 @@ TEST(ClosedFormPower, IsRsExpectedInformationUnderEveryRule) {
        "satterthwaite",
        {12, 12, 12, 12, 12},
        {0.294293361408655, 0.294293361408655, 0.294293361408655, 0.130306528019628, 0.237941664632933}},
+      {"complete", "mmrm_ajustado", "clasicos", {10, 10}, {0.272747314889508, 0.272747314889508}},
+      {"complete", "mmrm_ajustado", "satterthwaite", {10, 10}, {0.237601254792232, 0.237601254792232}},
+      {"complete", "mmrm_ajustado", "kenward_roger", {10, 10}, {0.237601254792232, 0.237601254792232}},
+      {"monotone10", "mmrm_ajustado", "kenward_roger", {30, 30}, {0.487359628048493, 0.487359628048493}},
+      {"intermittent10", "mmrm_ajustado", "clasicos", {30, 30}, {0.573000930139708, 0.573000930139708}},
+      {"lastgroup",
+       "mmrm_ajustado",
+       "kenward_roger",
+       {20, 20, 20},
+       {0.149599837026238, 0.184991254057864, 0.17731369464491}},
   };
   for (const auto& c : cases) {
     const GeneralModelInputs in = designNamed(c.design, static_cast<int>(c.sizes.size()));

@@ -54,11 +54,17 @@ TEST(MarginalTruth, TheTypedMeansGiveEachAnalysisItsDifference) {
   ASSERT_EQ(trueDifferences(study, AnalysisModel::RandomSlopes, 2).size(), 1u);
   EXPECT_NEAR(trueDifferences(study, AnalysisModel::RandomSlopes, 2)[0], -0.25, 1e-12);
   // Means that are not a line: the slope is the least-squares one.
-  const StudyInputs bent =
-      studyOf(studyWindow({{u"txtMedias(1)", u"0; 0; 0; 0"}, {u"txtMedias(2)", u"0; 1; 1; 4"}}));
+  const StudyInputs bent = studyOf(studyWindow({{u"txtMedias(1)", u"0; 0; 0; 0"}, {u"txtMedias(2)", u"0; 1; 1; 4"}}));
   // times 0, 4, 8, 12 (mean 6): slope = sum (t - 6) y / sum (t - 6)^2 = (-2 + 2 + 24) / 80.
   EXPECT_NEAR(trueDifferences(bent, AnalysisModel::RandomSlopes, 2)[0], 24.0 / 80, 1e-12);
   EXPECT_EQ(trueDifferences(bent, AnalysisModel::Mmrm, 2), std::vector<double>{4});
+  // The adjusted change: the difference at the last visit less the slope
+  // on the baseline (CS 0,6, SDs 10 and 20: 0,6 * 20 / 10) times the
+  // difference at the baseline.
+  const StudyInputs apart = studyOf(studyWindow({{u"txtMedias(1)", u"50; 48; 46; 44"},
+                                                 {u"txtMedias(2)", u"52; 49; 46; 42"},
+                                                 {u"txtDesviaciones", u"10; 12; 16; 20"}}));
+  EXPECT_NEAR(trueDifferences(apart, AnalysisModel::AdjustedMmrm, 2)[0], -2 - 1.2 * 2, 1e-12);
   // Groups beyond the design's have none.
   const std::vector<double> five = trueDifferences(study, AnalysisModel::Mmrm, 5);
   ASSERT_EQ(five.size(), 4u);
@@ -75,15 +81,24 @@ TEST(MarginalClosedForm, TheProtocolTrialNeeds70AGroupUnderTheMmrm) {
   };
   EXPECT_GE(power(70), 0.8);
   EXPECT_LT(power(69), 0.8);
+  // The change from baseline adjusted for it: the later visits' covariance
+  // given the baseline, 48 a group.
+  const auto adjusted = ClosedFormDesign::of(*study.marginal, 2, AnalysisModel::AdjustedMmrm, study.primaryVisit.get());
+  ASSERT_TRUE(adjusted);
+  auto adjustedPower = [&](int n) {
+    const std::vector<int> sizes = {n, n};
+    return adjusted->power(sizes, DfRule::KenwardRoger, 0.05)->comparisons.at(0);
+  };
+  EXPECT_GE(adjustedPower(48), 0.8);
+  EXPECT_LT(adjustedPower(47), 0.8);
   // Without dropout the compared mean's variance is the visit's, 2 sigma^2 / n
   // for the difference: the noncentral t of 5 / sqrt(200 / n).
-  const StudyInputs complete = studyOf(
-      [] {
-        WindowState w = protocolTrial();
-        w.setText(u"txtAbandonoFinal(1)", u"0");
-        w.setText(u"txtAbandonoFinal(2)", u"0");
-        return w;
-      }());
+  const StudyInputs complete = studyOf([] {
+    WindowState w = protocolTrial();
+    w.setText(u"txtAbandonoFinal(1)", u"0");
+    w.setText(u"txtAbandonoFinal(2)", u"0");
+    return w;
+  }());
   const auto full = ClosedFormDesign::of(*complete.marginal, 2, AnalysisModel::Mmrm, 5);
   ASSERT_TRUE(full);
   const std::vector<int> sixty = {60, 60};
@@ -104,7 +119,7 @@ TEST(MarginalStudyInputs, ThePrimaryVisitIsAVisitAfterTheBaseline) {
     const char16_t* typed;
     int visit;  // 0: refused
   };
-  const Case cases[] = {{u"", 3}, {u"  ", 3}, {u"3", 3}, {u"1", 1}, {u"0", 0},
+  const Case cases[] = {{u"", 3},  {u"  ", 3},  {u"3", 3}, {u"1", 1}, {u"0", 0},
                         {u"4", 0}, {u"1,5", 0}, {u"x", 0}, {u"-1", 0}};
   for (const Case& c : cases) {
     const StudyInputs study = studyOf(studyWindow({{u"txtVisitaPrincipal", c.typed}}));

@@ -99,5 +99,40 @@ TEST(StudyAnalysis, TheWindowsOptionsChooseTheModelAndTheRule) {
   EXPECT_EQ(dfRuleOption(DfRule::Satterthwaite), u"optGradosLibertad(2)");
 }
 
+// chkRobusto: off by default, read by the window's choice and the study's
+// texts alike; refused, naming it, with a model or a rule without a robust
+// form.
+TEST(StudyAnalysis, RobustErrorsAreAskedOfAnMmrmWithoutKenwardRoger) {
+  WindowState w(powerTable());
+  ASSERT_TRUE(w.has(u"chkRobusto"));
+  EXPECT_EQ(w.state(u"chkRobusto"), 0);
+  EXPECT_EQ(toUtf8(controlCaption(u"Form2", u"chkRobusto")), "Errores estándar robustos (sandwich)");
+  w.setState(u"optAnalisis(2)", 1);
+  w.setState(u"optGradosLibertad(2)", 1);
+  w.setState(u"chkRobusto", 1);
+  const AnalysisChoice robust{AnalysisModel::Mmrm, DfRule::Satterthwaite, true};
+  EXPECT_TRUE(analysisChoice(w) == robust);
+  EXPECT_TRUE(analysisChoice(readStudyInputs(w, RegionalSettings::withDecimal(u','))) == robust);
+  EXPECT_NO_THROW(checkRobustChoice(robust));
+  EXPECT_NO_THROW(checkRobustChoice({AnalysisModel::Mmrm, DfRule::Classical, true}));
+  EXPECT_NO_THROW(checkRobustChoice({AnalysisModel::RandomSlopes, DfRule::KenwardRoger, false}));
+  struct Refused {
+    AnalysisChoice choice;
+    const char* names;  // the other control the message names
+  };
+  for (const Refused& r : {Refused{{AnalysisModel::Mmrm, DfRule::KenwardRoger, true}, "optGradosLibertad(3)"},
+                           Refused{{AnalysisModel::RandomSlopes, DfRule::Satterthwaite, true}, "optAnalisis(1)"},
+                           Refused{{AnalysisModel::RandomSlopes, DfRule::Classical, true}, "optAnalisis(1)"}}) {
+    try {
+      checkRobustChoice(r.choice);
+      ADD_FAILURE() << r.names;
+    } catch (const RunError& e) {
+      const std::string message = toUtf8(e.description());
+      EXPECT_NE(message.find("(chkRobusto)"), std::string::npos) << message;
+      EXPECT_NE(message.find(r.names), std::string::npos) << message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace simensayo

@@ -62,29 +62,37 @@ DataLine line(int replicate, int group, int patient, int inReplicate, int visit,
 // What each format carries of a line, and how closely its number text
 // gives the value back.
 struct FormatCase {
-  const char* name;
+  std::string name;
   std::function<std::string(const std::vector<DataLine>&)> write;
   LineReading reading;
   bool carriesTime, carriesPatientInReplicate, general;
   double absolute, relative;  // the value's rounding by the text
 };
 
+// Every kind of data file of each model (kDataFormats).
 std::vector<FormatCase> formats() {
   GeneralModelFormatContext general;
   general.decimal = ',';
   general.dropoutText = u"12,5";
   for (int v = 0; v < 10; ++v) general.timeTexts[v] = csvNumber(v * 1.5);
   const ViralLoadFormatContext viral{','};
-  return {
-      {"general model, text", [=](const auto& l) { return written(GeneralModelTextFormat(general), l); },
-       GeneralModelTextFormat::kReading, false, false, true, 0, 5e-7},
-      {"general model, CSV", [=](const auto& l) { return written(GeneralModelCsvFormat(general), l); },
-       GeneralModelCsvFormat::kReading, true, true, true, 0, 5e-7},
-      {"viral load, text", [=](const auto& l) { return written(ViralLoadTextFormat(viral), l); },
-       ViralLoadTextFormat::kReading, true, false, false, 5e-4, 0},
-      {"viral load, CSV", [=](const auto& l) { return written(ViralLoadCsvFormat(viral), l); },
-       ViralLoadCsvFormat::kReading, true, false, false, 5e-4, 0},
-  };
+  std::vector<FormatCase> out;
+  for (const DataFormatName& kind : kDataFormats) {
+    // The text file leaves out the time and the patient's number in the
+    // replicate; the separated values carry both.
+    const bool separated = kind.separator != 0;
+    GeneralModelFormats::withType(kind.format, [&](auto type) {
+      using F = typename decltype(type)::type;
+      out.push_back({std::string("general model, ") + kind.word, [=](const auto& l) { return written(F(general), l); },
+                     F::kReading, separated, separated, true, 0, 5e-7});
+    });
+    ViralLoadFormats::withType(kind.format, [&](auto type) {
+      using F = typename decltype(type)::type;
+      out.push_back({std::string("viral load, ") + kind.word, [=](const auto& l) { return written(F(viral), l); },
+                     F::kReading, true, false, false, 5e-4, 0});
+    });
+  }
+  return out;
 }
 
 TEST(DataFormats, WhatAFormatWritesReadsBackToItsLines) {
@@ -175,7 +183,18 @@ TEST(DataFormats, ALineThatIsNotTheFormatsIsNamed) {
       {ViralLoadTextFormat::kReading, "h\r\n1 1 1 0 .\r\n", "el valor '.'"},
       {ViralLoadCsvFormat::kReading, "h\r\n1,1,1,0\r\n", "se esperaban 5 campos separados por comas y hay 4"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // Each kind of separated values names its separator.
+  for (const DataFormatName& kind : kDataFormats) {
+    if (kind.separator == 0) continue;
+    const std::string sep(1, kind.separator);
+    all.push_back({generalModelReading(kind.format),
+                   "h\r\n1" + sep + "1" + sep + "1" + sep + "1" + sep + "1" + sep + "0\r\n",
+                   std::string("se esperaban 7 campos separados por ") + kind.separatorName + " y hay 6"});
+    all.push_back({viralLoadReading(kind.format), "h\r\n1" + sep + "1" + sep + "1" + sep + "0\r\n",
+                   std::string("se esperaban 5 campos separados por ") + kind.separatorName + " y hay 4"});
+  }
+  for (const Case& c : all) {
     std::istringstream in(c.file);
     RecordingObserver back;
     try {

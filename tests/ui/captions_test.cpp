@@ -10,6 +10,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/form_visitas.h"
 
 using namespace simensayo;
 using namespace simensayo::ui;
@@ -50,6 +51,10 @@ class Captions : public QObject {
   void simulatorWindow() {
     Form3 f;
     checkCaptions("Form3", f.controls());
+  }
+  void trialByVisitsWindow() {
+    FormVisitas f;
+    checkCaptions("FormVisitas", f.controls());
   }
 };
 

@@ -23,6 +23,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form_controls.h"
+#include "ui/form_visitas.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/qt_screen.h"
@@ -50,6 +51,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 FormControls& controlsOf(QWidget* w) {
   if (auto* f = dynamic_cast<Form1*>(w)) return f->controls();
   if (auto* f = dynamic_cast<Form2*>(w)) return f->controls();
+  if (auto* f = dynamic_cast<FormVisitas*>(w)) return f->controls();
   return static_cast<Form3*>(w)->controls();
 }
 
@@ -122,6 +124,11 @@ class DesignsTest : public QObject {
                            << "Command2"
                            << "simulacion"
                            << QStringList{"txtNumReplicas=2", "txtNumVisitas=4", "txtAbanonosGenerales=15"};
+    QTest::newRow("FormVisitas") << "FormVisitas"
+                                 << "Command2"
+                                 << "modelo-marginal"
+                                 << QStringList{"txtNumGrupos=3", "txtMedias(3)=50; 46; 42; 38", "txtNumReplicas=3",
+                                                "txtAbandonoFinal(1)=15", "txtAbandonoFinal(3)=20,5"};
   }
   void theBatchCommandRepeatsAWindowRunFromItsDesign() {
     QFETCH(QString, window);
@@ -422,6 +429,50 @@ class DesignsTest : public QObject {
       QCOMPARE(child<QLineEdit>(&f, "txtNumCasos")->text(), QString("12"));  // unchanged
     }
     programSettings().chooseSeparator(SeparatorChoice::System);
+  }
+
+  // A design saved from the trial by visits names its window in its first
+  // line and opens back into it, its choices included; the general model's
+  // window refuses it, and it refuses theirs.
+  void aTrialByVisitsDesignOpensBackIntoItsWindowOnly() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("visitas.diseno");
+    {
+      FormVisitas f;
+      setField(&f, "txtNumVisitas", "6");
+      setField(&f, "txtMedias(1)", "50; 48; 46; 45; 44; 43");
+      setField(&f, "txtCorrelaciones", "0,5; 0,3; 0,1; 0; 0");
+      child<QRadioButton>(&f, "optCorrelacion(3)")->click();
+      child<QRadioButton>(&f, "optPatronAbandono(3)")->click();
+      setField(&f, "txtAbandonoAcumulado(2)", "2; 4; 8; 12; 15,5");
+      setField(&f, "txtSemilla", "31");
+      QVERIFY(saveWindowDesign(f.controls(), path));
+    }
+    QVERIFY(contents(path).startsWith("SimEnsayo "));
+    QVERIFY(contents(path).left(contents(path).indexOf('\n')).endsWith("FormVisitas\r"));
+    FormVisitas again;
+    QVERIFY(openWindowDesign(again.controls(), path));
+    QCOMPARE(child<QLineEdit>(&again, "txtNumVisitas")->text(), QString("6"));
+    QCOMPARE(child<QLineEdit>(&again, "txtCorrelaciones")->text(), QString("0,5; 0,3; 0,1; 0; 0"));
+    QCOMPARE(child<QLineEdit>(&again, "txtAbandonoAcumulado(2)")->text(), QString("2; 4; 8; 12; 15,5"));
+    QCOMPARE(child<QLineEdit>(&again, "txtSemilla")->text(), QString("31"));
+    QVERIFY(child<QRadioButton>(&again, "optCorrelacion(3)")->isChecked());
+    QVERIFY(!child<QRadioButton>(&again, "optCorrelacion(1)")->isChecked());
+    // The choices' fields follow what the design chose.
+    QVERIFY(child<QLineEdit>(&again, "txtAbandonoAcumulado(2)")->isEnabled());
+    QVERIFY(!child<QLineEdit>(&again, "txtAbandonoFinal(2)")->isEnabled());
+    QVERIFY(shown_.isEmpty());
+
+    Form2 general;
+    QVERIFY(!openWindowDesign(general.controls(), path));
+    QCOMPARE(shown_.size(), qsizetype(1));
+    QVERIFY2(shown_[0].contains("ensayo por visitas"), qPrintable(shown_[0]));
+    shown_.clear();
+    const QString form2Design = dir.filePath("dos.diseno");
+    QVERIFY(saveWindowDesign(general.controls(), form2Design));
+    QVERIFY(!openWindowDesign(again.controls(), form2Design));
+    QCOMPARE(shown_.size(), qsizetype(1));
+    QCOMPARE(child<QLineEdit>(&again, "txtNumVisitas")->text(), QString("6"));  // unchanged
   }
 
   // Each window has the menu; its recent designs are that window's only, and

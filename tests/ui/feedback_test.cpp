@@ -642,6 +642,7 @@ class FeedbackTest : public QObject {
           << "chkGuardarDiseno"
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
+          << "chkRobusto"
           << "txtNivel"
           << "txtResultados"
           << "cmdExaminarResultados"
@@ -728,6 +729,7 @@ class FeedbackTest : public QObject {
                                "Command3",
                                "cmdMoeloGeneral",
                                "cmdSimulador",
+                               "cmdVisitas",
                                "cmdRestablecer",
                                "cmdCarpeta",
                                "cmdSeparador"};

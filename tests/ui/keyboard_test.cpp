@@ -62,6 +62,7 @@ void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
 FormControls& controlsOf(QWidget* w) {
   if (auto* f = dynamic_cast<Form1*>(w)) return f->controls();
   if (auto* f = dynamic_cast<Form2*>(w)) return f->controls();
+  if (auto* f = dynamic_cast<FormVisitas*>(w)) return f->controls();
   return dynamic_cast<Form3*>(w)->controls();
 }
 
@@ -133,6 +134,9 @@ class KeyboardTest : public QObject {
     QTest::newRow("Form3") << "cmdSimulador"
                            << "cmdScripts"
                            << "Se ha generado correctamente el proceso";
+    QTest::newRow("FormVisitas") << "cmdVisitas"
+                                 << "Command2"
+                                 << "Escrito ";
   }
   void enterRunsTheWindowsOwnRunAndEscapeKeepsTheTexts() {
     QFETCH(QString, opener);
@@ -194,6 +198,7 @@ class KeyboardTest : public QObject {
     QTest::newRow("Form1") << "Form1";
     QTest::newRow("Form2") << "Form2";
     QTest::newRow("Form3") << "Form3";
+    QTest::newRow("FormVisitas") << "FormVisitas";
   }
   void altLettersAreUniqueInEachWindow() {
     QFETCH(QString, window);
@@ -294,7 +299,7 @@ class KeyboardTest : public QObject {
   void eachOptionGroupIsOneTabStopOnItsChosenOption_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("group");
-    for (const char* window : {"Form1", "Form2", "Form3"}) {
+    for (const char* window : {"Form1", "Form2", "Form3", "FormVisitas"}) {
       std::unique_ptr<QWidget> w(makeWindow(window));
       QStringList groups;
       for (QRadioButton* r : w->findChildren<QRadioButton*>()) {
@@ -370,6 +375,11 @@ class KeyboardTest : public QObject {
     QTest::newRow("Form3 seed") << "Form3" << int(Qt::Key_I) << "txtSemilla";
     QTest::newRow("Form3 groups") << "Form3" << int(Qt::Key_T) << "txtNumGrupos";
     QTest::newRow("Form3 text format") << "Form3" << int(Qt::Key_X) << "optFormato(1)";
+    QTest::newRow("FormVisitas groups") << "FormVisitas" << int(Qt::Key_G) << "txtNumGrupos";
+    QTest::newRow("FormVisitas group 2's means") << "FormVisitas" << int(Qt::Key_2) << "txtMedias(2)";
+    QTest::newRow("FormVisitas SDs") << "FormVisitas" << int(Qt::Key_D) << "txtDesviaciones";
+    QTest::newRow("FormVisitas seed") << "FormVisitas" << int(Qt::Key_I) << "txtSemilla";
+    QTest::newRow("FormVisitas text format") << "FormVisitas" << int(Qt::Key_X) << "optFormato(1)";
   }
   void altLettersReachTheirFields() {
     QFETCH(QString, window);

@@ -109,6 +109,7 @@ class LayoutTest : public QObject {
     QTest::newRow("Form1") << "Form1";
     QTest::newRow("Form2") << "Form2";
     QTest::newRow("Form3") << "Form3";
+    QTest::newRow("FormVisitas") << "FormVisitas";
     QTest::newRow("power results, four differences") << "potencia";
   }
   void everyWindowFitsTheWidthOfTheScreen() {
@@ -141,6 +142,9 @@ class LayoutTest : public QObject {
       QCOMPARE(child<QWidget>(shown, "colCentro")->mapTo(shown, QPoint()).y(), left);
       QCOMPARE(child<QWidget>(shown, "Frame3(0)")->mapTo(shown, QPoint()).y(), left);
     }
+    if (window == "FormVisitas")  // the two columns side by side
+      QCOMPARE(child<QWidget>(shown, "colDerecha")->mapTo(shown, QPoint()).y(),
+               child<QWidget>(shown, "colIzquierda")->mapTo(shown, QPoint()).y());
   }
 
   // Narrower than its three columns, a window puts the visits under the
@@ -248,7 +252,7 @@ class LayoutTest : public QObject {
     QFETCH(QPalette, palette);
     const QPalette before = QApplication::palette();
     QApplication::setPalette(palette);
-    for (const char* name : {"Form1", "Form2", "Form3"}) {
+    for (const char* name : {"Form1", "Form2", "Form3", "FormVisitas"}) {
       std::unique_ptr<QWidget> w(makeWindow(name));
       for (QLabel* l : w->findChildren<QLabel*>()) {
         if (!l->autoFillBackground()) continue;
@@ -257,7 +261,7 @@ class LayoutTest : public QObject {
                  qPrintable(QString("%1 %2").arg(name, l->objectName())));
       }
       // The headings in the highlight colour, on the window and on the tooltip colour.
-      for (const char* heading : {"Label1", "Label5"}) {
+      for (const char* heading : {"Label1", "Label5", "lblTitulo"}) {
         auto* l = w->findChild<QLabel*>(heading);
         if (!l || l->autoFillBackground()) continue;
         const double least = l->font().pointSizeF() >= kLargeSize ? kLargeTextContrast : kReadableContrast;

@@ -128,11 +128,11 @@ class PowerWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     child<QWidget>(&f, "chkGuardarDiseno")->setFocus();
     QStringList met;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       met << QApplication::focusWidget()->objectName().section(u'(', 0, 0);
     }
-    QCOMPARE(met, QStringList({"optAnalisis", "optGradosLibertad", "txtNivel"}));
+    QCOMPARE(met, QStringList({"optAnalisis", "optGradosLibertad", "chkRobusto", "txtNivel"}));
   }
 
   // Same texts, same seed: the same data file, results file and summary as

@@ -13,12 +13,14 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/form_visitas.h"
 
 namespace simensayo::ui::testing {
 
 inline QWidget* makeWindow(const QString& which) {
   if (which == "Form1") return new Form1;
   if (which == "Form2") return new Form2;
+  if (which == "FormVisitas") return new FormVisitas;
   return new Form3;
 }
 

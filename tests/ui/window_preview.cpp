@@ -2,7 +2,7 @@
 // and taking screenshots (tools/screenshots.sh): the main window, then one
 // window over it, under a chosen palette. Not a test.
 //
-//   simensayo_window_preview [--ventana Form1|Form2|Form3|potencia|curva|grafico]
+//   simensayo_window_preview [--ventana Form1|Form2|Form3|FormVisitas|potencia|curva|grafico]
 //                            [--grupos N] [--replicas N] [--paleta clara|oscura|contraste]
 
 #include <QApplication>
@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
       main.mMostrarModelGeneral();
     } else if (window == "Form3") {
       main.mMostrarSimulador();
+    } else if (window == "FormVisitas") {
+      main.mMostrarEnsayoPorVisitas();
     } else {
       click(&main, "Command2");
     }

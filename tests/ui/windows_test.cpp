@@ -24,8 +24,11 @@
 #include "ui/form2.h"
 #include "ui/form3.h"
 #include "ui/form_controls.h"
+#include "ui/form_visitas.h"
 #include "ui/mnemonics.h"
 #include "ui/program.h"
+#include "ui/trial_plot.h"
+#include "ui/window_status.h"
 #include "window_driving.h"
 
 using namespace simensayo;
@@ -322,6 +325,7 @@ class WindowsTest : public QObject {
     QTest::addColumn<QString>("opener");
     QTest::newRow("Form2") << "cmdMoeloGeneral";
     QTest::newRow("Form3") << "cmdSimulador";
+    QTest::newRow("FormVisitas") << "cmdVisitas";
   }
   void finEndsTheProgramFromAModalWindow() {
     QFETCH(QString, opener);
@@ -380,6 +384,116 @@ class WindowsTest : public QObject {
     click(&main, "cmdRestablecer");
     QCOMPARE(textOf(&main, "txtNumCasos"), "40");
     QVERIFY(child<QRadioButton>(&main, "optTipusMatriu(1)")->isChecked());
+  }
+
+  // "Ensayo por visitas…" opens the trial by visits, which keeps what was
+  // typed while the program runs; its run writes the data file (a line per
+  // patient and visit), says so in its status bar, and plots the file's
+  // first replicate beside the means typed.
+  void theTrialByVisitsOpensFromTheMainWindowAndWritesItsFile() {
+    QTemporaryDir dir;
+    Form1 main;
+    main.show();
+    const QString path = dir.filePath("visitas.txt");
+    whileModal([&] { click(&main, "cmdVisitas"); },
+               [&](QWidget* modal) {
+                 QCOMPARE(modal->objectName(), QString("FormVisitas"));
+                 QCOMPARE(modal->windowTitle(), QString("Ensayo por visitas (modelo marginal)"));
+                 setField(modal, "txtBaseDatos", path);
+                 setField(modal, "txtNumCasos", "7");
+                 setField(modal, "txtNumReplicas", "2");
+                 setField(modal, "txtAbandonoFinal(2)", "12,5");
+                 click(modal, "Command2");
+                 modal->close();
+               });
+    QVERIFY(shown_.isEmpty());
+    QVERIFY(main.formVisitas());
+    const QByteArray data = readAll(path);
+    QVERIFY(data.endsWith("\r\n"));
+    // 2 replicates x 2 groups x 7 patients x 4 visits under the two header lines.
+    QCOMPARE(data.count("\r\n"), 2 + 2 * 2 * 7 * 4);
+    QVERIFY(data.startsWith("SIMULACION DE ENSAYO CLINICO LONGITUDINAL DE VARIOS GRUPOS: % Abandonos: 0; 12,5\r\n"));
+    WindowStatus* status = windowStatus(main.formVisitas());
+    QVERIFY2(status->currentMessage().startsWith("Escrito " + path), qPrintable(status->currentMessage()));
+
+    const TrialPlot plot = readTrialPlot(path, DataFileKind::MarginalModel, main.formVisitas()->controls().snapshot(),
+                                         RegionalSettings::withDecimal(u','));
+    QVERIFY2(plot.problem.isEmpty(), qPrintable(plot.problem));
+    QCOMPARE(plot.linesRead, qint64(2 * 7 * 4));
+    QCOMPARE(plot.groups.size(), qsizetype(2));
+    const QList<QPointF> typed = {{0, 50}, {4, 47}, {8, 44}, {12, 41}};  // group 2's defaults
+    QCOMPARE(plot.groups[1].expected, typed);
+    QCOMPARE(plot.groups[1].observed.size(), qsizetype(4));
+    QCOMPARE(plot.groups[1].observed[2].x(), 8.0);
+
+    whileModal([&] { click(&main, "cmdVisitas"); },
+               [&](QWidget* modal) {
+                 QCOMPARE(modal, static_cast<QWidget*>(main.formVisitas()));
+                 QCOMPARE(textOf(modal, "txtNumCasos"), "7");
+                 modal->close();
+               });
+  }
+
+  // The fields a choice leaves unread are greyed out: the rows past the
+  // counts, the groups' own sizes while they are all the same, each group's
+  // share at the last visit or its cumulative shares by the pattern.
+  void theTrialByVisitsGreysOutWhatItsChoicesLeaveUnread() {
+    FormVisitas f;
+    auto open = [&](const QString& name) { return child<QWidget>(&f, name)->isEnabled(); };
+    struct Case {
+      const char* field;
+      bool atStart, afterwards;
+    };
+    const Case cases[] = {
+        {"txtMedias(2)", true, true},
+        {"txtMedias(3)", false, true},
+        {"txtMedias(4)", false, false},
+        {"txtVisita(3)", true, true},
+        {"txtVisita(5)", false, true},
+        {"txtVisita(6)", false, false},
+        {"txtNumCasos", true, false},
+        {"txtNumPacGrupo(1)", false, true},
+        {"txtNumPacGrupo(4)", false, false},
+        {"txtAbandonoFinal(1)", true, false},
+        {"txtAbandonoAcumulado(3)", false, true},
+        {"txtAbandonoAcumulado(4)", false, false},
+    };
+    for (const Case& c : cases) QVERIFY2(open(c.field) == c.atStart, c.field);
+    setField(&f, "txtNumGrupos", "3");
+    setField(&f, "txtNumVisitas", "6");
+    child<QCheckBox>(&f, "chkNumPac")->click();
+    child<QRadioButton>(&f, "optPatronAbandono(3)")->click();
+    for (const Case& c : cases) QVERIFY2(open(c.field) == c.afterwards, c.field);
+    // A count that is no number leaves every row open: the run says what is wrong.
+    setField(&f, "txtNumGrupos", "tres");
+    QVERIFY(open("txtMedias(5)"));
+    click(&f, "cmdRestablecer");
+    for (const Case& c : cases) QVERIFY2(open(c.field) == c.atStart, c.field);
+  }
+
+  // A correlation matrix that is no correlation is refused before the file:
+  // the message names the field by its caption, which has the focus; what
+  // was typed stays.
+  void theTrialByVisitsRefusesAMatrixThatIsNotPositiveDefinite() {
+    QTemporaryDir dir;
+    FormVisitas f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    const QString path = dir.filePath("no.txt");
+    setField(&f, "txtBaseDatos", path);
+    setField(&f, "txtNumVisitas", "3");
+    setField(&f, "txtMedias(1)", "50; 48; 46");
+    setField(&f, "txtMedias(2)", "50; 47; 44");
+    child<QRadioButton>(&f, "optCorrelacion(4)")->click();
+    setField(&f, "txtCorrelaciones", "0,9; 0,9; -0,9");
+    child<QWidget>(&f, "Command2")->setFocus();
+    click(&f, "Command2");
+    QCOMPARE(shown_.size(), qsizetype(1));
+    QVERIFY2(shown_[0].text.startsWith("Se ha producido el error"), qPrintable(shown_[0].text));
+    QVERIFY2(shown_[0].text.endsWith("\n\nCampo: Correlaciones entre visitas"), qPrintable(shown_[0].text));
+    QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&f, "txtCorrelaciones"));
+    QCOMPARE(textOf(&f, "txtCorrelaciones"), "0,9; 0,9; -0,9");
+    QVERIFY(!QFile::exists(path));
   }
 
   // The rows of treatments and visits past the counts are greyed out and
