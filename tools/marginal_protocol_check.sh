@@ -7,7 +7,7 @@
 #   tools/marginal_protocol_check.sh [--build DIR] [--replicas R] [--seed N] [--analysis K]
 #
 # Draws the sample-size curve of tamano-muestral --modelo marginal over
-# 50, 60, 70, 80 and 90 patients a group with R replicates a size (default
+# 30, 40, 50, 60, 70, 80 and 90 patients a group with R replicates a size (default
 # 4000) and the search between them, with optAnalisis(K) (default 2, the
 # MMRM), and prints the curve's table with the closed form's power beside
 # each size, the answer, and the closed form's smallest size with 80 %.
@@ -36,7 +36,7 @@ trial=(--modelo marginal txtNumVisitas=6 "txtVisita(1)=2" "txtVisita(2)=4" "txtV
        "txtAbandonoFinal(2)=15" "optPatronAbandono(1)=1" "optAnalisis($analysis)=1" "optGradosLibertad(3)=1")
 start=$(date +%s.%N)
 "$lote" tamano-muestral "${trial[@]}" --semilla "$seed" --decimal , txtNumReplicas="$replicas" \
-  "txtTamanos=50; 60; 70; 80; 90" txtCurva=curva.csv 2>/dev/null | tee out.txt
+  "txtTamanos=30; 40; 50; 60; 70; 80; 90" txtCurva=curva.csv 2>/dev/null | tee out.txt
 end=$(date +%s.%N)
 answer=$(sed -n 's/^Tamaño mínimo para una potencia de [0-9.,]*: \([0-9]*\) pacientes.*/\1/p' out.txt)
 # The closed form's smallest size with 80 %: its power on a dense grid (the
