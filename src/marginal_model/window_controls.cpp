@@ -4,6 +4,7 @@
 
 #include "marginal_model/window_controls.h"
 
+#include "common/data_format.h"
 #include "general_model/dropout_rule.h"
 
 namespace simensayo {
@@ -63,9 +64,8 @@ constexpr auto kControls = joinedControls(std::to_array<ControlSpec>({
                                               {u"optReferenciaAbandono(1)", K::Option, nullptr, 1},
                                               {u"optReferenciaAbandono(2)", K::Option, nullptr, 0},
                                               {u"txtBaseDatos", K::Text, u"Simulacion.txt"},
-                                              {u"optFormato(1)", K::Option, nullptr, 1},
-                                              {u"optFormato(2)", K::Option, nullptr, 0},
-                                          }));
+                                          }),
+                                          dataFormatOptions());
 
 constexpr WindowTable kTable{u"FormVisitas", kControls};
 
@@ -96,11 +96,15 @@ Text marginalModelCaption(TextView control) {
       {u"optReferenciaAbandono(1)", u"la media de su grupo"},
       {u"optReferenciaAbandono(2)", u"la media del grupo 1"},
       {u"txtBaseDatos", u"Fichero de datos"},
+      // The window's own words for the first two data formats; the others
+      // by their table.
       {u"optFormato(1)", u"Texto"},
       {u"optFormato(2)", u"CSV"},
   };
   for (const Caption& c : kFixed)
     if (control == c.control) return c.caption;
+  for (const DataFormatName& f : kDataFormats)
+    if (control == f.option) return f.caption;
   for (const DropoutMechanismName& m : kDropoutMechanisms)
     if (control == m.option) return m.caption;
   const TextView array = control.substr(0, control.find(u'('));
