@@ -124,6 +124,28 @@ GroupExpectation expectationOf(const MeanModel& means, const Small& sigma, std::
   return e;
 }
 
+// The power of a comparison given the baseline, of variance v at equal
+// mean baselines and df degrees of freedom (m - G - 1): the groups' mean
+// baselines differ by chance, and its variance given them is
+// v (1 + chi2_1 / chi2_nu), nu = m - G (the groups' differences of their
+// mean baselines over the baselines' sum of squares within them, normal
+// baselines alike in every group). The power is its t test's averaged over
+// that ratio x: with x = tan^2 t, t in (0, pi / 2), x's density is
+// proportional to cos^(nu - 1) t, smooth, and the midpoint rule in t sums it.
+double adjustedTPower(double truth, double v, double df, double critical) {
+  constexpr int kNodes = 64;
+  constexpr double kQuarter = 1.57079632679489661923;
+  const double nu = df + 1;
+  double sum = 0, weights = 0;
+  for (int i = 0; i < kNodes; ++i) {
+    const double t = (i + 0.5) * kQuarter / kNodes;
+    const double w = std::pow(std::cos(t), nu - 1), x = std::tan(t) * std::tan(t);
+    sum += w * twoSidedTPowerBeyond(truth / std::sqrt(v * (1 + x)), df, critical);
+    weights += w;
+  }
+  return sum / weights;
+}
+
 }  // namespace
 
 std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& in, int groups, AnalysisModel model) {
@@ -196,12 +218,20 @@ std::optional<ClosedFormPower> ClosedFormDesign::power(std::span<const int> n, D
   if (!(df > 0) || !(ruleDf > 0)) return std::nullopt;
   ClosedFormPower power;
   const double critical = studentTwoSidedQuantile(level, ruleDf);
-  for (int g = 2; g <= groups; ++g)
-    power.comparisons.push_back(
-        twoSidedTPowerBeyond(truth_[g - 2] / std::sqrt(variance[g - 1] + variance[0]), df, critical));
+  for (int g = 2; g <= groups; ++g) {
+    const double v = variance[g - 1] + variance[0], truth = truth_[g - 2];
+    power.comparisons.push_back(means.givenBaseline ? adjustedTPower(truth, v, df, critical)
+                                                    : twoSidedTPowerBeyond(truth / std::sqrt(v), df, critical));
+  }
   if (groups == 2) {
     power.global = power.comparisons[0];
     return power;
+  }
+  // The F test given the baseline: its variances' mean over the baselines
+  // (none with a df of 1).
+  if (means.givenBaseline) {
+    if (!(df > 1)) return std::nullopt;
+    for (double& v : variance) v *= df / (df - 1);
   }
   // The differences d_g = b_g - b_1 share group 1's estimate.
   const int k = groups - 1;

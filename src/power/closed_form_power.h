@@ -14,7 +14,10 @@
 // analysis given the baseline (the adjusted MMRM) has the information of
 // its later visits, with their covariance given the first, over the
 // patients with the first visit and a later one, and one df less (the
-// baseline's slope). The
+// baseline's slope). Its comparisons' variance given the groups' mean
+// baselines, which differ by chance, is the inverse information's times
+// 1 + chi2_1 / chi2_(m - G): their power is the t test's averaged over that
+// ratio, the F test's at its mean (m - G - 1) / (m - G - 2). The
 // compared effect's variance in group g is the element of the inverse
 // information, and a difference's is the two groups' sum. The statistic is
 // then taken to follow a noncentral t with m - G df (m the expected

@@ -165,10 +165,10 @@ bool drawCurve(FormControls& controls, QPointer<CurveWindow>& shown) {
   const qsizetype sizes = qsizetype(result.curve.points.size());
   tellStudyEnd(controls, outcome, result.interrupted,
                QStringLiteral("Cancelado: %1 tamaños terminados; %2 conserva sus filas").arg(sizes).arg(outcome.path),
-               QStringLiteral("Curva de potencia: %1 tamaños, %2 réplicas ajustadas; curva en %3")
+               QStringLiteral("Curva de potencia: %1 tamaños, %2 réplicas ajustadas; curva en %3; su diseño en %4")
                    .arg(sizes)
                    .arg(groupedCount(result.curve.replicatesFitted))
-                   .arg(outcome.path));
+                   .arg(outcome.path, designBesideStudy(outcome.path)));
   // A power from too few replicates is told beside the file written.
   if (WindowStatus* status = windowStatus(controls.form()))
     if (const std::string warning = curvePrecisionWarning(result.curve, programSettings().regional().decimal);

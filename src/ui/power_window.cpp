@@ -126,7 +126,12 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
           .arg(dataPath.isEmpty() || !QFileInfo::exists(dataPath)
                    ? QString()
                    : QStringLiteral(", y %1 las líneas escritas").arg(dataPath)),
-      QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2").arg(groupedCount(fitted)).arg(outcome.path));
+      // Every file the study wrote, with its whole path (the design beside
+      // the data file follows, once written).
+      QStringLiteral("Potencia: %1 réplicas ajustadas; resultados en %2; su diseño en %3%4")
+          .arg(groupedCount(fitted), outcome.path, designBesideStudy(outcome.path),
+               dataPath.isEmpty() || !QFileInfo::exists(dataPath) ? QString()
+                                                                  : QStringLiteral("; datos en %1").arg(dataPath)));
   WindowStatus* status = windowStatus(controls.form());
   // The data file the study wrote can be plotted as a run's.
   const auto* data = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));

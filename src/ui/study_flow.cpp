@@ -9,6 +9,7 @@
 #include "ui/design_menu.h"
 #include "ui/program.h"
 #include "ui/qt_screen.h"
+#include "ui/texts.h"
 #include "ui/window_frame.h"
 #include "ui/window_status.h"
 
@@ -51,6 +52,8 @@ StudyRunOutcome runStudyFromWindow(FormControls& controls, const StudyRun& study
   out.ran = true;
   return out;
 }
+
+QString designBesideStudy(const QString& path) { return toQString(designPathBeside(toText(path))); }
 
 void tellStudyEnd(FormControls& controls, const StudyRunOutcome& outcome, bool interrupted, const QString& cancelled,
                   const QString& done) {

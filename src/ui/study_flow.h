@@ -42,6 +42,10 @@ struct StudyRunOutcome {
 
 StudyRunOutcome runStudyFromWindow(FormControls& controls, const StudyRun& study);
 
+// The design a study leaves beside its file (the results, the curve), by
+// its whole path when the file's is: what the status bar lists with it.
+QString designBesideStudy(const QString& path);
+
 // After the study: the status bar's message (a cancelled study's also as a
 // notice, the cancel having held the run's own back); `done` goes with the
 // path of the study's file so that it can be opened.

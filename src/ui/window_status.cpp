@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "scripts/script_files.h"
 #include "ui/appearance.h"
 #include "ui/plot_window.h"
 #include "ui/program_settings.h"
 #include "ui/stored_settings.h"
+#include "ui/texts.h"
 #include "ui/window_frame.h"
 
 namespace simensayo::ui {
@@ -289,7 +291,12 @@ void WindowStatus::showScriptsWritten(const QString& absolutePrefix) {
   // The prefix's folder: all of it when it ends in '/', else up to the last '/'.
   const QString folder =
       absolutePrefix.endsWith(u'/') ? QDir::cleanPath(absolutePrefix) : QFileInfo(absolutePrefix).absolutePath();
-  showOffering(QStringLiteral("Escritos los ficheros de script %1Funcio*.vbs").arg(absolutePrefix), QString(), folder);
+  // Each file by its whole path, in the order they are written.
+  QStringList files;
+  for (const char16_t* script : {kCondicioFile, kInicialitzacioFile, kIteracioFile, kTempsSaltFile})
+    files << absolutePrefix + toQString(script);
+  showOffering(QStringLiteral("Escritos los ficheros de script %1").arg(files.join(QStringLiteral(", "))), QString(),
+               folder);
 }
 
 WindowStatus* windowStatus(QWidget* window) {

@@ -202,7 +202,10 @@ class DesignsTest : public QObject {
     const QString answer = child<QLabel>(window, "lblRespuestaCurva")->text();
     QVERIFY2(answer.startsWith("Tamaño mínimo para una potencia de 0,8: "), qPrintable(answer));
     QCOMPARE(child<QTableWidget>(window, "tblCurvaPotencia")->rowCount(), qsizetype(rows.count('\n') - 1));
-    QVERIFY(windowStatus(&f)->currentMessage().startsWith("Curva de potencia: "));
+    // The curve and its design, by their whole paths.
+    const QString status = windowStatus(&f)->currentMessage();
+    QVERIFY2(status.startsWith("Curva de potencia: "), qPrintable(status));
+    QVERIFY2(status.contains(QString("; curva en %1; su diseño en %1.diseno").arg(curve)), qPrintable(status));
     window->close();
     QCOMPARE(windowStatus(&f)->showResult(), window);
     QVERIFY(window->isVisible());

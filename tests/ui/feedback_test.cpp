@@ -361,7 +361,9 @@ class FeedbackTest : public QObject {
     QCOMPARE(shown_, QStringList{"Se ha generado correctamente el proceso\n\nFicheros escritos:\n" + at +
                                  "FuncioCondicio.vbs\n" + at + "FuncioInicialitzacio.vbs\n" + at +
                                  "FuncioIteracio.vbs\n" + at + "FuncioTempsSalt.vbs"});
-    QCOMPARE(windowStatus(&f)->currentMessage(), "Escritos los ficheros de script " + dir.path() + "/s_Funcio*.vbs");
+    QCOMPARE(windowStatus(&f)->currentMessage(), "Escritos los ficheros de script " + at + "FuncioCondicio.vbs, " + at +
+                                                     "FuncioInicialitzacio.vbs, " + at + "FuncioIteracio.vbs, " + at +
+                                                     "FuncioTempsSalt.vbs");
     QVERIFY(QFile::exists(dir.filePath("s_FuncioIteracio.vbs")));
   }
 

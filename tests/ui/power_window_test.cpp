@@ -184,12 +184,14 @@ class PowerWindowTest : public QObject {
     QVERIFY2(withoutMnemonic(w->summaryText()).contains(withoutMnemonic(chosen)), qPrintable(w->summaryText()));
     QCOMPARE(w->plot().bars.back().label,
              analysis.endsWith("(2)") ? QString("F última visita") : QString("F pendientes"));
-    // 20 replicates are too few for a power: the status says so.
+    // Every file the study wrote, by its whole path; 20 replicates are too
+    // few for a power: the status says so.
     const QString message = windowStatus(&f)->currentMessage();
-    QVERIFY2(message.startsWith(QString("Potencia: 20 réplicas ajustadas; resultados en %1. Aviso: la potencia del "
+    QVERIFY2(message.startsWith(QString("Potencia: 20 réplicas ajustadas; resultados en %1; su diseño en %1.diseno; "
+                                        "datos en %2. Aviso: la potencia del "
                                         "grupo 2 - 1 sale de 20 réplicas (txtNumReplicas): error estándar Monte "
                                         "Carlo 0,1")
-                                    .arg(dir.filePath("p.csv"))),
+                                    .arg(dir.filePath("p.csv"), dir.filePath("d.txt"))),
              qPrintable(message));
   }
 
