@@ -60,11 +60,9 @@ constexpr AnalysisModelEntry kModels[] = {
      nullptr, slopesFit, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", true,
      "MMRM (visita categórica, ", fitMmrm, &kLastVisitDifference, kMeanPerVisit, true},
-    // No sandwich yet: its patients' blocks would need the baseline's
-    // higher moments in each pattern's sums.
     {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", true,
      "MMRM del cambio ajustado por el basal (", fitAdjustedMmrm, &kAdjustedChangeDifference, kChangeGivenBaseline,
-     false},
+     true},
 };
 
 constexpr DfRuleEntry kDfRules[] = {
