@@ -1,5 +1,6 @@
 #include "ui/form_visitas.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,7 +24,9 @@
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/keyboard_order.h"
+#include "ui/means_plot.h"
 #include "ui/program.h"
+#include "ui/program_settings.h"
 #include "ui/reading_marks.h"
 #include "ui/seed_field.h"
 #include "ui/stored_settings.h"
@@ -205,6 +208,32 @@ QGroupBox* dropoutFrame(FormControls& c, Stops& stops) {
           optionRow(c, stops, "optReferenciaAbandono", "lblReferenciaAbandono", "El valor se tipifica por:", 0, true))
     outer->addLayout(row);
   return f;
+}
+
+// The means typed, a line per group, drawn again whenever a field or choice
+// changes (the means depend on the counts and the visits' times) or the
+// runs' separator does.
+QGroupBox* meansPlotFrame() {
+  QGroupBox* f = frame("fraGrafico", "MEDIAS POR GRUPO Y VISITA", true);
+  auto* l = new QVBoxLayout(f);
+  l->setContentsMargins(4, 4, 4, 4);
+  auto* view = new MeansPlotView;
+  l->addWidget(view);
+  return f;
+}
+
+void followMeans(FormControls& c) {
+  auto* view = c.form()->findChild<MeansPlotView*>(QStringLiteral("graMedias"));
+  FormControls* controls = &c;
+  auto draw = [controls, view] { view->setPlot(meansPlotOf(controls->snapshot(), programSettings().regional())); };
+  for (const ControlSpec& s : c.table().controls) {
+    QWidget* w = c.find(toQString(s.name));
+    if (auto* field = qobject_cast<QLineEdit*>(w)) QObject::connect(field, &QLineEdit::textChanged, view, draw);
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
+      QObject::connect(button, &QAbstractButton::toggled, view, draw);
+  }
+  QObject::connect(&programSettings(), &ProgramSettings::separatorChanged, view, draw);
+  draw();
 }
 
 // The run's sizes: patients, replicates, the seed.
@@ -389,6 +418,8 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   left->addWidget(visitsFrame(c, stops));
   left->addWidget(groupsFrame(c, stops));
   left->addWidget(variabilityFrame(c, stops));
+  QPushButton* run = nullptr;
+  left->addLayout(dataFileColumn(c, stops, run));
   left->addStretch();
   auto* leftBox = new QWidget;
   leftBox->setObjectName(QStringLiteral("colIzquierda"));
@@ -397,9 +428,8 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
 
   auto* right = new QVBoxLayout;
   right->setContentsMargins(0, 0, 0, 0);
+  right->addWidget(meansPlotFrame());
   right->addWidget(dropoutFrame(c, stops));
-  QPushButton* run = nullptr;
-  right->addLayout(dataFileColumn(c, stops, run));
   right->addWidget(otherControls(c, stops));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -421,6 +451,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   followFormatInFileName(c);
   followChoices(c);
   followStructure(c);
+  followMeans(c);
   trackDesignChanges(c);
   fitToScreen(*this, *content);
   rememberWindowSize(*this);
