@@ -41,6 +41,7 @@
 
 #include "analysis/analyses.h"
 #include "general_model/inputs.h"
+#include "marginal_model/inputs.h"
 
 namespace simensayo {
 
@@ -65,12 +66,18 @@ class ClosedFormDesign {
   // Nothing where the design has no closed form (see closedFormPower, but
   // for the sizes). Never throws.
   static std::optional<ClosedFormDesign> of(const GeneralModelInputs& in, int groups, AnalysisModel model);
+  // The same for the trial by visits: its covariance from the typed SDs and
+  // correlation, its monotone patterns from the share gone by each visit,
+  // its truth from the typed means (at primaryVisit, k of txtVisita(k)).
+  static std::optional<ClosedFormDesign> of(const MarginalInputs& in, int groups, AnalysisModel model,
+                                            int primaryVisit);
   // At groupSizes[g - 1] patients in group g (as many groups as the
   // design's); nothing for a group of fewer than 2 or more visits than the
   // MMRM's patients can tell apart.
   std::optional<ClosedFormPower> power(std::span<const int> groupSizes, DfRule rule, double level) const;
 
  private:
+  friend struct ClosedFormParts;
   struct Group {
     double variance, patients, lines;  // of one patient: the compared effect's, a visit's chance, the lines
   };
