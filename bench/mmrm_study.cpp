@@ -16,8 +16,9 @@
 //
 // --nulo: 2 groups of n patients (default 8), times 0 to 4, a random
 // intercept (sd 1) and slope (sd 0.4, independent), error sd 1, no effect;
-// the rejection rate at 5 % of both models under each df rule (default
-// 10,000 replicates), with its Monte Carlo standard error.
+// the rejection rate at 5 % of both models under each df rule, and of the
+// MMRM on its robust standard errors (default 10,000 replicates), with its
+// Monte Carlo standard error. --tiempos times the robust fit too.
 // --potencia: the same design, complete, group 2 shifted by D (default 2) at
 // every visit; the MMRM's rejection rate against the
 // closed form: the t test of the two last-visit means, df 2n - 2 and
@@ -109,13 +110,15 @@ void writeData(const std::string& name, const Design& d, int replicates) {
   }
 }
 
-// Milliseconds per analysis of each replicate under the rule, repeated.
-double timeFits(const std::vector<ReplicateData>& replicates, DfRule rule, int repetitions) {
+// Milliseconds per analysis of each replicate under the rule (on the robust
+// standard errors with `robust`), repeated.
+double timeFits(const std::vector<ReplicateData>& replicates, DfRule rule, int repetitions, bool robust = false) {
   double total = 0;
   for (int k = 0; k < repetitions; ++k)
     for (const ReplicateData& d : replicates) {
       const auto t0 = Clock::now();
-      const AnalysisFit fit = simensayo::analyseReplicate(d, 2, AnalysisModel::Mmrm, rule);
+      const AnalysisFit fit =
+          simensayo::analyseReplicate(d, 2, simensayo::AnalysisChoice{AnalysisModel::Mmrm, rule, robust});
       total += seconds(Clock::now() - t0);
       if (fit.status == FitStatus::NotConverged) std::printf("sin ajuste: %s\n", fit.reason.c_str());
     }
@@ -130,6 +133,8 @@ void printTimes(const std::vector<ReplicateData>& replicates, int repetitions) {
   std::printf("MMRM, clásicos:      %.4f ms por ajuste\n", classical);
   std::printf("MMRM, Satterthwaite: %.4f ms por ajuste (%.2f veces)\n", sat, sat / classical);
   std::printf("MMRM, Kenward-Roger: %.4f ms por ajuste (%.2f veces)\n", kr, kr / classical);
+  const double robust = timeFits(replicates, DfRule::Satterthwaite, repetitions, true);
+  std::printf("MMRM, robustos con Satterthwaite: %.4f ms por ajuste (%.2f veces)\n", robust, robust / classical);
 }
 
 int fitFile(const std::string& name, int visits, int repetitions) {
@@ -173,6 +178,7 @@ struct Analysis {
   const char* name;
   AnalysisModel model;
   DfRule rule;
+  bool robust = false;
 };
 
 void runStudy(const Design& d, int replicates, int threads, std::vector<Analysis> analyses,
@@ -184,7 +190,8 @@ void runStudy(const Design& d, int replicates, int threads, std::vector<Analysis
       for (int r; (r = next.fetch_add(1)) <= replicates;) {
         const ReplicateData data = replicate(d, static_cast<uint64_t>(r));
         for (size_t a = 0; a < analyses.size(); ++a)
-          tallies[a].add(simensayo::analyseReplicate(data, 2, analyses[a].model, analyses[a].rule));
+          tallies[a].add(simensayo::analyseReplicate(
+              data, 2, simensayo::AnalysisChoice{analyses[a].model, analyses[a].rule, analyses[a].robust}));
       }
     });
   for (auto& th : pool) th.join();
@@ -283,6 +290,8 @@ int main(int argc, char** argv) {
         {"MMRM, residuales", AnalysisModel::Mmrm, DfRule::Classical},
         {"MMRM, Satterthwaite", AnalysisModel::Mmrm, DfRule::Satterthwaite},
         {"MMRM, Kenward-Roger", AnalysisModel::Mmrm, DfRule::KenwardRoger},
+        {"MMRM robustos, residuales", AnalysisModel::Mmrm, DfRule::Classical, true},
+        {"MMRM robustos, Satterthwaite", AnalysisModel::Mmrm, DfRule::Satterthwaite, true},
     };
     std::vector<Tally> tallies(analyses.size());
     runStudy(d, replicates, threads, analyses, tallies);

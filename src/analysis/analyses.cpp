@@ -56,10 +56,8 @@ constexpr AnalysisModelEntry kModels[] = {
      fitSlopes, &kSlopeDifference, kLineInTime, false},
     {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
      &kLastVisitDifference, kMeanPerVisit, true},
-    // No sandwich yet: its patients' blocks would need the baseline's
-    // higher moments in each pattern's sums.
     {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", fitAdjustedMmrm,
-     &kAdjustedChangeDifference, kChangeGivenBaseline, false},
+     &kAdjustedChangeDifference, kChangeGivenBaseline, true},
 };
 
 constexpr DfRuleEntry kDfRules[] = {

@@ -41,9 +41,7 @@ ClusterSandwich::ClusterSandwich(std::vector<SandwichBlock> blocks) {
     const Eigen::MatrixXd ax = a * b.x;
     meat0 += b.x.transpose() * b.residuals * b.x;
     meat2 += ax.transpose() * b.residuals * ax;
-    Terms t{b.count, ax * model_, Eigen::MatrixXd()};
-    t.c = b.x.transpose() * t.b;
-    terms_.push_back(std::move(t));
+    terms_.push_back({b.count, ax * model_, b.x});
   }
   empirical_ = symmetric(model_ * meat0 * model_);
   biasReduced_ = symmetric(model_ * meat2 * model_);
@@ -54,15 +52,19 @@ double ClusterSandwich::df(const Eigen::RowVectorXd& l) const {
   const Eigen::Index p = model_.rows();
   double trace = 0, squares = 0;
   Eigen::MatrixXd s = Eigen::MatrixXd::Zero(p, p);
+  Eigen::VectorXd u, w(p), mw(p);
   for (const Terms& t : terms_) {
-    const Eigen::VectorXd u = t.b * l.transpose();
-    const Eigen::VectorXd w = t.c * l.transpose();
+    u.resize(t.b.rows());
+    u.noalias() = t.b * l.transpose();
+    w.noalias() = t.x.transpose() * u;
+    mw.noalias() = model_ * w;
     const double a = u.squaredNorm();
-    const double h = w.dot(model_ * w);
+    const double h = w.dot(mw);
     trace += t.count * (a - h);
     squares += t.count * (a * a - 2.0 * a * h);
-    s += t.count * w * w.transpose();
+    s.selfadjointView<Eigen::Lower>().rankUpdate(w, t.count);
   }
+  s = s.selfadjointView<Eigen::Lower>();
   const Eigen::MatrixXd ms = model_ * s;
   squares += (ms.array() * ms.transpose().array()).sum();
   return trace * trace / squares;

@@ -58,7 +58,7 @@ class ClusterSandwich {
   struct Terms {
     double count;
     Eigen::MatrixXd b;  // A x M (m x p): u_i = b l'
-    Eigen::MatrixXd c;  // x' A x M (p x p): w_i = c l'
+    Eigen::MatrixXd x;  // w_i = x' u_i
   };
   std::vector<Terms> terms_;
   Eigen::MatrixXd model_, empirical_, biasReduced_;

@@ -142,7 +142,8 @@ MmrmFrame buildFrame(std::span<const PatientSeries> patients, int groups, std::s
                               [&](const MmrmPatternGroup& s) { return s.group == p.group - 1; });
     if (group == pattern.groups.end()) {
       const Eigen::Index m = static_cast<Eigen::Index>(visits.size());
-      pattern.groups.push_back({p.group - 1, 0, Eigen::VectorXd::Zero(m), Eigen::MatrixXd::Zero(m, m), {}, {}, {}});
+      pattern.groups.push_back(
+          {p.group - 1, 0, Eigen::VectorXd::Zero(m), Eigen::MatrixXd::Zero(m, m), {}, {}, {}, {}, {}});
       group = pattern.groups.end() - 1;
     }
     group->count += 1;
@@ -160,6 +161,8 @@ MmrmFrame buildFrame(std::span<const PatientSeries> patients, int groups, std::s
       group->sumZ += z;
       group->sumZz += z * z.transpose();
       group->sumYz += y * z.transpose();
+      group->patientValues.insert(group->patientValues.end(), y.data(), y.data() + y.size());
+      group->patientCovariates.insert(group->patientCovariates.end(), z.data(), z.data() + z.size());
     }
   }
   for (int g = 0; g < groups; ++g)

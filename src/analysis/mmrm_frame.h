@@ -57,6 +57,11 @@ struct MmrmPatternGroup {
     if (j == 0) return k == 0 ? count : sumZ[k - 1];
     return k == 0 ? sumZ[j - 1] : sumZz(j - 1, k - 1);
   }
+  // With covariates, each patient's own (what the sums cannot give: the
+  // cluster sandwich, whose patients' designs differ): their centred values
+  // one patient after another (m each), and their centred covariates
+  // (`covariates` each); empty without them.
+  std::vector<double> patientValues, patientCovariates;
 };
 
 struct MmrmPattern {

@@ -1,6 +1,33 @@
 #include "analysis/mmrm_sandwich.h"
 
 namespace simensayo {
+namespace {
+
+// A block per patient of the pattern and group: the design at its
+// covariates z, x + sum_c z_c (the covariate's rows at the visits).
+void patientBlocks(const MmrmFrame& frame, const MmrmPattern& pattern, const MmrmPatternGroup& pg,
+                   const Eigen::MatrixXd& cellRows,
+                   const Eigen::TriangularView<const Eigen::MatrixXd, Eigen::Lower>& lower, const Eigen::VectorXd& beta,
+                   std::vector<SandwichBlock>& blocks) {
+  const int width = frame.design.covariates, V = frame.visits();
+  const Eigen::Index m = cellRows.rows();
+  const Eigen::MatrixXd& covariateCells = frame.design.covariateCells[static_cast<size_t>(pg.group)];
+  const size_t patients = static_cast<size_t>(pg.count);
+  Eigen::MatrixXd x(m, cellRows.cols());
+  Eigen::VectorXd y(m);
+  for (size_t i = 0; i < patients; ++i) {
+    x = cellRows;
+    for (int c = 0; c < width; ++c) {
+      const double z = pg.patientCovariates[i * static_cast<size_t>(width) + static_cast<size_t>(c)];
+      for (Eigen::Index a = 0; a < m; ++a) x.row(a) += z * covariateCells.row(c * V + pattern.visits[a]);
+    }
+    for (Eigen::Index a = 0; a < m; ++a) y[a] = pg.patientValues[i * static_cast<size_t>(m) + static_cast<size_t>(a)];
+    const Eigen::VectorXd e = lower.solve(Eigen::VectorXd(y - x * beta));
+    blocks.push_back({1.0, lower.solve(x), e * e.transpose()});
+  }
+}
+
+}  // namespace
 
 std::vector<SandwichBlock> mmrmSandwichBlocks(const MmrmFrame& frame, const Eigen::MatrixXd& sigma,
                                               const Eigen::VectorXd& beta) {
@@ -18,6 +45,10 @@ std::vector<SandwichBlock> mmrmSandwichBlocks(const MmrmFrame& frame, const Eige
       const Eigen::MatrixXd& cells = frame.design.cells[static_cast<size_t>(pg.group)];
       Eigen::MatrixXd x(m, p);
       for (Eigen::Index a = 0; a < m; ++a) x.row(a) = cells.row(pattern.visits[a]);
+      if (frame.design.covariates > 0) {
+        patientBlocks(frame, pattern, pg, x, lower, beta, blocks);
+        continue;
+      }
       // sum (y - mu)(y - mu)' = sum y y' - s mu' - mu s' + n mu mu'.
       const Eigen::VectorXd mu = x * beta;
       Eigen::MatrixXd squares =

@@ -2,8 +2,9 @@
 // The MMRM's patients as the cluster sandwich sees them (cluster_sandwich.h):
 // one block per group and visit pattern of the frame, whose patients share
 // their design and covariance, with their residuals' outer products from
-// the frame's sums. A frame with covariates of each patient gives its own
-// blocks (one per patient) to the same sandwich.
+// the frame's sums; with covariates of the patients (whose designs then
+// differ), one block per patient, from the patients' own values and
+// covariates that such a frame keeps.
 
 #include <Eigen/Dense>
 #include <vector>

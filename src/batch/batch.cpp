@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "batch/command_line.h"
@@ -17,6 +19,7 @@
 #include "batch/summary_csv_file.h"
 #include "batch/terminal_text.h"
 #include "common/interruption.h"
+#include "common/platform.h"
 #include "common/run_failure.h"
 #include "design/control_assignment.h"
 #include "design/program_version.h"
@@ -24,6 +27,7 @@
 #include "effects/run_sources.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "general_model/study_inputs.h"
 #include "power/power_run.h"
 
 namespace simensayo {
@@ -111,6 +115,16 @@ int finishOutput(std::ostream& out, std::ostream& err) {
   return kExitRunFailed;
 }
 
+// A study of the trial by visits: --modelo marginal, or without --modelo a
+// design (a file, not a FIFO that waits) whose first line names its window.
+// A summary without either: the design beside its first results file.
+bool wantsMarginalModel(const CommandLine& cl) {
+  if (cl.model) return *cl.model == "marginal";
+  if (!findMarginalOrder(cl.order)) return false;
+  if (cl.design) return isMarginalDesign(*cl.design);
+  return findOrder(cl.order)->runOnFiles && !cl.files.empty() && isMarginalDesign(cl.files.front() + ".diseno");
+}
+
 }  // namespace
 
 int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -135,6 +149,13 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     err << "\n";
     return kExitUsage;
   }
+  if (cl.model && !findMarginalOrder(order->name)) {
+    err << "simensayo-lote: --modelo solo vale para las órdenes";
+    for (const Order& o : marginalOrders()) err << " " << o.name;
+    err << "\n";
+    return kExitUsage;
+  }
+  if (wantsMarginalModel(cl)) order = findMarginalOrder(order->name);
   if (cl.help) {
     printOrderHelp(*order, out);
     return finishOutput(out, err);
@@ -222,7 +243,8 @@ int runBatch(const std::vector<std::string>& words, std::ostream& out, std::ostr
     cl.typedTexts = readAsWritten(*order, window);
   }
   if (const std::optional<RunKind> run = runOfOrder(*order);
-      run == RunKind::GeneralModel || run == RunKind::Power || run == RunKind::SampleSize)
+      TextView(window.table().name) != kMarginalWindow &&
+      (run == RunKind::GeneralModel || run == RunKind::Power || run == RunKind::SampleSize))
     if (const Text problem = dropoutMechanismProblem(bindGeneralModel(window)); !problem.empty()) {
       err << "simensayo-lote: " << toUtf8(problem) << "\n";
       return kExitUsage;

@@ -67,6 +67,10 @@ std::variant<CommandLine, std::string> parseCommandLine(const std::vector<std::s
       auto reading = parseNumberReading(value);
       if (auto* message = std::get_if<std::string>(&reading)) return *message;
       cl.pointReading = true;
+    } else if (isOption(w, "--modelo")) {
+      if (!optionValue(words, i, "--modelo", value)) return "--modelo necesita un valor";
+      if (value != "general" && value != "marginal") return "--modelo admite general o marginal, no '" + value + "'";
+      cl.model = value;
     } else if (isOption(w, "--diseno")) {
       if (!optionValue(words, i, "--diseno", value) || value.empty()) return "--diseno necesita un fichero";
       cl.design = value;

@@ -2,7 +2,7 @@
 // The batch command's words:
 //   simensayo-lote ORDER [--semilla N] [--replicas A-B] [--formato texto|csv] [--decimal ,|.]
 //                  [--lectura punto] [--controles] [--sin-datos] [--estricto] [--resumen-csv FILE]
-//                  [--diseno FILE] [--guardar-diseno FILE]
+//                  [--diseno FILE] [--guardar-diseno FILE] [--modelo general|marginal]
 //                  [CONTROL=TEXT ...] [FILE ...]
 
 #include <cstdint>
@@ -38,6 +38,10 @@ struct CommandLine {
   std::optional<std::string> saveDesign;  // --guardar-diseno: the design the run uses
   bool strict = false;                    // --estricto: a field read as something else is a usage error
   std::optional<std::string> summaryCsv;  // --resumen-csv FILE: the power summary as CSV
+  // --modelo general|marginal: the design a study's orders take (the general
+  // model's window, or the trial by visits'); none: the general model, or
+  // the window a --diseno file names.
+  std::optional<std::string> model;
   // --lectura punto: every numeric text as a program writes numbers (a point,
   // no group separator, an optional exponent), checked before the run.
   bool pointReading = false;

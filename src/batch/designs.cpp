@@ -11,6 +11,7 @@ const WindowTable& designTable(const WindowTable& orderTable) {
   if (name == u"Form1") return form1Table();
   if (name == u"Form2") return powerTable();
   if (name == u"Form3") return form3Table();
+  if (name == u"FormVisitas") return marginalPowerTable();
   return orderTable;
 }
 

@@ -43,6 +43,7 @@ std::string formatText() {
   return text;
 }
 std::vector<std::string> decimalWords() { return {",", "."}; }
+std::vector<std::string> modelWords() { return {"general", "marginal"}; }
 std::vector<std::string> readingWords() { return {"punto"}; }
 
 const OptionDoc kOptions[] = {
@@ -75,6 +76,12 @@ const OptionDoc kOptions[] = {
      "(salida 2) y no se ejecuta nada"},
     {"--sin-datos", "", "ajusta las réplicas sin escribir el fichero de datos", &takesOptions},
     {"--resumen-csv", "FICHERO", "el resumen de la potencia también como CSV en FICHERO", &takesSummaryCsv},
+    {"--modelo", "MODELO",
+     "el diseño del estudio: general (la ventana del modelo general, Form2; por\n"
+     "omisión) o marginal (el ensayo por visitas, FormVisitas: medias por visita,\n"
+     "desviaciones, correlación y abandono, y txtVisitaPrincipal). Sin ella, el de\n"
+     "la ventana que nombra la primera línea de --diseno",
+     &takesSummaryCsv, &modelWords},
     {"--diseno", "FICHERO",
      "lee un diseño (controles, semilla y opciones) antes de las asignaciones\n"
      "CONTROL=TEXTO y de las demás opciones, que mandan sobre él"},

@@ -7,6 +7,7 @@
 #include "general_model/run.h"
 #include "marginal_model/run.h"
 #include "marginal_model/window_controls.h"
+#include "power/power_study.h"
 #include "scripts/scripts_binding.h"
 #include "scripts/scripts_command.h"
 #include "viral_load/run.h"
@@ -83,12 +84,47 @@ constexpr Order kOrders[] = {
      .independentPatients = true,
      .drawsSeed = true},
 };
+// The studies of the trial by visits (--modelo marginal): the same orders
+// on its window's texts.
+constexpr Order kMarginalOrders[] = {
+    {.name = "resumen-potencia",
+     .summary = "el resumen de potencia de uno o más ficheros de resultados del ensayo por visitas",
+     .table = &marginalPowerTable,
+     .run = nullptr,
+     .printsOutputControls = false,
+     .runOnFiles = &runPowerSummary},
+    {.name = "potencia",
+     .summary = "la potencia del ensayo por visitas: su simulación con cada réplica ajustada",
+     .table = &marginalPowerTable,
+     .run = nullptr,
+     .printsOutputControls = false,
+     .runWithOptions = &runPower,
+     .writesReplicates = true,
+     .independentPatients = true,
+     .drawsSeed = true},
+    {.name = "tamano-muestral",
+     .summary = "el tamaño muestral del ensayo por visitas: la curva de potencia sobre txtTamanos y el menor "
+                "tamaño que alcanza txtPotenciaObjetivo",
+     .table = &marginalPowerTable,
+     .run = nullptr,
+     .printsOutputControls = false,
+     .runWithOptions = &runSampleSize,
+     .independentPatients = true,
+     .drawsSeed = true},
+};
 }  // namespace
 
 std::span<const Order> orders() { return kOrders; }
+std::span<const Order> marginalOrders() { return kMarginalOrders; }
 
 const Order* findOrder(std::string_view name) {
   for (const Order& o : kOrders)
+    if (name == o.name) return &o;
+  return nullptr;
+}
+
+const Order* findMarginalOrder(std::string_view name) {
+  for (const Order& o : kMarginalOrders)
     if (name == o.name) return &o;
   return nullptr;
 }

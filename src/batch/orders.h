@@ -47,6 +47,10 @@ std::span<const Order> orders();
 // The general-model run of modelo-general, which potencia runs too.
 bool runGeneralModel(WindowState& window, RunEnvironment& env);
 const Order* findOrder(std::string_view name);
+// The study orders of the trial by visits (--modelo marginal), and the one
+// of a name; null for an order it does not have.
+std::span<const Order> marginalOrders();
+const Order* findMarginalOrder(std::string_view name);
 
 // A success's output fields as CONTROL=TEXT lines: what `order` prints of the
 // window after its run, which wrote into it through `written`.

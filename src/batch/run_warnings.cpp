@@ -5,6 +5,7 @@
 #include "batch/terminal_text.h"
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
+#include "general_model/study_inputs.h"
 #include "notes/reading_notes.h"
 #include "notes/shared_patients.h"
 
@@ -18,6 +19,7 @@ std::optional<RunKind> runOfOrder(const Order& order) {
   if (name == "carga-viral") return RunKind::ViralLoad;
   if (name == "scripts") return RunKind::Scripts;
   if (name == "resumen-potencia") return RunKind::PowerSummary;
+  if (name == "modelo-marginal") return RunKind::MarginalModel;
   return std::nullopt;
 }
 
@@ -37,7 +39,8 @@ bool warnBeforeRun(const Order& order, const WindowState& window, const Regional
     err << "simensayo-lote: --estricto: no se ejecuta una orden con campos que se leen así\n";
     return false;
   }
-  if (*run == RunKind::GeneralModel || *run == RunKind::Power || *run == RunKind::SampleSize) {
+  const bool generalModel = TextView(window.table().name) != kMarginalWindow;
+  if (generalModel && (*run == RunKind::GeneralModel || *run == RunKind::Power || *run == RunKind::SampleSize)) {
     const ParametrosModelGeneral p = bindGeneralModel(window);
     for (const Text& warning : dropoutWarnings(p, readGeneralModelInputs(p, regional)))
       err << "simensayo-lote: aviso: " << terminalText(toUtf8(warning)) << "\n";

@@ -15,4 +15,8 @@ namespace simensayo {
 // a design of the general-model window.
 std::optional<ShardDesign> designBeside(const std::string& results);
 
+// Whether path is a file (not a FIFO that waits) whose first line names
+// the trial by visits' window.
+bool isMarginalDesign(const std::string& path);
+
 }  // namespace simensayo

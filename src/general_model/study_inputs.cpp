@@ -1,6 +1,7 @@
 #include "general_model/study_inputs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "general_model/general_model_binding.h"
 #include "numerics/message_numbers.h"
 #include "numerics/number_text.h"
+#include "numerics/regional_reading.h"
 #include "numerics/tolerant_reading.h"
 
 namespace simensayo {
@@ -53,11 +55,41 @@ void checkFraction(double value, TextView text, const char16_t* control, const T
                   (read == text ? Text() : u": '" + messageExcerpt(text) + u"' se lee como " + read));
 }
 
+// txtVisitaPrincipal: the number k of txtVisita(k), after the baseline;
+// empty, the last visit.
+Reading<int> readPrimaryVisit(const WindowState& window, const MarginalInputs& design,
+                              const RegionalSettings& regional) {
+  static constexpr char16_t kPrimary[] = u"txtVisitaPrincipal";
+  const Text typed = textOf(window, kPrimary);
+  return Reading<int>::reading({{Text(kPrimary), NumberReading::Regional}}, [&design, typed, regional]() -> int {
+    const int visits = design.visits.get();
+    if (std::all_of(typed.begin(), typed.end(), blank)) return visits - 1;
+    double k = 0;
+    try {
+      k = regionalReading(typed, regional);
+    } catch (const RunError&) {
+      k = -1;
+    }
+    if (k != std::floor(k) || k < 1 || k > visits - 1)
+      failInField(kPrimary, ErrorKind::InvalidArgument,
+                  u"txtVisitaPrincipal: «" + typed +
+                      u"» no es una visita tras el basal: ha de ser el número k de "
+                      u"txtVisita(k), de 1 a " +
+                      counted(visits - 1) + u", o quedar vacío (la última)");
+    return static_cast<int>(k);
+  });
+}
+
 }  // namespace
 
 StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& regional) {
   StudyInputs in;
-  in.design = readGeneralModelInputs(bindGeneralModel(window), regional);
+  if (TextView(window.table().name) == kMarginalWindow) {
+    in.marginal.emplace(readMarginalInputs(window, regional));
+    in.primaryVisit = readPrimaryVisit(window, *in.marginal, regional);
+  } else {
+    in.design = readGeneralModelInputs(bindGeneralModel(window), regional);
+  }
   const Text level = textOf(window, u"txtNivel"), target = textOf(window, u"txtPotenciaObjetivo"),
              sizes = textOf(window, u"txtTamanos");
   in.level = Reading<double>::reading({u"txtNivel"}, [&] { return significanceLevel(level); });
@@ -73,7 +105,8 @@ StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& r
 }
 
 std::vector<FieldOfRun> StudyInputs::fieldsRead(InputsUse use) const {
-  std::vector<FieldOfRun> out = design.fieldsRead(use);
+  std::vector<FieldOfRun> out = marginal ? marginal->fieldsRead(use) : design.fieldsRead(use);
+  for (const FieldRead& f : primaryVisit.fields()) out.push_back({f});
   for (const FieldRead& f : level.fields()) out.push_back({f});
   if (use == InputsUse::Curve)
     for (const FieldRead& f : target.fields()) out.push_back({f});

@@ -7,6 +7,7 @@
 // where the study first needs it (common/reading.h), so that each order
 // fails where it always has.
 
+#include <optional>
 #include <vector>
 
 #include "common/design_limits.h"
@@ -15,11 +16,18 @@
 #include "common/text.h"
 #include "common/window_state.h"
 #include "general_model/inputs.h"
+#include "marginal_model/inputs.h"
 
 namespace simensayo {
 
 struct StudyInputs {
-  GeneralModelInputs design;        // the general-model run of the window's texts
+  GeneralModelInputs design;  // the general-model run of the window's texts
+  // The trial by visits' design, for a window of its texts (FormVisitas), in
+  // place of design; the study runs it and takes its truth from its means.
+  std::optional<MarginalInputs> marginal;
+  // txtVisitaPrincipal (the trial by visits): the visit k of txtVisita(k)
+  // the MMRMs compare, 1 .. txtNumVisitas - 1; empty: the last.
+  Reading<int> primaryVisit;
   Reading<double> level;            // txtNivel (significanceLevel)
   Reading<double> target;           // txtPotenciaObjetivo (targetPower)
   Reading<std::vector<int>> sizes;  // txtTamanos (readSampleSizes)
@@ -35,6 +43,9 @@ struct StudyInputs {
   // with the level, and for a curve its target.
   std::vector<FieldOfRun> fieldsRead(InputsUse use) const;
 };
+
+// The window of the trial by visits' designs and studies.
+inline constexpr char16_t kMarginalWindow[] = u"FormVisitas";
 
 // regional: the separators the design is read with (the run's own: a design
 // beside a results file with the options it was written with).

@@ -254,6 +254,40 @@ void MarginalInputs::check() const {
   (void)outcome.get();
 }
 
+void MarginalInputs::checkEveryReplicateFits(bool patientsOfTexts) const {
+  if (!patientsOfTexts || !groups.ok()) return;
+  for (int g = 0; g < groups.get(); ++g)
+    if (!patients[static_cast<size_t>(g)].ok() || patients[static_cast<size_t>(g)].get() != 1) return;
+  fail(ErrorKind::InvalidArgument,
+       u"cada grupo tiene un solo paciente: el ajuste no puede separar la variación entre pacientes de la de "
+       u"cada paciente");
+}
+
+std::vector<FieldOfRun> MarginalInputs::fieldsRead(InputsUse use) const {
+  std::vector<FieldOfRun> out;
+  auto add = [&](const auto& reading) {
+    for (const FieldRead& f : reading.fields()) {
+      // The curve's sizes stand for the counts of patients.
+      if (use == InputsUse::Curve && (f.control == u"txtNumCasos" || f.control.starts_with(u"txtNumPacGrupo")))
+        continue;
+      if (std::none_of(out.begin(), out.end(), [&](const FieldOfRun& o) { return o.read == f; })) out.push_back({f});
+    }
+  };
+  const int g = groups.ok() ? groups.get() : 0;
+  const int v = visits.ok() ? visits.get() : 0;
+  add(groups);
+  add(visits);
+  for (int i = 0; i < v; ++i) add(times[static_cast<size_t>(i)]);
+  for (int i = 0; i < g; ++i) add(means[static_cast<size_t>(i)]);
+  add(sds);
+  add(correlation);
+  for (int i = 0; i < g; ++i) add(patients[static_cast<size_t>(i)]);
+  add(replicates);
+  for (int i = 0; i < g; ++i) add(gone[static_cast<size_t>(i)]);
+  add(outcome);
+  return out;
+}
+
 bool MarginalInputs::valueDependent() const {
   const DropoutOutcome o = outcome.get();
   return o.mechanism != DropoutMechanism::CompletelyAtRandom && o.beta != 0.0;

@@ -18,6 +18,7 @@
 #include "common/window_state.h"
 #include "general_model/dropout_rule.h"
 #include "general_model/format_context.h"
+#include "general_model/inputs.h"
 
 namespace simensayo {
 
@@ -53,6 +54,13 @@ struct MarginalInputs {
 
   // Raises the first failure of the fields the run reads, in the window's order.
   void check() const;
+  // What the fit of every replicate of a study is certain to fail on,
+  // whatever the draws: every group of one patient (patientsOfTexts: the
+  // sizes are the texts', not a curve's). A reading that fails is left to
+  // the run.
+  void checkEveryReplicateFits(bool patientsOfTexts) const;
+  // The fields the run (or a study's, or a curve's) reads, and how.
+  std::vector<FieldOfRun> fieldsRead(InputsUse use = InputsUse::Lines) const;
   int64_t expectedLines() const;
   // The lines of replicates first..last of the run (its range's share).
   int64_t expectedLines(int first, int last) const;

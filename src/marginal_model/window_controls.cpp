@@ -96,6 +96,7 @@ Text marginalModelCaption(TextView control) {
       {u"optReferenciaAbandono(1)", u"la media de su grupo"},
       {u"optReferenciaAbandono(2)", u"la media del grupo 1"},
       {u"txtBaseDatos", u"Fichero de datos"},
+      {u"txtVisitaPrincipal", u"Visita principal: k de txtVisita(k) (vacío: la última)"},
       // The window's own words for the first two data formats; the others
       // by their table.
       {u"optFormato(1)", u"Texto"},

@@ -62,7 +62,10 @@ class Readings {
 void generalModel(const WindowState& w, Readings& r, bool power, bool sizes = false) {
   const StudyInputs study = readStudyInputs(w, RegionalSettings::withDecimal(u','));
   const InputsUse use = sizes ? InputsUse::Curve : power ? InputsUse::Fit : InputsUse::Lines;
-  for (const FieldOfRun& f : power ? study.fieldsRead(use) : study.design.fieldsRead(use)) r.add(f);
+  const std::vector<FieldOfRun> fields = power            ? study.fieldsRead(use)
+                                         : study.marginal ? study.marginal->fieldsRead(use)
+                                                          : study.design.fieldsRead(use);
+  for (const FieldOfRun& f : fields) r.add(f);
 }
 
 void viralLoad(const WindowState& w, Readings& r) {
@@ -129,6 +132,9 @@ std::vector<FieldReading> fieldReadings(const WindowState& window, RunKind run) 
     }
     case RunKind::SampleSize:
       generalModel(window, r, true, true);
+      break;
+    case RunKind::MarginalModel:
+      generalModel(window, r, false);
       break;
   }
   return std::move(r).inTableOrder();

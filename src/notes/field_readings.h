@@ -15,12 +15,13 @@ namespace simensayo {
 
 // The runs a window's buttons start.
 enum class RunKind {
-  GeneralModel,  // mSimularModelGeneral (Form2, Form3; modelo-general, simulacion)
-  Power,         // the power study (Form2's "Estimar potencia"; potencia)
-  ViralLoad,     // the viral-load example (Form1; carga-viral)
-  Scripts,       // the "Scripts" command (Form3; scripts)
-  PowerSummary,  // resumen-potencia: txtNivel
-  SampleSize,    // the power curve (Form2's "Curva de potencia"; tamano-muestral)
+  GeneralModel,   // mSimularModelGeneral (Form2, Form3; modelo-general, simulacion)
+  Power,          // the power study (Form2's "Estimar potencia"; potencia)
+  ViralLoad,      // the viral-load example (Form1; carga-viral)
+  Scripts,        // the "Scripts" command (Form3; scripts)
+  PowerSummary,   // resumen-potencia: txtNivel
+  SampleSize,     // the power curve (Form2's "Curva de potencia"; tamano-muestral)
+  MarginalModel,  // the trial by visits' run (FormVisitas; modelo-marginal); its studies are Power and SampleSize
 };
 
 struct FieldReading {

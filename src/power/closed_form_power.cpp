@@ -124,7 +124,101 @@ GroupExpectation expectationOf(const MeanModel& means, const Small& sigma, std::
   return e;
 }
 
+// The trial by visits' covariance of a patient's values: the visits' SDs
+// about the typed correlation.
+Small covariance(const MarginalInputs& in, int visits) {
+  const std::vector<double>& sd = in.sds.get();
+  const std::vector<double>& r = in.correlation.get();
+  Small sigma(visits, visits);
+  for (int u = 0; u < visits; ++u)
+    for (int v = 0; v < visits; ++v)
+      sigma(u, v) = sd[static_cast<size_t>(u)] * sd[static_cast<size_t>(v)] * r[static_cast<size_t>(u * visits + v)];
+  return sigma;
+}
+
+// Its monotone patterns: a patient who is gone by visit k + 1 keeps visits
+// 1 .. k (the baseline always).
+void patternsOf(const MarginalInputs& in, int group, int visits, std::vector<Pattern>& patterns) {
+  patterns.clear();
+  const std::vector<double>& gone = in.gone[static_cast<size_t>(group - 1)].get();
+  for (int k = 1; k <= visits; ++k) {
+    const double chance = (k < visits ? gone[static_cast<size_t>(k)] : 1.0) - gone[static_cast<size_t>(k - 1)];
+    if (chance > 0) patterns.push_back({(1u << k) - 1u, chance});
+  }
+}
+
+// The power of a comparison given the baseline, of variance v at equal
+// mean baselines and df degrees of freedom (m - G - 1): the groups' mean
+// baselines differ by chance, and its variance given them is
+// v (1 + chi2_1 / chi2_nu), nu = m - G (the groups' differences of their
+// mean baselines over the baselines' sum of squares within them, normal
+// baselines alike in every group). The power is its t test's averaged over
+// that ratio x: with x = tan^2 t, t in (0, pi / 2), x's density is
+// proportional to cos^(nu - 1) t, smooth, and the midpoint rule in t sums it.
+double adjustedTPower(double truth, double v, double df, double critical) {
+  constexpr int kNodes = 64;
+  constexpr double kQuarter = 1.57079632679489661923;
+  const double nu = df + 1;
+  double sum = 0, weights = 0;
+  for (int i = 0; i < kNodes; ++i) {
+    const double t = (i + 0.5) * kQuarter / kNodes;
+    const double w = std::pow(std::cos(t), nu - 1), x = std::tan(t) * std::tan(t);
+    sum += w * twoSidedTPowerBeyond(truth / std::sqrt(v * (1 + x)), df, critical);
+    weights += w;
+  }
+  return sum / weights;
+}
+
 }  // namespace
+
+// The design's information from its covariance and each group's patterns
+// (patterns(g, out): false where they are not the draw's alone).
+struct ClosedFormParts {
+  template <class Patterns>
+  static std::optional<ClosedFormDesign> build(AnalysisModel model, int groups, int visits, const double* times,
+                                               const Small& full, Patterns&& patternsOfGroup,
+                                               std::vector<double> truth);
+};
+
+template <class Patterns>
+std::optional<ClosedFormDesign> ClosedFormParts::build(AnalysisModel model, int groups, int visits, const double* times,
+                                                       const Small& full, Patterns&& patternsOfGroup,
+                                                       std::vector<double> truth) {
+  const AnalysisModelEntry& analysis = analysisModel(model);
+  // An analysis given the baseline sees the later visits, with their
+  // covariance given the first.
+  const bool given = analysis.means.givenBaseline;
+  const int seen = given ? visits - 1 : visits;
+  if (!full.allFinite() || (given && !(full(0, 0) > 0))) return std::nullopt;
+  const Small sigma = given ? givenFirst(full) : full;
+  if (!sigma.allFinite()) return std::nullopt;
+  ClosedFormDesign d;
+  d.model_ = model;
+  d.visits_ = seen;
+  std::vector<Pattern> patterns, before;
+  for (int g = 1; g <= groups; ++g) {
+    if (!patternsOfGroup(g, patterns)) return std::nullopt;
+    if (given) patterns = laterVisits(patterns);
+    // Groups of the same rates have the same patterns: one sum for them.
+    const bool same =
+        g > 1 && patterns.size() == before.size() &&
+        std::equal(patterns.begin(), patterns.end(), before.begin(),
+                   [](const Pattern& a, const Pattern& b) { return a.visits == b.visits && a.chance == b.chance; });
+    if (same) {
+      d.groups_.push_back(d.groups_.back());
+      continue;
+    }
+    const GroupExpectation e =
+        expectationOf(analysis.means, sigma, std::span<const double>(times + (given ? 1 : 0), seen), patterns);
+    if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
+    d.groups_.push_back({e.variance, e.patients, e.lines});
+    before.swap(patterns);
+  }
+  d.truth_ = std::move(truth);
+  for (double t : d.truth_)
+    if (!std::isfinite(t)) return std::nullopt;
+  return d;
+}
 
 std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& in, int groups, AnalysisModel model) {
   const AnalysisModelEntry& analysis = analysisModel(model);
@@ -136,40 +230,34 @@ std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& i
     if (!in.dropout.read()) return std::nullopt;
     double times[kMost];
     for (int v = 1; v <= visits; ++v) times[v - 1] = in.times[v - 1].get();
-    // An analysis given the baseline sees the later visits, with their
-    // covariance given the first.
-    const bool given = analysis.means.givenBaseline;
-    const int seen = given ? visits - 1 : visits;
-    const Small full = covariance(in, visits);
-    if (!full.allFinite() || (given && !(full(0, 0) > 0))) return std::nullopt;
-    const Small sigma = given ? givenFirst(full) : full;
-    if (!sigma.allFinite()) return std::nullopt;
-    ClosedFormDesign d;
-    d.model_ = model;
-    d.visits_ = seen;
-    std::vector<Pattern> patterns, before;
-    for (int g = 1; g <= groups; ++g) {
-      if (!patternsOf(in.dropout, g, visits, patterns)) return std::nullopt;
-      if (given) patterns = laterVisits(patterns);
-      // Groups of the same rates have the same patterns: one sum for them.
-      const bool same =
-          g > 1 && patterns.size() == before.size() &&
-          std::equal(patterns.begin(), patterns.end(), before.begin(),
-                     [](const Pattern& a, const Pattern& b) { return a.visits == b.visits && a.chance == b.chance; });
-      if (same) {
-        d.groups_.push_back(d.groups_.back());
-        continue;
-      }
-      const GroupExpectation e =
-          expectationOf(analysis.means, sigma, std::span<const double>(times + (given ? 1 : 0), seen), patterns);
-      if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
-      d.groups_.push_back({e.variance, e.patients, e.lines});
-      before.swap(patterns);
-    }
-    d.truth_ = trueDifferences(in, model, groups);
-    for (double t : d.truth_)
-      if (!std::isfinite(t)) return std::nullopt;
-    return d;
+    return ClosedFormParts::build(
+        model, groups, visits, times, covariance(in, visits),
+        [&](int g, std::vector<Pattern>& patterns) { return patternsOf(in.dropout, g, visits, patterns); },
+        trueDifferences(in, model, groups));
+  } catch (const RunError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<ClosedFormDesign> ClosedFormDesign::of(const MarginalInputs& in, int groups, AnalysisModel model,
+                                                     int primaryVisit) {
+  if (groups < 2 || groups > kTreatmentRows) return std::nullopt;
+  try {
+    in.check();
+    if (in.valueDependent()) return std::nullopt;
+    const int visits = in.visits.get();
+    // The MMRMs compare the last visit (checkPrimaryVisit).
+    if (analysisModel(model).estimand->kind != EstimandKind::SlopeDifference && primaryVisit != visits - 1)
+      return std::nullopt;
+    double times[kMost];
+    for (int v = 0; v < visits; ++v) times[v] = in.times[static_cast<size_t>(v)].get();
+    return ClosedFormParts::build(
+        model, groups, visits, times, covariance(in, visits),
+        [&](int g, std::vector<Pattern>& patterns) {
+          patternsOf(in, g, visits, patterns);
+          return true;
+        },
+        trueDifferences(in, model, groups, primaryVisit));
   } catch (const RunError&) {
     return std::nullopt;
   }
@@ -196,12 +284,20 @@ std::optional<ClosedFormPower> ClosedFormDesign::power(std::span<const int> n, D
   if (!(df > 0) || !(ruleDf > 0)) return std::nullopt;
   ClosedFormPower power;
   const double critical = studentTwoSidedQuantile(level, ruleDf);
-  for (int g = 2; g <= groups; ++g)
-    power.comparisons.push_back(
-        twoSidedTPowerBeyond(truth_[g - 2] / std::sqrt(variance[g - 1] + variance[0]), df, critical));
+  for (int g = 2; g <= groups; ++g) {
+    const double v = variance[g - 1] + variance[0], truth = truth_[g - 2];
+    power.comparisons.push_back(means.givenBaseline ? adjustedTPower(truth, v, df, critical)
+                                                    : twoSidedTPowerBeyond(truth / std::sqrt(v), df, critical));
+  }
   if (groups == 2) {
     power.global = power.comparisons[0];
     return power;
+  }
+  // The F test given the baseline: its variances' mean over the baselines
+  // (none with a df of 1).
+  if (means.givenBaseline) {
+    if (!(df > 1)) return std::nullopt;
+    for (double& v : variance) v *= df / (df - 1);
   }
   // The differences d_g = b_g - b_1 share group 1's estimate.
   const int k = groups - 1;

@@ -14,7 +14,10 @@
 // analysis given the baseline (the adjusted MMRM) has the information of
 // its later visits, with their covariance given the first, over the
 // patients with the first visit and a later one, and one df less (the
-// baseline's slope). The
+// baseline's slope). Its comparisons' variance given the groups' mean
+// baselines, which differ by chance, is the inverse information's times
+// 1 + chi2_1 / chi2_(m - G): their power is the t test's averaged over that
+// ratio, the F test's at its mean (m - G - 1) / (m - G - 2). The
 // compared effect's variance in group g is the element of the inverse
 // information, and a difference's is the two groups' sum. The statistic is
 // then taken to follow a noncentral t with m - G df (m the expected
@@ -38,6 +41,7 @@
 
 #include "analysis/analyses.h"
 #include "general_model/inputs.h"
+#include "marginal_model/inputs.h"
 
 namespace simensayo {
 
@@ -62,12 +66,18 @@ class ClosedFormDesign {
   // Nothing where the design has no closed form (see closedFormPower, but
   // for the sizes). Never throws.
   static std::optional<ClosedFormDesign> of(const GeneralModelInputs& in, int groups, AnalysisModel model);
+  // The same for the trial by visits: its covariance from the typed SDs and
+  // correlation, its monotone patterns from the share gone by each visit,
+  // its truth from the typed means (at primaryVisit, k of txtVisita(k)).
+  static std::optional<ClosedFormDesign> of(const MarginalInputs& in, int groups, AnalysisModel model,
+                                            int primaryVisit);
   // At groupSizes[g - 1] patients in group g (as many groups as the
   // design's); nothing for a group of fewer than 2 or more visits than the
   // MMRM's patients can tell apart.
   std::optional<ClosedFormPower> power(std::span<const int> groupSizes, DfRule rule, double level) const;
 
  private:
+  friend struct ClosedFormParts;
   struct Group {
     double variance, patients, lines;  // of one patient: the compared effect's, a visit's chance, the lines
   };

@@ -4,6 +4,7 @@
 
 #include "effects/correlated_normals.h"
 #include "general_model/lines.h"
+#include "marginal_model/lines.h"
 #include "numerics/random_source.h"
 
 namespace simensayo {
@@ -71,6 +72,32 @@ ReplicateData simulateCurveReplicate(const GeneralModelInputs& in, const CurveSt
         if (observer) observer->lines({&l, 1});
       });
       if (!series.visits.empty()) data.push_back(std::move(series));
+    }
+  }
+  return data;
+}
+
+ReplicateData simulateMarginalCurveReplicate(const MarginalInputs& in, const CurveStreams& streams, int replicate,
+                                             std::span<const int> groupSizes, LineObserver* observer) {
+  const MarginalLines lines(in, nullptr, nullptr);
+  ReplicateData data;
+  size_t patients = 0;
+  for (int n : groupSizes) patients += static_cast<size_t>(std::max(n, 0));
+  data.reserve(patients);
+  const size_t visits = static_cast<size_t>(in.visits.get());
+  int inReplicate = 0;
+  for (size_t g = 1; g <= groupSizes.size(); ++g) {
+    const int group = static_cast<int>(g);
+    for (int t = 1; t <= groupSizes[g - 1]; ++t) {
+      SequenceClock clock(streams.patientClock(replicate, group, t));
+      UniformSource source(clock, streams.patientSource(replicate, group, t));
+      PatientSeries series{group, {}};
+      series.visits.reserve(visits);
+      lines.patientLines(MarginalPatient{replicate, group, t, ++inReplicate, false}, source, [&](const DataLine& l) {
+        if (!l.dropped) series.visits.push_back({l.time, l.value, l.visit});
+        if (observer) observer->lines({&l, 1});
+      });
+      data.push_back(std::move(series));
     }
   }
   return data;

@@ -24,6 +24,7 @@
 #include "analysis/replicate_data.h"
 #include "general_model/inputs.h"
 #include "general_model/patient_effects.h"
+#include "marginal_model/inputs.h"
 #include "stream/line_observer.h"
 
 namespace simensayo {
@@ -50,5 +51,11 @@ class CurveStreams {
 ReplicateData simulateCurveReplicate(const GeneralModelInputs& in, const CurveStreams& streams, int replicate,
                                      std::span<const int> groupSizes, PatientEffectsSource& effects,
                                      LineObserver* observer = nullptr);
+
+// The same for the trial by visits: patient i of group g draws its values
+// and its dropout from the source of stream 1 of key(r, g, i), as its run
+// draws them (marginal_model/lines.h).
+ReplicateData simulateMarginalCurveReplicate(const MarginalInputs& in, const CurveStreams& streams, int replicate,
+                                             std::span<const int> groupSizes, LineObserver* observer = nullptr);
 
 }  // namespace simensayo

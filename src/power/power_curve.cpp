@@ -16,6 +16,7 @@
 #include "general_model/walk.h"
 #include "power/closed_form_power.h"
 #include "power/curve_replicates.h"
+#include "power/marginal_power.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
 
@@ -61,11 +62,10 @@ class CurveFits {
   void allocate(CurveJob&) {}
   void prepare(CurveJob&) {}
   void work(CurveJob& job) {
-    // The effects' source is this thread's: it holds the effects drawn last.
-    JacobiGeneratorFactory unused(0);
-    PatientEffectsSource effects(in_, unused);
     const ReplicateData patients =
-        simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
+        setup_.marginal
+            ? simulateMarginalCurveReplicate(*setup_.marginal, streams_, job.replicate, groupSizes_, &job.missing)
+            : generalReplicate(job);
     const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust};
     const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice);
     job.rows = powerResultRows(job.replicate, fit, choice, truth_);
@@ -84,6 +84,13 @@ class CurveFits {
   }
 
  private:
+  ReplicateData generalReplicate(CurveJob& job) const {
+    // The effects' source is this thread's: it holds the effects drawn last.
+    JacobiGeneratorFactory unused(0);
+    PatientEffectsSource effects(in_, unused);
+    return simulateCurveReplicate(in_, streams_, job.replicate, groupSizes_, effects, &job.missing);
+  }
+
   const CurveSetup& setup_;
   const GeneralModelInputs& in_;
   const CurveStreams& streams_;
@@ -113,7 +120,7 @@ class CurveDrawing {
       : setup_(setup),
         streams_(setup.seed),
         curve_(curve),
-        groups_(setup.in.groups.get()),
+        groups_(setup.marginal ? setup.marginal->groups.get() : setup.in.groups.get()),
         progress_{progress, curve.replicatesFitted,
                   setup.replicates * static_cast<long>(setup.sizes.size() + mostSearchSteps(setup.sizes)),
                   curve.firstFailure} {
@@ -148,8 +155,10 @@ class CurveDrawing {
     point.size = n;
     point.searched = searched;
     point.groupSizes = groupSizesAt(setup_.growth, groups_, n);
-    const GeneralModelInputs in = atSize(setup_.in, point.groupSizes);
-    std::vector<double> truth = trueDifferences(in, setup_.model, groups_);
+    const GeneralModelInputs in = setup_.marginal ? GeneralModelInputs{} : atSize(setup_.in, point.groupSizes);
+    std::vector<double> truth = setup_.marginal
+                                    ? trueDifferences(*setup_.marginal, setup_.model, groups_, setup_.primaryVisit)
+                                    : trueDifferences(in, setup_.model, groups_);
     PowerSummaryAccumulator sums(setup_.level, truth);
     CurveFits fits(setup_, in, streams_, point.groupSizes, std::move(truth), sums, point.missing, progress_);
     const unsigned threads = std::max(1u, setup_.threads ? setup_.threads : usableCores());
@@ -168,11 +177,14 @@ class CurveDrawing {
     }
     point.summary = sums.summary();
     point.summary.analysis = {setup_.model, setup_.rule, setup_.robust};
-    point.summary.shiftModel = in.formula == Formula::NoMixedTerms;
+    point.summary.shiftModel = !setup_.marginal && in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;
     // The design's information, once: the sizes only scale it.
-    if (!closedFormDesign_) closedFormDesign_.emplace(ClosedFormDesign::of(in, groups_, setup_.model));
+    if (!closedFormDesign_)
+      closedFormDesign_.emplace(setup_.marginal
+                                    ? ClosedFormDesign::of(*setup_.marginal, groups_, setup_.model, setup_.primaryVisit)
+                                    : ClosedFormDesign::of(in, groups_, setup_.model));
     if (const auto closed = *closedFormDesign_
                                 ? (*closedFormDesign_)->power(point.groupSizes, setup_.rule, setup_.level)
                                 : std::nullopt) {
@@ -210,7 +222,22 @@ bool anythingFitted(const PowerCurve& curve) {
   return false;
 }
 
+namespace {
+
+void checkMarginalCurveDesign(const CurveSetup& setup) {
+  const MarginalInputs& in = *setup.marginal;
+  in.check();
+  if (in.replicates.get() < 1)
+    failInField(u"txtNumReplicas", ErrorKind::InvalidArgument,
+                u"la curva de potencia necesita al menos una réplica por tamaño (txtNumReplicas)");
+  checkPrimaryVisit(in, setup.model, setup.primaryVisit);
+  for (int n : setup.sizes) (void)groupSizesAt(setup.growth, in.groups.get(), n);
+}
+
+}  // namespace
+
 void checkCurveDesign(const CurveSetup& setup) {
+  if (setup.marginal) return checkMarginalCurveDesign(setup);
   const GeneralModelInputs& in = setup.in;
   (void)in.replicates.get();
   (void)in.dispersion.get();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "analysis/power_summary.h"
 #include "common/run_progress.h"
 #include "general_model/inputs.h"
+#include "marginal_model/inputs.h"
 #include "power/sample_sizes.h"
 #include "stream/missing_value_counts.h"
 
@@ -27,6 +29,10 @@ namespace simensayo {
 
 struct CurveSetup {
   GeneralModelInputs in;  // the design, with independent patients
+  // The trial by visits' design, in place of in; primaryVisit: the visit k
+  // of txtVisita(k) the MMRMs compare.
+  std::optional<MarginalInputs> marginal;
+  int primaryVisit = 0;
   GroupGrowth growth;
   std::vector<int> sizes;  // the grid, ascending (readSampleSizes)
   double level = 0.05;

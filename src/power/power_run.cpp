@@ -38,10 +38,7 @@ constexpr size_t kDonePerThread = 64;
 // on the fitting thread its patients with room for every visit (and the
 // index that finds them), which the fit's own sums do not exceed.
 size_t replicateBytes(const GeneralModelInputs& in) {
-  const int64_t lines = std::max<int64_t>(in.linesPerReplicate(), 1);
-  const int64_t patients = std::max<int32_t>(replicatePatients(in), 1);
-  constexpr size_t kPatient = sizeof(PatientSeries) + kVisitRows * sizeof(Observation) + 96;
-  return static_cast<size_t>(lines) * sizeof(DataLine) + static_cast<size_t>(patients) * kPatient;
+  return replicateBytesOf(in.linesPerReplicate(), replicatePatients(in));
 }
 
 struct FitJob {
@@ -124,10 +121,7 @@ class Fits {
 // The replicates the run writes: its count, or its range's share of it;
 // 0 when the count cannot be read (the run fails on it).
 long replicatesOfTheRun(const GeneralModelInputs& in, const ReplicateStreams* range) {
-  if (!in.replicateCount.ok()) return 0;
-  long expected = in.replicateCount.get();
-  if (range) expected = std::min<long>(expected, range->range().last) - range->range().first + 1;
-  return std::max(0L, expected);
+  return in.replicateCount.ok() ? replicatesInRange(in.replicateCount.get(), range) : 0;
 }
 
 // What the study cannot do whatever the draws: compare with one group, fit
@@ -142,8 +136,26 @@ void checkStudy(const GeneralModelInputs& in, const ReplicateStreams* range) {
     if (in.patients[g - 1].ok() && in.patients[g - 1].get() < 1)
       fail(ErrorKind::InvalidArgument,
            u"el grupo " + counterText(g) + u" no tiene pacientes: el estudio no puede estimar su pendiente");
-  if (!in.replicateCount.ok() || replicatesOfTheRun(in, range) > 0) return;
-  const int32_t count = in.replicateCount.get();
+  if (in.replicateCount.ok()) checkReplicatesInRange(in.replicateCount.get(), range);
+}
+
+}  // namespace
+
+size_t replicateBytesOf(int64_t linesPerReplicate, int64_t patientsPerReplicate) {
+  const int64_t lines = std::max<int64_t>(linesPerReplicate, 1);
+  const int64_t patients = std::max<int64_t>(patientsPerReplicate, 1);
+  constexpr size_t kPatient = sizeof(PatientSeries) + kVisitRows * sizeof(Observation) + 96;
+  return static_cast<size_t>(lines) * sizeof(DataLine) + static_cast<size_t>(patients) * kPatient;
+}
+
+long replicatesInRange(int32_t count, const ReplicateStreams* range) {
+  long expected = count;
+  if (range) expected = std::min<long>(expected, range->range().last) - range->range().first + 1;
+  return std::max(0L, expected);
+}
+
+void checkReplicatesInRange(int32_t count, const ReplicateStreams* range) {
+  if (replicatesInRange(count, range) > 0) return;
   if (count < 1 || !range)
     failInField(
         u"txtNumReplicas", ErrorKind::InvalidArgument,
@@ -154,23 +166,21 @@ void checkStudy(const GeneralModelInputs& in, const ReplicateStreams* range) {
                                        fromUtf8(std::to_string(count)) + u")");
 }
 
+namespace {
+
 // The study, watching the run's lines: it takes the results file (and the
 // design beside it) with the run's files, collects each replicate's
 // observations, and hands each whole replicate to the fits.
 class PowerStudy final : public LineObserver {
  public:
-  PowerStudy(const GeneralModelInputs& in, const PowerRunOptions& options, RunProgress* progress,
+  PowerStudy(const StudyDesign& in, const PowerRunOptions& options, RunProgress* progress,
              const ReplicateStreams* replicates, PowerRunOutcome& outcome)
       : in_(in), options_(options), progress_(progress), replicates_(replicates), outcome_(outcome) {
     for (int v = 1; v <= kVisitRows; ++v) times_.push_back(in.timeOrNaN(v));
   }
 
   // The run has read its counts: the study has something to fit.
-  void check() override {
-    checkStudy(in_, replicates_);
-    checkRobustChoice(options_.analysis);
-    in_.checkEveryReplicateFits(analysisModel(options_.analysis.model).means.lineInTime, true);
-  }
+  void check() override { in_.check(options_.analysis, replicates_); }
   // The run has taken its data file: the study takes its own files.
   void takeFiles(RunFiles& files) override {
     if (results_) fail(ErrorKind::InvalidArgument, u"la simulación ha abierto su fichero de datos dos veces");
@@ -186,12 +196,12 @@ class PowerStudy final : public LineObserver {
     const std::string header = powerResultsHeaderLine();
     results_->writeBytes(header.data(), header.size());
     results_->markRecordEnd();
-    const long expected = replicatesOfTheRun(in_, replicates_);
+    const long expected = in_.replicatesOfTheRun(replicates_);
     expected_ = expected;
     // A visit whose time cannot be read fails where its first value is fitted.
     std::vector<double> truth;
     try {
-      truth = trueDifferences(in_, options_.analysis.model, in_.groups.get());
+      truth = in_.truth(options_.analysis.model);
     } catch (const RunError&) {
       // The run fails on the same texts; its rows, if any, carry no truth.
     }
@@ -202,7 +212,7 @@ class PowerStudy final : public LineObserver {
     // caller that waits for room works meanwhile) while the lines go on;
     // with room for fewer than four, the one being filled is fitted as soon
     // as it is whole, on the run's thread.
-    const size_t bytes = replicateBytes(in_);
+    const size_t bytes = in_.replicateBytes();
     const size_t held = std::max<size_t>(options_.replicateBytes / bytes, 1);
     const unsigned cores = options_.fittingThreads ? options_.fittingThreads : usableCores();
     const unsigned threads = held < 4 ? 0 : static_cast<unsigned>(std::min<size_t>(cores, held - 3));
@@ -211,8 +221,8 @@ class PowerStudy final : public LineObserver {
                      : std::clamp<size_t>(kQueueBytes / bytes, 2,
                                           std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(
-        in_.groups.get(), times_, [this](int visit) { (void)in_.times[visit - 1].get(); }, options_.analysis,
-        std::move(truth), *results_, progress_, expected, outcome_, options_.keepEstimates);
+        in_.groups(), times_, [this](int visit) { in_.checkTime(visit); }, options_.analysis, std::move(truth),
+        *results_, progress_, expected, outcome_, options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }
@@ -251,7 +261,7 @@ class PowerStudy final : public LineObserver {
   }
 
  private:
-  const GeneralModelInputs& in_;
+  const StudyDesign& in_;
   const PowerRunOptions& options_;
   RunProgress* const progress_;
   const ReplicateStreams* const replicates_;  // set when the run writes a range of replicates
@@ -276,10 +286,10 @@ void checkSomethingFitted(const PowerRunOutcome& outcome) {
 
 }  // namespace
 
-bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options, RunEnvironment& env,
+bool simulatePower(const StudyDesign& design, const PowerRunOptions& options, RunEnvironment& env,
                    PowerRunOutcome& outcome) {
-  const ReplicateStreams* streams = in.independentPatients ? env.replicates : nullptr;
-  PowerStudy study(in, options, env.progress, streams, outcome);
+  const ReplicateStreams* streams = design.streams(env);
+  PowerStudy study(design, options, env.progress, streams, outcome);
   // The run's own progress is its lines; the study's, the replicates fitted.
   RunEnvironment run = env;
   run.progress = nullptr;
@@ -289,7 +299,7 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
   outputs.observers.insert(outputs.observers.end(), options.observers.begin(), options.observers.end());
   // The fits take the cores: the lines come fast enough from two helpers.
   outputs.lineHelpers = 2;
-  const bool ran = simulateGeneralModel(in, run, outputs);
+  const bool ran = design.run(run, outputs);
   if (!ran) {
     // The run has shown its failure; the rows of its whole replicates stay.
     // A failure of the results file of its own (the same full disk) is
@@ -308,6 +318,46 @@ bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options,
     study.end();
     checkSomethingFitted(outcome);
   });
+}
+
+namespace {
+
+// The general model's design as a study sees it.
+class GeneralStudyDesign final : public StudyDesign {
+ public:
+  explicit GeneralStudyDesign(const GeneralModelInputs& in) : in_(in) {}
+  void check(const AnalysisChoice& analysis, const ReplicateStreams* range) const override {
+    checkStudy(in_, range);
+    checkRobustChoice(analysis);
+    in_.checkEveryReplicateFits(analysisModel(analysis.model).means.lineInTime, true);
+  }
+  long replicatesOfTheRun(const ReplicateStreams* range) const override {
+    return simensayo::replicatesOfTheRun(in_, range);
+  }
+  int groups() const override { return in_.groups.get(); }
+  double timeOrNaN(int visit) const override { return in_.timeOrNaN(visit); }
+  void checkTime(int visit) const override { (void)in_.times[visit - 1].get(); }
+  std::vector<double> truth(AnalysisModel model) const override {
+    return trueDifferences(in_, model, in_.groups.get());
+  }
+  size_t replicateBytes() const override { return simensayo::replicateBytes(in_); }
+  int64_t linesPerReplicate() const override { return in_.linesPerReplicate(); }
+  ReplicateStreams* streams(const RunEnvironment& env) const override {
+    return in_.independentPatients ? env.replicates : nullptr;
+  }
+  bool run(RunEnvironment& env, const RunOutputs& outputs) const override {
+    return simulateGeneralModel(in_, env, outputs);
+  }
+
+ private:
+  const GeneralModelInputs& in_;
+};
+
+}  // namespace
+
+bool simulatePower(const GeneralModelInputs& in, const PowerRunOptions& options, RunEnvironment& env,
+                   PowerRunOutcome& outcome) {
+  return simulatePower(GeneralStudyDesign(in), options, env, outcome);
 }
 
 bool simulatePower(const ParametrosModelGeneral& p, const PowerRunOptions& options, RunEnvironment& env,

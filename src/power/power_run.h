@@ -27,7 +27,9 @@
 
 namespace simensayo {
 
-class LineObserver;  // stream/line_observer.h
+class LineObserver;      // stream/line_observer.h
+struct RunOutputs;       // stream/line_observer.h
+class ReplicateStreams;  // effects/replicate_streams.h
 
 struct PowerRunOptions {
   Text resultsPath;                      // the results file (txtResultados)
@@ -59,6 +61,50 @@ struct PowerRunOutcome {
   bool started = false;         // the run reached its data file (and the results file)
   std::string firstFailure;     // the reason of the first fit that did not converge
 };
+
+// What a power study needs of a design, whichever model makes its lines:
+// the general model's (GeneralModelInputs) or the trial by visits'
+// (MarginalInputs). Each reading fails where the general model's study has
+// always met it.
+class StudyDesign {
+ public:
+  virtual ~StudyDesign() = default;
+  // What the study cannot do whatever the draws (one group, a group
+  // without patients, no replicate in the run's range, an analysis it
+  // cannot make), and what every replicate's fit is certain to fail on;
+  // the run has read its counts.
+  // range: the replicates' own streams of a run of a range, or null.
+  virtual void check(const AnalysisChoice& analysis, const ReplicateStreams* range) const = 0;
+  // The replicates the run writes (its count, or its range's share); 0
+  // when the count cannot be read.
+  virtual long replicatesOfTheRun(const ReplicateStreams* range) const = 0;
+  virtual int groups() const = 0;  // REQUIRES: read (check())
+  // The time of visit v = 1 .. kVisitRows, NaN where it cannot be read;
+  // checkTime(v) raises its failure.
+  virtual double timeOrNaN(int visit) const = 0;
+  virtual void checkTime(int visit) const = 0;
+  // What the analysis estimates in each comparison (trueDifferences).
+  virtual std::vector<double> truth(AnalysisModel model) const = 0;
+  // What one replicate in flight takes, and its lines.
+  virtual size_t replicateBytes() const = 0;
+  virtual int64_t linesPerReplicate() const = 0;
+  // The replicates' own streams of the run of env, or null.
+  virtual ReplicateStreams* streams(const RunEnvironment& env) const = 0;
+  // The run itself, its lines to outputs; false when it failed (shown).
+  virtual bool run(RunEnvironment& env, const RunOutputs& outputs) const = 0;
+};
+
+// What one replicate in flight takes: its lines as the run made them, then
+// on the fitting thread its patients with room for every visit.
+size_t replicateBytesOf(int64_t linesPerReplicate, int64_t patientsPerReplicate);
+// The replicates a run of count writes (its range's share of them).
+long replicatesInRange(int32_t count, const ReplicateStreams* range);
+// Fails, naming txtNumReplicas or --replicas, when that is none.
+void checkReplicatesInRange(int32_t count, const ReplicateStreams* range);
+
+// The study of a design, whatever its model.
+bool simulatePower(const StudyDesign& design, const PowerRunOptions& options, RunEnvironment& env,
+                   PowerRunOutcome& outcome);
 
 // Runs the study of the design `in` (readGeneralModelInputs). True when the
 // run and every fit ended, both files are complete and some replicate was

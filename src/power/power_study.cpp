@@ -12,6 +12,8 @@
 #include "general_model/general_model_binding.h"
 #include "general_model/inputs.h"
 #include "general_model/window_controls.h"
+#include "marginal_model/window_controls.h"
+#include "power/marginal_power.h"
 #include "power/replicate_precision.h"
 #include "power/study_analysis.h"
 #include "stream/missing_values.h"
@@ -46,6 +48,23 @@ const WindowTable& powerTable() {
     return c;
   }();
   static const WindowTable table{u"Form2", controls};
+  return table;
+}
+
+const WindowTable& marginalPowerTable() {
+  static const std::vector<ControlSpec> controls = [] {
+    const WindowTable& visits = marginalModelTable();
+    std::vector<ControlSpec> c(visits.controls.begin(), visits.controls.end());
+    c.push_back({u"txtNivel", ControlKind::Text, u"0,05"});
+    c.push_back({u"txtResultados", ControlKind::Text, u"Potencia.csv"});
+    for (const ControlSpec& option : analysisControls()) c.push_back(option);
+    c.push_back({u"txtVisitaPrincipal", ControlKind::Text, u""});
+    c.push_back({u"txtTamanos", ControlKind::Text, u"10; 20; 30; 40; 50; 60; 80; 100"});
+    c.push_back({u"txtPotenciaObjetivo", ControlKind::Text, u"0,8"});
+    c.push_back({u"txtCurva", ControlKind::Text, u"CurvaPotencia.csv"});
+    return c;
+  }();
+  static const WindowTable table{kMarginalWindow, controls};
   return table;
 }
 
@@ -132,17 +151,29 @@ bool runPowerStudy(WindowState& window, RunEnvironment& env, const PowerStudyOpt
   run.designBeside = options.designBeside;
   PowerRunOutcome& outcome = result.outcome;
   const GeneralModelInputs& in = study->design;
-  if (in.groups.ok())
-    for (int g = 1; g <= std::min<int>(in.groups.get(), kTreatmentRows); ++g)
-      if (in.patients[g - 1].ok()) result.groupSizes.push_back(in.patients[g - 1].get());
-  const bool ok = simulatePower(in, run, env, outcome);
+  bool ok = false;
+  if (const std::optional<MarginalInputs>& visits = study->marginal) {
+    if (visits->groups.ok())
+      for (int g = 0; g < visits->groups.get(); ++g)
+        if (visits->patients[static_cast<size_t>(g)].ok())
+          result.groupSizes.push_back(visits->patients[static_cast<size_t>(g)].get());
+    int primary = 0;
+    if (!runTrapped(env.screen, [&] { primary = study->primaryVisit.get(); })) return false;
+    ok = simulateMarginalPower(*visits, primary, run, env, outcome);
+  } else {
+    if (in.groups.ok())
+      for (int g = 1; g <= std::min<int>(in.groups.get(), kTreatmentRows); ++g)
+        if (in.patients[g - 1].ok()) result.groupSizes.push_back(in.patients[g - 1].get());
+    ok = simulatePower(in, run, env, outcome);
+  }
   if (!ok && !(outcome.started && interruptionCause() != 0)) return false;
   result.interrupted = !ok;
   const bool shown = runTrapped(env.screen, [&] {
     result.summary = summaryOf(outcome, in, run.analysis);
+    if (study->marginal) result.summary.shiftModel = false;
     result.summarized = true;
     result.missing = missing.counts();
-    result.monotone = in.dropout.monotone();
+    result.monotone = study->marginal || in.dropout.monotone();
     result.message = powerStudyText(result, static_cast<char>(env.regional.decimal));
     if (options.showSummary) env.screen.showMessage(fromUtf8(result.message));
   });

@@ -21,6 +21,10 @@ namespace simensayo {
 // where Form2 has none, then the choice of the analysis (power/study_analysis.h)
 // and the power curve's txtTamanos, txtPotenciaObjetivo and txtCurva.
 const WindowTable& powerTable();
+// The same for the trial by visits (FormVisitas): its controls, then the
+// study's, the primary visit txtVisitaPrincipal ("": the last) and the
+// curve's.
+const WindowTable& marginalPowerTable();
 
 struct PowerStudyOptions {
   bool writeDataFile = true;   // false: no data file (--sin-datos)

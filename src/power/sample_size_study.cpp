@@ -53,6 +53,10 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         setup.sizes = study.sizes.get();
         const AnalysisChoice analysis = analysisChoice(study);
         setup.in = std::move(study.design);
+        if (study.marginal) {
+          setup.marginal = std::move(study.marginal);
+          setup.primaryVisit = study.primaryVisit.get();
+        }
         curvePath = study.curveFile;
         setup.model = analysis.model;
         setup.rule = analysis.rule;
@@ -61,12 +65,21 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         setup.seed = seed;
         setup.threads = options.threads;
         setup.growth.equal = study.equalGroups;
-        const int groups = setup.in.groups.get();
-        if (!setup.growth.equal)
-          for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
-        setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
-        checkCurveDesign(setup);
-        setup.in.checkEveryReplicateFits(analysisModel(setup.model).means.lineInTime, false);
+        if (const std::optional<MarginalInputs>& visits = setup.marginal) {
+          const int groups = visits->groups.get();
+          if (!setup.growth.equal)
+            for (int g = 0; g < groups; ++g)
+              setup.growth.typed.push_back(visits->patients[static_cast<size_t>(g)].get());
+          setup.replicates = visits->replicates.ok() ? visits->replicates.get() : 0;
+          checkCurveDesign(setup);
+        } else {
+          const int groups = setup.in.groups.get();
+          if (!setup.growth.equal)
+            for (int g = 1; g <= std::min(groups, 5); ++g) setup.growth.typed.push_back(setup.in.patients[g - 1].get());
+          setup.replicates = setup.in.replicateCount.ok() ? setup.in.replicateCount.get() : 0;
+          checkCurveDesign(setup);
+          setup.in.checkEveryReplicateFits(analysisModel(setup.model).means.lineInTime, false);
+        }
         read.emplace(std::move(setup));
       }))
     return false;
@@ -132,7 +145,8 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
   if (const std::string warning = curvePrecisionWarning(curve, env.regional.decimal); !warning.empty())
     text += warning + "\n";
   if (const CurvePoint* at = curve.answer.kind == CurveAnswerKind::NotReached ? nullptr : curve.at(curve.answer.size))
-    if (const std::string shares = formatMissingValues(at->missing, setup.in.dropout.monotone(), env.regional.decimal);
+    if (const std::string shares =
+            formatMissingValues(at->missing, setup.marginal || setup.in.dropout.monotone(), env.regional.decimal);
         !shares.empty())
       text += "\nCon " + curvePatientsText(*at) + ":\n" + shares;
   if (result.interrupted) text = interruptedCurveNote(curve) + "\n" + text;

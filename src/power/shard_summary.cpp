@@ -36,7 +36,9 @@ std::optional<int> groupsOf(const WindowState& w) {
   }
 }
 
-bool shiftModel(const WindowState& w) { return !ticked(w.state(u"chkModelMixte")); }
+bool shiftModel(const WindowState& w) { return w.has(u"chkModelMixte") && !ticked(w.state(u"chkModelMixte")); }
+
+bool generalModelWindow(const WindowState& w) { return TextView(w.table().name) != kMarginalWindow; }
 
 // The study's texts of a design, read with the separator it was written
 // with (a design of no separator: the comma).
@@ -44,7 +46,7 @@ StudyInputs studyOf(const Design& d) { return readStudyInputs(d.window, designRe
 
 // The truth of the design's own analysis.
 std::vector<double> truthOf(const StudyInputs& in, int groups) {
-  return trueDifferences(in.design, analysisChoice(in).model, groups);
+  return trueDifferences(in, analysisChoice(in).model, groups);
 }
 
 std::vector<Fact> factsOf(const Design& d, bool withLevel) {
@@ -66,9 +68,13 @@ std::vector<Fact> factsOf(const Design& d, bool withLevel) {
   facts.push_back({"el número de grupos (txtNumGrupos)",
                    groups ? std::to_string(*groups) : "texto " + toUtf8(groupsText),
                    groups ? std::to_string(*groups) : quotedText(groupsText)});
-  const int formula = shiftModel(w) ? 3 : ticked(w.state(u"chkVariacionPaciente")) ? 1 : 2;
-  facts.push_back({"la fórmula del modelo (chkModelMixte y chkVariacionPaciente)", std::to_string(formula),
-                   std::to_string(formula)});
+  if (generalModelWindow(w)) {
+    const int formula = shiftModel(w) ? 3 : ticked(w.state(u"chkVariacionPaciente")) ? 1 : 2;
+    facts.push_back({"la fórmula del modelo (chkModelMixte y chkVariacionPaciente)", std::to_string(formula),
+                     std::to_string(formula)});
+  } else {
+    facts.push_back({"el modelo (la ventana del diseño)", toUtf8(kMarginalWindow), toUtf8(kMarginalWindow)});
+  }
   const AnalysisChoice analysis = analysisChoice(in);
   const AnalysisModelEntry& model = analysisModel(analysis.model);
   const DfRuleEntry& rule = dfRule(analysis.rule);
@@ -280,6 +286,9 @@ const std::vector<Text>& lastVisitControls() {
     std::vector<Text> n = {u"txtNumVisitas"};
     for (int v = 0; v < kVisitRows; ++v)
       if (v != 1) n.push_back(elementName(u"txtVisita", v));  // txtVisita(1) is the summary's
+    // The trial by visits' truth: its typed means, at its primary visit.
+    for (int g = 1; g <= kTreatmentRows; ++g) n.push_back(elementName(u"txtMedias", g));
+    n.push_back(u"txtVisitaPrincipal");
     return n;
   }();
   return names;
@@ -381,7 +390,7 @@ void summarizeShards(WindowState& window, std::span<const std::string> files,
   const bool truthGiven = truthTextsGiven(given) || designGiven;
   std::optional<std::vector<double>> textTruth;
   try {
-    textTruth = trueDifferences(study.design, AnalysisModel::RandomSlopes, kTreatmentRows);
+    textTruth = trueDifferences(study, AnalysisModel::RandomSlopes, kTreatmentRows);
   } catch (const RunError&) {
     if (truthGiven) throw;
   }
@@ -411,7 +420,7 @@ void summarizeShards(WindowState& window, std::span<const std::string> files,
                   analysisWords(*summary.analysis()) + ": no describen el diseño de esos ficheros"));
   // The truth of what the files' analysis compares.
   if (truthGiven && textTruth && summary.analysis())
-    textTruth = trueDifferences(study.design, summary.analysis()->model, kTreatmentRows);
+    textTruth = trueDifferences(study, summary.analysis()->model, kTreatmentRows);
   if (truthGiven && textTruth)
     for (const auto& [g, file] : read.truth) {
       const double text = (*textTruth)[g - 2];
@@ -422,7 +431,7 @@ void summarizeShards(WindowState& window, std::span<const std::string> files,
     }
   out.summary = summary.summary();
   if (!summary.analysis()) out.summary.analysis = textAnalysis;
-  out.summary.shiftModel = window.state(u"chkModelMixte") != 1;
+  out.summary.shiftModel = window.has(u"chkModelMixte") && window.state(u"chkModelMixte") != 1;
 }
 
 }  // namespace simensayo

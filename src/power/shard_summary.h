@@ -28,7 +28,8 @@ namespace simensayo {
 const std::vector<Text>& summaryControls();
 
 // The controls the MMRM's truth (the difference at the last visit) reads
-// besides: txtNumVisitas and every txtVisita(k).
+// besides: txtNumVisitas and every txtVisita(k); in the trial by visits
+// also its means, txtMedias(g), and txtVisitaPrincipal.
 const std::vector<Text>& lastVisitControls();
 
 struct ShardDesign {

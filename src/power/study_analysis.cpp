@@ -1,5 +1,7 @@
 #include "power/study_analysis.h"
 
+#include <cmath>
+
 #include "analysis/robust_rule.h"
 #include "common/reading.h"
 #include "common/text.h"
@@ -88,6 +90,50 @@ constexpr EstimandTruth kTruths[] = {
     {EstimandKind::AdjustedChangeDifference, adjustedChangeTruth},
 };
 
+// The least-squares slope of the means over the visits' times.
+double typedSlope(const MarginalInputs& in, const std::vector<double>& means) {
+  const int visits = in.visits.get();
+  double tm = 0, ym = 0;
+  for (int v = 0; v < visits; ++v) {
+    tm += in.times[static_cast<size_t>(v)].get() / visits;
+    ym += means[static_cast<size_t>(v)] / visits;
+  }
+  double sty = 0, stt = 0;
+  for (int v = 0; v < visits; ++v) {
+    const double t = in.times[static_cast<size_t>(v)].get() - tm;
+    sty += t * (means[static_cast<size_t>(v)] - ym);
+    stt += t * t;
+  }
+  return sty / stt;
+}
+
+// Group g's typed mean at visit k less group 1's.
+double typedDifference(const MarginalInputs& in, int g, int k) {
+  return in.means[static_cast<size_t>(g - 1)].get()[static_cast<size_t>(k)] - in.means[0].get()[static_cast<size_t>(k)];
+}
+
+// The trial by visits' truth of each estimand, from the typed means of
+// group g (from 1) and group 1.
+struct MarginalTruth {
+  EstimandKind kind;
+  double (*truth)(const MarginalInputs& in, int group, int primaryVisit);
+};
+constexpr MarginalTruth kMarginalTruths[] = {
+    {EstimandKind::SlopeDifference,
+     [](const MarginalInputs& in, int g, int) {
+       return typedSlope(in, in.means[static_cast<size_t>(g - 1)].get()) - typedSlope(in, in.means[0].get());
+     }},
+    {EstimandKind::LastVisitDifference, typedDifference},
+    {EstimandKind::AdjustedChangeDifference,
+     [](const MarginalInputs& in, int g, int k) {
+       // The slope of visit k's value on the baseline's.
+       const std::vector<double>& sd = in.sds.get();
+       const double r = in.correlation.get()[static_cast<size_t>(k * in.visits.get())];
+       const double gamma = r * sd[static_cast<size_t>(k)] / sd[0];
+       return typedDifference(in, g, k) - gamma * typedDifference(in, g, 0);
+     }},
+};
+
 }  // namespace
 
 std::span<const ControlSpec> analysisControls() { return options().controls; }
@@ -135,6 +181,23 @@ double modelCovariance(const GeneralModelInputs& in, int u, int v) {
   const double c = in.dispersion.get()(1, 2);
   const double tu = in.times[u - 1].get(), tv = in.times[v - 1].get();
   return sa * sa + (tu + tv) * sa * sb * c + tu * tv * sb * sb;
+}
+
+std::vector<double> trueDifferences(const MarginalInputs& in, AnalysisModel model, int highestGroup, int primaryVisit) {
+  const int groups = in.groups.get();
+  for (const MarginalTruth& t : kMarginalTruths)
+    if (t.kind == analysisModel(model).estimand->kind) {
+      std::vector<double> truth;
+      for (int g = 2; g <= highestGroup; ++g)
+        truth.push_back(g <= groups ? t.truth(in, g, primaryVisit) : std::nan(""));
+      return truth;
+    }
+  return {};
+}
+
+std::vector<double> trueDifferences(const StudyInputs& in, AnalysisModel model, int highestGroup) {
+  if (in.marginal) return trueDifferences(*in.marginal, model, highestGroup, in.primaryVisit.get());
+  return trueDifferences(in.design, model, highestGroup);
 }
 
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup) {

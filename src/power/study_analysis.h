@@ -13,6 +13,7 @@
 #include "common/window_state.h"
 #include "general_model/inputs.h"
 #include "general_model/study_inputs.h"
+#include "marginal_model/inputs.h"
 
 namespace simensayo {
 
@@ -57,5 +58,18 @@ std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel 
 // the diagonal the model's variance of a value (formulas 2 and 3 draw each
 // value afresh: 0 off it). Throws the RunError of a field it cannot read.
 double modelCovariance(const GeneralModelInputs& in, int u, int v);
+
+// The same for the trial by visits, from its typed means: for the slopes
+// model the least-squares slope of group g's means over the visits' times
+// less group 1's; for the MMRM the difference of the means at the primary
+// visit (k of txtVisita(k)); for the adjusted MMRM the difference of the
+// changes from baseline there at the same baseline, d_k - gamma d_0 with
+// gamma = Sigma_k0 / Sigma_00 of the typed covariance. A group beyond the
+// design's has NaN. Throws
+// the RunError of a field it takes.
+std::vector<double> trueDifferences(const MarginalInputs& in, AnalysisModel model, int highestGroup, int primaryVisit);
+
+// The truth of a study's texts, whichever design they are.
+std::vector<double> trueDifferences(const StudyInputs& in, AnalysisModel model, int highestGroup);
 
 }  // namespace simensayo

@@ -2,8 +2,10 @@
 // (tests/fixtures/analysis/make_sandwich_fixtures.R): the sandwich at gls's
 // own covariance (CR0 as clubSandwich computes it for the gls fit, the
 // bias-reduced CR2 and Bell and McCaffrey's df as clubSandwich and a dense
-// computation give them), the blocks of a pattern against one block per
-// patient, and the robust tests of a study's fit.
+// computation give them), for the MMRM and the MMRM of the change adjusted
+// for the baseline (whose patients are blocks of their own); the blocks of a
+// pattern against one block per patient; and the robust tests of a study's
+// fit.
 
 #include "analysis/mmrm_sandwich.h"
 
@@ -15,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "analysis/adjusted_mmrm.h"
 #include "analysis/analyses.h"
 #include "analysis/cluster_sandwich.h"
 #include "analysis/fixture_csv.h"
@@ -48,14 +51,22 @@ int groupsOf(const ReplicateData& data) {
 
 struct Case {
   std::string file;
-  int replica, visits;
+  int replica;
+  bool adjusted;  // the change from baseline on the baseline
+  int visits;     // of the fit (the later ones where adjusted)
   Eigen::MatrixXd sigma;
+  int dataVisits() const { return adjusted ? visits + 1 : visits; }
+  AnalysisModel model() const { return adjusted ? AnalysisModel::AdjustedMmrm : AnalysisModel::Mmrm; }
+  MmrmFrame frame(const ReplicateData& data, int groups) const {
+    return adjusted ? mmrmChangeFrame(data, groups) : mmrmFrame(data, groups);
+  }
 };
 
 std::vector<Case> cases() {
   std::vector<Case> out;
   for (const auto& r : testing::readFixtureCsv("sandwich_sigma.csv")) {
-    Case c{r.at("file"), std::stoi(r.at("replica")), std::stoi(r.at("visits")), Eigen::MatrixXd()};
+    Case c{r.at("file"), std::stoi(r.at("replica")), r.at("adjusted") == "1", std::stoi(r.at("visits")),
+           Eigen::MatrixXd()};
     c.sigma.resize(c.visits, c.visits);
     std::stringstream psi(r.at("psi"));
     std::string item;
@@ -75,7 +86,8 @@ struct Expected {
 
 Expected expectedRow(const Case& c, const std::string& term) {
   for (const auto& r : testing::readFixtureCsv("sandwich_se.csv"))
-    if (r.at("file") == c.file && std::stoi(r.at("replica")) == c.replica && r.at("term") == term)
+    if (r.at("file") == c.file && std::stoi(r.at("replica")) == c.replica && (r.at("adjusted") == "1") == c.adjusted &&
+        r.at("term") == term)
       return {number(r.at("estimate")), number(r.at("cr0_se")), number(r.at("cr2_se")), number(r.at("df"))};
   ADD_FAILURE() << "no row " << term;
   return {};
@@ -89,13 +101,13 @@ void expectRelative(double got, double expected, double tolerance, const std::st
 // gls's covariance: to rounding, far beyond 6 digits.
 TEST(MmrmSandwich, AgreesWithClubSandwichAtTheSameCovariance) {
   const std::vector<Case> all = cases();
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 6u);
   const auto fTests = testing::readFixtureCsv("sandwich_f.csv");
   for (const Case& c : all) {
-    SCOPED_TRACE(c.file);
-    const ReplicateData data = fixtureReplicate(c.file, c.replica, c.visits);
+    SCOPED_TRACE(c.file + (c.adjusted ? " adjusted" : ""));
+    const ReplicateData data = fixtureReplicate(c.file, c.replica, c.dataVisits());
     const int groups = groupsOf(data);
-    const MmrmFrame frame = mmrmFrame(data, groups);
+    const MmrmFrame frame = c.frame(data, groups);
     ASSERT_TRUE(frame.problem.empty()) << frame.problem;
     const MmrmCriterion criterion(frame);
     MmrmCriterion::State s;
@@ -103,10 +115,10 @@ TEST(MmrmSandwich, AgreesWithClubSandwichAtTheSameCovariance) {
     const ClusterSandwich sandwich(mmrmSandwichBlocks(frame, c.sigma, s.beta));
     EXPECT_LT((sandwich.modelBased() - s.phi).norm(), 1e-9 * s.phi.norm());
     const Eigen::VectorXd beta = s.beta + frame.centre * frame.design.constant;
-    const auto rows = fitMmrm(data, groups);
+    const auto rows = c.adjusted ? fitAdjustedMmrm(data, groups) : fitMmrm(data, groups);
     std::vector<TestedRow> tested = rows->fixed;
     tested.insert(tested.end(), rows->comparisons.begin(), rows->comparisons.end());
-    ASSERT_EQ(tested.size(), static_cast<size_t>(groups * c.visits + groups - 1));
+    ASSERT_EQ(tested.size(), static_cast<size_t>(beta.size() + groups - 1));
     for (const TestedRow& r : tested) {
       const Expected e = expectedRow(c, r.name);
       EXPECT_NEAR(r.l.dot(beta), e.estimate, 1e-9 * std::max(1.0, std::fabs(e.estimate))) << r.name;
@@ -119,7 +131,10 @@ TEST(MmrmSandwich, AgreesWithClubSandwichAtTheSameCovariance) {
     const Eigen::VectorXd d = l * beta;
     const double f =
         d.dot((l * sandwich.biasReduced() * l.transpose()).ldlt().solve(d)) / static_cast<double>(l.rows());
-    const auto row = std::find_if(fTests.begin(), fTests.end(), [&](const auto& r) { return r.at("file") == c.file; });
+    const auto row = std::find_if(fTests.begin(), fTests.end(), [&](const auto& r) {
+      return r.at("file") == c.file && std::stoi(r.at("replica")) == c.replica &&
+             (r.at("adjusted") == "1") == c.adjusted;
+    });
     ASSERT_NE(row, fTests.end());
     expectRelative(f, number(row->at("F")), 1e-8, "F");
     expectRelative(sandwich.df(l), number(row->at("den_df")), 1e-8, "F's df");
@@ -131,6 +146,7 @@ TEST(MmrmSandwich, AgreesWithClubSandwichAtTheSameCovariance) {
 // makes the same sandwich and df.
 TEST(MmrmSandwich, PatternBlocksAreTheirPatients) {
   const Case c = cases().front();
+  ASSERT_FALSE(c.adjusted);
   const ReplicateData data = fixtureReplicate(c.file, c.replica, c.visits);
   const int groups = groupsOf(data);
   const MmrmFrame frame = mmrmFrame(data, groups);
@@ -170,14 +186,12 @@ TEST(MmrmSandwich, PatternBlocksAreTheirPatients) {
 // robust form said so.
 TEST(MmrmSandwich, RobustTestsOfAFit) {
   for (const Case& c : cases()) {
-    SCOPED_TRACE(c.file);
-    const ReplicateData data = fixtureReplicate(c.file, c.replica, c.visits);
+    SCOPED_TRACE(c.file + (c.adjusted ? " adjusted" : ""));
+    const ReplicateData data = fixtureReplicate(c.file, c.replica, c.dataVisits());
     const int groups = groupsOf(data);
-    const AnalysisFit sat =
-        analyseReplicate(data, groups, AnalysisChoice{AnalysisModel::Mmrm, DfRule::Satterthwaite, true});
-    const AnalysisFit classical =
-        analyseReplicate(data, groups, AnalysisChoice{AnalysisModel::Mmrm, DfRule::Classical, true});
-    const AnalysisFit model = analyseReplicate(data, groups, AnalysisChoice{AnalysisModel::Mmrm, DfRule::Classical});
+    const AnalysisFit sat = analyseReplicate(data, groups, AnalysisChoice{c.model(), DfRule::Satterthwaite, true});
+    const AnalysisFit classical = analyseReplicate(data, groups, AnalysisChoice{c.model(), DfRule::Classical, true});
+    const AnalysisFit model = analyseReplicate(data, groups, AnalysisChoice{c.model(), DfRule::Classical});
     ASSERT_TRUE(hasEstimates(sat.status)) << sat.reason;
     for (size_t i = 0; i < sat.comparisons.size(); ++i) {
       const Coefficient& r = sat.comparisons[i];

@@ -177,16 +177,16 @@ TEST(ClosedFormPower, IsRsExpectedInformationUnderEveryRule) {
        "satterthwaite",
        {12, 12, 12, 12, 12},
        {0.294293361408655, 0.294293361408655, 0.294293361408655, 0.130306528019628, 0.237941664632933}},
-      {"complete", "mmrm_ajustado", "clasicos", {10, 10}, {0.272747314889508, 0.272747314889508}},
-      {"complete", "mmrm_ajustado", "satterthwaite", {10, 10}, {0.237601254792232, 0.237601254792232}},
-      {"complete", "mmrm_ajustado", "kenward_roger", {10, 10}, {0.237601254792232, 0.237601254792232}},
-      {"monotone10", "mmrm_ajustado", "kenward_roger", {30, 30}, {0.487359628048493, 0.487359628048493}},
-      {"intermittent10", "mmrm_ajustado", "clasicos", {30, 30}, {0.573000930139708, 0.573000930139708}},
+      {"complete", "mmrm_ajustado", "clasicos", {10, 10}, {0.261874539493409, 0.261874539493409}},
+      {"complete", "mmrm_ajustado", "satterthwaite", {10, 10}, {0.227570388454885, 0.227570388454885}},
+      {"complete", "mmrm_ajustado", "kenward_roger", {10, 10}, {0.227570388454885, 0.227570388454885}},
+      {"monotone10", "mmrm_ajustado", "kenward_roger", {30, 30}, {0.480021107355562, 0.480021107355562}},
+      {"intermittent10", "mmrm_ajustado", "clasicos", {30, 30}, {0.565054103450606, 0.565054103450606}},
       {"lastgroup",
        "mmrm_ajustado",
        "kenward_roger",
        {20, 20, 20},
-       {0.149599837026238, 0.184991254057864, 0.17731369464491}},
+       {0.147554965141704, 0.182223251991472, 0.174430942176903}},
   };
   for (const auto& c : cases) {
     const GeneralModelInputs in = designNamed(c.design, static_cast<int>(c.sizes.size()));

@@ -199,6 +199,35 @@ TEST(PowerCurve, AgreesWithTheClosedForm) {
   }
 }
 
+// The adjusted MMRM on a complete balanced design where the baseline tells
+// much (intercept sd 2, slope sd 0,3, error sd 1, visits 0 to 3, slope
+// difference 0,4) under Kenward-Roger, within 3 of its Monte Carlo standard
+// errors of its closed form (the large run: the report of tamano-muestral).
+TEST(PowerCurve, TheAdjustedMmrmAgreesWithItsClosedForm) {
+  CurveSetup setup = setupOf({{u"txtNumVisitas", u"4"},
+                              {u"txtVisita(1)", u"1"},
+                              {u"txtVisita(2)", u"2"},
+                              {u"txtVisita(3)", u"3"},
+                              {u"txtSdv(0)", u"2"},
+                              {u"txtSdv(2)", u"0,3"},
+                              {u"txtCov(2)", u"0"},
+                              {u"txtSdvError", u"1"},
+                              {u"txtEffectSize(1)", u"0,4"}},
+                             {10, 30}, 300, 7);
+  setup.model = AnalysisModel::AdjustedMmrm;
+  setup.rule = DfRule::KenwardRoger;
+  setup.target = 0.99;  // no search
+  PowerCurve curve;
+  drawPowerCurve(setup, nullptr, curve);
+  ASSERT_EQ(curve.points.size(), 2u);
+  for (const CurvePoint& p : curve.points) {
+    ASSERT_EQ(p.closedForm.size(), 1u);
+    const ComparisonSummary& c = p.summary.comparisons.at(0);
+    EXPECT_EQ(c.tested, 300) << p.size;
+    EXPECT_NEAR(c.power, p.closedForm[0], 3 * c.monteCarloSe) << p.size;
+  }
+}
+
 TEST(PowerCurve, UnequalGroupsGrowWithTheFirst) {
   CurveSetup setup = setupOf({{u"txtNumPacGrupo(0)", u"10"}, {u"txtNumPacGrupo(1)", u"15"}}, {8, 12}, 20);
   setup.growth = {false, {10, 15}};

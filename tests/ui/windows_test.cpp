@@ -7,15 +7,18 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "scripts/window_controls.h"
@@ -25,6 +28,7 @@
 #include "ui/form3.h"
 #include "ui/form_controls.h"
 #include "ui/form_visitas.h"
+#include "ui/means_plot.h"
 #include "ui/mnemonics.h"
 #include "ui/program.h"
 #include "ui/trial_plot.h"
@@ -469,6 +473,83 @@ class WindowsTest : public QObject {
     QVERIFY(open("txtMedias(5)"));
     click(&f, "cmdRestablecer");
     for (const Case& c : cases) QVERIFY2(open(c.field) == c.atStart, c.field);
+  }
+
+  // The plot beside the design shows each group's typed means at the visits'
+  // times as they are typed; a group whose means cannot be read yet is left
+  // out and said under the picture, whose parts stay inside it.
+  void theTrialByVisitsPlotsTheMeansAsTheyAreTyped() {
+    FormVisitas f;
+    auto* view = child<MeansPlotView>(&f, "graMedias");
+    auto arm = [&](int g) {
+      for (const ArmMeans& a : view->plot().arms)
+        if (a.group == g) return a.typed;
+      return QList<QPointF>();
+    };
+    QCOMPARE(view->plot().arms.size(), qsizetype(2));
+    QCOMPARE(arm(1), (QList<QPointF>{{0, 50}, {4, 48}, {8, 46}, {12, 44}}));
+    QVERIFY(view->plot().problems.isEmpty());
+
+    setField(&f, "txtMedias(2)", "50; 47");
+    QCOMPARE(view->plot().arms.size(), qsizetype(1));
+    QCOMPARE(view->plot().problems.size(), qsizetype(1));
+    QVERIFY2(view->plot().problems[0].startsWith("Medias del grupo 2 en cada visita: "),
+             qPrintable(view->plot().problems[0]));
+    QVERIFY2(!view->plot().problems[0].contains("txtMedias"), qPrintable(view->plot().problems[0]));
+
+    setField(&f, "txtNumGrupos", "3");
+    setField(&f, "txtMedias(2)", "50; 47; 44; 41");
+    setField(&f, "txtMedias(3)", "50; 45,5; 40; 35");
+    setField(&f, "txtVisita(3)", "16");
+    QCOMPARE(view->plot().arms.size(), qsizetype(3));
+    QCOMPARE(arm(3), (QList<QPointF>{{0, 50}, {4, 45.5}, {8, 40}, {16, 35}}));
+    QCOMPARE(arm(1).last(), QPointF(16, 44));
+
+    // Visits that cannot be read leave nothing to draw, and say why.
+    setField(&f, "txtVisita(2)", "2");
+    QVERIFY(view->plot().arms.isEmpty());
+    QVERIFY2(view->plot().problems.value(0).startsWith("Tiempo de la visita 2: "),
+             qPrintable(view->plot().problems.value(0)));
+
+    setField(&f, "txtVisita(2)", "8");
+    MeansPlot many = view->plot();
+
+    // After the run, the data file's means over its replicates, dashed,
+    // beside the typed ones (2,000 patients a group: within 5 standard
+    // errors of them); a change of the design takes them away.
+    QTemporaryDir dir;
+    setField(&f, "txtBaseDatos", dir.filePath("medias.csv"));
+    child<QRadioButton>(&f, "optFormato(2)")->click();
+    setField(&f, "txtNumCasos", "1000");
+    setField(&f, "txtNumReplicas", "2");
+    machine().reseed(5);
+    click(&f, "Command2");
+    machine().reseed(std::nullopt);
+    QVERIFY(shown_.isEmpty());
+    QCOMPARE(view->plot().arms.size(), qsizetype(3));
+    for (const ArmMeans& a : view->plot().arms) {
+      QCOMPARE(a.simulated.size(), a.typed.size());
+      for (qsizetype v = 0; v < a.typed.size(); ++v) {
+        QCOMPARE(a.simulated[v].x(), a.typed[v].x());
+        QVERIFY2(std::abs(a.simulated[v].y() - a.typed[v].y()) < 5 * 10 / std::sqrt(2000.0),
+                 qPrintable(QString("grupo %1, visita %2: %3").arg(a.group).arg(v).arg(a.simulated[v].y())));
+      }
+    }
+    QCOMPARE(view->plot().simulatedNote, QString("Simuladas (a trazos): 2 réplicas de medias.csv"));
+    setField(&f, "txtNumCasos", "999");
+    QVERIFY(view->plot().arms[0].simulated.isEmpty());
+    QVERIFY(view->plot().simulatedNote.isEmpty());
+    many.problems
+        << QString("Una nota larga que ha de caber en el ancho del dibujo, en varias líneas si hace falta").repeated(3);
+    for (const QRectF area : {QRectF(0, 0, 340, 230), QRectF(10, 5, 240, 170)}) {
+      const MeansPlotLayout l = meansPlotLayout(area, many);
+      for (const QRectF& part : {l.frame, l.legend, l.notes}) QVERIFY(area.contains(part));
+      QVERIFY(!l.frame.intersects(l.notes) && !l.frame.intersects(l.legend));
+      QImage image(area.toRect().size() + QSize(20, 20), QImage::Format_RGB32);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      paintMeansPlot(painter, area, many);
+    }
   }
 
   // A correlation matrix that is no correlation is refused before the file:
