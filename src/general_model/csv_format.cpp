@@ -8,11 +8,7 @@ namespace simensayo {
 
 void parseGeneralModelRow(std::string_view text, char separator, const char* separatorName, DataLine& out) {
   std::string_view f[7];
-  const size_t count = separatedFields(text, separator, f, 7);
-  if (count > 7) throw DataFileError("sobran campos después del valor");
-  if (count < 7)
-    throw DataFileError(std::string("se esperaban 7 campos separados por ") + separatorName + " y hay " +
-                        std::to_string(count));
+  separatedRow(text, separator, separatorName, f, 7);
   out.replicate = wholeField(f[0], "réplica");
   out.patientInReplicate = wholeField(f[1], "paciente");
   out.patient = wholeField(f[2], "individuo");

@@ -34,6 +34,15 @@ size_t separatedFields(std::string_view text, char separator, std::string_view* 
   }
 }
 
+void separatedRow(std::string_view text, char separator, const char* separatorName, std::string_view* fields,
+                  size_t count) {
+  const size_t found = separatedFields(text, separator, fields, count);
+  if (found > count) throw DataFileError("sobran campos después del valor");
+  if (found < count)
+    throw DataFileError("se esperaban " + std::to_string(count) + " campos separados por " + separatorName + " y hay " +
+                        std::to_string(found));
+}
+
 int32_t wholeField(std::string_view field, const char* name) {
   int32_t value = 0;
   const auto [ptr, ec] = std::from_chars(field.data(), field.data() + field.size(), value);

@@ -16,6 +16,11 @@ std::string_view nextBlankField(std::string_view& rest);
 // there are (most + 1 when there are more).
 size_t separatedFields(std::string_view text, char separator, std::string_view* fields, size_t most);
 
+// A row of separated values into exactly `count` fields, or the error that
+// says what is wrong (`separatorName`: "comas").
+void separatedRow(std::string_view text, char separator, const char* separatorName, std::string_view* fields,
+                  size_t count);
+
 // A whole number; `name` says which field for the message.
 int32_t wholeField(std::string_view field, const char* name);
 

@@ -8,11 +8,7 @@ namespace simensayo {
 
 void parseViralLoadRow(std::string_view text, char separator, const char* separatorName, DataLine& out) {
   std::string_view f[5];
-  const size_t count = separatedFields(text, separator, f, 5);
-  if (count > 5) throw DataFileError("sobran campos después del valor");
-  if (count < 5)
-    throw DataFileError(std::string("se esperaban 5 campos separados por ") + separatorName + " y hay " +
-                        std::to_string(count));
+  separatedRow(text, separator, separatorName, f, 5);
   out.replicate = wholeField(f[0], "réplica");
   out.patient = wholeField(f[1], "paciente");
   const int32_t group = wholeField(f[2], "grupo");
