@@ -46,8 +46,8 @@ inline constexpr Estimand kSlopeDifference{EstimandKind::SlopeDifference, "difer
 inline constexpr Estimand kLastVisitDifference{EstimandKind::LastVisitDifference, "diferencia real (última visita)",
                                                "F última visita", "Diferencia en la última visita", true};
 inline constexpr Estimand kAdjustedChangeDifference{
-    EstimandKind::AdjustedChangeDifference, "diferencia real del cambio ajustado (última visita)",
-    "F cambio última visita", "Diferencia del cambio ajustado por el basal en la última visita", true};
+    EstimandKind::AdjustedChangeDifference, "diferencia real (cambio ajustado)", "F cambio última visita",
+    "Diferencia del cambio ajustado por el basal en la última visita", true};
 
 // How an analysis models the means of a group, for its power by formula:
 // every group has fixed effects of its own, and each visit a row of them.
