@@ -61,7 +61,7 @@ Reading<int> readPrimaryVisit(const WindowState& window, const MarginalInputs& d
                               const RegionalSettings& regional) {
   static constexpr char16_t kPrimary[] = u"txtVisitaPrincipal";
   const Text typed = textOf(window, kPrimary);
-  return Reading<int>::reading({{Text(kPrimary), NumberReading::Regional}}, [&design, typed, regional]() -> int {
+  return Reading<int>::reading({{Text(kPrimary), NumberReading::RegionalStrict}}, [&design, typed, regional]() -> int {
     const int visits = design.visits.get();
     if (std::all_of(typed.begin(), typed.end(), blank)) return visits - 1;
     double k = 0;
