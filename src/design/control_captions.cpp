@@ -159,8 +159,8 @@ Text controlCaption(TextView window, TextView control) {
   if (window == u"FormVisitas") {
     // The study's controls are captioned as in the general model.
     if (Text c = marginalModelCaption(control); !c.empty()) return c;
-    if (Text c = find(kStudy, std::size(kStudy), control); !c.empty()) return c;
-    return find(kShared, std::size(kShared), control);
+    if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
+    return generalModelCaption(false, control);
   }
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
