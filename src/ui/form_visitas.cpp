@@ -22,6 +22,7 @@
 #include "general_model/study_inputs.h"
 #include "marginal_model/run.h"
 #include "marginal_model/window_controls.h"
+#include "power/power_study.h"
 #include "power/study_analysis.h"
 #include "ui/appearance.h"
 #include "ui/curve_window.h"
@@ -469,7 +470,7 @@ void followStructure(FormControls& c) {
 
 }  // namespace
 
-FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, marginalModelTable()) {
+FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, marginalPowerTable()) {
   setObjectName(QStringLiteral("FormVisitas"));
   setWindowTitle(QStringLiteral("Ensayo por visitas (modelo marginal)"));
   setWindowIcon(programIcon());
@@ -506,6 +507,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   left->addWidget(visitsFrame(c, stops));
   left->addWidget(groupsFrame(c, stops));
   left->addWidget(variabilityFrame(c, stops));
+  left->addWidget(dropoutFrame(c, stops));
   QPushButton* run = nullptr;
   left->addLayout(dataFileColumn(c, stops, run));
   left->addStretch();
@@ -517,7 +519,6 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   auto* right = new QVBoxLayout;
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(meansPlotFrame());
-  right->addWidget(dropoutFrame(c, stops));
   // The study's fields, where the window's table has them.
   if (inTable(c, "txtNivel")) right->addWidget(powerFrame(c, stops));
   right->addWidget(otherControls(c, stops));
