@@ -97,6 +97,7 @@ StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& r
   in.sizes = Reading<std::vector<int>>::of(kSizes, [&] { return readSampleSizes(sizes); });
   in.analysis = selectedOption(window, u"optAnalisis");
   in.dfRule = selectedOption(window, u"optGradosLibertad");
+  in.covariance = selectedOption(window, u"optCovarianza");
   in.equalGroups = window.has(u"chkNumPac") && window.state(u"chkNumPac") == 1;
   in.robust = window.has(u"chkRobusto") && window.state(u"chkRobusto") == 1;
   in.resultsFile = textOf(window, u"txtResultados");

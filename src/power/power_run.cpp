@@ -55,13 +55,14 @@ class Fits {
   // missingTime: raises the failure of a visit's time that cannot be read.
   // truth: each comparison's true difference, for its rows.
   Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
-       std::vector<double> truth, TextFile& results, RunProgress* progress, long expected, PowerRunOutcome& outcome,
-       bool keepEstimates)
+       std::vector<double> truth, int primaryVisit, TextFile& results, RunProgress* progress, long expected,
+       PowerRunOutcome& outcome, bool keepEstimates)
       : groups_(groups),
         times_(times.begin(), times.end()),
         missingTime_(std::move(missingTime)),
         analysis_(analysis),
         truth_(std::move(truth)),
+        primaryVisit_(primaryVisit),
         results_(results),
         progress_(progress),
         expected_(expected),
@@ -76,7 +77,8 @@ class Fits {
     ReplicateBuilder patients(times_, missingTime_);
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
-    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_, truth_);
+    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_, truth_,
+                               primaryVisit_);
     job.fitted = true;
   }
   // A replicate's rows are one record of the results file: a disk that
@@ -109,6 +111,7 @@ class Fits {
   const std::function<void(int)> missingTime_;
   const AnalysisChoice analysis_;
   const std::vector<double> truth_;
+  const int primaryVisit_;
   TextFile& results_;
   RunProgress* const progress_;
   const long expected_;
@@ -222,7 +225,7 @@ class PowerStudy final : public LineObserver {
                                           std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(
         in_.groups(), times_, [this](int visit) { in_.checkTime(visit); }, options_.analysis, std::move(truth),
-        *results_, progress_, expected, outcome_, options_.keepEstimates);
+        in_.primaryVisit(options_.analysis.model), *results_, progress_, expected, outcome_, options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }
@@ -340,6 +343,7 @@ class GeneralStudyDesign final : public StudyDesign {
   std::vector<double> truth(AnalysisModel model) const override {
     return trueDifferences(in_, model, in_.groups.get());
   }
+  int primaryVisit(AnalysisModel model) const override { return simensayo::primaryVisit(in_, model); }
   size_t replicateBytes() const override { return simensayo::replicateBytes(in_); }
   int64_t linesPerReplicate() const override { return in_.linesPerReplicate(); }
   ReplicateStreams* streams(const RunEnvironment& env) const override {

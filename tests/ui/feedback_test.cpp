@@ -652,6 +652,7 @@ class FeedbackTest : public QObject {
           << "chkGuardarDiseno"
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
+          << "optCovarianza(1)"
           << "chkRobusto"
           << "txtNivel"
           << "txtResultados"
