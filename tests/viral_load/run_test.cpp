@@ -393,7 +393,9 @@ TEST(CargaViral, FailuresBeforeTheFileLeaveItUntouched) {
       {"case count beyond 16 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumCasos = u"40000"; },
        u"Desbordamiento: txtNumCasos: el número de pacientes no cabe en un entero de 16 bits (de -32.768 a 32.767)", 0},
       {"fewer than 3 effects", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"2"; },
-       u"Subíndice fuera del intervalo: txtNumVariables: el ejemplo necesita al menos 3 variables (términos aleatorios)", 0},
+       u"Subíndice fuera del intervalo: txtNumVariables: el ejemplo necesita al menos 3 variables (términos "
+       u"aleatorios)",
+       0},
       {"negative case count", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumCasos = u"-1"; },
        u"Subíndice fuera del intervalo: txtNumCasos: el número de pacientes no puede ser negativo", 0},
       {"effects count beyond 32 bits", [](ParametrosCargaViral& p, FakeEnvironment&) { p.sNumVariables = u"3E10"; },
