@@ -37,6 +37,7 @@ class MarginalStudyDesign final : public StudyDesign {
   std::vector<double> truth(AnalysisModel model) const override {
     return trueDifferences(in_, model, in_.groups.get(), primaryVisit_);
   }
+  int primaryVisit(AnalysisModel model) const override { return marginalPrimaryVisit(model, primaryVisit_); }
   size_t replicateBytes() const override {
     int64_t patients = 0;
     for (int g = 0; g < in_.groups.get(); ++g) patients += in_.patients[static_cast<size_t>(g)].get();
@@ -61,6 +62,10 @@ void checkPrimaryVisit(const MarginalInputs& in, AnalysisModel model, int primar
   failInField(u"txtVisitaPrincipal", ErrorKind::InvalidArgument,
               u"txtVisitaPrincipal: el MMRM compara la última visita (txtVisita(" + number(last) +
                   u")); la comparación en la visita " + number(primaryVisit) + u" no está disponible");
+}
+
+int marginalPrimaryVisit(AnalysisModel model, int primaryVisit) {
+  return analysisModel(model).estimand->kind == EstimandKind::SlopeDifference ? 0 : primaryVisit + 1;
 }
 
 bool simulateMarginalPower(const MarginalInputs& in, int primaryVisit, const PowerRunOptions& options,

@@ -19,4 +19,9 @@ bool simulateMarginalPower(const MarginalInputs& in, int primaryVisit, const Pow
 // primary visit: the MMRMs compare the last visit.
 void checkPrimaryVisit(const MarginalInputs& in, AnalysisModel model, int primaryVisit);
 
+// The visit the analysis's comparisons are at, for the results file: the
+// line's visit (1 the baseline) of txtVisita(primaryVisit), 0 for the
+// slopes model.
+int marginalPrimaryVisit(AnalysisModel model, int primaryVisit);
+
 }  // namespace simensayo
