@@ -67,7 +67,8 @@ class CurveFits {
             ? simulateMarginalCurveReplicate(*setup_.marginal, streams_, job.replicate, groupSizes_, &job.missing)
             : generalReplicate(job);
     const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust};
-    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice);
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice,
+                                             setup_.marginal ? comparedVisit(setup_.model, setup_.primaryVisit) : 0);
     job.rows = powerResultRows(job.replicate, fit, choice, truth_);
   }
   void deliver(CurveJob& job) {
