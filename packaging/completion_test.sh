@@ -10,7 +10,7 @@ source "$1"
 lote=$2
 failed=0
 # The words of --formato as the help lists them ("texto|csv"), sorted.
-format_words=$("$lote" --help | sed -n 's/^  --formato \([^ ]*\) .*/\1/p' | tr '|' '\n' | sort | tr '\n' ' ')
+format_words=$("$lote" --help | sed -n 's/^  --formato \([^ ]*\).*/\1/p' | tr '|' '\n' | sort | tr '\n' ' ')
 # An option group's controls of an order ("optAnalisis(1)= ..."), sorted.
 group_controls() {
   local words

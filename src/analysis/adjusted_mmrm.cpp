@@ -72,12 +72,13 @@ void nameRows(FinishedFit& fit, int groups, const std::vector<int>& visitNumbers
 
 }  // namespace
 
-std::unique_ptr<FinishedFit> fitAdjustedMmrm(std::span<const PatientSeries> patients, int groups) {
+std::unique_ptr<FinishedFit> fitAdjustedMmrm(std::span<const PatientSeries> patients, int groups,
+                                             CovarianceStructure structure) {
   MmrmFrame frame = mmrmChangeFrame(patients, groups);
   const std::vector<int> visits = frame.visitNumbers;
   const double baselineMean = frame.covariateCentres.empty() ? 0.0 : frame.covariateCentres[0];
   const double df = frame.residualDf();
-  auto fit = fitMmrmFrame(std::move(frame));
+  auto fit = fitMmrmFrame(std::move(frame), structure);
   nameRows(*fit, groups, visits, baselineMean, df);
   return fit;
 }

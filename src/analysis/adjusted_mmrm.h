@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 
+#include "analysis/covariance_structure.h"
 #include "analysis/finished_fit.h"
 #include "analysis/replicate_data.h"
 
@@ -24,6 +25,7 @@ namespace simensayo {
 // made says so in its summary's status and reason (and has no beta). The
 // fixed effects are named as R's model matrix names them, with basal the
 // uncentred baseline and grupo a factor.
-std::unique_ptr<FinishedFit> fitAdjustedMmrm(std::span<const PatientSeries> patients, int groups);
+std::unique_ptr<FinishedFit> fitAdjustedMmrm(std::span<const PatientSeries> patients, int groups,
+                                             CovarianceStructure structure = CovarianceStructure::Unstructured);
 
 }  // namespace simensayo

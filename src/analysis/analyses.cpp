@@ -53,13 +53,18 @@ constexpr MeanModel kChangeGivenBaseline{
     true,
 };
 
+std::unique_ptr<FinishedFit> slopesFit(std::span<const PatientSeries> patients, int groups, CovarianceStructure) {
+  return fitSlopes(patients, groups);
+}
+
 constexpr AnalysisModelEntry kModels[] = {
-    {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)",
-     fitSlopes, &kSlopeDifference, kLineInTime, false},
-    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", fitMmrm,
-     &kLastVisitDifference, kMeanPerVisit, true},
-    {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", fitAdjustedMmrm,
-     &kAdjustedChangeDifference, kChangeGivenBaseline, true},
+    {AnalysisModel::RandomSlopes, "pendientes", "Pendientes aleatorias (intercepto y pendiente por paciente)", false,
+     nullptr, slopesFit, &kSlopeDifference, kLineInTime, false},
+    {AnalysisModel::Mmrm, "mmrm", "MMRM (visita categórica, covarianza no estructurada)", true,
+     "MMRM (visita categórica, ", fitMmrm, &kLastVisitDifference, kMeanPerVisit, true},
+    {AnalysisModel::AdjustedMmrm, "mmrm_ajustado", "MMRM del cambio ajustado por el basal", true,
+     "MMRM del cambio ajustado por el basal (", fitAdjustedMmrm, &kAdjustedChangeDifference, kChangeGivenBaseline,
+     true},
 };
 
 constexpr DfRuleEntry kDfRules[] = {
@@ -98,11 +103,12 @@ const DfRuleEntry* findDfRule(std::string_view word) {
 }
 
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisModel model, DfRule rule) {
-  return testFit(*analysisModel(model).fit(patients, groups), rule);
+  return testFit(*analysisModel(model).fit(patients, groups, CovarianceStructure::Unstructured), rule);
 }
 
-AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice, int visit) {
-  const std::unique_ptr<FinishedFit> fit = analysisModel(choice.model).fit(patients, groups);
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice,
+                             int visit) {
+  const std::unique_ptr<FinishedFit> fit = analysisModel(choice.model).fit(patients, groups, choice.structure);
   if (visit > 0 && !fit->compareAtVisit(visit)) {
     // Its rows untested, as a fit that failed.
     fit->summary.status = FitStatus::NotConverged;
@@ -110,6 +116,21 @@ AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups
     return testFit(*fit, choice.rule);
   }
   return choice.robust ? testFitRobust(*fit, choice.rule) : testFit(*fit, choice.rule);
+}
+
+std::string analysisCaption(const AnalysisChoice& choice) {
+  const AnalysisModelEntry& e = analysisModel(choice.model);
+  if (!e.takesStructure || choice.structure == CovarianceStructure::Unstructured) return e.caption;
+  return std::string(e.structuredCaption) + covarianceStructure(choice.structure).label + ")";
+}
+
+std::string analysisWords(const AnalysisChoice& choice) {
+  std::string out =
+      std::string(analysisModel(choice.model).word) + " con grados de libertad " + dfRule(choice.rule).word;
+  if (choice.structure != CovarianceStructure::Unstructured)
+    out += std::string(" y covarianza ") + covarianceStructure(choice.structure).word;
+  if (choice.robust) out += " y errores robustos";
+  return out;
 }
 
 }  // namespace simensayo

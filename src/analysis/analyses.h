@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "analysis/analysis_fit.h"
+#include "analysis/covariance_structure.h"
 #include "analysis/df_rules.h"
 #include "analysis/finished_fit.h"
 #include "analysis/replicate_data.h"
@@ -70,12 +72,21 @@ struct MeanModel {
   bool givenBaseline = false;
 };
 
-using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups);
+// The structure is that of the visits' covariance, for a model that has one
+// (takesStructure); the others leave it.
+using ModelFitFunction = std::unique_ptr<FinishedFit> (*)(std::span<const PatientSeries> patients, int groups,
+                                                          CovarianceStructure structure);
 
 struct AnalysisModelEntry {
   AnalysisModel model;
   const char* word;     // in files and options
   const char* caption;  // as a window shows it
+  // Whether a covariance structure of covariance_structure.h is its
+  // choice; the caption of a fit with a structure other than the
+  // unstructured one (its caption's) names it as `structuredCaption`
+  // followed by the structure's label and ")" (analysisCaption).
+  bool takesStructure;
+  const char* structuredCaption;
   ModelFitFunction fit;
   const Estimand* estimand;  // what it compares
   MeanModel means;
@@ -100,14 +111,25 @@ const AnalysisModelEntry* findAnalysisModel(std::string_view word);
 const DfRuleEntry* findDfRule(std::string_view word);
 
 // What a study fits every replicate with: a model, tested under a rule,
-// on the model-based standard errors or (robust) on the bias-reduced
-// cluster sandwich (analysis/robust_rule.h).
+// with its covariance structure (for a model that takes one; the
+// unstructured covariance for the others), on the model-based standard
+// errors or (robust) on the bias-reduced cluster sandwich
+// (analysis/robust_rule.h).
 struct AnalysisChoice {
   AnalysisModel model = AnalysisModel::RandomSlopes;
   DfRule rule = DfRule::Classical;
   bool robust = false;
+  CovarianceStructure structure = CovarianceStructure::Unstructured;
   bool operator==(const AnalysisChoice&) const = default;
 };
+
+// The analysis as the summary and the plots name it: the model's caption,
+// with the structure for a model that takes one.
+std::string analysisCaption(const AnalysisChoice& choice);
+// The analysis in the words of files and options: "mmrm con grados de
+// libertad kenward_roger", with its structure where it is not the
+// unstructured one ("... y covarianza ar1") and "y errores robustos".
+std::string analysisWords(const AnalysisChoice& choice);
 
 // The analysis of one replicate: the model's fit, tested under the rule.
 // REQUIRES: groups >= 1. Never throws for bad data.
@@ -115,6 +137,7 @@ AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups
                              AnalysisModel model = AnalysisModel::RandomSlopes, DfRule rule = DfRule::Classical);
 // visit: the visit number (1 = V0) a model with a mean per visit compares
 // the groups at; 0, its own (the last). A fit without that visit is `no`.
-AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, AnalysisChoice choice, int visit = 0);
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice,
+                             int visit = 0);
 
 }  // namespace simensayo

@@ -595,4 +595,36 @@ Eigen::MatrixXd MmrmCriterion::weightedSecondDerivatives(const State& st, const 
   return out;
 }
 
+Eigen::MatrixXd MmrmCriterion::weightedFirstDerivatives(const State& st, const VectorXd& c) const {
+  Solved s;
+  MatrixXd out = MatrixXd::Zero(p_, p_);
+  if (!solve(st.sigma, s)) return out;
+  const int V = visits_, W = covariates_ + 1;
+  MatrixXd weights(V, V);
+  for (int a = 0; a < V; ++a)
+    for (int b = 0; b <= a; ++b) weights(a, b) = weights(b, a) = c[covarianceIndex(a, b)];
+  std::vector<MatrixXd> perGroup(groups_, MatrixXd::Zero(W * V, W * V));
+  for (size_t k = 0; k < frame_.patterns.size(); ++k) {
+    const MmrmPattern& pt = frame_.patterns[k];
+    const Eigen::Index m = static_cast<Eigen::Index>(pt.visits.size());
+    MatrixXd sub(m, m);
+    for (Eigen::Index i = 0; i < m; ++i)
+      for (Eigen::Index j = 0; j < m; ++j) sub(i, j) = weights(pt.visits[i], pt.visits[j]);
+    const MatrixXd z = s.inverse[k] * sub * s.inverse[k];
+    for (const MmrmPatternGroup& pg : pt.groups)
+      for (int bj = 0; bj < W; ++bj)
+        for (int bk = 0; bk < W; ++bk) {
+          const double weight = bj == 0 && bk == 0 ? pg.count : pg.moment(bj, bk);
+          for (Eigen::Index i = 0; i < m; ++i)
+            for (Eigen::Index j = 0; j < m; ++j)
+              perGroup[pg.group](bj * V + pt.visits[i], bk * V + pt.visits[j]) += weight * z(i, j);
+        }
+  }
+  for (int g = 0; g < groups_; ++g) {
+    const MatrixXd& cells = stacked(g);
+    out += cells.transpose() * perGroup[g] * cells;
+  }
+  return out;
+}
+
 }  // namespace simensayo

@@ -63,6 +63,8 @@ class MmrmCriterion {
   CovarianceDerivatives covarianceDerivatives(const State& s, bool whitened = false) const;
   // sum_kl w_kl X'V^-1 G_k V^-1 G_l V^-1 X over psi (or e), at the state.
   Eigen::MatrixXd weightedSecondDerivatives(const State& s, const Eigen::MatrixXd& w, bool whitened = false) const;
+  // sum_k c_k X'V^-1 G_k V^-1 X over psi, at the state.
+  Eigen::MatrixXd weightedFirstDerivatives(const State& s, const Eigen::VectorXd& c) const;
 
  private:
   struct Pair {

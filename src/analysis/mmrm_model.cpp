@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/covariance_structure.h"
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_sandwich.h"
 #include "analysis/mmrm_search.h"
@@ -87,6 +88,48 @@ class MmrmFit final : public FinishedFit {
   std::vector<Eigen::MatrixXd> flatPhiDerivatives;
 };
 
+// A fit under a structure other than the unstructured one: the rules see
+// the structure's own parameters theta, the observed information the Hessian
+// of -2 log L_R in them, and Kenward-Roger's second-derivative term where
+// Sigma is not linear in them.
+class StructuredMmrmFit final : public FinishedFit {
+ public:
+  CovarianceDerivatives covarianceDerivatives() const override {
+    const CovarianceDerivatives psi = criterion->covarianceDerivatives(at.state);
+    CovarianceDerivatives out;
+    if (psi.p.empty()) return out;
+    const Eigen::MatrixXd& j = at.jacobian;
+    out.p.assign(static_cast<size_t>(j.cols()), Eigen::MatrixXd::Zero(phi.rows(), phi.cols()));
+    for (Eigen::Index i = 0; i < j.cols(); ++i)
+      for (Eigen::Index k = 0; k < j.rows(); ++k)
+        if (j(k, i) != 0) out.p[static_cast<size_t>(i)] += j(k, i) * psi.p[static_cast<size_t>(k)];
+    out.expectedInformation = j.transpose() * psi.expectedInformation * j;
+    out.informationScale = out.expectedInformation.diagonal();
+    return out;
+  }
+
+  // sum_ij w_ij (Q_ij - R_ij / 4): Q_ij = X'V^-1 V_i V^-1 V_j V^-1 X and
+  // R_ij = X'V^-1 V_ij V^-1 X, V_i and V_ij V's first and second
+  // derivatives in theta.
+  Eigen::MatrixXd weightedSecondDerivatives(const Eigen::MatrixXd& w) const override {
+    const Eigen::MatrixXd& j = at.jacobian;
+    Eigen::MatrixXd out = criterion->weightedSecondDerivatives(at.state, j * w * j.transpose());
+    if (!model->linear())
+      out -= 0.25 * criterion->weightedFirstDerivatives(at.state, model->contractedSecondDerivatives(theta, w));
+    return out;
+  }
+
+  ObservedInformation observedInformation() const override {
+    return {at.hessian, Eigen::MatrixXd::Identity(at.hessian.rows(), at.hessian.cols())};
+  }
+
+  MmrmFrame frame;
+  std::unique_ptr<MmrmCriterion> criterion;
+  std::unique_ptr<CovarianceModel> model;
+  Eigen::VectorXd theta;
+  StructuredPoint at;
+};
+
 std::string visitList(const MmrmFrame& frame, const std::vector<int>& visits) {
   std::string out;
   for (size_t i = 0; i < visits.size(); ++i) {
@@ -156,7 +199,7 @@ std::vector<int> visitsWithoutSpread(const MmrmFrame& f) {
   return out;
 }
 
-void fail(MmrmFit& fit, std::string reason) {
+void fail(FinishedFit& fit, std::string reason) {
   fit.summary.status = FitStatus::NotConverged;
   fit.summary.reason = std::move(reason);
   fit.summary.logLikelihoodReml = kNaN;
@@ -165,18 +208,59 @@ void fail(MmrmFit& fit, std::string reason) {
   for (VarianceParameter& v : fit.summary.variance) v.value = kNaN;
 }
 
-void nameVariance(AnalysisFit& summary, const std::vector<int>& visits) {
-  for (int v : visits) summary.variance.push_back({"sd_visita" + std::to_string(v), kNaN});
-  for (size_t a = 0; a < visits.size(); ++a)
-    for (size_t b = a + 1; b < visits.size(); ++b)
-      summary.variance.push_back(
-          {"correlacion_visitas_" + std::to_string(visits[a]) + "_" + std::to_string(visits[b]), kNaN});
+void nameVariance(AnalysisFit& summary, const CovarianceModel& model, const std::vector<int>& visits) {
+  for (const std::string& name : model.reportNames(visits)) summary.variance.push_back({name, kNaN});
+}
+
+void reportVariance(AnalysisFit& summary, const CovarianceModel& model, const Eigen::MatrixXd& sigma) {
+  const std::vector<double> values = model.report(sigma);
+  for (size_t k = 0; k < values.size() && k < summary.variance.size(); ++k) summary.variance[k].value = values[k];
+}
+
+void startFit(FinishedFit& fit, const MmrmFrame& f) {
+  AnalysisFit& summary = fit.summary;
+  summary.groups = f.groups;
+  summary.observations = f.observations;
+  summary.patients = f.patients;
+}
+
+std::unique_ptr<FinishedFit> fitStructured(MmrmFrame frame, CovarianceStructure structure) {
+  auto fit = std::make_unique<StructuredMmrmFit>();
+  // As SAS PROC MIXED: the observed information, in the structure's own
+  // parameters.
+  fit->kenwardRogerInformation = FinishedFit::Information::Observed;
+  fit->frame = std::move(frame);
+  const MmrmFrame& f = fit->frame;
+  AnalysisFit& summary = fit->summary;
+  startFit(*fit, f);
+  fit->model = covarianceModel(structure, f.visits());
+  nameVariance(summary, *fit->model, f.visitNumbers);
+  if (!f.problem.empty()) {
+    fail(*fit, f.problem);
+    return fit;
+  }
+  fit->criterion = std::make_unique<MmrmCriterion>(f);
+  StructuredOptimum optimum = searchStructuredOptimum(*fit->criterion, f, *fit->model);
+  summary.iterations = optimum.iterations;
+  if (!optimum.found) {
+    fail(*fit, "la optimización no ha convergido");
+    return fit;
+  }
+  fit->theta = optimum.theta;
+  fit->at = std::move(optimum.at);
+  const MmrmCriterion::State& s = fit->at.state;
+  reportVariance(summary, *fit->model, s.sigma);
+  summary.logLikelihoodReml = -0.5 * (s.value + f.residualDf() * std::log(2 * kPi));
+  summary.status = FitStatus::Converged;
+  fit->beta = s.beta + f.centre * f.design.constant;
+  fit->phi = s.phi;
+  return fit;
 }
 
 // The coefficients as rows on the cell means (beta[g V + v]), treatment
 // contrasts with group 1 and the first visit as the references, in the
 // order and with the names of R's model matrix for grupo * factor(visita).
-void nameRows(MmrmFit& fit, const MmrmFrame& frame) {
+void nameRows(FinishedFit& fit, const MmrmFrame& frame) {
   const int G = frame.groups, V = frame.visits();
   const double df = frame.residualDf();
   auto cell = [&](int g, int v) { return g * V + v; };
@@ -223,17 +307,19 @@ void nameRows(MmrmFit& fit, const MmrmFrame& frame) {
 
 }  // namespace
 
-std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
+std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame, CovarianceStructure structure) {
+  // With one visit every structure is one variance: the unstructured fit's.
+  if (structure != CovarianceStructure::Unstructured && frame.visits() >= 2)
+    return fitStructured(std::move(frame), structure);
   auto fit = std::make_unique<MmrmFit>();
   // Kenward-Roger as SAS PROC MIXED computes it for an unstructured covariance.
   fit->kenwardRogerInformation = FinishedFit::Information::Observed;
   fit->frame = std::move(frame);
   const MmrmFrame& f = fit->frame;
   AnalysisFit& summary = fit->summary;
-  summary.groups = f.groups;
-  summary.observations = f.observations;
-  summary.patients = f.patients;
-  nameVariance(summary, f.visitNumbers);
+  startFit(*fit, f);
+  const auto unstructured = covarianceModel(CovarianceStructure::Unstructured, f.visits());
+  nameVariance(summary, *unstructured, f.visitNumbers);
   if (!f.problem.empty()) {
     fail(*fit, f.problem);
     return fit;
@@ -269,11 +355,7 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
 
   const MmrmCriterion::State& s = optimum.state;
   const int V = f.visits();
-  size_t k = 0;
-  for (int v = 0; v < V; ++v) summary.variance[k++].value = std::sqrt(s.sigma(v, v));
-  for (int a = 0; a < V; ++a)
-    for (int b = a + 1; b < V; ++b)
-      summary.variance[k++].value = s.sigma(a, b) / std::sqrt(s.sigma(a, a) * s.sigma(b, b));
+  reportVariance(summary, *unstructured, s.sigma);
   const double residualDf = f.residualDf();
   summary.logLikelihoodReml = -0.5 * (s.value + residualDf * std::log(2 * kPi));
   summary.status = FitStatus::Converged;
@@ -326,10 +408,17 @@ std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame) {
   return fit;
 }
 
-std::unique_ptr<FinishedFit> fitMmrm(std::span<const PatientSeries> patients, int groups) {
-  auto fit = fitMmrmFrame(mmrmFrame(patients, groups));
-  MmrmFit& mmrm = static_cast<MmrmFit&>(*fit);
-  nameRows(mmrm, mmrm.frame);
+std::unique_ptr<FinishedFit> fitMmrm(std::span<const PatientSeries> patients, int groups,
+                                     CovarianceStructure structure) {
+  MmrmFrame frame = mmrmFrame(patients, groups);
+  // What the rows' names and df need of the frame, which the fit takes.
+  MmrmFrame shape;
+  shape.groups = frame.groups;
+  shape.observations = frame.observations;
+  shape.visitNumbers = frame.visitNumbers;
+  shape.design.constant = frame.design.constant;
+  auto fit = fitMmrmFrame(std::move(frame), structure);
+  nameRows(*fit, shape);
   return fit;
 }
 

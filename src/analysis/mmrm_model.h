@@ -1,8 +1,8 @@
 #pragma once
 // The MMRM analysis of a trial, fitted by REML to one replicate:
 //
-//   valor ~ grupo * factor(visita), an unstructured covariance of the visits
-//   shared by the groups, on the observed lines (a dropout's missing visits
+//   valor ~ grupo * factor(visita), a covariance of the visits shared by the
+//   groups (unstructured, or one of covariance_structure.h), on the observed lines (a dropout's missing visits
 //   left out, as a likelihood analysis under MAR does),
 //
 // a mean per group and visit; the comparisons are the mean of group g minus
@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 
+#include "analysis/covariance_structure.h"
 #include "analysis/finished_fit.h"
 #include "analysis/mmrm_frame.h"
 #include "analysis/replicate_data.h"
@@ -23,12 +24,14 @@ namespace simensayo {
 // REQUIRES: groups >= 1. Patients without observations are left out. Never
 // throws for bad data: a fit that cannot be made says so in its summary's
 // status and reason (and has no beta).
-std::unique_ptr<FinishedFit> fitMmrm(std::span<const PatientSeries> patients, int groups);
+std::unique_ptr<FinishedFit> fitMmrm(std::span<const PatientSeries> patients, int groups,
+                                     CovarianceStructure structure = CovarianceStructure::Unstructured);
 
 // The same REML fit on a frame whose mean design may be another one: beta in
 // that design's coding, its variance parameters and status, no rows named
 // (the caller adds the rows it tests; their classical df is the residual
 // N - p).
-std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame);
+std::unique_ptr<FinishedFit> fitMmrmFrame(MmrmFrame frame,
+                                          CovarianceStructure structure = CovarianceStructure::Unstructured);
 
 }  // namespace simensayo

@@ -311,4 +311,52 @@ MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& f
   return result;
 }
 
+bool evaluateStructured(const MmrmCriterion& criterion, const CovarianceModel& model, const VectorXd& theta, int order,
+                        StructuredPoint& at) {
+  MatrixXd sigma;
+  if (!model.covariance(theta, sigma)) return false;
+  if (!criterion.evaluateCovariance(sigma, order, at.state)) return false;
+  if (order == 0) return true;
+  at.jacobian = model.jacobian(theta);
+  at.gradient = at.jacobian.transpose() * at.state.psiGradient;
+  if (order < 2) return at.gradient.allFinite();
+  at.hessian = at.jacobian.transpose() * at.state.psiHessian * at.jacobian;
+  if (!model.linear()) at.hessian += model.secondDerivatives(theta, at.state.psiGradient);
+  at.hessian = 0.5 * (at.hessian + at.hessian.transpose()).eval();
+  return at.gradient.allFinite() && at.hessian.allFinite();
+}
+
+StructuredOptimum searchStructuredOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame,
+                                          const CovarianceModel& model) {
+  StructuredOptimum result;
+  StructuredPoint point;
+  const SmoothObjective objective = [&](const VectorXd& x, bool withDerivatives, ObjectivePoint& at) {
+    if (!evaluateStructured(criterion, model, x, withDerivatives ? 2 : 0, point)) return false;
+    at.value = point.state.value;
+    if (withDerivatives) {
+      at.gradient = point.gradient;
+      at.hessian = point.hessian;
+    }
+    return true;
+  };
+  NewtonOptions options;
+  options.maxIterations = 100;
+  options.gradientTolerance = 1e-10;
+  options.decrementTolerance = 1e-14;
+  for (bool correlated : {true, false}) {
+    const NewtonResult r = minimizeNewton(objective, model.start(mmrmMomentCovariance(frame, correlated)), {}, options);
+    result.iterations += r.iterations;
+    if (!r.converged || !evaluateStructured(criterion, model, r.x, 2, result.at)) continue;
+    // A minimum: the Hessian positive definite (else a saddle, or a
+    // likelihood flat in some parameter).
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(result.at.hessian, Eigen::EigenvaluesOnly);
+    const VectorXd& lambda = eigen.eigenvalues();
+    if (!(lambda[0] > 1e-10 * lambda.cwiseAbs().maxCoeff())) continue;
+    result.theta = r.x;
+    result.found = true;
+    break;
+  }
+  return result;
+}
+
 }  // namespace simensayo

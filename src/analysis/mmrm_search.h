@@ -7,6 +7,7 @@
 #include <Eigen/Dense>
 #include <string>
 
+#include "analysis/covariance_structure.h"
 #include "analysis/mmrm_criterion.h"
 
 namespace simensayo {
@@ -32,6 +33,32 @@ struct MmrmOptimum {
 };
 
 MmrmOptimum searchMmrmOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame);
+
+// The criterion in a structure's parameters theta (Sigma = Sigma(theta)):
+// the value, and with order >= 1 the gradient J'g (J = d psi / d theta, g
+// the gradient in psi), with order 2 the Hessian J'H J + sum_k g_k
+// d2 psi_k / d theta2. `state` holds Sigma and the derivatives in psi;
+// false outside the structure's domain or where the criterion is not finite.
+struct StructuredPoint {
+  MmrmCriterion::State state;
+  Eigen::VectorXd gradient;
+  Eigen::MatrixXd hessian, jacobian;
+};
+bool evaluateStructured(const MmrmCriterion& criterion, const CovarianceModel& model, const Eigen::VectorXd& theta,
+                        int order, StructuredPoint& at);
+
+// The REML optimum under a structure: Newton's method with the exact Hessian
+// in its own parameters, from the structure's members nearest the moments
+// of the residuals (mmrmMomentCovariance), else from their variances alone.
+// Found where it converges with a Hessian positive definite there.
+struct StructuredOptimum {
+  bool found = false;
+  Eigen::VectorXd theta;
+  StructuredPoint at;  // at theta, order 2
+  int iterations = 0;
+};
+StructuredOptimum searchStructuredOptimum(const MmrmCriterion& criterion, const MmrmFrame& frame,
+                                          const CovarianceModel& model);
 
 // Where the counts of the frame alone make the REML likelihood grow without
 // bound, why (the visits and the patients that have them all); empty where

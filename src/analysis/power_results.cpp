@@ -89,14 +89,15 @@ const char* defaultReason(FitStatus status) {
 // The rows of a fit's comparisons, whatever form the fit takes.
 std::vector<PowerResultRow> rowsOf(long replicate, FitStatus status, const std::string& problem,
                                    std::span<const Coefficient> comparisons, double pGlobal, double logLikelihoodReml,
-                                   AnalysisChoice analysis, std::span<const double> trueDifferences) {
+                                   AnalysisChoice analysis, std::span<const double> trueDifferences, int primaryVisit) {
   std::vector<PowerResultRow> rows;
   std::string reason;
   if (status != FitStatus::Converged) reason = problem.empty() ? defaultReason(status) : problem;
   for (size_t i = 0; i < comparisons.size(); ++i) {
     const Coefficient& c = comparisons[i];
     rows.push_back({replicate, static_cast<int>(i) + 2, c.estimate, c.standardError, c.df, c.t, c.p, pGlobal, status,
-                    logLikelihoodReml, i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason, analysis});
+                    logLikelihoodReml, i < trueDifferences.size() ? trueDifferences[i] : kNaN, reason, analysis,
+                    primaryVisit});
   }
   return rows;
 }
@@ -104,9 +105,9 @@ std::vector<PowerResultRow> rowsOf(long replicate, FitStatus status, const std::
 }  // namespace
 
 std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& fit, AnalysisChoice analysis,
-                                            std::span<const double> trueDifferences) {
+                                            std::span<const double> trueDifferences, int primaryVisit) {
   return rowsOf(replicate, fit.status, fit.reason, fit.comparisons, fit.global.p, fit.logLikelihoodReml, analysis,
-                trueDifferences);
+                trueDifferences, primaryVisit);
 }
 
 std::string powerResultsHeaderLine() { return std::string(kPowerResultsHeader) + "\r\n"; }
@@ -128,6 +129,10 @@ std::string powerResultLine(const PowerResultRow& row) {
   out += analysisModel(row.analysis.model).word;
   out += ',';
   out += dfRule(row.analysis.rule).word;
+  out += ',';
+  if (analysisModel(row.analysis.model).takesStructure) out += covarianceStructure(row.analysis.structure).word;
+  out += row.analysis.robust ? ",si," : ",no,";
+  if (row.primaryVisit > 0) out += std::to_string(row.primaryVisit);
   out += "\r\n";
   return out;
 }
@@ -167,11 +172,13 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     started_ = true;
     if (!nextLine()) throw ResultsFileError("el fichero de resultados " + name_ + " está vacío");
     if (text_.size() >= 3 && text_.compare(0, 3, "\xEF\xBB\xBF") == 0) text_.erase(0, 3);
-    if (text_ == kPowerResultsHeader) hasTruth_ = hasAnalysis_ = true;
+    if (text_ == kPowerResultsHeader) hasTruth_ = hasAnalysis_ = hasStructure_ = true;
+    else if (text_ == kPowerResultsHeaderWithoutStructure) hasTruth_ = hasAnalysis_ = true;
     else if (text_ == kPowerResultsHeaderWithoutAnalysis) hasTruth_ = true;
     else if (text_ != kPowerResultsHeaderWithoutTruth)
       fail(std::string("la cabecera debe ser '") + kPowerResultsHeader + "' (o una de antes, sin " +
-           "analisis ni grados_libertad, o sin diferencia_real, motivo, analisis ni grados_libertad)");
+           "covarianza, robustos ni visita_principal, sin analisis ni grados_libertad, o sin diferencia_real, "
+           "motivo, analisis ni grados_libertad)");
   }
   std::vector<std::string> f;
   for (;;) {
@@ -181,7 +188,7 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     }
     if (!text_.empty()) break;
   }
-  const size_t expected = hasAnalysis_ ? 14 : hasTruth_ ? 12 : 10;
+  const size_t expected = hasStructure_ ? 17 : hasAnalysis_ ? 14 : hasTruth_ ? 12 : 10;
   if (!splitFields(text_, f)) fail("unas comillas no se cierran");
   if (f.size() != expected) fail("tiene " + std::to_string(f.size()) + " campos y no " + std::to_string(expected));
 
@@ -239,6 +246,25 @@ bool PowerResultsReader::next(PowerResultRow& row) {
     const DfRuleEntry* rule = findDfRule(f[13]);
     if (!rule) fail("grados_libertad debe ser " + wordsOf(dfRules()) + ", no '" + f[13] + "'");
     r.analysis = {model->model, rule->rule};
+  }
+  if (hasStructure_) {
+    if (analysisModel(r.analysis.model).takesStructure) {
+      const CovarianceStructureEntry* structure = findCovarianceStructure(f[14]);
+      if (!structure)
+        fail("covarianza debe ser " + wordsOf(covarianceStructures()) + " en el análisis " +
+             analysisModel(r.analysis.model).word + ", no '" + f[14] + "'");
+      r.analysis.structure = structure->structure;
+    } else if (!f[14].empty()) {
+      fail("covarianza debe estar vacía en el análisis " + std::string(analysisModel(r.analysis.model).word) +
+           ", que no tiene estructura de covarianza, y no '" + f[14] + "'");
+    }
+    if (f[15] == "si") r.analysis.robust = true;
+    else if (f[15] != "no") fail("robustos debe ser si o no, no '" + f[15] + "'");
+    if (!f[16].empty()) {
+      const long visit = whole(f[16], "visita_principal");
+      if (visit < 1 || visit > 1000000) fail("visita_principal = " + f[16] + " no es una visita (desde 1)");
+      r.primaryVisit = static_cast<int>(visit);
+    }
   }
 
   // A replicate's rows are its comparisons 2, 3, ... in order, as many as

@@ -3,7 +3,8 @@
 // comparison (RFC 4180, decimal point, CR LF), and its reader.
 //
 //   replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,
-//   logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad
+//   logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad,
+//   covarianza,robustos,visita_principal
 //
 // grupo g is group g minus group 1 in what the analysis compares (the slope
 // for the slopes model, the mean at the last visit for the MMRM); p_global
@@ -11,12 +12,17 @@
 // each of its rows; diferencia_real is the model's true difference of that
 // comparison, so that a file can be summarised on its own; motivo says why a
 // fit is not `ok`; analisis and grados_libertad are the words of the model
-// and the df rule (analysis/analyses.h). Numbers are written with the fewest
-// digits that read back to the same double; a number the fit did not make
-// leaves its field empty. Files written before the last columns existed
-// still read: those of twelve columns and those of ten (without
-// diferencia_real and motivo) are of the slopes model with its classical df,
-// the only analysis there was.
+// and the df rule (analysis/analyses.h); covarianza the word of the
+// covariance structure (covariance_structure.h) of a model that takes one,
+// empty for the others; robustos `si` where the standard errors are robust
+// (sandwich), else `no`; visita_principal the visit the comparisons are at,
+// empty for a model that compares no visit. Numbers are written with the
+// fewest digits that read back to the same double; a number the fit did
+// not make leaves its field empty. Files written before the last columns
+// existed still read: those of fourteen columns are of the unstructured
+// covariance, without robust errors, the primary visit not said; those of
+// twelve columns and those of ten (without diferencia_real and motivo) are
+// of the slopes model with its classical df, the only analysis there was.
 
 #include <istream>
 #include <limits>
@@ -31,6 +37,11 @@
 namespace simensayo {
 
 inline constexpr char kPowerResultsHeader[] =
+    "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml,"
+    "diferencia_real,motivo,analisis,grados_libertad,covarianza,robustos,visita_principal";
+// The header of the files written before covarianza, robustos and
+// visita_principal.
+inline constexpr char kPowerResultsHeaderWithoutStructure[] =
     "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,logverosimilitud_reml,"
     "diferencia_real,motivo,analisis,grados_libertad";
 // The header of the files written before analisis and grados_libertad.
@@ -53,13 +64,14 @@ struct PowerResultRow {
   double trueDifference = std::numeric_limits<double>::quiet_NaN();  // not known (a file without the column)
   std::string reason;                                                // why the fit is not ok; empty for ok
   AnalysisChoice analysis;                                           // the model and the df rule of the fit
+  int primaryVisit = 0;  // the visit the comparison is at; 0: none, or not said (an older file)
 };
 
 // The rows of one replicate's fit (none with a single group);
 // trueDifferences[g - 2] is comparison g's true difference (NaN beyond the
-// list).
+// list); primaryVisit the visit the comparisons are at (0: none).
 std::vector<PowerResultRow> powerResultRows(long replicate, const AnalysisFit& fit, AnalysisChoice analysis,
-                                            std::span<const double> trueDifferences = {});
+                                            std::span<const double> trueDifferences = {}, int primaryVisit = 0);
 
 // The header line with its CR LF.
 std::string powerResultsHeaderLine();
@@ -93,9 +105,10 @@ class PowerResultsReader {
   int comparisons() const { return comparisons_; }
   // Whether the file has the columns diferencia_real and motivo, and
   // analisis and grados_libertad (without them a row is of the slopes model
-  // with its classical df).
+  // with its classical df), and covarianza, robustos and visita_principal.
   bool hasTruth() const { return hasTruth_; }
   bool hasAnalysis() const { return hasAnalysis_; }
+  bool hasStructure() const { return hasStructure_; }
 
   // "<name>, línea <line>: <what>".
   [[noreturn]] void fail(const std::string& what) const;
@@ -108,7 +121,7 @@ class PowerResultsReader {
   std::string name_;
   std::string text_;
   long line_ = 0, rows_ = 0;
-  bool started_ = false, hasTruth_ = false, hasAnalysis_ = false;
+  bool started_ = false, hasTruth_ = false, hasAnalysis_ = false, hasStructure_ = false;
   int comparisons_ = 0;
   long replicate_ = 0;  // the replicate whose rows are being read
   int lastGroup_ = 0;

@@ -153,13 +153,25 @@ std::string comparisonLabel(AnalysisModel model, int group) {
   return analysisModel(model).estimand->globalLabel;
 }
 
+namespace {
+
+// "mmrm con kenward_roger", with the structure and robust errors as
+// analysisWords says them.
+std::string shortAnalysisWords(const AnalysisChoice& a) {
+  std::string words = analysisWords(a);
+  const std::string rule = " con grados de libertad ";
+  const size_t at = words.find(rule);
+  if (at != std::string::npos) words.replace(at, rule.size(), " con ");
+  return words;
+}
+
+}  // namespace
+
 void PowerSummaryAccumulator::add(const PowerResultRow& r) {
   // One analysis for every row: a study's replicates are all fitted alike.
   if (analysis_ && *analysis_ != r.analysis)
-    throw ResultsFileError(std::string("la fila es del análisis ") + analysisModel(r.analysis.model).word +
-                           " con grados de libertad " + dfRule(r.analysis.rule).word + " y las anteriores, de " +
-                           analysisModel(analysis_->model).word + " con " + dfRule(analysis_->rule).word +
-                           ": no son réplicas del mismo análisis");
+    throw ResultsFileError("la fila es del análisis " + analysisWords(r.analysis) + " y las anteriores, de " +
+                           shortAnalysisWords(*analysis_) + ": no son réplicas del mismo análisis");
   Comparison& c = comparison(r.group);
   // The replicate, unless seen: its range grows or a new one starts.
   auto next = c.seen.upper_bound(r.replicate);
@@ -285,7 +297,7 @@ std::string formatPowerSummary(const PowerSummary& summary, char decimal) {
                     allDigits(summary.level, decimal) + "\n";
   const AnalysisModel model = summary.analysis.model;
   const Estimand& estimand = *analysisModel(model).estimand;
-  out += std::string("Análisis: ") + analysisModel(model).caption +
+  out += "Análisis: " + analysisCaption(summary.analysis) +
          "; grados de libertad: " + dfRule(summary.analysis.rule).caption + "\n";
   if (summary.analysis.robust) out += std::string(kRobustErrorsNote) + "\n";
   if (summary.shiftModel && !estimand.seesShift)

@@ -41,6 +41,7 @@ std::map<Text, ControlReadings, std::less<>> readingsOf(const std::vector<FieldR
         r.leading = true;
         break;
       case NumberReading::Regional:
+      case NumberReading::RegionalStrict:
         r.regional = true;
         break;
     }

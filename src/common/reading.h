@@ -54,6 +54,9 @@ enum class NumberReading {
   Tolerant,       // mValorNumeric: a comma is the decimal separator
   LeadingNumber,  // the number at the start, a point the decimal separator
   Regional,       // the whole text under the regional separators
+  // The same without a group separator, a ';'-separated list item by item
+  // (the trial by visits): a text is read as typed or refused.
+  RegionalStrict,
 };
 
 // What a count does with the value read: nothing, or 16- or 32-bit rounding.

@@ -83,6 +83,12 @@ constexpr Caption kGeneralModel[] = {
     {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
     {u"optGradosLibertad(2)", u"Satterthwaite"},
     {u"optGradosLibertad(3)", u"Kenward-Roger"},
+    {u"optCovarianza(1)", u"Sin estructura"},
+    {u"optCovarianza(2)", u"Simetría compuesta"},
+    {u"optCovarianza(3)", u"Simetría compuesta heterogénea"},
+    {u"optCovarianza(4)", u"AR(1)"},
+    {u"optCovarianza(5)", u"AR(1) heterogénea"},
+    {u"optCovarianza(6)", u"Toeplitz"},
     {u"chkRobusto", u"Errores estándar robustos (sandwich)"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
@@ -153,7 +159,8 @@ Text controlCaption(TextView window, TextView control) {
   if (window == u"FormVisitas") {
     // The study's controls are captioned as in the general model.
     if (Text c = marginalModelCaption(control); !c.empty()) return c;
-    return find(kShared, std::size(kShared), control);
+    if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;
+    return generalModelCaption(false, control);
   }
   if (window != u"Form1" && window != u"Form2" && window != u"Form3") return {};
   if (Text c = find(kShared, std::size(kShared), control); !c.empty()) return c;

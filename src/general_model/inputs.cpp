@@ -297,6 +297,28 @@ GeneralModelInputs readGeneralModelInputs(const ParametrosModelGeneral& p, const
   return in;
 }
 
+Text GeneralModelInputs::fieldBeyondSingle() const {
+  auto beyond = [](const Reading<double>& r) { return r.ok() && !(std::fabs(r.get()) < kLargestFloatRounding); };
+  // As the formulas take them (formulas.h).
+  std::vector<std::pair<const Reading<double>*, Text>> taken;
+  if (formula != Formula::MixedGeneric) {
+    taken.push_back({&errorMean, u"txtMediaError"});
+    taken.push_back({&errorSd, u"txtSdvError"});
+  }
+  taken.push_back({&mu, u"Mu"});
+  if (formula == Formula::NoMixedTerms) {
+    const int groupRows = groups.ok() ? std::clamp<int>(groups.get(), 0, kTreatmentRows) : 0;
+    for (int g = 0; g < groupRows; ++g)
+      taken.push_back({&shifts[g], elementName(u"txtEffectSize", static_cast<size_t>(g))});
+  } else {
+    const int visitRows = visits.ok() ? std::clamp<int>(visits.get(), 0, kVisitRows) : 0;
+    for (int v = 0; v < visitRows; ++v) taken.push_back({&times[v], elementName(u"txtVisita", static_cast<size_t>(v))});
+  }
+  for (const auto& [reading, control] : taken)
+    if (beyond(*reading)) return control;
+  return {};
+}
+
 std::vector<FieldOfRun> GeneralModelInputs::fieldsRead(InputsUse use) const {
   std::vector<FieldOfRun> out;
   auto add = [&](const auto& reading, bool used = true) {

@@ -78,6 +78,11 @@ struct GeneralModelInputs {
   // correlations under formula 1) is left out.
   std::vector<FieldOfRun> fieldsRead(InputsUse use) const;
 
+  // The first field whose value, read in 64 bits, the lines of the formula
+  // take into a 32-bit float although it lies beyond one (Mu=1E39): what a
+  // line's overflow of no field comes from. Empty when none does.
+  Text fieldBeyondSingle() const;
+
   // Whether every field the lines of this formula read was read: then no
   // line fails on a reading, and the lines may be made in any order.
   bool lineFieldsRead() const;

@@ -59,6 +59,21 @@ void simulate(const GeneralModelInputs& in, RunEnvironment& env, const RunOutput
   if (in.window == GeneralModelWindow::Form3) env.screen.showMessage(kSimulationDoneText);
 }
 
+// simulate, where a line's value beyond a 32-bit float that comes from one
+// field's value says the field (the failure is a copy: the run's threads
+// may have shared the one in flight).
+void simulateNamingOverflows(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
+  try {
+    simulate(in, env, outputs);
+  } catch (const RunError& e) {
+    if (e.kind() != ErrorKind::Overflow || !e.control().empty()) throw;
+    const Text field = in.fieldBeyondSingle();
+    if (field.empty()) throw;
+    RunError named = e;
+    throw named.readFrom(field);
+  }
+}
+
 }  // namespace
 
 [[noreturn]] void failTooManyVisits() {
@@ -90,13 +105,13 @@ Text counterText(int value) {
 bool simulateGeneralModel(const GeneralModelInputs& in, RunEnvironment& env, const RunOutputs& outputs) {
   BusyPointer busy(env.screen);
   MessageSeparators separators(env.regional);
-  return runTrapped(env.screen, [&] { simulate(in, env, outputs); });
+  return runTrapped(env.screen, [&] { simulateNamingOverflows(in, env, outputs); });
 }
 
 bool mSimularModelGeneral(const ParametrosModelGeneral& p, RunEnvironment& env) {
   BusyPointer busy(env.screen);
   MessageSeparators separators(env.regional);
-  return runTrapped(env.screen, [&] { simulate(readGeneralModelInputs(p, env.regional), env, {}); });
+  return runTrapped(env.screen, [&] { simulateNamingOverflows(readGeneralModelInputs(p, env.regional), env, {}); });
 }
 
 }  // namespace simensayo

@@ -61,7 +61,7 @@ Reading<int> readPrimaryVisit(const WindowState& window, const MarginalInputs& d
                               const RegionalSettings& regional) {
   static constexpr char16_t kPrimary[] = u"txtVisitaPrincipal";
   const Text typed = textOf(window, kPrimary);
-  return Reading<int>::reading({{Text(kPrimary), NumberReading::Regional}}, [&design, typed, regional]() -> int {
+  return Reading<int>::reading({{Text(kPrimary), NumberReading::RegionalStrict}}, [&design, typed, regional]() -> int {
     const int visits = design.visits.get();
     if (std::all_of(typed.begin(), typed.end(), blank)) return visits - 1;
     double k = 0;
@@ -97,6 +97,7 @@ StudyInputs readStudyInputs(const WindowState& window, const RegionalSettings& r
   in.sizes = Reading<std::vector<int>>::of(kSizes, [&] { return readSampleSizes(sizes); });
   in.analysis = selectedOption(window, u"optAnalisis");
   in.dfRule = selectedOption(window, u"optGradosLibertad");
+  in.covariance = selectedOption(window, u"optCovarianza");
   in.equalGroups = window.has(u"chkNumPac") && window.state(u"chkNumPac") == 1;
   in.robust = window.has(u"chkRobusto") && window.state(u"chkRobusto") == 1;
   in.resultsFile = textOf(window, u"txtResultados");

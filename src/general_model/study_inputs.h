@@ -31,9 +31,10 @@ struct StudyInputs {
   Reading<double> level;            // txtNivel (significanceLevel)
   Reading<double> target;           // txtPotenciaObjetivo (targetPower)
   Reading<std::vector<int>> sizes;  // txtTamanos (readSampleSizes)
-  // The options selected, counted from 0: optAnalisis(analysis + 1) and
-  // optGradosLibertad(dfRule + 1); 0 where none of a group is (the first).
-  int analysis = 0, dfRule = 0;
+  // The options selected, counted from 0: optAnalisis(analysis + 1),
+  // optGradosLibertad(dfRule + 1) and optCovarianza(covariance + 1); 0 where
+  // none of a group is (the first).
+  int analysis = 0, dfRule = 0, covariance = 0;
   bool equalGroups = true;  // chkNumPac: the curve's groups grow alike
   bool robust = false;      // chkRobusto: robust standard errors
   Text resultsFile;         // txtResultados

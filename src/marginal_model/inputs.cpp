@@ -12,7 +12,7 @@
 namespace simensayo {
 namespace {
 
-constexpr NumberReading kRegional = NumberReading::Regional;
+constexpr NumberReading kRegional = NumberReading::RegionalStrict;
 
 Text number(int n) { return fromUtf8(std::to_string(n)); }
 

@@ -53,8 +53,7 @@ class MarginalLines {
   // uniform: the program's source (blocks only); streams: the replicates'
   // own streams, or none.
   MarginalLines(const MarginalInputs& in, UniformSource* uniform, ReplicateStreams* streams)
-      : in_(in),
-        uniform_(uniform),
+      : uniform_(uniform),
         streams_(streams),
         visits_(in.visits.get()),
         sds_(in.sds.get()),
@@ -126,7 +125,6 @@ class MarginalLines {
   }
 
  private:
-  const MarginalInputs& in_;
   UniformSource* const uniform_;
   ReplicateStreams* const streams_;
   int visits_;

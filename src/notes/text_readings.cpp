@@ -222,6 +222,27 @@ TextReading regionalNumber(TextView text, Rounding rounding, const RegionalSetti
   return r;
 }
 
+// A number or a ';'-separated list of them, each item whole under the
+// regional separators and without a group separator: read as typed or not
+// at all (the value: the first item's).
+TextReading strictNumbers(TextView text, const RegionalSettings& regional) {
+  TextReading r;
+  for (size_t begin = 0;;) {
+    const size_t end = text.find(u';', begin);
+    const TextView item = text.substr(begin, end == TextView::npos ? TextView::npos : end - begin);
+    if (item.find(regional.group) != TextView::npos) {
+      r.readable = false;
+      r.failure = u"«" + Text(item) + u"» no es un número";
+      return r;
+    }
+    double value = 0;
+    if (!tryReading(r, [&] { value = regionalReading(item, regional); })) return r;
+    if (begin == 0) r.value = value;
+    if (end == TextView::npos) return r;
+    begin = end + 1;
+  }
+}
+
 }  // namespace
 
 TextReading readText(TextView text, NumberReading reading, Rounding rounding, const RegionalSettings& regional) {
@@ -235,6 +256,8 @@ TextReading readText(TextView text, NumberReading reading, Rounding rounding, co
       return leading(text, rounding);
     case NumberReading::Regional:
       return regionalNumber(text, rounding, regional);
+    case NumberReading::RegionalStrict:
+      return strictNumbers(text, regional);
   }
   return {};
 }
@@ -247,6 +270,7 @@ Text valueText(double value, NumberReading reading, const RegionalSettings& regi
     case NumberReading::LeadingNumber:
       return regionalText(value, RegionalSettings::withDecimal(u'.'));
     case NumberReading::Regional:
+    case NumberReading::RegionalStrict:
       break;
   }
   return regionalText(value, regional);

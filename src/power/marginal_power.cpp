@@ -37,6 +37,8 @@ class MarginalStudyDesign final : public StudyDesign {
   std::vector<double> truth(AnalysisModel model) const override {
     return trueDifferences(in_, model, in_.groups.get(), primaryVisit_);
   }
+  // The visit the MMRMs compare, for the results file.
+  int primaryVisit(AnalysisModel model) const override { return comparedVisit(model, primaryVisit_); }
   size_t replicateBytes() const override {
     int64_t patients = 0;
     for (int g = 0; g < in_.groups.get(); ++g) patients += in_.patients[static_cast<size_t>(g)].get();

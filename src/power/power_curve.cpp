@@ -66,10 +66,11 @@ class CurveFits {
         setup_.marginal
             ? simulateMarginalCurveReplicate(*setup_.marginal, streams_, job.replicate, groupSizes_, &job.missing)
             : generalReplicate(job);
-    const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust};
-    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice,
-                                             setup_.marginal ? comparedVisit(setup_.model, setup_.primaryVisit) : 0);
-    job.rows = powerResultRows(job.replicate, fit, choice, truth_);
+    const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust, setup_.structure};
+    const int compared = setup_.marginal ? comparedVisit(setup_.model, setup_.primaryVisit) : 0;
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice, compared);
+    job.rows = powerResultRows(job.replicate, fit, choice, truth_,
+                               setup_.marginal ? compared : primaryVisit(in_, setup_.model));
   }
   void deliver(CurveJob& job) {
     for (const PowerResultRow& row : job.rows) {
@@ -177,7 +178,7 @@ class CurveDrawing {
       pool.finish();
     }
     point.summary = sums.summary();
-    point.summary.analysis = {setup_.model, setup_.rule, setup_.robust};
+    point.summary.analysis = {setup_.model, setup_.rule, setup_.robust, setup_.structure};
     point.summary.shiftModel = !setup_.marginal && in.formula == Formula::NoMixedTerms;
     for (const ComparisonSummary& c : point.summary.comparisons)
       if (c.group == 0 || groups_ == 2) point.global = c;

@@ -39,7 +39,8 @@ struct CurveSetup {
   double target = 0.8;
   AnalysisModel model = AnalysisModel::RandomSlopes;
   DfRule rule = DfRule::Classical;
-  bool robust = false;  // the tests on robust standard errors
+  bool robust = false;                                                // the tests on robust standard errors
+  CovarianceStructure structure = CovarianceStructure::Unstructured;  // of a model that takes one
   uint64_t seed = 0;
   long replicates = 0;
   unsigned threads = 0;  // 0: the cores the process may use

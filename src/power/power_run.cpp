@@ -55,7 +55,7 @@ class Fits {
   // missingTime: raises the failure of a visit's time that cannot be read.
   // truth: each comparison's true difference, for its rows.
   Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
-       int visit, std::vector<double> truth, TextFile& results, RunProgress* progress, long expected,
+       int visit, std::vector<double> truth, int primaryVisit, TextFile& results, RunProgress* progress, long expected,
        PowerRunOutcome& outcome, bool keepEstimates)
       : groups_(groups),
         times_(times.begin(), times.end()),
@@ -63,6 +63,7 @@ class Fits {
         analysis_(analysis),
         visit_(visit),
         truth_(std::move(truth)),
+        primaryVisit_(primaryVisit),
         results_(results),
         progress_(progress),
         expected_(expected),
@@ -78,7 +79,7 @@ class Fits {
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
     job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_, visit_), analysis_,
-                               truth_);
+                               truth_, primaryVisit_);
     job.fitted = true;
   }
   // A replicate's rows are one record of the results file: a disk that
@@ -112,6 +113,7 @@ class Fits {
   const AnalysisChoice analysis_;
   const int visit_;
   const std::vector<double> truth_;
+  const int primaryVisit_;
   TextFile& results_;
   RunProgress* const progress_;
   const long expected_;
@@ -225,7 +227,8 @@ class PowerStudy final : public LineObserver {
                                           std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(
         in_.groups(), times_, [this](int visit) { in_.checkTime(visit); }, options_.analysis, options_.comparedVisit,
-        std::move(truth), *results_, progress_, expected, outcome_, options_.keepEstimates);
+        std::move(truth), in_.primaryVisit(options_.analysis.model), *results_, progress_, expected, outcome_,
+        options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }
@@ -343,6 +346,7 @@ class GeneralStudyDesign final : public StudyDesign {
   std::vector<double> truth(AnalysisModel model) const override {
     return trueDifferences(in_, model, in_.groups.get());
   }
+  int primaryVisit(AnalysisModel model) const override { return simensayo::primaryVisit(in_, model); }
   size_t replicateBytes() const override { return simensayo::replicateBytes(in_); }
   int64_t linesPerReplicate() const override { return in_.linesPerReplicate(); }
   ReplicateStreams* streams(const RunEnvironment& env) const override {

@@ -88,6 +88,9 @@ class StudyDesign {
   virtual void checkTime(int visit) const = 0;
   // What the analysis estimates in each comparison (trueDifferences).
   virtual std::vector<double> truth(AnalysisModel model) const = 0;
+  // The visit the analysis's comparisons are at, for the results file; 0
+  // where it compares none or the design does not say it.
+  virtual int primaryVisit(AnalysisModel /*model*/) const { return 0; }
   // What one replicate in flight takes, and its lines.
   virtual size_t replicateBytes() const = 0;
   virtual int64_t linesPerReplicate() const = 0;

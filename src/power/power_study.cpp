@@ -83,8 +83,7 @@ std::string powerStudyText(const PowerStudyResult& result, char decimal) {
 }
 
 std::string analysisNote(const AnalysisChoice& a) {
-  return std::string("Análisis: ") + analysisModel(a.model).caption +
-         "\nGrados de libertad: " + dfRule(a.rule).caption +
+  return "Análisis: " + analysisCaption(a) + "\nGrados de libertad: " + dfRule(a.rule).caption +
          (a.robust ? std::string("\n") + kRobustErrorsNote : std::string());
 }
 

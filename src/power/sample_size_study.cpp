@@ -60,6 +60,7 @@ bool runSampleSizeStudy(WindowState& window, RunEnvironment& env, uint64_t seed,
         curvePath = study.curveFile;
         setup.model = analysis.model;
         setup.rule = analysis.rule;
+        setup.structure = analysis.structure;
         setup.robust = analysis.robust;
         checkRobustChoice(analysis);
         setup.seed = seed;

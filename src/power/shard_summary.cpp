@@ -80,6 +80,10 @@ std::vector<Fact> factsOf(const Design& d, bool withLevel) {
   const DfRuleEntry& rule = dfRule(analysis.rule);
   facts.push_back({"el análisis (optAnalisis)", model.word, "'" + std::string(model.caption) + "'"});
   facts.push_back({"los grados de libertad (optGradosLibertad)", rule.word, "'" + std::string(rule.caption) + "'"});
+  if (model.takesStructure) {
+    const CovarianceStructureEntry& structure = covarianceStructure(analysis.structure);
+    facts.push_back({"la covarianza (optCovarianza)", structure.word, "'" + std::string(structure.caption) + "'"});
+  }
   facts.push_back({"los errores estándar robustos (chkRobusto)", analysis.robust ? "si" : "no",
                    analysis.robust ? "marcado" : "sin marcar"});
   if (!groups) return facts;
@@ -292,11 +296,6 @@ const std::vector<Text>& lastVisitControls() {
     return n;
   }();
   return names;
-}
-
-std::string analysisWords(AnalysisChoice analysis) {
-  return std::string(analysisModel(analysis.model).word) + " con grados de libertad " + dfRule(analysis.rule).word +
-         (analysis.robust ? " y errores robustos" : "");
 }
 
 std::string shortestText(double v) {

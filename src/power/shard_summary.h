@@ -53,9 +53,6 @@ void checkSameStudy(const ShardDesign& first, const ShardDesign& other, bool lev
 void checkDesignOfFile(const ShardDesign& design, int comparisons, const std::map<int, double>& fileTruth,
                        const std::optional<AnalysisChoice>& fileAnalysis);
 
-// "mmrm con grados de libertad kenward_roger".
-std::string analysisWords(AnalysisChoice analysis);
-
 // The controls other than the summary's in which two designs differ, leaving
 // out those that do not change the replicates (the files' names, the count
 // of replicates, the data file's format, the scripts' folder and the box

@@ -12,6 +12,7 @@ namespace {
 
 constexpr char16_t kAnalysis[] = u"optAnalisis";
 constexpr char16_t kDfRule[] = u"optGradosLibertad";
+constexpr char16_t kStructure[] = u"optCovarianza";
 constexpr char16_t kRobust[] = u"chkRobusto";
 
 // The option names, made once; the table's entries point into them.
@@ -19,11 +20,13 @@ struct Options {
   std::vector<Text> names;
   std::vector<ControlSpec> controls;
   Options() {
-    const size_t models = analysisModels().size(), rules = dfRules().size();
+    const size_t models = analysisModels().size(), rules = dfRules().size(), structures = covarianceStructures().size();
     for (size_t i = 0; i < models; ++i) names.push_back(elementName(kAnalysis, i + 1));
     for (size_t i = 0; i < rules; ++i) names.push_back(elementName(kDfRule, i + 1));
+    for (size_t i = 0; i < structures; ++i) names.push_back(elementName(kStructure, i + 1));
     for (size_t i = 0; i < names.size(); ++i)
-      controls.push_back({names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models ? 1 : 0});
+      controls.push_back(
+          {names[i].c_str(), ControlKind::Option, nullptr, i == 0 || i == models || i == models + rules ? 1 : 0});
     controls.push_back({kRobust, ControlKind::CheckBox, nullptr, 0});
   }
 };
@@ -144,16 +147,40 @@ Text analysisOption(AnalysisModel model) {
 
 Text dfRuleOption(DfRule rule) { return elementName(kDfRule, indexOf(dfRules(), &DfRuleEntry::rule, rule) + 1); }
 
+Text structureOption(CovarianceStructure structure) {
+  return elementName(kStructure, indexOf(covarianceStructures(), &CovarianceStructureEntry::structure, structure) + 1);
+}
+
+namespace {
+
+// A model's choice from the options' indices (0 where out of range); the
+// structure only for a model that takes one.
+AnalysisChoice choiceOf(size_t model, size_t rule, size_t structure) {
+  const auto models = analysisModels();
+  const auto rules = dfRules();
+  const auto structures = covarianceStructures();
+  AnalysisChoice choice;
+  choice.model = models[model < models.size() ? model : 0].model;
+  choice.rule = rules[rule < rules.size() ? rule : 0].rule;
+  if (analysisModel(choice.model).takesStructure)
+    choice.structure = structures[structure < structures.size() ? structure : 0].structure;
+  return choice;
+}
+
+}  // namespace
+
 AnalysisChoice analysisChoice(const WindowState& window) {
-  return {analysisModels()[selected(window, kAnalysis, analysisModels())].model,
-          dfRules()[selected(window, kDfRule, dfRules())].rule, window.has(kRobust) && window.state(kRobust) == 1};
+  AnalysisChoice choice = choiceOf(selected(window, kAnalysis, analysisModels()), selected(window, kDfRule, dfRules()),
+                                   selected(window, kStructure, covarianceStructures()));
+  choice.robust = window.has(kRobust) && window.state(kRobust) == 1;
+  return choice;
 }
 
 AnalysisChoice analysisChoice(const StudyInputs& in) {
-  const auto models = analysisModels();
-  const auto rules = dfRules();
-  const size_t model = static_cast<size_t>(in.analysis), rule = static_cast<size_t>(in.dfRule);
-  return {models[model < models.size() ? model : 0].model, rules[rule < rules.size() ? rule : 0].rule, in.robust};
+  AnalysisChoice choice =
+      choiceOf(static_cast<size_t>(in.analysis), static_cast<size_t>(in.dfRule), static_cast<size_t>(in.covariance));
+  choice.robust = in.robust;
+  return choice;
 }
 
 void checkRobustChoice(const AnalysisChoice& choice) {
@@ -204,6 +231,13 @@ std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel 
   for (const EstimandTruth& t : kTruths)
     if (t.kind == analysisModel(model).estimand->kind) return t.truth(in, highestGroup);
   return {};
+}
+
+int primaryVisit(const GeneralModelInputs& in, AnalysisModel model) {
+  const EstimandKind kind = analysisModel(model).estimand->kind;
+  if (kind == EstimandKind::SlopeDifference || !in.visits.ok()) return 0;
+  const int last = in.visits.get();
+  return last >= 1 && last <= kVisitRows ? last : 0;
 }
 
 }  // namespace simensayo

@@ -1,9 +1,11 @@
 #pragma once
 // The analysis a power study fits every replicate with, as the general-model
 // window chooses it ("Análisis": optAnalisis(1), (2), ...; "Grados de
-// libertad": optGradosLibertad(1), (2), ...; one option per model and rule of
-// analysis/analyses.h, in its order, the first of each the default), and the
-// truth each analysis is compared with.
+// libertad": optGradosLibertad(1), (2), ...; "Covarianza":
+// optCovarianza(1), (2), ... for a model that takes a structure; one option
+// per model, rule and structure of analysis/analyses.h and
+// analysis/covariance_structure.h, in their order, the first of each the
+// default), and the truth each analysis is compared with.
 
 #include <span>
 #include <vector>
@@ -17,14 +19,16 @@
 
 namespace simensayo {
 
-// The controls of the choice: optAnalisis(i), optGradosLibertad(i), then
-// chkRobusto ("Errores estándar robustos (sandwich)": the tests on the
-// bias-reduced cluster sandwich, analysis/robust_rule.h; off by default).
+// The controls of the choice: optAnalisis(i), optGradosLibertad(i),
+// optCovarianza(i), then chkRobusto ("Errores estándar robustos (sandwich)":
+// the tests on the bias-reduced cluster sandwich, analysis/robust_rule.h;
+// off by default).
 std::span<const ControlSpec> analysisControls();
 
 // The option of a model ("optAnalisis(2)" for the MMRM) and of a df rule.
 Text analysisOption(AnalysisModel model);
 Text dfRuleOption(DfRule rule);
+Text structureOption(CovarianceStructure structure);
 
 // The window's choice. A group with no option selected, or a window without
 // the options, takes the first (the slopes model, the classical df).
@@ -52,6 +56,11 @@ void checkRobustChoice(const AnalysisChoice& choice);
 // and 3, whose values are drawn afresh at each visit), the plain difference
 // at the last visit wherever the groups start alike.
 std::vector<double> trueDifferences(const GeneralModelInputs& in, AnalysisModel model, int highestGroup);
+
+// The visit the analysis's comparisons are at, for the results file: the
+// last (txtNumVisitas) for the MMRMs; 0 for an analysis that compares no
+// visit, or where the visits cannot be read (the run fails on them).
+int primaryVisit(const GeneralModelInputs& in, AnalysisModel model);
 
 // The model's covariance of a patient's values at visits u and v (1-based)
 // in group 1: formula 1's intercept and slope with their covariance, and on

@@ -68,6 +68,12 @@ QLayout* analysisOptions(FormControls& c) {
     else rules->addWidget(option);
   }
   l->addLayout(rules);
+  // The MMRM's covariance of the visits, side by side.
+  l->addWidget(c.label("lblCovarianza", "Covarianza de las visitas (MMRM)"));
+  auto* structures = new FlowLayout(nullptr, 8, 2);
+  for (const CovarianceStructureEntry& e : covarianceStructures())
+    structures->addWidget(c.option(toQString(structureOption(e.structure)), QString::fromUtf8(e.caption), true));
+  l->addLayout(structures);
   QCheckBox* robust = c.check("chkRobusto", "Errores estándar robustos (sandwich)", true);
   robust->setToolTip(QStringLiteral(
       "Las pruebas del MMRM con el error estándar empírico (sandwich por paciente, con la corrección de sesgo "
@@ -184,6 +190,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent), controls_(*this, powerTable()) 
                      r.rule == DfRule::KenwardRoger    ? 'k'
                      : r.rule == DfRule::Satterthwaite ? 'w'
                                                        : '\0'});
+  for (const CovarianceStructureEntry& e : covarianceStructures())
+    stops.push_back({toQString(structureOption(e.structure))});
   stops.push_back({"chkRobusto"});
   stops.insert(stops.end(), {{"txtNivel", "lblNivel", 'n'},
                              {"txtResultados", "lblResultados", 'h'},

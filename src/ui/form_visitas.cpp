@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,18 +16,27 @@
 #include <QVBoxLayout>
 #include <set>
 
+#include "analysis/analyses.h"
 #include "common/design_limits.h"
+#include "common/run_failure.h"
+#include "general_model/study_inputs.h"
 #include "marginal_model/run.h"
 #include "marginal_model/window_controls.h"
+#include "power/power_study.h"
+#include "power/study_analysis.h"
 #include "ui/appearance.h"
+#include "ui/curve_window.h"
 #include "ui/design_menu.h"
+#include "ui/field_captions.h"
 #include "ui/file_fields.h"
 #include "ui/flow_layout.h"
 #include "ui/general_model_form.h"
 #include "ui/keyboard_order.h"
 #include "ui/means_plot.h"
+#include "ui/power_window.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
+#include "ui/qt_screen.h"
 #include "ui/reading_marks.h"
 #include "ui/seed_field.h"
 #include "ui/stored_settings.h"
@@ -275,6 +285,85 @@ QVBoxLayout* dataFileColumn(FormControls& c, Stops& stops, QPushButton*& run) {
   return l;
 }
 
+// The power study of the design and its sample size, under the analysis its
+// replicates are fitted with: the window's study fields (marginalPowerTable).
+QGroupBox* powerFrame(FormControls& c, Stops& stops) {
+  QGroupBox* f = frame("fraPotencia", "POTENCIA Y TAMAÑO MUESTRAL", true);
+  auto* g = new QGridLayout(f);
+  g->setVerticalSpacing(3);
+  int row = 0;
+  auto* analysis = new QVBoxLayout;
+  analysis->setSpacing(2);
+  analysis->addWidget(c.label("lblAnalisis", "Análisis"));
+  for (const AnalysisModelEntry& m : analysisModels()) {
+    const QString name = toQString(analysisOption(m.model));
+    analysis->addWidget(c.option(name, QString::fromUtf8(m.caption), true));
+    stops.add(name, &m == &analysisModels().front() ? QStringLiteral("lblAnalisis") : QString());
+  }
+  analysis->addWidget(c.label("lblGradosLibertad", "Grados de libertad"));
+  auto* rules = new FlowLayout(nullptr, 8, 2);
+  for (const DfRuleEntry& r : dfRules()) {
+    const QString name = toQString(dfRuleOption(r.rule));
+    QRadioButton* option = c.option(name, QString::fromUtf8(r.caption), true);
+    if (&r == &dfRules().front()) analysis->addWidget(option);
+    else rules->addWidget(option);
+    stops.add(name, {}, r.rule == DfRule::KenwardRoger ? 'k' : r.rule == DfRule::Satterthwaite ? 'w' : '\0');
+  }
+  analysis->addLayout(rules);
+  // The analysis's other choices, as the analysis library lists them.
+  for (const ControlSpec& s : analysisControls()) {
+    const QString name = toQString(s.name);
+    if (c.find(name) || !inTable(c, name)) continue;
+    const QString text = fieldCaption(c.form()->objectName(), name);
+    if (s.kind == ControlKind::CheckBox) analysis->addWidget(c.check(name, text, true));
+    else if (s.kind == ControlKind::Option) analysis->addWidget(c.option(name, text, true));
+    else continue;
+    stops.add(name);
+  }
+  g->addLayout(analysis, row++, 0, 1, 2);
+  auto field = [&](const QString& name, const QString& label, const QString& caption, char letter, int width) {
+    g->addWidget(c.label(label, caption), row, 0);
+    QLineEdit* box = c.text(name);
+    if (width > 0) box->setFixedWidth(width);
+    g->addWidget(box, row++, 1, width > 0 ? Qt::AlignLeft : Qt::Alignment());
+    stops.add(name, label, letter);
+    return box;
+  };
+  field("txtVisitaPrincipal", "lblVisitaPrincipal", "Visita principal (k de Vk; vacía: la última)", 0, 64)
+      ->setToolTip(QStringLiteral("La visita cuya diferencia comparan los MMRM: 1 es V1, la primera tras el basal"));
+  field("txtNivel", "lblNivel", "Nivel de significación", 'n', 64);
+  g->addWidget(c.label("lblResultados", "Fichero de resultados"), row++, 0, 1, 2);
+  g->addLayout(fileField(c, "txtResultados", FileFieldKind::ResultsFile), row++, 0, 1, 2);
+  stops.add("txtResultados", "lblResultados", 'h');
+  stops.add("cmdExaminarResultados");
+  g->addWidget(c.label("lblTamanos", "Tamaños por grupo (curva)"), row++, 0, 1, 2);
+  QLineEdit* sizes = c.text("txtTamanos");
+  sizes->setToolTip(
+      QStringLiteral("Pacientes por grupo (del primer grupo si son desiguales), enteros separados por «;»: "
+                     "10; 20; 40"));
+  g->addWidget(sizes, row++, 0, 1, 2);
+  stops.add("txtTamanos", "lblTamanos", 'm');
+  field("txtPotenciaObjetivo", "lblPotenciaObjetivo", "Potencia objetivo", 'j', 64)
+      ->setToolTip(QStringLiteral("La potencia que el tamaño buscado debe alcanzar, entre 0 y 1 (0,8: el 80 %)"));
+  g->addWidget(c.label("lblCurva", "Fichero de la curva"), row++, 0, 1, 2);
+  g->addLayout(fileField(c, "txtCurva", FileFieldKind::CurveFile), row++, 0, 1, 2);
+  stops.add("txtCurva", "lblCurva");
+  stops.add("cmdExaminarCurva");
+  QPushButton* power = c.button("cmdPotencia", "Estimar potencia");
+  power->setFont(baseFont(kBaseSize, true));
+  QPushButton* curve = c.button("cmdCurvaPotencia", "Curva de potencia");
+  curve->setFont(baseFont(kBaseSize, true));
+  auto* studies = new QHBoxLayout;
+  studies->setObjectName(QStringLiteral("filaEstudios"));
+  studies->addWidget(power);
+  studies->addWidget(curve);
+  g->addLayout(studies, row++, 0, 1, 2);
+  stops.add("cmdPotencia", {}, 'e');
+  stops.add("cmdCurvaPotencia");
+  g->setColumnStretch(1, 1);
+  return f;
+}
+
 // The controls of the table the regions above do not place: each with its
 // caption, so that a field the runs read is always in the window.
 QGroupBox* otherControls(FormControls& c, Stops& stops) {
@@ -381,7 +470,7 @@ void followStructure(FormControls& c) {
 
 }  // namespace
 
-FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, marginalModelTable()) {
+FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, marginalPowerTable()) {
   setObjectName(QStringLiteral("FormVisitas"));
   setWindowTitle(QStringLiteral("Ensayo por visitas (modelo marginal)"));
   setWindowIcon(programIcon());
@@ -418,6 +507,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   left->addWidget(visitsFrame(c, stops));
   left->addWidget(groupsFrame(c, stops));
   left->addWidget(variabilityFrame(c, stops));
+  left->addWidget(dropoutFrame(c, stops));
   QPushButton* run = nullptr;
   left->addLayout(dataFileColumn(c, stops, run));
   left->addStretch();
@@ -429,7 +519,8 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   auto* right = new QVBoxLayout;
   right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(meansPlotFrame());
-  right->addWidget(dropoutFrame(c, stops));
+  // The study's fields, where the window's table has them.
+  if (inTable(c, "txtNivel")) right->addWidget(powerFrame(c, stops));
   right->addWidget(otherControls(c, stops));
   QPushButton* fin = c.button("Command1", "FIN");
   fin->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
@@ -458,15 +549,68 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
   run->setDefault(true);
 
   connect(run, &QPushButton::clicked, this, [this] { mSimularModeloMarginal(); });
+  if (auto* power = qobject_cast<QPushButton*>(c.find("cmdPotencia")))
+    connect(power, &QPushButton::clicked, this, [this] { mEstimarPotencia(); });
+  if (auto* curve = qobject_cast<QPushButton*>(c.find("cmdCurvaPotencia")))
+    connect(curve, &QPushButton::clicked, this, [this] { mCurvaPotencia(); });
   connect(fin, &QPushButton::clicked, this, [] { endProgram(); });
   connect(qobject_cast<QPushButton*>(c.find("cmdRestablecer")), &QPushButton::clicked, this,
           [this] { resetWindow(controls_); });
 }
 
 void FormVisitas::mSimularModeloMarginal() {
-  runWritingDataFile(
-      controls_, [](const WindowState& w, RunEnvironment& env) { return ::simensayo::mSimularModeloMarginal(w, env); },
-      DataFileKind::MarginalModel);
+  if (runWritingDataFile(
+          controls_,
+          [](const WindowState& w, RunEnvironment& env) { return ::simensayo::mSimularModeloMarginal(w, env); },
+          DataFileKind::MarginalModel))
+    showSimulatedMeans();
+}
+
+void FormVisitas::showSimulatedMeans() {
+  const auto* box = qobject_cast<QLineEdit*>(controls_.find(QStringLiteral("txtBaseDatos")));
+  auto* view = findChild<MeansPlotView*>(QStringLiteral("graMedias"));
+  if (!box || box->text().isEmpty() || !view) return;
+  // The plot of the design as it stands, which is the one the run was bound from.
+  MeansPlot plot = meansPlotOf(controls_.snapshot(), programSettings().regional());
+  if (addSimulatedMeans(plot, QDir::cleanPath(QDir::current().absoluteFilePath(box->text())), controls_.snapshot(),
+                        programSettings().regional()))
+    view->setPlot(std::move(plot));
+}
+
+namespace {
+
+// The study's own fields the run would refuse (the level, the primary
+// visit; for a curve, its target and sizes), refused before the study
+// starts: the failure is shown with the field's caption and the field has
+// the focus.
+bool studyFieldsReadable(FormControls& c, bool curve) {
+  const WindowState state = c.snapshot();
+  QtScreen& screen = machine().screen();
+  const QString window = c.form()->objectName();
+  screen.clearFailedControl();
+  screen.setFieldCaptions([window](const QString& control) { return fieldCaption(window, control); });
+  const bool ok = runTrapped(screen, [&] {
+    const StudyInputs study = readStudyInputs(state, programSettings().regional());
+    study.level.get();
+    if (curve) {
+      study.target.get();
+      study.sizes.get();
+    }
+  });
+  screen.setFieldCaptions({});
+  if (!ok)
+    if (QWidget* field = c.find(screen.failedControl())) field->setFocus(Qt::OtherFocusReason);
+  return ok;
+}
+
+}  // namespace
+
+void FormVisitas::mEstimarPotencia() {
+  if (studyFieldsReadable(controls_, false) && estimatePower(controls_, powerWindow_)) showSimulatedMeans();
+}
+
+void FormVisitas::mCurvaPotencia() {
+  if (studyFieldsReadable(controls_, true)) drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui

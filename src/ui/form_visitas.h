@@ -8,8 +8,11 @@
 // so that no field the runs read is ever missing from the window.
 
 #include <QDialog>
+#include <QPointer>
 
+#include "ui/curve_window.h"
 #include "ui/form_controls.h"
+#include "ui/power_window.h"
 
 namespace simensayo::ui {
 
@@ -21,9 +24,20 @@ class FormVisitas final : public QDialog {
 
   // The run that writes the data file (Command2).
   void mSimularModeloMarginal();
+  // The power study and the power curve of the design (cmdPotencia,
+  // cmdCurvaPotencia), each shown in its own window.
+  void mEstimarPotencia();
+  void mCurvaPotencia();
+  // The result of the last power study; null before one.
+  PowerWindow* powerWindow() const { return powerWindow_; }
 
  private:
+  // After a run or a study that wrote the data file: its means beside the typed ones.
+  void showSimulatedMeans();
+
   FormControls controls_;
+  QPointer<PowerWindow> powerWindow_;
+  QPointer<CurveWindow> curveWindow_;
 };
 
 }  // namespace simensayo::ui

@@ -1,15 +1,21 @@
 #include "ui/means_plot.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <map>
 
 #include "common/run_error.h"
+#include "general_model/formats.h"
 #include "marginal_model/inputs.h"
 #include "marginal_model/window_controls.h"
+#include "stream/data_file_reader.h"
 #include "ui/appearance.h"
 #include "ui/texts.h"
 
@@ -86,8 +92,15 @@ Range padded(double low, double high) {
   return {low - pad, high + pad};
 }
 
-bool anyFitted(const MeansPlot& plot) {
-  return std::any_of(plot.arms.begin(), plot.arms.end(), [](const ArmMeans& a) { return !a.fitted.isEmpty(); });
+bool anySimulated(const MeansPlot& plot) {
+  return std::any_of(plot.arms.begin(), plot.arms.end(), [](const ArmMeans& a) { return !a.simulated.isEmpty(); });
+}
+
+// The notes under the picture: the problems, then where the simulated means come from.
+QStringList notesOf(const MeansPlot& plot) {
+  QStringList notes = plot.problems;
+  if (!plot.simulatedNote.isEmpty()) notes << plot.simulatedNote;
+  return notes;
 }
 
 }  // namespace
@@ -129,6 +142,50 @@ MeansPlot meansPlotOf(const WindowState& window, const RegionalSettings& regiona
   return plot;
 }
 
+bool addSimulatedMeans(MeansPlot& plot, const QString& path, const WindowState& bound, const RegionalSettings& rs,
+                       qint64 lineBound) {
+  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+  if (!file) return false;
+  const MarginalInputs in = readMarginalInputs(bound, rs);
+  struct Cell {
+    double sum = 0;
+    long count = 0;
+  };
+  std::map<std::pair<int, int>, Cell> cells;  // (group, visit)
+  qint64 lines = 0;
+  int lastReplicate = 0;
+  bool bounded = false;
+  try {
+    forEachDataLine(file, generalModelReading(in.format), [&](const DataLine& l, long) {
+      if (lines == lineBound) {
+        bounded = true;
+        return false;
+      }
+      ++lines;
+      lastReplicate = std::max(lastReplicate, l.replicate);
+      if (!l.dropped && std::isfinite(l.value)) {
+        Cell& c = cells[{l.group, l.visit}];
+        c.sum += l.value;
+        c.count += 1;
+      }
+      return true;
+    });
+  } catch (const DataFileError&) {
+    return false;  // not the run's file: nothing to add
+  }
+  if (cells.empty()) return false;
+  for (ArmMeans& a : plot.arms)
+    for (qsizetype v = 0; v < a.typed.size(); ++v)
+      if (const auto it = cells.find({a.group, int(v) + 1}); it != cells.end())
+        a.simulated.append(QPointF(a.typed[v].x(), it->second.sum / double(it->second.count)));
+  plot.simulatedNote = QStringLiteral("Simuladas (a trazos): %1 %2 de %3%4")
+                           .arg(lastReplicate)
+                           .arg(lastReplicate == 1 ? QStringLiteral("réplica") : QStringLiteral("réplicas"))
+                           .arg(QFileInfo(path).fileName())
+                           .arg(bounded ? QStringLiteral(", sus primeras %1 líneas").arg(lineBound) : QString());
+  return true;
+}
+
 MeansPlotLayout meansPlotLayout(const QRectF& area, const MeansPlot& plot) {
   const QFontMetricsF fm(plotFont());
   const double line = fm.lineSpacing();
@@ -137,7 +194,7 @@ MeansPlotLayout meansPlotLayout(const QRectF& area, const MeansPlot& plot) {
   l.legend = QRectF(area.left(), area.top(), area.width(), legendHeight);
   // The notes wrap in the area's width.
   double notesHeight = 0;
-  for (const QString& p : plot.problems)
+  for (const QString& p : notesOf(plot))
     notesHeight += fm.boundingRect(QRectF(0, 0, area.width(), 1e6), Qt::TextWordWrap, p).height();
   if (notesHeight > 0) notesHeight += 4;
   l.notes = QRectF(area.left(), area.bottom() - notesHeight, area.width(), notesHeight);
@@ -159,11 +216,11 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
   const MeansPlotLayout l = meansPlotLayout(area, plot);
 
   p.setPen(ink);
-  for (qsizetype i = 0, y = 0; i < plot.problems.size(); ++i) {
-    const QRectF r = fm.boundingRect(QRectF(0, 0, l.notes.width(), 1e6), Qt::TextWordWrap, plot.problems[i]);
-    p.drawText(QRectF(l.notes.left(), l.notes.top() + 4 + double(y), l.notes.width(), r.height()), Qt::TextWordWrap,
-               plot.problems[i]);
-    y += qsizetype(r.height());
+  double y = l.notes.top() + 4;
+  for (const QString& note : notesOf(plot)) {
+    const QRectF r = fm.boundingRect(QRectF(0, 0, l.notes.width(), 1e6), Qt::TextWordWrap, note);
+    p.drawText(QRectF(l.notes.left(), y, l.notes.width(), r.height()), Qt::TextWordWrap, note);
+    y += r.height();
   }
   if (plot.arms.isEmpty() || l.frame.height() < 20) {
     p.restore();
@@ -173,7 +230,7 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
   double tLow = plot.arms.front().typed.front().x(), tHigh = tLow;
   double mLow = plot.arms.front().typed.front().y(), mHigh = mLow;
   for (const ArmMeans& a : plot.arms)
-    for (const QList<QPointF>* points : {&a.typed, &a.fitted})
+    for (const QList<QPointF>* points : {&a.typed, &a.simulated})
       for (const QPointF& q : *points) {
         tLow = std::min(tLow, q.x());
         tHigh = std::max(tHigh, q.x());
@@ -211,8 +268,8 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
   p.drawText(QRectF(f.left(), f.bottom() + line + 2, f.width(), line), Qt::AlignHCenter | Qt::AlignTop,
              QStringLiteral("Tiempo de la visita"));
 
-  // Each group's typed means, a line with a mark at each visit; its fitted
-  // means dashed over them.
+  // Each group's typed means, a line with a mark at each visit; its
+  // simulated means dashed over them.
   for (const ArmMeans& a : plot.arms) {
     const QColor c = colourOf(a.group);
     QPainterPath typed;
@@ -224,19 +281,19 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
     p.drawPath(typed);
     p.setBrush(c);
     for (const QPointF& q : a.typed) p.drawEllipse(at(q), 3, 3);
-    if (a.fitted.isEmpty()) continue;
-    QPainterPath fitted;
-    for (qsizetype i = 0; i < a.fitted.size(); ++i)
-      if (i == 0) fitted.moveTo(at(a.fitted[i]));
-      else fitted.lineTo(at(a.fitted[i]));
+    if (a.simulated.isEmpty()) continue;
+    QPainterPath simulated;
+    for (qsizetype i = 0; i < a.simulated.size(); ++i)
+      if (i == 0) simulated.moveTo(at(a.simulated[i]));
+      else simulated.lineTo(at(a.simulated[i]));
     p.setPen(QPen(c, 1.5, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(fitted);
+    p.drawPath(simulated);
   }
 
   // The legend: a short line in each group's colour, then the dashed fits.
   double x = l.legend.left() + 4;
-  const double y = l.legend.top() + l.legend.height() / 2;
+  y = l.legend.top() + l.legend.height() / 2;
   auto entry = [&](const QPen& pen, const QString& text) {
     p.setPen(pen);
     p.drawLine(QPointF(x, y), QPointF(x + 16, y));
@@ -247,7 +304,7 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
     x += w + 12;
   };
   for (const ArmMeans& a : plot.arms) entry(QPen(colourOf(a.group), 2), QStringLiteral("Grupo %1").arg(a.group));
-  if (anyFitted(plot)) entry(QPen(ink, 1.5, Qt::DashLine), QStringLiteral("ajustada"));
+  if (anySimulated(plot)) entry(QPen(ink, 1.5, Qt::DashLine), QStringLiteral("simulada"));
   p.restore();
 }
 

@@ -136,7 +136,9 @@ bool estimatePower(FormControls& controls, QPointer<PowerWindow>& shown) {
   // The data file the study wrote can be plotted as a run's.
   const auto* data = qobject_cast<QLineEdit*>(controls.find(QStringLiteral("txtBaseDatos")));
   if (status && data && !data->text().isEmpty() && (outcome.run.succeeded || firstReplicateWhole(data->text())))
-    status->setPlottable(QDir::cleanPath(QDir::current().absoluteFilePath(data->text())), DataFileKind::GeneralModel,
+    status->setPlottable(QDir::cleanPath(QDir::current().absoluteFilePath(data->text())),
+                         controls.table().name == std::u16string_view(u"FormVisitas") ? DataFileKind::MarginalModel
+                                                                                      : DataFileKind::GeneralModel,
                          outcome.studied, programSettings().regional());
   // A power from too few replicates is told beside the file written.
   if (const std::string warning = studyPrecisionWarning(result.summary, programSettings().regional().decimal);

@@ -67,16 +67,24 @@ void markAll(FormControls& controls) {
 
 }  // namespace
 
+namespace {
+
+bool hasControl(const WindowTable& table, TextView name) {
+  return std::any_of(table.controls.begin(), table.controls.end(),
+                     [name](const ControlSpec& c) { return TextView(c.name) == name; });
+}
+
+}  // namespace
+
 std::vector<RunKind> windowRuns(const WindowTable& table) {
   const TextView name = table.name;
   if (name == u"Form1") return {RunKind::ViralLoad};
   if (name == u"Form3") return {RunKind::GeneralModel, RunKind::Scripts};
-  // The trial by visits refuses a number it would misread, naming the field:
-  // it has no readings to mark.
+  // The trial by visits refuses a number it would misread, naming the
+  // field; its lists of numbers (the means, the SDs) are no one number the
+  // notes could judge: it has no readings to mark.
   if (name == u"FormVisitas") return {};
-  const bool power = std::any_of(table.controls.begin(), table.controls.end(),
-                                 [](const ControlSpec& c) { return TextView(c.name) == u"txtNivel"; });
-  return {power ? RunKind::Power : RunKind::GeneralModel};
+  return {hasControl(table, u"txtNivel") ? RunKind::Power : RunKind::GeneralModel};
 }
 
 void markMisreadFields(FormControls& controls) {

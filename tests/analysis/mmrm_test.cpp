@@ -208,6 +208,48 @@ TEST(Mmrm, FevDataAgreesWithSas) {
   }
 }
 
+// SAS PROC MIXED's Kenward-Roger on FEV1 ~ ARMCD with each structured
+// covariance of the visits, as the public mmrm package's repository holds
+// it (design/KR/kr_<structure>.csv and .txt there): TRT - PBO, its adjusted
+// SE and df, and SAS's REML criterion. AR(1), CSH and ARH(1) are not linear
+// in their parameters (the variances and the correlation, as SAS takes
+// them): Kenward-Roger's term in the second derivatives of Sigma is in their
+// figures. CS and AR(1) agree to SAS's digits. For CSH and ARH(1) SAS stops
+// short of the optimum (its criterion 1e-5 above ours, which is the lower):
+// their figures agree to 1e-4 of ARH(1)'s and to SAS's 4 printed decimals
+// give or take the stop of CSH's.
+TEST(Mmrm, FevDataStructuresAgreeWithSasKenwardRoger) {
+  struct Case {
+    CovarianceStructure structure;
+    double estimate, se, df, minus2LogLik;  // minus2LogLik 0: not printed whole
+    double tolerance;                       // relative
+  };
+  const Case cases[] = {
+      {CovarianceStructure::CompoundSymmetry, 4.19663617897035, 0.7964696053595, 177.038485931223, 0, 1e-6},
+      {CovarianceStructure::Ar1, 4.22574315817874, 0.95865439662225, 188.46934887972, 3855.12433951, 1e-6},
+      {CovarianceStructure::HeterogeneousCompoundSymmetry, 3.7709, 0.6741, 191, 3754.18491472, 3e-4},
+      {CovarianceStructure::HeterogeneousAr1, 3.72674356244499, 0.7590316099633, 188.225339095373, 3715.28043805, 1e-4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(covarianceStructure(c.structure).word);
+    MmrmFrame frame = fevFrame(true);
+    const double df = frame.residualDf();
+    auto fit = fitMmrmFrame(std::move(frame), c.structure);
+    ASSERT_EQ(fit->summary.status, FitStatus::Converged) << fit->summary.reason;
+    fit->comparisons.push_back({"TRT - PBO", Eigen::RowVector2d(0, 1), df});
+    if (c.minus2LogLik) {
+      const double criterion = -2 * fit->summary.logLikelihoodReml;
+      EXPECT_LE(criterion, c.minus2LogLik + 1e-6);
+      EXPECT_NEAR(criterion, c.minus2LogLik, 2e-5);
+    }
+    const Coefficient kr = testFit(*fit, DfRule::KenwardRoger).comparisons[0];
+    EXPECT_NEAR(kr.estimate, c.estimate, c.tolerance * c.estimate);
+    EXPECT_NEAR(kr.standardError, c.se, c.tolerance * c.se);
+    if (c.df == std::round(c.df)) EXPECT_EQ(std::round(kr.df), c.df);
+    else EXPECT_NEAR(kr.df, c.df, c.tolerance * c.df);
+  }
+}
+
 // Patients with the given values per visit (NaN: not observed), visit
 // numbers from 1 (or 0 throughout, the times then telling the visits).
 PatientSeries patient(int group, std::vector<double> values, bool numbered = true) {

@@ -52,14 +52,16 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
   const std::string text = csvOf(rows);
   EXPECT_EQ(text.substr(0, text.find('\n') + 1),
             "replica,grupo,estimacion,error_estandar,gl,t,p,p_global,convergencia,"
-            "logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad\r\n");
-  // A fit without estimates leaves its number fields empty and says why.
-  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,,0.5,el grupo 1 no tiene datos,pendientes,clasicos\r\n"
-                      "2,3,,,,,,,no,,1,el grupo 1 no tiene datos,pendientes,clasicos\r\n"),
+            "logverosimilitud_reml,diferencia_real,motivo,analisis,grados_libertad,covarianza,robustos,"
+            "visita_principal\r\n");
+  // A fit without estimates leaves its number fields empty and says why;
+  // the slopes model has no structure and compares no visit.
+  EXPECT_NE(text.find("\r\n2,2,,,,,,,no,,0.5,el grupo 1 no tiene datos,pendientes,clasicos,,no,\r\n"
+                      "2,3,,,,,,,no,,1,el grupo 1 no tiene datos,pendientes,clasicos,,no,\r\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find(",no_identificable,"), std::string::npos);
-  EXPECT_NE(text.find(",\"2 visitas por paciente, \"\"intercept\"\" y pendiente\",pendientes,clasicos\r\n"),
+  EXPECT_NE(text.find(",\"2 visitas por paciente, \"\"intercept\"\" y pendiente\",pendientes,clasicos,,no,\r\n"),
             std::string::npos)
       << text;
   std::istringstream in(text);
@@ -83,14 +85,24 @@ TEST(PowerResults, RowsRoundTripThroughTheFileWithTheirTruthAndReason) {
   }
   EXPECT_EQ(rows[0].pGlobal, rows[1].pGlobal);  // one F test per replicate
 
-  // Every model and rule reads back as written.
+  // Every model, rule and structure (of a model that takes one), robust
+  // or not, and the primary visit read back as written.
   for (const AnalysisModelEntry& m : analysisModels())
-    for (const DfRuleEntry& r : dfRules()) {
-      for (PowerResultRow& row : rows) row.analysis = {m.model, r.rule};
-      std::istringstream again(csvOf(rows));
-      for (const PowerResultRow& row : readPowerResults(again)) EXPECT_TRUE(row.analysis == rows[0].analysis);
-    }
-  EXPECT_NE(csvOf(rows).find(std::string(",") + analysisModels().back().word + ",kenward_roger\r\n"),
+    for (const DfRuleEntry& r : dfRules())
+      for (const CovarianceStructureEntry& c : covarianceStructures())
+        for (bool robust : {false, true}) {
+          if (!m.takesStructure && c.structure != CovarianceStructure::Unstructured) continue;
+          for (PowerResultRow& row : rows) {
+            row.analysis = {m.model, r.rule, robust, c.structure};
+            row.primaryVisit = m.takesStructure ? 4 : 0;
+          }
+          std::istringstream again(csvOf(rows));
+          for (const PowerResultRow& row : readPowerResults(again)) {
+            EXPECT_TRUE(row.analysis == rows[0].analysis) << csvOf(rows);
+            EXPECT_EQ(row.primaryVisit, rows[0].primaryVisit);
+          }
+        }
+  EXPECT_NE(csvOf(rows).find(std::string(",") + analysisModels().back().word + ",kenward_roger,toeplitz,si,4\r\n"),
             std::string::npos);
 }
 
@@ -140,6 +152,18 @@ TEST(PowerResults, FilesOfBeforeTheTruthStillRead) {
   EXPECT_FALSE(reader.next(row));
   EXPECT_EQ(reader.rows(), 2);
   EXPECT_EQ(reader.comparisons(), 1);
+}
+
+TEST(PowerResults, FilesOfBeforeTheStructureAreOfTheUnstructuredCovarianceWithoutRobustErrors) {
+  std::istringstream old(std::string(kPowerResultsHeaderWithoutStructure) +
+                         "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,kenward_roger\r\n");
+  PowerResultsReader reader(old, "r.csv");
+  PowerResultRow row;
+  ASSERT_TRUE(reader.next(row));
+  EXPECT_TRUE(reader.hasAnalysis());
+  EXPECT_FALSE(reader.hasStructure());
+  EXPECT_TRUE(row.analysis == (AnalysisChoice{AnalysisModel::Mmrm, DfRule::KenwardRoger}));
+  EXPECT_EQ(row.primaryVisit, 0);
 }
 
 TEST(PowerResults, FilesOfBeforeTheAnalysisAreOfTheSlopesModel) {
@@ -199,11 +223,29 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
       {header + ok2 + "2,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,\r\n2,3,0.5,0.1,10,5,0.01,0.01,ok,-3,1,\r\n",
        "línea 4: la réplica 2 tiene la fila del grupo 3 y las anteriores solo 2 grupos"},
       // Files of fourteen columns: two more, each of its words.
-      {powerResultsHeaderLine() + ok2, "r.csv, línea 2: tiene 12 campos y no 14"},
-      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,lineal,clasicos\r\n",
+      {std::string(kPowerResultsHeaderWithoutStructure) + "\r\n" + ok2, "r.csv, línea 2: tiene 12 campos y no 14"},
+      {std::string(kPowerResultsHeaderWithoutStructure) +
+           "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,lineal,clasicos\r\n",
        "analisis debe ser pendientes, mmrm o mmrm_ajustado, no 'lineal'"},
-      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,KR\r\n",
+      {std::string(kPowerResultsHeaderWithoutStructure) + "\r\n1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,KR\r\n",
        "grados_libertad debe ser clasicos, satterthwaite o kenward_roger, no 'KR'"},
+      // Files of seventeen: the structure of a model that takes one (none
+      // for the others), robust or not, the primary visit.
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos\r\n",
+       "r.csv, línea 2: tiene 14 campos y no 17"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos,ar2,no,4\r\n",
+       "covarianza debe ser no_estructurada, simetria_compuesta, simetria_compuesta_heterogenea, ar1, "
+       "ar1_heterogenea o toeplitz en el análisis mmrm, no 'ar2'"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos,,no,4\r\n",
+       "covarianza debe ser no_estructurada"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,pendientes,clasicos,ar1,no,\r\n",
+       "covarianza debe estar vacía en el análisis pendientes"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos,ar1,sí,4\r\n",
+       "robustos debe ser si o no, no 'sí'"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos,ar1,no,0\r\n",
+       "visita_principal = 0 no es una visita"},
+      {powerResultsHeaderLine() + "1,2,0.5,0.1,10,5,0.01,0.01,ok,-3,0.5,,mmrm,clasicos,ar1,no,V4\r\n",
+       "'V4' no es un número entero en visita_principal"},
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
@@ -216,8 +258,8 @@ TEST(PowerResults, RowsThatNoFitMakesAreRefusedNamingTheFileAndLine) {
   }
   // A fit without degrees of freedom made no test, and says so with no p.
   std::istringstream lf(std::string(kPowerResultsHeader) +
-                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos\n"
-                        "2,2,0.5,0.1,0,5,,,no_identificable,-3,0.5,,mmrm,clasicos\n");
+                        "\n1,2,0.5,0.1,10,5,0.01,0.01,frontera,-3,0.5,,mmrm,clasicos,ar1,no,3\n"
+                        "2,2,0.5,0.1,0,5,,,no_identificable,-3,0.5,,mmrm,clasicos,ar1,no,3\n");
   const auto rows = readPowerResults(lf);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].status, FitStatus::Boundary);

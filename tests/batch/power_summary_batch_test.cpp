@@ -112,7 +112,7 @@ TEST(PowerSummaryBatch, WrongInputIsReportedAndNothingIsPrinted) {
       {{"resumen-potencia"}, 2, "necesita uno o más ficheros"},
       {{"modelo-general", "bueno.csv"}, 2, "asignación mal formada: 'bueno.csv'"},
       {{"resumen-potencia", "no-existe.csv"}, 1, "no se puede abrir el fichero de resultados 'no-existe.csv'"},
-      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 14"},
+      {{"resumen-potencia", "bueno.csv", "malo.csv"}, 1, "malo.csv, línea 2: tiene 4 campos y no 17"},
       {{"resumen-potencia", "."}, 1, "'.' es una carpeta, no un fichero de resultados"},
       {{"resumen-potencia", "txtNivel=1,5", "bueno.csv"}, 1, "txtNivel"},
       {{"resumen-potencia", "txtVisita(1)=0", "bueno.csv"}, 1, "Se ha producido el error"},
@@ -584,7 +584,7 @@ TEST(PowerSummaryBatch, AStudyIsOfOneAnalysis) {
   ASSERT_EQ(today.size(), 3u);
   auto older = [](const std::string& line, int columns) {
     std::string text = line;
-    for (int drop = 14 - columns; drop > 0; --drop) text.erase(text.rfind(','));
+    for (int drop = 17 - columns; drop > 0; --drop) text.erase(text.rfind(','));
     return text + "\r\n";
   };
   writeFile(dir / "doce.csv", std::string(kPowerResultsHeaderWithoutAnalysis) + "\r\n" + older(today[1], 12));

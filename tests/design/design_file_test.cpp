@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/data_format.h"
 #include "general_model/window_controls.h"
 #include "power/power_study.h"
 #include "scripts/window_controls.h"
@@ -104,7 +105,7 @@ TEST(DesignFile, ALineThatCannotBeTakenIsRefusedWithItsNumber) {
     const char* name;
     std::string bytes;
     int line;
-    const char* message;
+    std::string message;
   };
   const std::string f2 = header("Form2");
   const Case cases[] = {
@@ -128,7 +129,7 @@ TEST(DesignFile, ALineThatCannotBeTakenIsRefusedWithItsNumber) {
       {"seed", f2 + "--semilla=-1\n", 2, "--semilla necesita un número entero"},
       {"range", f2 + "--replicas=5-2\n", 2, "--replicas necesita un intervalo"},
       {"separator", f2 + "--decimal=;\n", 2, "--decimal admite ',' o '.'"},
-      {"format", f2 + "--formato=sas\n", 2, "--formato admite 'texto' o 'csv'"},
+      {"format", f2 + "--formato=sas\n", 2, "--formato admite " + dataFormatWords() + ", no 'sas'"},
       {"an option of the command only", f2 + "--diseno=otro.diseno\n", 2, "opción que un diseño no admite"},
       {"no equals sign", f2 + "txtNumCasos 40\n", 2, "se espera CONTROL=TEXTO"},
       {"no name", f2 + "=40\n", 2, "se espera CONTROL=TEXTO"},

@@ -521,6 +521,10 @@ INSTANTIATE_TEST_SUITE_P(
         FieldFailure{
             "slopeOfTwoFieldsBeyond32Bits", form2Table, {{u"txtEffectSize(2)", u"1e39"}}, {}, u"txtEffectSize(2)", -1},
         FieldFailure{"visitOneNextToZero", form2Table, {{u"txtVisita(1)", u"1E-300"}}, {}, u"txtVisita(1)", -1},
+        // A field read in 64 bits that a line takes into a 32-bit float.
+        FieldFailure{"muBeyond32BitsAtTheFirstLine", form2Table, {{u"Mu", u"1E39"}}, {}, u"Mu", 2},
+        FieldFailure{"errorMeanBeyond32Bits", form2Table, {{u"txtMediaError", u"-1E39"}}, {}, u"txtMediaError", 2},
+        FieldFailure{"timeOfV2Beyond32Bits", form2Table, {{u"txtVisita(2)", u"1E39"}}, {}, u"txtVisita(2)", 4},
         FieldFailure{"muOfAHundredThousandDigits", form2Table, {{u"Mu", Text(100000, u'9')}}, {}, u"Mu", -1},
         FieldFailure{
             "dropoutBeyond64Bits", form2Table, {{u"txtAbanonosGenerales", u"1E400"}}, {}, u"txtAbanonosGenerales", -1},

@@ -13,6 +13,7 @@
 #include "marginal_model/inputs.h"
 #include "marginal_model/run.h"
 #include "marginal_model/window_controls.h"
+#include "notes/text_readings.h"
 #include "numerics/random_source.h"
 #include "stream/line_observer.h"
 #include "support/batch_process.h"
@@ -378,6 +379,34 @@ TEST(ModeloMarginalLote, ReplicasWriteTheReplicatesOfTheWholeRun) {
   testing::ProcessResult refused = runLote(unseeded, dir.path());
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("--replicas necesita --semilla"), std::string::npos) << refused.err;
+}
+
+TEST(MarginalNotes, ItsTextsAreReadAsTypedOrRefusedNeverReadAsSomethingElse) {
+  struct Case {
+    const char16_t* text;
+    char16_t decimal;
+    bool readable;
+    double first;
+  };
+  const Case cases[] = {
+      {u"50; 48,5; 46", u',', true, 50}, {u"0,6", u',', true, 0.6},   {u"1.000", u',', false, 0},
+      {u"10.5; 3", u',', false, 0},      {u"0,6", u'.', false, 0},    {u"10.5", u'.', true, 10.5},
+      {u"50; x", u',', false, 0},        {u"12,5", u',', true, 12.5},
+  };
+  for (const Case& c : cases) {
+    const TextReading r =
+        readText(c.text, NumberReading::RegionalStrict, Rounding::None, RegionalSettings::withDecimal(c.decimal));
+    EXPECT_EQ(r.readable, c.readable) << toUtf8(TextView(c.text));
+    EXPECT_FALSE(r.doubtful) << toUtf8(TextView(c.text));
+    EXPECT_EQ(c.readable ? r.value : 0.0, c.first) << toUtf8(TextView(c.text));
+  }
+  // The batch command says what the run refuses, and no warning that it
+  // reads the text as something else.
+  TempDir dir;
+  const testing::ProcessResult r = runLote({"modelo-marginal", "--decimal", ".", "--estricto"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.find("se lee como"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("txtCorrelaciones: «0,6» no es un número"), std::string::npos) << r.err;
 }
 
 TEST(ModeloMarginalLote, SameSeedSameBytesAndBothLayouts) {

@@ -169,7 +169,8 @@ TEST(PowerRunThreads, EveryAnalysisFitsTheRunsOwnValues) {
       ReplicateCollector collector(times, [&](int r, ReplicateData&& d) {
         const AnalysisFit fit = analyseReplicate(d, 3, choice);
         boundaryOrFailed += fit.status != FitStatus::Converged;
-        for (const PowerResultRow& row : powerResultRows(r, fit, choice, truth)) expected += powerResultLine(row);
+        for (const PowerResultRow& row : powerResultRows(r, fit, choice, truth, primaryVisit(in, choice.model)))
+          expected += powerResultLine(row);
       });
       RunOutputs watched;
       watched.dataFile = false;

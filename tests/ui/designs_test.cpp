@@ -129,6 +129,11 @@ class DesignsTest : public QObject {
                                  << "modelo-marginal"
                                  << QStringList{"txtNumGrupos=3", "txtMedias(3)=50; 46; 42; 38", "txtNumReplicas=3",
                                                 "txtAbandonoFinal(1)=15", "txtAbandonoFinal(3)=20,5"};
+    QTest::newRow("FormVisitas power") << "FormVisitas"
+                                       << "cmdPotencia"
+                                       << "potencia"
+                                       << QStringList{"txtNumCasos=8", "txtNumReplicas=6", "txtAbandonoFinal(2)=10",
+                                                      "txtVisitaPrincipal=2"};
   }
   void theBatchCommandRepeatsAWindowRunFromItsDesign() {
     QFETCH(QString, window);
@@ -210,6 +215,31 @@ class DesignsTest : public QObject {
     QCOMPARE(windowStatus(&f)->showResult(), window);
     QVERIFY(window->isVisible());
 
+    std::string err;
+    QCOMPARE(batch({"tamano-muestral", "--diseno", (curve + ".diseno").toStdString(),
+                    "txtCurva=" + dir.filePath("b.csv").toStdString()},
+                   &err),
+             0);
+    QCOMPARE(contents(dir.filePath("b.csv")), rows);
+  }
+
+  // The trial by visits' curve is the batch order's from its design too.
+  void theTrialByVisitsCurveIsTheBatchOrdersFromItsDesign() {
+    QTemporaryDir dir;
+    FormVisitas f;
+    for (const char* t : {"txtNumReplicas=20", "txtTamanos=5; 10; 20", "txtAbandonoFinal(1)=10"}) {
+      const QString text = QString::fromUtf8(t);
+      setField(&f, text.section('=', 0, 0), text.section('=', 1));
+    }
+    const QString curve = dir.filePath("v.csv");
+    setField(&f, "txtCurva", curve);
+    setField(&f, "txtSemilla", "77");
+    click(&f, "cmdCurvaPotencia");
+    for (const QString& said : shown_) QVERIFY2(!isFailureMessage(said), qPrintable(said));
+    const QByteArray rows = contents(curve);
+    QVERIFY(rows.startsWith("tamano,grupo,replicas,potencia,"));
+    QVERIFY(contents(curve + ".diseno").contains("FormVisitas"));
+    QVERIFY(f.findChild<QWidget*>("frmCurvaPotencia"));
     std::string err;
     QCOMPARE(batch({"tamano-muestral", "--diseno", (curve + ".diseno").toStdString(),
                     "txtCurva=" + dir.filePath("b.csv").toStdString()},

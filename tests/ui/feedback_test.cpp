@@ -452,6 +452,14 @@ class FeedbackTest : public QObject {
         << "Se ha producido el error: No coinciden los tipos: el nivel de significación (txtNivel) no es un "
            "número: 'cinco'"
         << "Nivel de significación";
+    QTest::newRow("trial by visits' power study, its level")
+        << "FormVisitas"
+        << "cmdPotencia"
+        << "txtNivel"
+        << "2"
+        << "Se ha producido el error: Llamada a procedimiento o argumento no válidos: el nivel de significación "
+           "(txtNivel) debe estar entre 0 y 1"
+        << "Nivel de significación";
     QTest::newRow("power study, its results file")
         << "Form2"
         << "cmdPotencia"
@@ -644,6 +652,7 @@ class FeedbackTest : public QObject {
           << "chkGuardarDiseno"
           << "optAnalisis(1)"
           << "optGradosLibertad(1)"
+          << "optCovarianza(1)"
           << "chkRobusto"
           << "txtNivel"
           << "txtResultados"

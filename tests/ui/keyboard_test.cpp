@@ -380,6 +380,8 @@ class KeyboardTest : public QObject {
     QTest::newRow("FormVisitas SDs") << "FormVisitas" << int(Qt::Key_D) << "txtDesviaciones";
     QTest::newRow("FormVisitas seed") << "FormVisitas" << int(Qt::Key_I) << "txtSemilla";
     QTest::newRow("FormVisitas text format") << "FormVisitas" << int(Qt::Key_X) << "optFormato(1)";
+    QTest::newRow("FormVisitas level") << "FormVisitas" << int(Qt::Key_N) << "txtNivel";
+    QTest::newRow("FormVisitas Kenward-Roger") << "FormVisitas" << int(Qt::Key_K) << "optGradosLibertad(3)";
   }
   void altLettersReachTheirFields() {
     QFETCH(QString, window);

@@ -113,12 +113,12 @@ class PowerWindowTest : public QObject {
   // file and before the level.
   void theAnalysisOptionsAreChosenInTabOrder() {
     Form2 f;
-    const QStringList all = {"optAnalisis(1)", "optAnalisis(2)", "optGradosLibertad(1)", "optGradosLibertad(2)",
-                             "optGradosLibertad(3)"};
+    const QStringList all = {"optAnalisis(1)",       "optAnalisis(2)",   "optGradosLibertad(1)", "optGradosLibertad(2)",
+                             "optGradosLibertad(3)", "optCovarianza(1)", "optCovarianza(2)",     "optCovarianza(6)"};
     QStringList checked;
     for (const QString& name : all)
       if (child<QRadioButton>(&f, name)->isChecked()) checked << name;
-    QCOMPARE(checked, QStringList({"optAnalisis(1)", "optGradosLibertad(1)"}));
+    QCOMPARE(checked, QStringList({"optAnalisis(1)", "optGradosLibertad(1)", "optCovarianza(1)"}));
     QCOMPARE(withoutMnemonic(child<QRadioButton>(&f, "optAnalisis(2)")->text()),
              QString("MMRM (visita categórica, covarianza no estructurada)"));
     child<QRadioButton>(&f, "optAnalisis(2)")->click();
@@ -128,11 +128,11 @@ class PowerWindowTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     child<QWidget>(&f, "chkGuardarDiseno")->setFocus();
     QStringList met;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       met << QApplication::focusWidget()->objectName().section(u'(', 0, 0);
     }
-    QCOMPARE(met, QStringList({"optAnalisis", "optGradosLibertad", "chkRobusto", "txtNivel"}));
+    QCOMPARE(met, QStringList({"optAnalisis", "optGradosLibertad", "optCovarianza", "chkRobusto", "txtNivel"}));
   }
 
   // Same texts, same seed: the same data file, results file and summary as

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 
 #include "scripts/window_controls.h"
@@ -512,6 +513,32 @@ class WindowsTest : public QObject {
 
     setField(&f, "txtVisita(2)", "8");
     MeansPlot many = view->plot();
+
+    // After the run, the data file's means over its replicates, dashed,
+    // beside the typed ones (2,000 patients a group: within 5 standard
+    // errors of them); a change of the design takes them away.
+    QTemporaryDir dir;
+    setField(&f, "txtBaseDatos", dir.filePath("medias.csv"));
+    child<QRadioButton>(&f, "optFormato(2)")->click();
+    setField(&f, "txtNumCasos", "1000");
+    setField(&f, "txtNumReplicas", "2");
+    machine().reseed(5);
+    click(&f, "Command2");
+    machine().reseed(std::nullopt);
+    QVERIFY(shown_.isEmpty());
+    QCOMPARE(view->plot().arms.size(), qsizetype(3));
+    for (const ArmMeans& a : view->plot().arms) {
+      QCOMPARE(a.simulated.size(), a.typed.size());
+      for (qsizetype v = 0; v < a.typed.size(); ++v) {
+        QCOMPARE(a.simulated[v].x(), a.typed[v].x());
+        QVERIFY2(std::abs(a.simulated[v].y() - a.typed[v].y()) < 5 * 10 / std::sqrt(2000.0),
+                 qPrintable(QString("grupo %1, visita %2: %3").arg(a.group).arg(v).arg(a.simulated[v].y())));
+      }
+    }
+    QCOMPARE(view->plot().simulatedNote, QString("Simuladas (a trazos): 2 réplicas de medias.csv"));
+    setField(&f, "txtNumCasos", "999");
+    QVERIFY(view->plot().arms[0].simulated.isEmpty());
+    QVERIFY(view->plot().simulatedNote.isEmpty());
     many.problems
         << QString("Una nota larga que ha de caber en el ancho del dibujo, en varias líneas si hace falta").repeated(3);
     for (const QRectF area : {QRectF(0, 0, 340, 230), QRectF(10, 5, 240, 170)}) {

@@ -46,8 +46,9 @@ replicas_escritas <- function(fichero, total) {
 # The columns of the program's CSV files that hold whole numbers or words;
 # every other column holds numbers, an empty field NA.
 columnas_enteras <- c("replica", "paciente", "individuo", "grupo", "visita", "tamano", "replicas", "frontera", "no",
-                      "ajustes")
-columnas_texto <- c("convergencia", "motivo", "analisis", "grados_libertad", "comparacion", "tamanos")
+                      "ajustes", "visita_principal")
+columnas_texto <- c("convergencia", "motivo", "analisis", "grados_libertad", "covarianza", "robustos", "comparacion",
+                    "tamanos")
 
 # A CSV file of the program with its columns' types: read as text, then each
 # numeric field by R's own reading of the digits the program wrote.

@@ -20,7 +20,8 @@ a_mano <- function(...) {
 csv_a_mano <- function(fichero) read.csv(fichero, na.strings = "", stringsAsFactors = FALSE)
 
 # Equal column by column and value for value, whatever the storage of a
-# whole-number column.
+# whole-number column or of a column without values (read.csv makes it
+# logical; the package, of the column's type).
 expect_mismos_valores <- function(obtenido, esperado) {
   expect_identical(names(obtenido), names(esperado))
   expect_identical(nrow(obtenido), nrow(esperado))
@@ -30,6 +31,10 @@ expect_mismos_valores <- function(obtenido, esperado) {
     if (is.numeric(a) && is.numeric(b)) {
       a <- as.double(a)
       b <- as.double(b)
+    }
+    if (all(is.na(a)) && all(is.na(b))) {
+      a <- is.na(a)
+      b <- is.na(b)
     }
     expect_identical(a, b, label = n)
   }
