@@ -458,8 +458,7 @@ void followStructure(FormControls& c) {
         "Una correlación (ρ): la misma entre dos visitas cualesquiera",
         "Una correlación (ρ) entre visitas seguidas; ρ² a dos visitas, ρ³ a tres…",
         "Las V − 1 correlaciones por distancia entre visitas, separadas por «;»: a una visita, a dos…",
-        "Las V(V − 1)/2 correlaciones bajo la diagonal, fila a fila, separadas por «;»: "
-        "V1-V0; V2-V0; V2-V1; V3-V0…"};
+        "Las V(V − 1)/2 correlaciones bajo la diagonal, fila a fila, separadas por «;»: V1-V0; V2-V0; V2-V1; V3-V0…"};
     typed->setToolTip(QString::fromUtf8(kTips[std::min(chosen, 4) - 1]));
   };
   for (int i = 1; i <= optionsOf(c, "optCorrelacion"); ++i)
