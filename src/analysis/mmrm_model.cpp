@@ -123,6 +123,11 @@ class StructuredMmrmFit final : public FinishedFit {
     return {at.hessian, Eigen::MatrixXd::Identity(at.hessian.rows(), at.hessian.cols())};
   }
 
+  // The structure's Sigma is the sandwich's working covariance.
+  std::vector<SandwichBlock> sandwichBlocks() const override {
+    return mmrmSandwichBlocks(frame, at.state.sigma, at.state.beta);
+  }
+
   MmrmFrame frame;
   std::unique_ptr<MmrmCriterion> criterion;
   std::unique_ptr<CovarianceModel> model;
