@@ -69,6 +69,9 @@ std::string ordersOf(const WindowTable& window) {
   std::string s;
   for (const Order& o : orders())
     if (TextView(o.table().name) == TextView(window.name)) s += (s.empty() ? "" : ", ") + std::string(o.name);
+  for (const Order& o : marginalOrders())
+    if (TextView(o.table().name) == TextView(window.name))
+      s += (s.empty() ? "" : ", ") + std::string(o.name) + " --modelo marginal";
   return s;
 }
 
