@@ -558,6 +558,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
 }
 
 void FormVisitas::mSimularModeloMarginal() {
+  if (!confirmReadings(controls_, RunKind::MarginalModel)) return;
   if (runWritingDataFile(
           controls_,
           [](const WindowState& w, RunEnvironment& env) { return ::simensayo::mSimularModeloMarginal(w, env); },
@@ -605,11 +606,14 @@ bool studyFieldsReadable(FormControls& c, bool curve) {
 }  // namespace
 
 void FormVisitas::mEstimarPotencia() {
-  if (studyFieldsReadable(controls_, false) && estimatePower(controls_, powerWindow_)) showSimulatedMeans();
+  if (studyFieldsReadable(controls_, false) && confirmReadings(controls_, RunKind::Power) &&
+      estimatePower(controls_, powerWindow_))
+    showSimulatedMeans();
 }
 
 void FormVisitas::mCurvaPotencia() {
-  if (studyFieldsReadable(controls_, true)) drawCurve(controls_, curveWindow_);
+  if (studyFieldsReadable(controls_, true) && confirmReadings(controls_, RunKind::SampleSize))
+    drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui
