@@ -49,6 +49,9 @@ expect "txtVisita(1)= " modelo-general "'txtVisita(1"
 [[ $format_words == *"csv "*"texto "* ]] || { echo "--formato's words not in --help: '$format_words'" >&2; failed=1; }
 expect "$format_words" modelo-general --formato ''
 expect "punto " tamano-muestral --lectura ''
+expect "txtDesviaciones= " potencia --modelo marginal txtDesv
+expect "txtDesviaciones= " --modelo marginal tamano-muestral txtDesv
+expect "" potencia txtDesv
 expect "txtPath= " scripts txtPat
 expect "" carga-viral txtPath
 exit "$failed"

@@ -66,6 +66,9 @@ std::string ordersOf(const WindowTable& window) {
   std::string s;
   for (const Order& o : orders())
     if (TextView(o.table().name) == TextView(window.name)) s += (s.empty() ? "" : ", ") + std::string(o.name);
+  for (const Order& o : marginalOrders())
+    if (TextView(o.table().name) == TextView(window.name))
+      s += (s.empty() ? "" : ", ") + std::string(o.name) + " --modelo marginal";
   return s;
 }
 
@@ -163,11 +166,15 @@ std::string bashCompletion() {
   out << "# bash completion for simensayo-lote: its orders, options and each window's\n"
          "# controls, made by the build from the program's own tables.\n\n";
   out << "_simensayo_lote_controls() {\n  case $1 in\n";
-  for (const Order& o : orders()) {
+  // An order's controls; the trial by visits' studies (--modelo marginal)
+  // as "marginal:ORDER".
+  auto controls = [&](const Order& o, const std::string& label) {
     std::vector<std::string> names;
     for (const ControlSpec& c : o.table().controls) names.push_back(toUtf8(c.name) + "=");
-    out << "    " << o.name << ") printf '%s\\n' " << quotedWords(names) << " ;;\n";
-  }
+    out << "    " << label << ") printf '%s\\n' " << quotedWords(names) << " ;;\n";
+  };
+  for (const Order& o : orders()) controls(o, o.name);
+  for (const Order& o : marginalOrders()) controls(o, std::string("marginal:") + o.name);
   out << "  esac\n}\n\n";
   out << "_simensayo_lote() {\n"
          "  local cur prev words cword\n"
@@ -183,7 +190,11 @@ std::string bashCompletion() {
          "  local options=("
       << quotedWords(options)
       << ")\n"
-         "  local order= i\n"
+         "  local order= model= i\n"
+         "  for ((i = 1; i < cword; i++)); do\n"
+         "    [[ ${words[i]} == --modelo ]] && model=${words[i+1]}\n"
+         "  done\n"
+         "  [[ $model == marginal ]] || model=\n"
          "  for ((i = 1; i < cword; i++)); do\n"
          "    case ${words[i]} in\n"
          "      "
@@ -221,7 +232,7 @@ std::string bashCompletion() {
          "    [[ $name == \"$typed\"* ]] || continue\n"
          "    if [[ $cur == [\\'\\\"]* ]]; then COMPREPLY+=(\"$name\")\n"
          "    else name=${name//(/\\\\(}; COMPREPLY+=(\"${name//)/\\\\)}\"); fi\n"
-         "  done < <(_simensayo_lote_controls \"$order\")\n"
+         "  done < <(_simensayo_lote_controls \"${model:+$model:}$order\")\n"
          "  if ((${#COMPREPLY[@]})); then\n"
          "    compopt -o nospace 2>/dev/null\n"
          "  elif [[ $order == resumen-potencia ]]; then\n"

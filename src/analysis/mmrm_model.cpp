@@ -63,6 +63,22 @@ class MmrmFit final : public FinishedFit {
     return mmrmSandwichBlocks(frame, state.sigma, state.beta);
   }
 
+  // The difference of the groups' means at the visit (at the mean of the
+  // covariates, where the design has them): their cells' rows.
+  bool compareAtVisit(int visit) override {
+    if (summary.status == FitStatus::NotConverged) return true;
+    const std::vector<int>& numbers = frame.visitNumbers;
+    const auto at = std::find(numbers.begin(), numbers.end(), visit);
+    if (at == numbers.end()) return false;
+    const Eigen::Index v = at - numbers.begin();
+    const MmrmMeanDesign& design = frame.design;
+    comparisons.clear();
+    for (int g = 1; g < frame.groups; ++g)
+      comparisons.push_back({"grupo" + std::to_string(g + 1) + " (visita " + std::to_string(visit) + ")",
+                             design.cells[g].row(v) - design.cells[0].row(v), frame.residualDf()});
+    return true;
+  }
+
   MmrmFrame frame;
   std::unique_ptr<MmrmCriterion> criterion;
   MmrmCriterion::State state;
@@ -107,7 +123,7 @@ class StructuredMmrmFit final : public FinishedFit {
     return {at.hessian, Eigen::MatrixXd::Identity(at.hessian.rows(), at.hessian.cols())};
   }
 
-  // As the unstructured fit's: the structure is the working covariance.
+  // The structure's Sigma is the sandwich's working covariance.
   std::vector<SandwichBlock> sandwichBlocks() const override {
     return mmrmSandwichBlocks(frame, at.state.sigma, at.state.beta);
   }

@@ -73,6 +73,17 @@ constexpr Caption kGeneralModel[] = {
     {u"txtNumVisitas", u"Nº de visitas"},
     {u"chkEfectoMedio", u"Effect size"},
     {u"txtPath", u"Carpeta de los ficheros de script"},
+    {u"optTime(1)", u"Meses"},
+    {u"optTime(2)", u"Días"},
+    {u"optTime(3)", u"Horas"},
+    // Output fields, which show what a command derived.
+    {u"txtFijaVisita", u"Pendiente fija de la visita (VISITA)"},
+    {u"txtAlfa", u"alfa derivado (Scripts)"},
+};
+
+// The study's controls, which every window a study starts from has (the
+// general model's and the trial by visits').
+constexpr Caption kStudy[] = {
     {u"txtNivel", u"Nivel de significación"},
     {u"txtResultados", u"Fichero de resultados"},
     // The analysis library's captions of its models and df rules, in its
@@ -93,12 +104,6 @@ constexpr Caption kGeneralModel[] = {
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
     {u"txtCurva", u"Fichero de la curva de potencia"},
-    {u"optTime(1)", u"Meses"},
-    {u"optTime(2)", u"Días"},
-    {u"optTime(3)", u"Horas"},
-    // Output fields, which show what a command derived.
-    {u"txtFijaVisita", u"Pendiente fija de la visita (VISITA)"},
-    {u"txtAlfa", u"alfa derivado (Scripts)"},
 };
 
 Text mainWindowCaption(TextView control) {
@@ -116,6 +121,7 @@ Text mainWindowCaption(TextView control) {
 // window 2.
 Text generalModelCaption(bool simulator, TextView control) {
   if (Text c = find(kGeneralModel, std::size(kGeneralModel), control); !c.empty()) return c;
+  if (Text c = find(kStudy, std::size(kStudy), control); !c.empty()) return c;
   const auto [array, i] = split(control);
   if (i >= 0 && i <= 4) {
     const Text treatment = u" del Tratamiento " + number(i + 1);

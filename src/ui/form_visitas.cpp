@@ -458,8 +458,7 @@ void followStructure(FormControls& c) {
         "Una correlación (ρ): la misma entre dos visitas cualesquiera",
         "Una correlación (ρ) entre visitas seguidas; ρ² a dos visitas, ρ³ a tres…",
         "Las V − 1 correlaciones por distancia entre visitas, separadas por «;»: a una visita, a dos…",
-        "Las V(V − 1)/2 correlaciones bajo la diagonal, fila a fila, separadas por «;»: "
-        "V1-V0; V2-V0; V2-V1; V3-V0…"};
+        "Las V(V − 1)/2 correlaciones bajo la diagonal, fila a fila, separadas por «;»: V1-V0; V2-V0; V2-V1; V3-V0…"};
     typed->setToolTip(QString::fromUtf8(kTips[std::min(chosen, 4) - 1]));
   };
   for (int i = 1; i <= optionsOf(c, "optCorrelacion"); ++i)
@@ -559,6 +558,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
 }
 
 void FormVisitas::mSimularModeloMarginal() {
+  if (!confirmReadings(controls_, RunKind::MarginalModel)) return;
   if (runWritingDataFile(
           controls_,
           [](const WindowState& w, RunEnvironment& env) { return ::simensayo::mSimularModeloMarginal(w, env); },
@@ -606,11 +606,14 @@ bool studyFieldsReadable(FormControls& c, bool curve) {
 }  // namespace
 
 void FormVisitas::mEstimarPotencia() {
-  if (studyFieldsReadable(controls_, false) && estimatePower(controls_, powerWindow_)) showSimulatedMeans();
+  if (studyFieldsReadable(controls_, false) && confirmReadings(controls_, RunKind::Power) &&
+      estimatePower(controls_, powerWindow_))
+    showSimulatedMeans();
 }
 
 void FormVisitas::mCurvaPotencia() {
-  if (studyFieldsReadable(controls_, true)) drawCurve(controls_, curveWindow_);
+  if (studyFieldsReadable(controls_, true) && confirmReadings(controls_, RunKind::SampleSize))
+    drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui

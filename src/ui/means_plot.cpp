@@ -246,7 +246,7 @@ void paintMeansPlot(QPainter& p, const QRectF& area, const MeansPlot& plot) {
 
   // The grid with the values and times along it.
   const double line = fm.lineSpacing();
-  for (double v : ticks(m.low, m.high, std::max(2, int(f.height() / (2.5 * line))))) {
+  for (double v : ticks(m.low, m.high, std::max(3, int(f.height() / (1.8 * line))))) {
     const double y = at(QPointF(t.low, v)).y();
     p.setPen(kGrid);
     p.drawLine(QPointF(f.left(), y), QPointF(f.right(), y));

@@ -1,6 +1,8 @@
 #include "viral_load/inputs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "common/run_error.h"
 #include "common/window_state.h"
@@ -77,6 +79,19 @@ ViralLoadInputs readViralLoadInputs(const ParametrosCargaViral& p, const Regiona
   in.errorMean[1] = tolerant(p.sMedia[0], u"txtMedia(0)");
   in.errorSd[1] = tolerant(p.sSdv[0], u"txtSdv(0)");
   return in;
+}
+
+Text ViralLoadInputs::fieldBeyondSingle() const {
+  auto beyond = [](const Reading<double>& r) { return r.ok() && !(std::fabs(r.get()) < kLargestFloatRounding); };
+  // In the order a case's lines take them: the treatment's part from the
+  // second group on.
+  const std::pair<const Reading<double>*, const char16_t*> taken[] = {
+      {&fixedIntercept, u"txtFijaIntercept"},  {&errorMean[0], u"txtMedia(0)"}, {&errorSd[0], u"txtSdv(0)"},
+      {&errorMean[1], u"txtMedia(0)"},         {&errorSd[1], u"txtSdv(0)"},     {&fixedVisit, u"txtFijaVisita"},
+      {&fixedTreatment, u"txtFijaTratamiento"}};
+  for (const auto& [reading, control] : taken)
+    if (beyond(*reading)) return control;
+  return {};
 }
 
 bool ViralLoadInputs::lineFieldsRead() const {

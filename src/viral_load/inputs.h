@@ -40,6 +40,11 @@ struct ViralLoadInputs {
   // reading, and the cases may be made in any order.
   bool lineFieldsRead() const;
 
+  // The first field whose value, read in 64 bits, the lines take into a
+  // 32-bit float although it lies beyond one (txtFijaIntercept=1E39): what a
+  // line's overflow of no field comes from. Empty when none does.
+  Text fieldBeyondSingle() const;
+
   // The failures of reading that the run of replicates first..last meets
   // before its first case's lines are whole (the replicate loop's start and
   // every field the first case's lines read): see CertainFailures.

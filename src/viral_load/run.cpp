@@ -260,7 +260,18 @@ bool simulateViralLoad(const ViralLoadInputs& in, RunEnvironment& env, const Run
     return false;
   BusyPointer busy(env.screen);
   return runTrapped(env.screen, [&] {
-    exportFile(in, env, outputs, nMatrixNormal, nCasos, in.independentPatients ? &own : nullptr);
+    try {
+      exportFile(in, env, outputs, nMatrixNormal, nCasos, in.independentPatients ? &own : nullptr);
+    } catch (const RunError& e) {
+      // A line's value beyond a 32-bit float that comes from one field's
+      // value says the field (a copy: the threads may have shared the one
+      // in flight).
+      if (e.kind() != ErrorKind::Overflow || !e.control().empty()) throw;
+      const Text field = in.fieldBeyondSingle();
+      if (field.empty()) throw;
+      RunError named = e;
+      throw named.readFrom(field);
+    }
   });
 }
 

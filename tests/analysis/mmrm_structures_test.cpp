@@ -167,9 +167,9 @@ TEST(MmrmStructures, RobustErrorsAgreeWithClubSandwich) {
 TEST(MmrmStructures, AParameterTheDataCannotTellIsSaidSo) {
   for (int replica : {13955, 17537}) {
     const ReplicateData data = replicateOf("mmrm_small_dropout", replica, 4);
-    for (CovarianceStructure s : {CovarianceStructure::HeterogeneousCompoundSymmetry,
-                                  CovarianceStructure::HeterogeneousAr1, CovarianceStructure::Toeplitz,
-                                  CovarianceStructure::CompoundSymmetry, CovarianceStructure::Ar1}) {
+    for (CovarianceStructure s :
+         {CovarianceStructure::HeterogeneousCompoundSymmetry, CovarianceStructure::HeterogeneousAr1,
+          CovarianceStructure::Toeplitz, CovarianceStructure::CompoundSymmetry, CovarianceStructure::Ar1}) {
       SCOPED_TRACE(std::to_string(replica) + " " + covarianceStructure(s).word);
       AnalysisChoice choice{AnalysisModel::Mmrm, DfRule::KenwardRoger};
       choice.structure = s;

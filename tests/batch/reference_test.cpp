@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "batch/designs.h"
 #include "batch/option_docs.h"
 #include "batch/orders.h"
 #include "common/data_format.h"
@@ -41,16 +42,48 @@ std::string completionLine(const std::string& completion, const char* order) {
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Every order, the trial by visits' studies (--modelo marginal) too.
+std::vector<const Order*> everyOrder() {
+  std::vector<const Order*> out;
+  for (const Order& o : orders()) out.push_back(&o);
+  for (const Order& o : marginalOrders()) out.push_back(&o);
+  return out;
+}
+
+// Every table the manual page lists by window (each order's design table:
+// its window with the study's controls) has a caption for each control.
+TEST(Reference, EveryControlOfEveryWindowTheManualListsHasACaption) {
+  const std::string manual = fileText(SIMENSAYO_MANUAL);
+  int seen = 0;
+  for (const Order* order : everyOrder()) {
+    for (const WindowTable* table : {&order->table(), &designTable(order->table())}) {
+      SCOPED_TRACE(order->name + std::string(" ") + toUtf8(table->name));
+      for (const ControlSpec& c : table->controls) {
+        ++seen;
+        EXPECT_FALSE(controlCaption(table->name, c.name).empty()) << toUtf8(c.name) << " has no caption";
+      }
+    }
+  }
+  EXPECT_GT(seen, 600);
+  // No control in the manual without its caption.
+  EXPECT_FALSE(has(manual, "\n (opción)\n")) << "an option without a caption";
+  EXPECT_FALSE(has(manual, "\n (casilla)\n")) << "a check box without a caption";
+}
+
 TEST(Reference, EveryControlOfEveryOrderIsInTheHelpTheManualAndTheCompletion) {
   const std::string manual = fileText(SIMENSAYO_MANUAL), completion = fileText(SIMENSAYO_COMPLETION);
   ASSERT_FALSE(manual.empty());
   ASSERT_FALSE(completion.empty());
   int seen = 0;
-  for (const Order& order : orders()) {
-    SCOPED_TRACE(order.name);
+  for (const Order* each : everyOrder()) {
+    const Order& order = *each;
+    // The completion's line of a study of the trial by visits is "marginal:ORDER".
+    const bool marginal = each >= marginalOrders().data() && each < marginalOrders().data() + marginalOrders().size();
+    const std::string label = (marginal ? "marginal:" : "") + std::string(order.name);
+    SCOPED_TRACE(label);
     std::ostringstream help;
     printOrderHelp(order, help);
-    const std::string line = completionLine(completion, order.name);
+    const std::string line = completionLine(completion, label.c_str());
     ASSERT_FALSE(line.empty());
     const WindowTable& table = order.table();
     for (const ControlSpec& c : table.controls) {
@@ -58,7 +91,7 @@ TEST(Reference, EveryControlOfEveryOrderIsInTheHelpTheManualAndTheCompletion) {
       ++seen;
       EXPECT_TRUE(has(help.str(), "  " + name + "=")) << name << " is not in " << order.name << " --help";
       EXPECT_TRUE(has(manual, ".B " + roffWord(name) + "=")) << name << " is not in the manual";
-      EXPECT_TRUE(has(line, "'" + name + "='")) << name << " is not in the completion of " << order.name;
+      EXPECT_TRUE(has(line, "'" + name + "='")) << name << " is not in the completion of " << label;
       EXPECT_FALSE(controlCaption(table.name, c.name).empty()) << name << " has no caption";
     }
   }

@@ -21,6 +21,7 @@
 #include "ui/form1.h"
 #include "ui/form2.h"
 #include "ui/form3.h"
+#include "ui/form_visitas.h"
 #include "ui/program.h"
 #include "ui/program_settings.h"
 #include "ui/stored_settings.h"
@@ -134,6 +135,14 @@ int main(int argc, char** argv) {
     } else if (window == "Form3") {
       main.mMostrarSimulador();
     } else if (window == "FormVisitas") {
+      // A run first, so that the plot shows the data file's means beside the typed ones.
+      QTimer::singleShot(300, [&] {
+        if (FormVisitas* f = main.formVisitas()) {
+          f->findChild<QLineEdit*>("txtNumCasos")->setText("200");
+          f->findChild<QLineEdit*>("txtAbandonoFinal(2)")->setText("30");
+          f->mSimularModeloMarginal();
+        }
+      });
       main.mMostrarEnsayoPorVisitas();
     } else {
       click(&main, "Command2");

@@ -319,12 +319,13 @@ TEST(CargaViral, FailuresInTheWriterKeepTheLinesBeforeThem) {
       {"unreadable effect mean", [](ParametrosCargaViral& p) { p.sMedia[3] = u"abc"; },
        u"Se ha producido el error: No coinciden los tipos: 'abc' no es un número", 0},
       {"intercept part beyond 32 bits", [](ParametrosCargaViral& p) { p.sFijaIntercept = u"1e39"; },
-       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
+       u"Se ha producido el error: Desbordamiento: txtFijaIntercept: el valor no cabe en un real de 32 bits", 1},
       {"treatment part beyond 32 bits in the second group",
        [](ParametrosCargaViral& p) { p.sFijaTratamiento = u"1e39"; },
-       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1 + 20 * 10},
+       u"Se ha producido el error: Desbordamiento: txtFijaTratamiento: el valor no cabe en un real de 32 bits",
+       1 + 20 * 10},
       {"normal draw beyond 32 bits", [](ParametrosCargaViral& p) { p.sSdv[0] = u"1e308"; },
-       u"Se ha producido el error: Desbordamiento: el valor no cabe en un real de 32 bits", 1},
+       u"Se ha producido el error: Desbordamiento: txtSdv(0): el valor no cabe en un real de 32 bits", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -454,7 +455,9 @@ TEST(CargaViral, AFailureOfOneFieldNamesIt) {
       {"unreadable effect mean", {{u"txtMedia(3)", u"abc"}}, u"txtMedia(3)", -1},
       {"unreadable error mean", {{u"txtMedia(0)", u"cero"}}, u"txtMedia(0)", -1},
       {"intercept beyond 64 bits", {{u"txtFijaIntercept", u"1e400"}}, u"txtFijaIntercept", -1},
-      {"intercept part beyond 32 bits", {{u"txtFijaIntercept", u"1e39"}}, u"", 1},
+      // The field read beyond a 32-bit float is named; a product that
+      // leaves the range names none.
+      {"intercept part beyond 32 bits", {{u"txtFijaIntercept", u"1e39"}}, u"txtFijaIntercept", 1},
       {"visit part beyond 32 bits at time 18", {{u"txtFijaVisita", u"2E37"}}, u"", 8},
       {"disk full", {}, u"", 0, [](FakeEnvironment& f) { f.files.failAfterBytes = 0; }},
   };
