@@ -243,12 +243,47 @@ std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& i
   }
 }
 
+// Whether the analysis's covariance structure holds the trial by visits'
+// covariance of the visits it models (given the baseline for an analysis
+// given it): then its fixed effects have the information of the true
+// covariance, as the unstructured one's.
+bool structureHolds(const MarginalInputs& in, const AnalysisModelEntry& analysis, CovarianceStructure structure) {
+  using S = CovarianceStructure;
+  if (!analysis.takesStructure || structure == S::Unstructured) return true;
+  const std::vector<double>& sd = in.sds.get();
+  const bool equalSds = std::all_of(sd.begin(), sd.end(), [&](double s) { return s == sd.front(); });
+  const CorrelationStructure data = in.structure;
+  // Given the baseline, compound symmetry stays compound symmetry (of equal
+  // SDs); the other structures do not keep their form.
+  if (analysis.means.givenBaseline) {
+    const bool cs = data == CorrelationStructure::CompoundSymmetry && equalSds;
+    return cs && (structure == S::CompoundSymmetry || structure == S::HeterogeneousCompoundSymmetry ||
+                  structure == S::Toeplitz);
+  }
+  switch (structure) {
+    case S::CompoundSymmetry:
+      return data == CorrelationStructure::CompoundSymmetry && equalSds;
+    case S::HeterogeneousCompoundSymmetry:
+      return data == CorrelationStructure::CompoundSymmetry;
+    case S::Ar1:
+      return data == CorrelationStructure::Ar1 && equalSds;
+    case S::HeterogeneousAr1:
+      return data == CorrelationStructure::Ar1;
+    case S::Toeplitz:
+      return data != CorrelationStructure::Unstructured && equalSds;
+    case S::Unstructured:
+      return true;
+  }
+  return false;
+}
+
 std::optional<ClosedFormDesign> ClosedFormDesign::of(const MarginalInputs& in, int groups, AnalysisModel model,
-                                                     int primaryVisit) {
+                                                     int primaryVisit, CovarianceStructure structure) {
   if (groups < 2 || groups > kTreatmentRows) return std::nullopt;
   try {
     in.check();
     if (in.valueDependent()) return std::nullopt;
+    if (!structureHolds(in, analysisModel(model), structure)) return std::nullopt;
     const int visits = in.visits.get();
     double times[kMost];
     for (int v = 0; v < visits; ++v) times[v] = in.times[static_cast<size_t>(v)].get();

@@ -184,9 +184,9 @@ class CurveDrawing {
       if (c.group == 0 || groups_ == 2) point.global = c;
     // The design's information, once: the sizes only scale it.
     if (!closedFormDesign_)
-      closedFormDesign_.emplace(setup_.marginal
-                                    ? ClosedFormDesign::of(*setup_.marginal, groups_, setup_.model, setup_.primaryVisit)
-                                    : ClosedFormDesign::of(in, groups_, setup_.model));
+      closedFormDesign_.emplace(setup_.marginal ? ClosedFormDesign::of(*setup_.marginal, groups_, setup_.model,
+                                                                       setup_.primaryVisit, setup_.structure)
+                                                : ClosedFormDesign::of(in, groups_, setup_.model));
     if (const auto closed = *closedFormDesign_
                                 ? (*closedFormDesign_)->power(point.groupSizes, setup_.rule, setup_.level)
                                 : std::nullopt) {

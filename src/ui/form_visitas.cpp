@@ -310,6 +310,17 @@ QGroupBox* powerFrame(FormControls& c, Stops& stops) {
     stops.add(name, {}, r.rule == DfRule::KenwardRoger ? 'k' : r.rule == DfRule::Satterthwaite ? 'w' : '\0');
   }
   analysis->addLayout(rules);
+  // The MMRMs' covariance structure, side by side where they fit.
+  if (const int structures = optionsOf(c, "optCovarianza"); structures > 0) {
+    analysis->addWidget(c.label("lblCovarianza", "Covarianza de las visitas (MMRM)"));
+    auto* options = new FlowLayout(nullptr, 8, 2);
+    for (int i = 1; i <= structures; ++i) {
+      const QString name = element("optCovarianza", i);
+      options->addWidget(c.option(name, fieldCaption(c.form()->objectName(), name)));
+      stops.add(name, i == 1 ? QStringLiteral("lblCovarianza") : QString());
+    }
+    analysis->addLayout(options);
+  }
   // The analysis's other choices, as the analysis library lists them.
   for (const ControlSpec& s : analysisControls()) {
     const QString name = toQString(s.name);

@@ -37,7 +37,8 @@ TEST(MarginalStudyLote, PotenciaFitsTheTrialAndItsDesignRunsItAgain) {
   EXPECT_NE(r.out.find("diferencia real (última visita)                 -3"), std::string::npos) << r.out;
   const std::vector<std::string> rows = testing::crlfLines(readFile(dir / "Potencia.csv"));
   ASSERT_EQ(rows.size(), 1 + 6u);
-  EXPECT_NE(rows[1].find(",-3,,mmrm,kenward_roger"), std::string::npos) << rows[1];
+  // The truth from the typed means, and the comparison at the last visit (V3, the line's visit 4).
+  EXPECT_NE(rows[1].find(",-3,,mmrm,kenward_roger,no_estructurada,no,4"), std::string::npos) << rows[1];
   const std::string design = readFile(dir / "Potencia.csv.diseno");
   EXPECT_LT(design.find("FormVisitas"), design.find('\n'));
   EXPECT_NE(design.find("txtVisitaPrincipal="), std::string::npos);
