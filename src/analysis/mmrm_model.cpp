@@ -248,7 +248,25 @@ std::unique_ptr<FinishedFit> fitStructured(MmrmFrame frame, CovarianceStructure 
   StructuredOptimum optimum = searchStructuredOptimum(*fit->criterion, f, *fit->model);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
-    fail(*fit, "la optimización no ha convergido");
+    // The cause the data tell, else the one where the search stopped. A
+    // visit without spread has a variance of its own to send to 0 only
+    // under the heterogeneous structures.
+    const bool ownVariances = structure == CovarianceStructure::HeterogeneousCompoundSymmetry ||
+                              structure == CovarianceStructure::HeterogeneousAr1;
+    const std::vector<int> still = ownVariances ? visitsWithoutSpread(f) : std::vector<int>{};
+    if (!still.empty())
+      fail(*fit, std::string(still.size() == 1 ? "en la visita " : "en las visitas ") + visitList(f, still) +
+                     " cada paciente tiene la media de su grupo (sin variación, como con toda sd 0): su varianza "
+                     "es 0 y la verosimilitud crece sin límite");
+    else if (optimum.flat)
+      fail(*fit, std::string("la verosimilitud REML no determina todos los parámetros de la ") +
+                     covarianceStructure(structure).label +
+                     " (alguno no la cambia: una visita con un solo paciente por grupo, por ejemplo)");
+    else
+      fail(*fit,
+           "la optimización no ha convergido: la búsqueda se ha detenido sin un óptimo de la verosimilitud "
+           "tras " +
+               std::to_string(optimum.iterations) + " iteraciones");
     return fit;
   }
   fit->theta = optimum.theta;
