@@ -3,8 +3,10 @@
 // their captions and defaults), so that they say what the program does.
 //
 //   simensayo_reference man TEMPLATE OUTPUT   fills @VERSION@, @ORDENES@,
-//                                             @OPCIONES@, @CONTROLES@ and
-//                                             @FORMATOS@
+//                                             @OPCIONES@, @CONTROLES@,
+//                                             @FORMATOS@ and the dropout
+//                                             mechanisms' @MECANISMOS@ and
+//                                             @MECANISMOS_DEL_VALOR@
 //   simensayo_reference bash OUTPUT           the bash completion
 
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "common/data_format.h"
 #include "design/control_captions.h"
 #include "design/program_version.h"
+#include "general_model/dropout_rule.h"
 
 namespace simensayo {
 namespace {
@@ -131,6 +134,32 @@ std::string dataFormatsText() {
     out += (i == 0 ? "en " : i + 1 == n ? " o en " : ", en ") + kind;
   }
   return out;
+}
+
+// The dropout mechanisms, each with what it is called and what it depends on,
+// the first the default: ".B optMecanismo(1)\n(MCAR, por omisión) no depende
+// del valor;\n.B optMecanismo(2)\n(MAR) ... y\n...".
+std::string mechanismsText() {
+  std::string out;
+  const size_t n = std::size(kDropoutMechanisms);
+  for (size_t i = 0; i < n; ++i) {
+    const DropoutMechanismName& m = kDropoutMechanisms[i];
+    if (i > 0) out += i + 1 == n ? " y\n" : ";\n";
+    out += ".B " + roff(toUtf8(m.option)) + "\n" +
+           roff(std::string("(") + m.abbreviation + (i == 0 ? ", por omisión) " : ") ") + m.dependsOn);
+  }
+  return out;
+}
+
+// Those that depend on a value (all but the first): "MAR y MNAR".
+std::string valueMechanismsText() {
+  std::string out;
+  const size_t n = std::size(kDropoutMechanisms);
+  for (size_t i = 1; i < n; ++i) {
+    if (i > 1) out += i + 1 == n ? " y " : ", ";
+    out += kDropoutMechanisms[i].abbreviation;
+  }
+  return roff(out);
 }
 
 // Every mark replaced; the template must have at least one.
@@ -262,6 +291,8 @@ int main(int argc, char** argv) {
       text = replaced(text, "@OPCIONES@\n", optionsSection());
       text = replaced(text, "@CONTROLES@\n", controlsSection());
       text = replaced(text, "@FORMATOS@", roff(dataFormatsText()));
+      text = replaced(text, "@MECANISMOS@", mechanismsText());
+      text = replaced(text, "@MECANISMOS_DEL_VALOR@", valueMechanismsText());
       output = argv[3];
     } else if (what == "bash" && argc == 3) {
       text = bashCompletion();

@@ -1,5 +1,7 @@
 #include "analysis/analyses.h"
 
+#include <string>
+
 #include "analysis/adjusted_mmrm.h"
 #include "analysis/mmrm_model.h"
 #include "analysis/robust_rule.h"
@@ -104,8 +106,15 @@ AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups
   return testFit(*analysisModel(model).fit(patients, groups, CovarianceStructure::Unstructured), rule);
 }
 
-AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice) {
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice,
+                             int visit) {
   const std::unique_ptr<FinishedFit> fit = analysisModel(choice.model).fit(patients, groups, choice.structure);
+  if (visit > 0 && !fit->compareAtVisit(visit)) {
+    // Its rows untested, as a fit that failed.
+    fit->summary.status = FitStatus::NotConverged;
+    fit->summary.reason = "el análisis no compara en la visita " + std::to_string(visit);
+    return testFit(*fit, choice.rule);
+  }
   return choice.robust ? testFitRobust(*fit, choice.rule) : testFit(*fit, choice.rule);
 }
 

@@ -135,6 +135,9 @@ std::string analysisWords(const AnalysisChoice& choice);
 // REQUIRES: groups >= 1. Never throws for bad data.
 AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups,
                              AnalysisModel model = AnalysisModel::RandomSlopes, DfRule rule = DfRule::Classical);
-AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice);
+// visit: the visit number (1 = V0) a model with a mean per visit compares
+// the groups at; 0, its own (the last). A fit without that visit is `no`.
+AnalysisFit analyseReplicate(std::span<const PatientSeries> patients, int groups, const AnalysisChoice& choice,
+                             int visit = 0);
 
 }  // namespace simensayo

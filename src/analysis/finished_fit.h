@@ -62,6 +62,11 @@ class FinishedFit {
   // The patients as the cluster sandwich sees them, at the optimum, in
   // beta's coding; none where the model has no sandwich.
   virtual std::vector<SandwichBlock> sandwichBlocks() const { return {}; }
+  // Moves the comparisons (group g minus group 1) to the visit numbered
+  // `visit` (1 = V0), for a model with a mean per group and visit; false
+  // where it has none there (the slopes model, a visit the fit has not).
+  // A fit that failed keeps its rows and says true.
+  virtual bool compareAtVisit(int /*visit*/) { return false; }
 };
 
 }  // namespace simensayo

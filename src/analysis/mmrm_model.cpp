@@ -63,6 +63,22 @@ class MmrmFit final : public FinishedFit {
     return mmrmSandwichBlocks(frame, state.sigma, state.beta);
   }
 
+  // The difference of the groups' means at the visit (at the mean of the
+  // covariates, where the design has them): their cells' rows.
+  bool compareAtVisit(int visit) override {
+    if (summary.status == FitStatus::NotConverged) return true;
+    const std::vector<int>& numbers = frame.visitNumbers;
+    const auto at = std::find(numbers.begin(), numbers.end(), visit);
+    if (at == numbers.end()) return false;
+    const Eigen::Index v = at - numbers.begin();
+    const MmrmMeanDesign& design = frame.design;
+    comparisons.clear();
+    for (int g = 1; g < frame.groups; ++g)
+      comparisons.push_back({"grupo" + std::to_string(g + 1) + " (visita " + std::to_string(visit) + ")",
+                             design.cells[g].row(v) - design.cells[0].row(v), frame.residualDf()});
+    return true;
+  }
+
   MmrmFrame frame;
   std::unique_ptr<MmrmCriterion> criterion;
   MmrmCriterion::State state;
@@ -105,6 +121,11 @@ class StructuredMmrmFit final : public FinishedFit {
 
   ObservedInformation observedInformation() const override {
     return {at.hessian, Eigen::MatrixXd::Identity(at.hessian.rows(), at.hessian.cols())};
+  }
+
+  // The structure's Sigma is the sandwich's working covariance.
+  std::vector<SandwichBlock> sandwichBlocks() const override {
+    return mmrmSandwichBlocks(frame, at.state.sigma, at.state.beta);
   }
 
   MmrmFrame frame;
@@ -227,7 +248,25 @@ std::unique_ptr<FinishedFit> fitStructured(MmrmFrame frame, CovarianceStructure 
   StructuredOptimum optimum = searchStructuredOptimum(*fit->criterion, f, *fit->model);
   summary.iterations = optimum.iterations;
   if (!optimum.found) {
-    fail(*fit, "la optimización no ha convergido");
+    // The cause the data tell, else the one where the search stopped. A
+    // visit without spread has a variance of its own to send to 0 only
+    // under the heterogeneous structures.
+    const bool ownVariances = structure == CovarianceStructure::HeterogeneousCompoundSymmetry ||
+                              structure == CovarianceStructure::HeterogeneousAr1;
+    const std::vector<int> still = ownVariances ? visitsWithoutSpread(f) : std::vector<int>{};
+    if (!still.empty())
+      fail(*fit, std::string(still.size() == 1 ? "en la visita " : "en las visitas ") + visitList(f, still) +
+                     " cada paciente tiene la media de su grupo (sin variación, como con toda sd 0): su varianza "
+                     "es 0 y la verosimilitud crece sin límite");
+    else if (optimum.flat)
+      fail(*fit, std::string("la verosimilitud REML no determina todos los parámetros de la ") +
+                     covarianceStructure(structure).label +
+                     " (alguno no la cambia: una visita con un solo paciente por grupo, por ejemplo)");
+    else
+      fail(*fit,
+           "la optimización no ha convergido: la búsqueda se ha detenido sin un óptimo de la verosimilitud "
+           "tras " +
+               std::to_string(optimum.iterations) + " iteraciones");
     return fit;
   }
   fit->theta = optimum.theta;

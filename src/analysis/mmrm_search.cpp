@@ -351,7 +351,11 @@ StructuredOptimum searchStructuredOptimum(const MmrmCriterion& criterion, const 
     // likelihood flat in some parameter).
     const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(result.at.hessian, Eigen::EigenvaluesOnly);
     const VectorXd& lambda = eigen.eigenvalues();
-    if (!(lambda[0] > 1e-10 * lambda.cwiseAbs().maxCoeff())) continue;
+    if (!(lambda[0] > 1e-10 * lambda.cwiseAbs().maxCoeff())) {
+      result.flat = true;
+      continue;
+    }
+    result.flat = false;
     result.theta = r.x;
     result.found = true;
     break;

@@ -53,6 +53,10 @@ bool evaluateStructured(const MmrmCriterion& criterion, const CovarianceModel& m
 // Found where it converges with a Hessian positive definite there.
 struct StructuredOptimum {
   bool found = false;
+  // The search converged where the Hessian is not positive definite: the
+  // likelihood is flat in some parameter (a visit's variance told by one
+  // patient per group, say).
+  bool flat = false;
   Eigen::VectorXd theta;
   StructuredPoint at;  // at theta, order 2
   int iterations = 0;

@@ -41,14 +41,17 @@ struct DropoutMechanismName {
   const char16_t* caption;   // the button's caption
   const char* abbreviation;  // "MAR"
   const char16_t* tip;       // the button's tool tip
+  const char* dependsOn;     // what the manual says of it: "depende del valor de la visita anterior"
 };
 inline constexpr DropoutMechanismName kDropoutMechanisms[] = {
     {DropoutMechanism::CompletelyAtRandom, u"optMecanismo(1)", u"Completamente al azar (MCAR)", "MCAR",
-     u"Abandonar no depende de los valores del paciente"},
+     u"Abandonar no depende de los valores del paciente", "no depende del valor"},
     {DropoutMechanism::LastObserved, u"optMecanismo(2)", u"Según el último valor observado (MAR)", "MAR",
-     u"La probabilidad de abandonar depende del valor observado en la visita anterior"},
+     u"La probabilidad de abandonar depende del valor observado en la visita anterior",
+     "depende del valor de la visita anterior"},
     {DropoutMechanism::CurrentValue, u"optMecanismo(3)", u"Según el valor actual no observado (MNAR)", "MNAR",
-     u"La probabilidad de abandonar depende del valor de la propia visita, que el abandono oculta"},
+     u"La probabilidad de abandonar depende del valor de la propia visita, que el abandono oculta",
+     "depende del de la propia visita"},
 };
 
 // Their option buttons in a window's table, the first selected.

@@ -86,7 +86,7 @@ struct GroupExpectation {
 };
 
 GroupExpectation expectationOf(const MeanModel& means, const Small& sigma, std::span<const double> times,
-                               std::span<const Pattern> patterns) {
+                               std::span<const Pattern> patterns, int compared) {
   const int visits = static_cast<int>(times.size());
   const int p = means.effects(visits);
   Small x(visits, p);
@@ -119,7 +119,7 @@ GroupExpectation expectationOf(const MeanModel& means, const Small& sigma, std::
   const double largest = eigen.eigenvalues().maxCoeff(), smallest = eigen.eigenvalues().minCoeff();
   if (!(largest > 0) || !(smallest > 1e-12 * largest)) return e;
   SmallVector unit = SmallVector::Zero(p);
-  unit(means.compared(visits)) = 1.0;
+  unit(compared >= 0 ? compared : means.compared(visits)) = 1.0;
   e.variance = unit.dot(information.ldlt().solve(unit));
   return e;
 }
@@ -175,15 +175,17 @@ double adjustedTPower(double truth, double v, double df, double critical) {
 // (patterns(g, out): false where they are not the draw's alone).
 struct ClosedFormParts {
   template <class Patterns>
+  // compared: the visit (0 = V0) whose effect a model with a mean per
+  // visit compares; -1, its own.
   static std::optional<ClosedFormDesign> build(AnalysisModel model, int groups, int visits, const double* times,
-                                               const Small& full, Patterns&& patternsOfGroup,
-                                               std::vector<double> truth);
+                                               const Small& full, Patterns&& patternsOfGroup, std::vector<double> truth,
+                                               int compared = -1);
 };
 
 template <class Patterns>
 std::optional<ClosedFormDesign> ClosedFormParts::build(AnalysisModel model, int groups, int visits, const double* times,
                                                        const Small& full, Patterns&& patternsOfGroup,
-                                                       std::vector<double> truth) {
+                                                       std::vector<double> truth, int compared) {
   const AnalysisModelEntry& analysis = analysisModel(model);
   // An analysis given the baseline sees the later visits, with their
   // covariance given the first.
@@ -208,8 +210,10 @@ std::optional<ClosedFormDesign> ClosedFormParts::build(AnalysisModel model, int 
       d.groups_.push_back(d.groups_.back());
       continue;
     }
+    const int effect = compared < 0 || analysis.means.lineInTime ? -1 : compared - (given ? 1 : 0);
+    if (compared >= 0 && !analysis.means.lineInTime && (effect < 0 || effect >= seen)) return std::nullopt;
     const GroupExpectation e =
-        expectationOf(analysis.means, sigma, std::span<const double>(times + (given ? 1 : 0), seen), patterns);
+        expectationOf(analysis.means, sigma, std::span<const double>(times + (given ? 1 : 0), seen), patterns, effect);
     if (!(e.variance > 0) || !std::isfinite(e.variance)) return std::nullopt;
     d.groups_.push_back({e.variance, e.patients, e.lines});
     before.swap(patterns);
@@ -239,16 +243,48 @@ std::optional<ClosedFormDesign> ClosedFormDesign::of(const GeneralModelInputs& i
   }
 }
 
+// Whether the analysis's covariance structure holds the trial by visits'
+// covariance of the visits it models (given the baseline for an analysis
+// given it): then its fixed effects have the information of the true
+// covariance, as the unstructured one's.
+bool structureHolds(const MarginalInputs& in, const AnalysisModelEntry& analysis, CovarianceStructure structure) {
+  using S = CovarianceStructure;
+  if (!analysis.takesStructure || structure == S::Unstructured) return true;
+  const std::vector<double>& sd = in.sds.get();
+  const bool equalSds = std::all_of(sd.begin(), sd.end(), [&](double s) { return s == sd.front(); });
+  const CorrelationStructure data = in.structure;
+  // Given the baseline, compound symmetry stays compound symmetry (of equal
+  // SDs); the other structures do not keep their form.
+  if (analysis.means.givenBaseline) {
+    const bool cs = data == CorrelationStructure::CompoundSymmetry && equalSds;
+    return cs && (structure == S::CompoundSymmetry || structure == S::HeterogeneousCompoundSymmetry ||
+                  structure == S::Toeplitz);
+  }
+  switch (structure) {
+    case S::CompoundSymmetry:
+      return data == CorrelationStructure::CompoundSymmetry && equalSds;
+    case S::HeterogeneousCompoundSymmetry:
+      return data == CorrelationStructure::CompoundSymmetry;
+    case S::Ar1:
+      return data == CorrelationStructure::Ar1 && equalSds;
+    case S::HeterogeneousAr1:
+      return data == CorrelationStructure::Ar1;
+    case S::Toeplitz:
+      return data != CorrelationStructure::Unstructured && equalSds;
+    case S::Unstructured:
+      return true;
+  }
+  return false;
+}
+
 std::optional<ClosedFormDesign> ClosedFormDesign::of(const MarginalInputs& in, int groups, AnalysisModel model,
-                                                     int primaryVisit) {
+                                                     int primaryVisit, CovarianceStructure structure) {
   if (groups < 2 || groups > kTreatmentRows) return std::nullopt;
   try {
     in.check();
     if (in.valueDependent()) return std::nullopt;
+    if (!structureHolds(in, analysisModel(model), structure)) return std::nullopt;
     const int visits = in.visits.get();
-    // The MMRMs compare the last visit (checkPrimaryVisit).
-    if (analysisModel(model).estimand->kind != EstimandKind::SlopeDifference && primaryVisit != visits - 1)
-      return std::nullopt;
     double times[kMost];
     for (int v = 0; v < visits; ++v) times[v] = in.times[static_cast<size_t>(v)].get();
     return ClosedFormParts::build(
@@ -257,7 +293,7 @@ std::optional<ClosedFormDesign> ClosedFormDesign::of(const MarginalInputs& in, i
           patternsOf(in, g, visits, patterns);
           return true;
         },
-        trueDifferences(in, model, groups, primaryVisit));
+        trueDifferences(in, model, groups, primaryVisit), primaryVisit);
   } catch (const RunError&) {
     return std::nullopt;
   }

@@ -69,8 +69,13 @@ class ClosedFormDesign {
   // The same for the trial by visits: its covariance from the typed SDs and
   // correlation, its monotone patterns from the share gone by each visit,
   // its truth from the typed means (at primaryVisit, k of txtVisita(k)).
-  static std::optional<ClosedFormDesign> of(const MarginalInputs& in, int groups, AnalysisModel model,
-                                            int primaryVisit);
+  // With a covariance structure, only where it holds the typed covariance
+  // (compound symmetry of compound-symmetric data, AR(1) of AR(1) data,
+  // their heterogeneous forms whatever the SDs, Toeplitz of either or of
+  // Toeplitz data; given the baseline, compound symmetry only): the fixed
+  // effects then have the information of the true covariance.
+  static std::optional<ClosedFormDesign> of(const MarginalInputs& in, int groups, AnalysisModel model, int primaryVisit,
+                                            CovarianceStructure structure = CovarianceStructure::Unstructured);
   // At groupSizes[g - 1] patients in group g (as many groups as the
   // design's); nothing for a group of fewer than 2 or more visits than the
   // MMRM's patients can tell apart.

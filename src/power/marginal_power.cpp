@@ -37,6 +37,8 @@ class MarginalStudyDesign final : public StudyDesign {
   std::vector<double> truth(AnalysisModel model) const override {
     return trueDifferences(in_, model, in_.groups.get(), primaryVisit_);
   }
+  // The visit the MMRMs compare, for the results file.
+  int primaryVisit(AnalysisModel model) const override { return comparedVisit(model, primaryVisit_); }
   size_t replicateBytes() const override {
     int64_t patients = 0;
     for (int g = 0; g < in_.groups.get(); ++g) patients += in_.patients[static_cast<size_t>(g)].get();
@@ -56,16 +58,25 @@ class MarginalStudyDesign final : public StudyDesign {
 }  // namespace
 
 void checkPrimaryVisit(const MarginalInputs& in, AnalysisModel model, int primaryVisit) {
-  const int last = in.visits.get() - 1;
-  if (analysisModel(model).estimand->kind == EstimandKind::SlopeDifference || primaryVisit == last) return;
+  // The MMRMs compare any visit, the adjusted one any after the baseline.
+  if (primaryVisit > 0 || !analysisModel(model).means.givenBaseline) return;
+  (void)in;
   failInField(u"txtVisitaPrincipal", ErrorKind::InvalidArgument,
-              u"txtVisitaPrincipal: el MMRM compara la última visita (txtVisita(" + number(last) +
-                  u")); la comparación en la visita " + number(primaryVisit) + u" no está disponible");
+              u"txtVisitaPrincipal: el MMRM del cambio ajustado compara el cambio desde el basal (txtVisita(0)) en "
+              u"una visita posterior, no en la visita " +
+                  number(primaryVisit));
+}
+
+int comparedVisit(AnalysisModel model, int primaryVisit) {
+  if (analysisModel(model).estimand->kind == EstimandKind::SlopeDifference) return 0;
+  return primaryVisit + 1;
 }
 
 bool simulateMarginalPower(const MarginalInputs& in, int primaryVisit, const PowerRunOptions& options,
                            RunEnvironment& env, PowerRunOutcome& outcome) {
-  return simulatePower(MarginalStudyDesign(in, primaryVisit), options, env, outcome);
+  PowerRunOptions atVisit = options;
+  atVisit.comparedVisit = comparedVisit(options.analysis.model, primaryVisit);
+  return simulatePower(MarginalStudyDesign(in, primaryVisit), atVisit, env, outcome);
 }
 
 }  // namespace simensayo

@@ -11,12 +11,17 @@
 namespace simensayo {
 
 // Runs the study of the design `in` (readMarginalInputs); primaryVisit: the
-// visit k of txtVisita(k) the MMRMs compare. As simulatePower.
+// visit k of txtVisita(k) the MMRMs compare (their fits' visit k + 1:
+// comparedVisit). As simulatePower.
 bool simulateMarginalPower(const MarginalInputs& in, int primaryVisit, const PowerRunOptions& options,
                            RunEnvironment& env, PowerRunOutcome& outcome);
 
 // Fails, naming txtVisitaPrincipal, where the analysis cannot compare the
-// primary visit: the MMRMs compare the last visit.
+// primary visit: the adjusted MMRM at the baseline.
 void checkPrimaryVisit(const MarginalInputs& in, AnalysisModel model, int primaryVisit);
+
+// The visit number (1 = V0) the fits of the model compare at for the
+// primary visit k of txtVisita(k): k + 1, or 0 (their own) for the slopes.
+int comparedVisit(AnalysisModel model, int primaryVisit);
 
 }  // namespace simensayo

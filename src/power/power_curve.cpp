@@ -67,10 +67,10 @@ class CurveFits {
             ? simulateMarginalCurveReplicate(*setup_.marginal, streams_, job.replicate, groupSizes_, &job.missing)
             : generalReplicate(job);
     const AnalysisChoice choice{setup_.model, setup_.rule, setup_.robust, setup_.structure};
-    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice);
-    // The trial by visits does not say its primary visit in the results yet.
-    job.rows =
-        powerResultRows(job.replicate, fit, choice, truth_, setup_.marginal ? 0 : primaryVisit(in_, setup_.model));
+    const int compared = setup_.marginal ? comparedVisit(setup_.model, setup_.primaryVisit) : 0;
+    const AnalysisFit fit = analyseReplicate(patients, static_cast<int>(groupSizes_.size()), choice, compared);
+    job.rows = powerResultRows(job.replicate, fit, choice, truth_,
+                               setup_.marginal ? compared : primaryVisit(in_, setup_.model));
   }
   void deliver(CurveJob& job) {
     for (const PowerResultRow& row : job.rows) {
@@ -184,9 +184,9 @@ class CurveDrawing {
       if (c.group == 0 || groups_ == 2) point.global = c;
     // The design's information, once: the sizes only scale it.
     if (!closedFormDesign_)
-      closedFormDesign_.emplace(setup_.marginal
-                                    ? ClosedFormDesign::of(*setup_.marginal, groups_, setup_.model, setup_.primaryVisit)
-                                    : ClosedFormDesign::of(in, groups_, setup_.model));
+      closedFormDesign_.emplace(setup_.marginal ? ClosedFormDesign::of(*setup_.marginal, groups_, setup_.model,
+                                                                       setup_.primaryVisit, setup_.structure)
+                                                : ClosedFormDesign::of(in, groups_, setup_.model));
     if (const auto closed = *closedFormDesign_
                                 ? (*closedFormDesign_)->power(point.groupSizes, setup_.rule, setup_.level)
                                 : std::nullopt) {

@@ -55,12 +55,13 @@ class Fits {
   // missingTime: raises the failure of a visit's time that cannot be read.
   // truth: each comparison's true difference, for its rows.
   Fits(int groups, std::span<const double> times, std::function<void(int)> missingTime, AnalysisChoice analysis,
-       std::vector<double> truth, int primaryVisit, TextFile& results, RunProgress* progress, long expected,
+       int visit, std::vector<double> truth, int primaryVisit, TextFile& results, RunProgress* progress, long expected,
        PowerRunOutcome& outcome, bool keepEstimates)
       : groups_(groups),
         times_(times.begin(), times.end()),
         missingTime_(std::move(missingTime)),
         analysis_(analysis),
+        visit_(visit),
         truth_(std::move(truth)),
         primaryVisit_(primaryVisit),
         results_(results),
@@ -77,8 +78,8 @@ class Fits {
     ReplicateBuilder patients(times_, missingTime_);
     patients.add(job.lines);
     std::vector<DataLine>().swap(job.lines);  // a fit done waits for its turn with its rows only
-    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_), analysis_, truth_,
-                               primaryVisit_);
+    job.rows = powerResultRows(job.replicate, analyseReplicate(patients.take(), groups_, analysis_, visit_), analysis_,
+                               truth_, primaryVisit_);
     job.fitted = true;
   }
   // A replicate's rows are one record of the results file: a disk that
@@ -110,6 +111,7 @@ class Fits {
   const std::vector<double> times_;
   const std::function<void(int)> missingTime_;
   const AnalysisChoice analysis_;
+  const int visit_;
   const std::vector<double> truth_;
   const int primaryVisit_;
   TextFile& results_;
@@ -228,8 +230,9 @@ class PowerStudy final : public LineObserver {
                      : std::clamp<size_t>(kQueueBytes / bytes, 2,
                                           std::max<size_t>(2, std::min(kJobsPerThread * threads, held - 1 - threads)));
     fits_ = std::make_unique<Fits>(
-        in_.groups(), times_, [this](int visit) { in_.checkTime(visit); }, options_.analysis, std::move(truth),
-        in_.primaryVisit(options_.analysis.model), *results_, progress_, expected, outcome_, options_.keepEstimates);
+        in_.groups(), times_, [this](int visit) { in_.checkTime(visit); }, options_.analysis, options_.comparedVisit,
+        std::move(truth), in_.primaryVisit(options_.analysis.model), *results_, progress_, expected, outcome_,
+        options_.keepEstimates);
     pool_.emplace(*fits_, 1 + waiting + kDonePerThread * std::max(threads, 1u), threads, waiting);
     linesPerReplicate_ = static_cast<size_t>(std::max<int64_t>(in_.linesPerReplicate(), 0));
   }

@@ -37,7 +37,10 @@ struct PowerRunOptions {
   unsigned fittingThreads = 0;           // 0: the cores the process may use
   std::vector<LineObserver*> observers;  // also told the run's lines, after the fits
   AnalysisChoice analysis;               // the model and df rule of every fit
-  double level = 0.05;                   // of the summary's tests; REQUIRES 0 < level < 1
+  // The visit number (1 = V0) a model with a mean per visit compares the
+  // groups at (analyseReplicate); 0: its own, the last.
+  int comparedVisit = 0;
+  double level = 0.05;  // of the summary's tests; REQUIRES 0 < level < 1
   // The text of the design to leave beside the results file
   // (designPathBeside), taken and written with the run's files; none: no
   // design.

@@ -310,6 +310,17 @@ QGroupBox* powerFrame(FormControls& c, Stops& stops) {
     stops.add(name, {}, r.rule == DfRule::KenwardRoger ? 'k' : r.rule == DfRule::Satterthwaite ? 'w' : '\0');
   }
   analysis->addLayout(rules);
+  // The MMRMs' covariance structure, side by side where they fit.
+  if (const int structures = optionsOf(c, "optCovarianza"); structures > 0) {
+    analysis->addWidget(c.label("lblCovarianza", "Covarianza de las visitas (MMRM)"));
+    auto* options = new FlowLayout(nullptr, 8, 2);
+    for (int i = 1; i <= structures; ++i) {
+      const QString name = element("optCovarianza", i);
+      options->addWidget(c.option(name, fieldCaption(c.form()->objectName(), name)));
+      stops.add(name, i == 1 ? QStringLiteral("lblCovarianza") : QString());
+    }
+    analysis->addLayout(options);
+  }
   // The analysis's other choices, as the analysis library lists them.
   for (const ControlSpec& s : analysisControls()) {
     const QString name = toQString(s.name);
@@ -558,6 +569,7 @@ FormVisitas::FormVisitas(QWidget* parent) : QDialog(parent), controls_(*this, ma
 }
 
 void FormVisitas::mSimularModeloMarginal() {
+  if (!confirmReadings(controls_, RunKind::MarginalModel)) return;
   if (runWritingDataFile(
           controls_,
           [](const WindowState& w, RunEnvironment& env) { return ::simensayo::mSimularModeloMarginal(w, env); },
@@ -605,11 +617,14 @@ bool studyFieldsReadable(FormControls& c, bool curve) {
 }  // namespace
 
 void FormVisitas::mEstimarPotencia() {
-  if (studyFieldsReadable(controls_, false) && estimatePower(controls_, powerWindow_)) showSimulatedMeans();
+  if (studyFieldsReadable(controls_, false) && confirmReadings(controls_, RunKind::Power) &&
+      estimatePower(controls_, powerWindow_))
+    showSimulatedMeans();
 }
 
 void FormVisitas::mCurvaPotencia() {
-  if (studyFieldsReadable(controls_, true)) drawCurve(controls_, curveWindow_);
+  if (studyFieldsReadable(controls_, true) && confirmReadings(controls_, RunKind::SampleSize))
+    drawCurve(controls_, curveWindow_);
 }
 
 }  // namespace simensayo::ui

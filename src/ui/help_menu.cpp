@@ -42,11 +42,13 @@ QString windowsText() {
 }
 
 QString analysesText() {
-  QString models, rules;
+  QString models, rules, structures;
   for (const AnalysisModelEntry& m : analysisModels())
     models += QStringLiteral("<li>%1</li>").arg(QString::fromUtf8(m.caption).toHtmlEscaped());
   for (const DfRuleEntry& r : dfRules())
     rules += QStringLiteral("<li>%1</li>").arg(QString::fromUtf8(r.caption).toHtmlEscaped());
+  for (const CovarianceStructureEntry& c : covarianceStructures())
+    structures += QStringLiteral("<li>%1</li>").arg(QString::fromUtf8(c.caption).toHtmlEscaped());
   return QStringLiteral(
              "<p>Cada réplica del estudio de potencia se ajusta con el análisis elegido:</p><ul>%1</ul>"
              "<p>Cada tratamiento se compara con el grupo 1, y todos a la vez con la prueba F global.</p>"

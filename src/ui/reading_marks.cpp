@@ -80,10 +80,10 @@ std::vector<RunKind> windowRuns(const WindowTable& table) {
   const TextView name = table.name;
   if (name == u"Form1") return {RunKind::ViralLoad};
   if (name == u"Form3") return {RunKind::GeneralModel, RunKind::Scripts};
-  // The trial by visits refuses a number it would misread, naming the
-  // field; its lists of numbers (the means, the SDs) are no one number the
-  // notes could judge: it has no readings to mark.
-  if (name == u"FormVisitas") return {};
+  // The trial by visits: its design's fields, as its run reads them (its
+  // study reads the empty primary visit as the last one, which a reading of
+  // the field as a number would mark).
+  if (name == u"FormVisitas") return {RunKind::MarginalModel};
   return {hasControl(table, u"txtNivel") ? RunKind::Power : RunKind::GeneralModel};
 }
 

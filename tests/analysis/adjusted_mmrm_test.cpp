@@ -130,6 +130,48 @@ TEST(AdjustedMmrm, ComparisonsAndFTestUnderEachRule) {
   EXPECT_EQ(seen, 3u * 6 + 3u);  // 6 comparisons under 3 rules, the F test of 3 groups
 }
 
+// At an earlier visit the comparison is R's grupo2 + factor(visita)k:grupo2
+// (grupo2 alone at the first later visit), for the adjusted MMRM and the
+// MMRM alike; at the last visit it is the fit's own; a visit the fit has
+// not (the adjusted MMRM's baseline) is a fit that failed, saying why.
+TEST(AdjustedMmrm, ComparesAtAnyLaterVisit) {
+  const auto rows = testing::readFixtureCsv("adjusted_mmrm_fixed.csv");
+  auto coefficient = [&](int replica, const std::string& term) {
+    for (const auto& r : rows)
+      if (r.at("file") == "adjusted_dropout" && std::stoi(r.at("replica")) == replica && r.at("term") == term)
+        return number(r.at("estimate"));
+    ADD_FAILURE() << term;
+    return 0.0;
+  };
+  const ReplicateData data = fixtureReplicate("adjusted_dropout", 2, 5);
+  const AnalysisFit last = analyseReplicate(data, 2, {AnalysisModel::AdjustedMmrm, DfRule::KenwardRoger});
+  for (int visit = 2; visit <= 5; ++visit) {
+    SCOPED_TRACE(visit);
+    const AnalysisFit at = analyseReplicate(data, 2, {AnalysisModel::AdjustedMmrm, DfRule::KenwardRoger}, visit);
+    ASSERT_EQ(at.status, FitStatus::Converged) << at.reason;
+    const Coefficient& c = at.comparisons.at(0);
+    EXPECT_EQ(c.name, "grupo2 (visita " + std::to_string(visit) + ")");
+    const double expected = coefficient(2, "grupo2") +
+                            (visit > 2 ? coefficient(2, "factor(visita)" + std::to_string(visit) + ":grupo2") : 0.0);
+    EXPECT_NEAR(c.estimate, expected, 1e-6 * c.standardError);
+    EXPECT_GT(c.df, 0);
+    if (visit == 5) {
+      EXPECT_EQ(c.estimate, last.comparisons[0].estimate);
+      EXPECT_EQ(c.standardError, last.comparisons[0].standardError);
+      EXPECT_EQ(c.df, last.comparisons[0].df);
+    }
+  }
+  const AnalysisFit baseline = analyseReplicate(data, 2, {AnalysisModel::AdjustedMmrm, DfRule::KenwardRoger}, 1);
+  EXPECT_EQ(baseline.status, FitStatus::NotConverged);
+  EXPECT_EQ(baseline.reason, "el análisis no compara en la visita 1");
+  EXPECT_TRUE(std::isnan(baseline.comparisons.at(0).estimate));
+  const AnalysisFit mmrm = analyseReplicate(data, 2, {AnalysisModel::Mmrm, DfRule::Classical}, 1);
+  ASSERT_EQ(mmrm.status, FitStatus::Converged) << mmrm.reason;
+  EXPECT_EQ(mmrm.comparisons.at(0).name, "grupo2 (visita 1)");
+  const AnalysisFit slopes = analyseReplicate(data, 2, {AnalysisModel::RandomSlopes, DfRule::Classical}, 3);
+  EXPECT_EQ(slopes.status, FitStatus::NotConverged);
+}
+
 // The criterion's exact gradient and Hessian with the baseline a covariate,
 // against central differences of its value.
 TEST(AdjustedMmrm, CriterionDerivativesWithACovariate) {

@@ -20,6 +20,7 @@
 #include "analysis/adjusted_mmrm.h"
 #include "analysis/analyses.h"
 #include "analysis/cluster_sandwich.h"
+#include "analysis/covariance_structure.h"
 #include "analysis/fixture_csv.h"
 #include "analysis/mmrm_criterion.h"
 #include "analysis/mmrm_frame.h"
@@ -220,6 +221,41 @@ TEST(MmrmSandwich, RobustTestsOfAFit) {
     ASSERT_FALSE(fit.comparisons.empty());
     EXPECT_TRUE(std::isnan(fit.comparisons[0].standardError));
   }
+}
+
+// A structured covariance (a working model the sandwich does not rest on):
+// compound symmetry, with heterogeneous variances, and AR(1), each fit's
+// robust comparisons and coefficients against clubSandwich's CR2 and the
+// dense df at gls's optimum of the same structure (to 4 digits: the two
+// optima differ by a few 1e-6).
+TEST(MmrmSandwich, StructuredCovariancesAgreeWithClubSandwich) {
+  const auto rows = testing::readFixtureCsv("sandwich_structures.csv");
+  ASSERT_FALSE(rows.empty());
+  size_t checked = 0;
+  for (const std::string file : {"sandwich_small", "mmrm_dropout2"})
+    for (const CovarianceStructureEntry& s : covarianceStructures()) {
+      const auto mine = [&](const auto& r) { return r.at("file") == file && r.at("structure") == s.word; };
+      if (std::none_of(rows.begin(), rows.end(), mine)) continue;
+      SCOPED_TRACE(std::string(file) + " " + s.word);
+      const ReplicateData data = fixtureReplicate(file, 1, file == std::string("sandwich_small") ? 4 : 6);
+      AnalysisChoice choice{AnalysisModel::Mmrm, DfRule::Satterthwaite};
+      choice.structure = s.structure;
+      choice.robust = true;
+      const AnalysisFit fit = analyseReplicate(data, 2, choice);
+      ASSERT_TRUE(hasEstimates(fit.status)) << fit.reason;
+      std::vector<Coefficient> all = fit.fixed;
+      all.insert(all.end(), fit.comparisons.begin(), fit.comparisons.end());
+      for (const auto& r : rows) {
+        if (!mine(r)) continue;
+        const auto c =
+            std::find_if(all.begin(), all.end(), [&](const Coefficient& k) { return k.name == r.at("term"); });
+        ASSERT_NE(c, all.end()) << r.at("term");
+        expectRelative(c->standardError, number(r.at("cr2_se")), 1e-4, c->name);
+        expectRelative(c->df, number(r.at("df")), 1e-4, c->name + " df");
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, rows.size());
 }
 
 }  // namespace

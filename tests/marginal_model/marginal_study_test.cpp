@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "analysis/power_results.h"
 #include "support/batch_process.h"
 #include "support/fakes.h"
 
@@ -35,7 +37,8 @@ TEST(MarginalStudyLote, PotenciaFitsTheTrialAndItsDesignRunsItAgain) {
   EXPECT_NE(r.out.find("diferencia real (última visita)                 -3"), std::string::npos) << r.out;
   const std::vector<std::string> rows = testing::crlfLines(readFile(dir / "Potencia.csv"));
   ASSERT_EQ(rows.size(), 1 + 6u);
-  EXPECT_NE(rows[1].find(",-3,,mmrm,kenward_roger"), std::string::npos) << rows[1];
+  // The truth from the typed means, and the comparison at the last visit (V3, the line's visit 4).
+  EXPECT_NE(rows[1].find(",-3,,mmrm,kenward_roger,no_estructurada,no,4"), std::string::npos) << rows[1];
   const std::string design = readFile(dir / "Potencia.csv.diseno");
   EXPECT_LT(design.find("FormVisitas"), design.find('\n'));
   EXPECT_NE(design.find("txtVisitaPrincipal="), std::string::npos);
@@ -79,9 +82,6 @@ TEST(MarginalStudyLote, RefusalsTouchNoFile) {
   const Case cases[] = {
       {{"modelo-general", "--modelo", "marginal"}, 2, "--modelo solo vale para las órdenes"},
       {{"potencia", "--modelo", "otro"}, 2, "--modelo admite general o marginal, no 'otro'"},
-      {{"potencia", "--modelo", "marginal", "optAnalisis(2)=1", "txtVisitaPrincipal=2"},
-       1,
-       "txtVisitaPrincipal: el MMRM compara la última visita"},
       {{"potencia", "--modelo", "marginal", "txtVisitaPrincipal=7"}, 1, "de 1 a 3"},
       {{"potencia", "--modelo", "marginal", "txtNumCasos=1"}, 1, "cada grupo tiene un solo paciente"},
       {{"potencia", "--modelo", "marginal", "--semilla", "1", "--replicas", "5-6", "txtNumReplicas=4"},
@@ -99,6 +99,31 @@ TEST(MarginalStudyLote, RefusalsTouchNoFile) {
                                                  "txtNumReplicas=2", "txtVisitaPrincipal=2", "txtResultados=p.csv"},
                                                 dir.path());
   EXPECT_EQ(slopes.status, 0) << slopes.err;
+}
+
+// The MMRMs compare the groups at the primary visit: their truth and
+// estimates are the typed difference there (the design's means differ by 1
+// a visit), and the closed form follows.
+TEST(MarginalStudyLote, TheMmrmsCompareThePrimaryVisit) {
+  TempDir dir;
+  for (const char* analysis : {"optAnalisis(2)=1", "optAnalisis(3)=1"})
+    for (const char* visit : {"1", "2", "3"}) {
+      SCOPED_TRACE(std::string(analysis) + " " + visit);
+      const testing::ProcessResult r =
+          runLote({"potencia", "--modelo", "marginal", "--semilla", "2", "txtNumReplicas=40", analysis,
+                   std::string("txtVisitaPrincipal=") + visit, "txtResultados=p.csv"},
+                  dir.path());
+      ASSERT_EQ(r.status, 0) << r.err;
+      std::istringstream in(readFile(dir / "p.csv"));
+      const std::vector<PowerResultRow> rows = readPowerResults(in);
+      ASSERT_EQ(rows.size(), 40u);
+      double sum = 0;
+      for (const PowerResultRow& row : rows) {
+        EXPECT_EQ(row.trueDifference, -std::stod(visit));
+        sum += row.estimate;
+      }
+      EXPECT_NEAR(sum / 40, -std::stod(visit), 1.0);
+    }
 }
 
 }  // namespace

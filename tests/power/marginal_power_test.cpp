@@ -114,6 +114,52 @@ TEST(MarginalClosedForm, TheProtocolTrialNeeds70AGroupUnderTheMmrm) {
   EXPECT_FALSE(ClosedFormDesign::of(*studyOf(mnar).marginal, 2, AnalysisModel::Mmrm, 5));
 }
 
+TEST(MarginalClosedForm, AStructuredMmrmHasOneWhereItsStructureHoldsTheTypedCovariance) {
+  using S = CovarianceStructure;
+  struct Case {
+    std::vector<std::pair<const char16_t*, const char16_t*>> texts;
+    AnalysisModel model;
+    S structure;
+    bool closed;
+  };
+  const std::pair<const char16_t*, const char16_t*> ar1 = {u"optCorrelacion(2)", u"1"};
+  const std::pair<const char16_t*, const char16_t*> uneven = {u"txtDesviaciones", u"10; 11; 12; 13"};
+  const Case cases[] = {
+      {{}, AnalysisModel::Mmrm, S::CompoundSymmetry, true},
+      {{}, AnalysisModel::Mmrm, S::HeterogeneousCompoundSymmetry, true},
+      {{}, AnalysisModel::Mmrm, S::Toeplitz, true},
+      {{}, AnalysisModel::Mmrm, S::Ar1, false},
+      {{uneven}, AnalysisModel::Mmrm, S::CompoundSymmetry, false},
+      {{uneven}, AnalysisModel::Mmrm, S::HeterogeneousCompoundSymmetry, true},
+      {{ar1}, AnalysisModel::Mmrm, S::Ar1, true},
+      {{ar1, uneven}, AnalysisModel::Mmrm, S::HeterogeneousAr1, true},
+      {{ar1}, AnalysisModel::Mmrm, S::CompoundSymmetry, false},
+      {{}, AnalysisModel::AdjustedMmrm, S::CompoundSymmetry, true},
+      {{ar1}, AnalysisModel::AdjustedMmrm, S::Ar1, false},
+      {{ar1}, AnalysisModel::AdjustedMmrm, S::Unstructured, true},
+  };
+  const std::vector<int> sizes = {40, 40};
+  for (const Case& c : cases) {
+    WindowState w = studyWindow({{u"txtAbandonoFinal(1)", u"20"}, {u"txtAbandonoFinal(2)", u"20"}});
+    for (const auto& [control, text] : c.texts) {
+      if (TextView(control).starts_with(u"opt")) {
+        w.setState(u"optCorrelacion(1)", 0);
+        w.setState(control, 1);
+      } else {
+        w.setText(control, text);
+      }
+    }
+    const StudyInputs study = studyOf(w);
+    const auto structured = ClosedFormDesign::of(*study.marginal, 2, c.model, 3, c.structure);
+    EXPECT_EQ(structured.has_value(), c.closed) << static_cast<int>(c.structure) << " " << static_cast<int>(c.model);
+    if (!structured) continue;
+    // The information of the true covariance: the unstructured one's.
+    const auto unstructured = ClosedFormDesign::of(*study.marginal, 2, c.model, 3);
+    EXPECT_EQ(structured->power(sizes, DfRule::KenwardRoger, 0.05)->comparisons,
+              unstructured->power(sizes, DfRule::KenwardRoger, 0.05)->comparisons);
+  }
+}
+
 TEST(MarginalStudyInputs, ThePrimaryVisitIsAVisitAfterTheBaseline) {
   struct Case {
     const char16_t* typed;

@@ -141,31 +141,40 @@ class PowerWindowTest : public QObject {
   void theButtonWritesWhatThePowerOrderWrites_data() {
     QTest::addColumn<QString>("analysis");
     QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("structure");
     QTest::newRow("defaults") << "optAnalisis(1)"
-                              << "optGradosLibertad(1)";
+                              << "optGradosLibertad(1)"
+                              << "optCovarianza(1)";
     QTest::newRow("MMRM, Kenward-Roger") << "optAnalisis(2)"
-                                         << "optGradosLibertad(3)";
+                                         << "optGradosLibertad(3)"
+                                         << "optCovarianza(1)";
+    QTest::newRow("MMRM, AR(1), Kenward-Roger") << "optAnalisis(2)"
+                                                << "optGradosLibertad(3)"
+                                                << "optCovarianza(4)";
     QTest::newRow("slopes, Satterthwaite") << "optAnalisis(1)"
-                                           << "optGradosLibertad(2)";
+                                           << "optGradosLibertad(2)"
+                                           << "optCovarianza(1)";
   }
   void theButtonWritesWhatThePowerOrderWrites() {
     QFETCH(QString, analysis);
     QFETCH(QString, rule);
+    QFETCH(QString, structure);
     QTemporaryDir dir;
     Form2 f;
     study(&f, dir.path(), "3", "12", "20");
     setField(&f, "txtNivel", "0,1");
-    for (const QString& option : {analysis, rule}) child<QRadioButton>(&f, option)->click();
+    for (const QString& option : {analysis, rule, structure}) child<QRadioButton>(&f, option)->click();
     machine().reseed(11);
     click(&f, "cmdPotencia");
     QVERIFY2(shown_.isEmpty(), qPrintable(shown_.join('\n')));
 
     std::ostringstream out, err;
     const std::string d = dir.path().toStdString();
-    const int rc = runBatch({"potencia", "--semilla", "11", "--decimal", ",", "txtNumGrupos=3", "txtNumCasos=12",
-                             "txtNumReplicas=20", "txtNivel=0,1", "txtBaseDatos=" + d + "/b.txt",
-                             "txtResultados=" + d + "/b.csv", analysis.toStdString() + "=1", rule.toStdString() + "=1"},
-                            out, err);
+    const int rc =
+        runBatch({"potencia", "--semilla", "11", "--decimal", ",", "txtNumGrupos=3", "txtNumCasos=12",
+                  "txtNumReplicas=20", "txtNivel=0,1", "txtBaseDatos=" + d + "/b.txt", "txtResultados=" + d + "/b.csv",
+                  analysis.toStdString() + "=1", rule.toStdString() + "=1", structure.toStdString() + "=1"},
+                 out, err);
     QCOMPARE(rc, 0);
     const QByteArray results = contents(dir.filePath("p.csv"));
     QCOMPARE(results, contents(dir.filePath("b.csv")));
@@ -179,8 +188,12 @@ class PowerWindowTest : public QObject {
     const QString table = QString::fromStdString(out.str()).replace(u'.', u',');
     QVERIFY2(table.contains(w->summaryText()), qPrintable(w->summaryText()));
     QVERIFY(w->summaryText().startsWith("Potencia del diseño: 20 réplicas, nivel 0,1\nAnálisis: "));
-    const QString chosen =
-        child<QRadioButton>(&f, analysis)->text() + "; grados de libertad: " + child<QRadioButton>(&f, rule)->text();
+    // A structure other than the first is named in the analysis's caption.
+    const QString caption = structure == "optCovarianza(1)"
+                                ? child<QRadioButton>(&f, analysis)->text()
+                                : "MMRM (visita categórica, covarianza " +
+                                      withoutMnemonic(child<QRadioButton>(&f, structure)->text()) + ")";
+    const QString chosen = caption + "; grados de libertad: " + child<QRadioButton>(&f, rule)->text();
     QVERIFY2(withoutMnemonic(w->summaryText()).contains(withoutMnemonic(chosen)), qPrintable(w->summaryText()));
     QCOMPARE(w->plot().bars.back().label,
              analysis.endsWith("(2)") ? QString("F última visita") : QString("F pendientes"));

@@ -31,6 +31,7 @@
 #include "ui/means_plot.h"
 #include "ui/mnemonics.h"
 #include "ui/program.h"
+#include "ui/reading_marks.h"
 #include "ui/trial_plot.h"
 #include "ui/window_status.h"
 #include "window_driving.h"
@@ -549,6 +550,23 @@ class WindowsTest : public QObject {
       image.fill(Qt::white);
       QPainter painter(&image);
       paintMeansPlot(painter, area, many);
+    }
+  }
+
+  // A number typed with the other separator, in a list or alone, is marked
+  // as a field the run cannot read, as it is typed; read as meant, the mark goes.
+  void theTrialByVisitsMarksTheNumbersItCannotRead() {
+    FormVisitas f;
+    for (const ControlSpec& s : f.controls().table().controls)
+      if (auto* field = f.findChild<QLineEdit*>(QString::fromStdU16String(s.name)))
+        QVERIFY2(!isMarkedMisread(field), qPrintable(field->objectName()));
+    for (const char* name : {"txtMedias(1)", "txtDesviaciones", "txtAbandonoFinal(1)"}) {
+      auto* field = child<QLineEdit>(&f, name);
+      const QString before = field->text();
+      field->setText(QString(name) == "txtMedias(1)" ? "50; 48.5; 46; 44" : "10.5");
+      QVERIFY2(isMarkedMisread(field), name);
+      field->setText(before);
+      QVERIFY2(!isMarkedMisread(field), name);
     }
   }
 
