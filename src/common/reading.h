@@ -4,8 +4,9 @@
 // using a field never fails on it. Immutable once made, so the threads
 // that make lines may share it.
 // A failure of reading one field names the field's control (RunError's
-// control()), so that a window can point at it; the description stays,
-// but for an overflow's, which names the control too.
+// control()), so that a window can point at it, and its description names
+// the control too (RunError::readFrom), so that a message printed alone says
+// which field it was.
 // A reading also records the fields it read and how (fields()): the notes
 // of what a run reads its fields as are made from them (src/notes).
 
@@ -29,8 +30,8 @@ struct FieldText {
 };
 
 // read(), where a RunError it raises names control unless it names a field
-// already (a reading inside the reading): control() and, for an overflow,
-// the description (RunError::readFrom). control is copied on failure only.
+// already (a reading inside the reading): control() and the description
+// (RunError::readFrom). control is copied on failure only.
 // It changes the failure in flight, so read() must not rethrow a failure that
 // other threads share (a Reading's get() of no field).
 template <class F>
@@ -44,7 +45,7 @@ decltype(auto) readingField(TextView control, F&& read) {
 }
 
 // Fails as fail() does, naming control: a field whose value the run cannot
-// take (an overflow names it in its description too, RunError::readFrom).
+// take (the description names it too, RunError::readFrom).
 [[noreturn]] inline void failInField(TextView control, ErrorKind kind, Text detail = {}) {
   throw RunError(kind, std::move(detail)).readFrom(Text(control));
 }

@@ -44,8 +44,26 @@ RunError::RunError(ErrorKind kind, Text detail) : kind_(kind), description_(desc
   utf8_ = toUtf8(description_);
 }
 
+namespace {
+
+bool isNamePart(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+}
+
+// Whether text names control as a word of its own ("txtSdv(1)" in "(txtSdv(1))",
+// not "Mu" in "Multiplica").
+bool names(TextView text, TextView control) {
+  for (size_t at = text.find(control); at != TextView::npos; at = text.find(control, at + 1)) {
+    const size_t end = at + control.size();
+    if ((at == 0 || !isNamePart(text[at - 1])) && (end == text.size() || !isNamePart(text[end]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 RunError& RunError::readFrom(Text control) {
-  if (kind_ == ErrorKind::Overflow && !control.empty() && description_.find(control) == Text::npos) {
+  if (!control.empty() && !names(description_, control)) {
     const TextView kind = describe(kind_);
     TextView detail = description_;
     detail.remove_prefix(std::min(detail.size(), kind.size() + 2));

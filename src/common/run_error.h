@@ -48,10 +48,12 @@ class RunError : public std::exception {
     control_ = std::move(control);
     return *this;
   }
-  // The same, for a failure of reading the text of control: an overflow
-  // (a number or a text too large for what reads it) comes from a conversion
-  // that knows no field, so its description names control too
-  // ("Desbordamiento: Mu: el texto tiene ..."), unless it names it already.
+  // The same, for a failure of reading the text of control: the conversion
+  // that failed knows no field, so the description names control too, after
+  // the kind's wording ("No coinciden los tipos: txtSdv(1): 'abc' no es un
+  // número", "Desbordamiento: Mu: el texto tiene ..."), unless it names it
+  // already. A window that shows the field's caption leaves the name out
+  // (ui/qt_screen).
   RunError& readFrom(Text control);
 
  private:

@@ -137,10 +137,14 @@ void checkStudy(const GeneralModelInputs& in, const ReplicateStreams* range) {
   if (groups < 2)
     failInField(u"txtNumGrupos", ErrorKind::InvalidArgument,
                 u"un estudio de potencia compara los grupos con el grupo 1 y hay un solo grupo (txtNumGrupos)");
-  for (int g = 1; g <= groups; ++g)
-    if (in.patients[g - 1].ok() && in.patients[g - 1].get() < 1)
-      fail(ErrorKind::InvalidArgument,
-           u"el grupo " + counterText(g) + u" no tiene pacientes: el estudio no puede estimar su pendiente");
+  for (int g = 1; g <= groups; ++g) {
+    const Reading<int16_t>& patients = in.patients[g - 1];
+    if (!patients.ok() || patients.get() >= 1) continue;
+    // The field the group's count was read from (txtNumCasos or its own).
+    const TextView control = patients.fields().size() == 1 ? TextView(patients.fields()[0].control) : TextView();
+    failInField(control, ErrorKind::InvalidArgument,
+                u"el grupo " + counterText(g) + u" no tiene pacientes: el estudio no puede estimar su pendiente");
+  }
   if (in.replicateCount.ok()) checkReplicatesInRange(in.replicateCount.get(), range);
 }
 

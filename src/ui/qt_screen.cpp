@@ -36,6 +36,19 @@ QString withFieldCaption(const QString& message, const QString& caption) {
   return message + QStringLiteral("\n\nCampo: ") + caption;
 }
 
+static QString withoutControlName(const QString& message, const QString& control) {
+  // A reading's failure names its control right after the kind's wording
+  // ("...: No coinciden los tipos: txtSdv(1): 'abc' ..."), for a message
+  // printed alone; the window names the field by its caption instead.
+  const QString named = QStringLiteral(": ") + control;
+  const qsizetype at = message.indexOf(named);
+  if (at < 0) return message;
+  const qsizetype end = at + named.size();
+  if (end == message.size()) return message.left(at);
+  if (message.at(end) != u':') return message;
+  return message.left(at) + message.mid(end);
+}
+
 void QtScreen::showMessage(TextView text) {
   const QString message = toQString(text);
   const bool failure = isFailureMessage(message);
@@ -45,7 +58,8 @@ void QtScreen::showMessage(TextView text) {
 void QtScreen::showFailure(TextView text, TextView control) {
   failedControl_ = toQString(control);
   QString message = toQString(text);
-  if (!failedControl_.isEmpty() && captions_) message = withFieldCaption(message, captions_(failedControl_));
+  if (!failedControl_.isEmpty() && captions_)
+    message = withFieldCaption(withoutControlName(message, failedControl_), captions_(failedControl_));
   show(message, true);
 }
 

@@ -270,6 +270,12 @@ TEST(FilesKept, DataAndResultsOnAFullDiskKeepTheResultsWholeAndNameBoth) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), (data ? 1 : 0) + (named ? 1 : 0)) << r.err;
   EXPECT_TRUE(readFile(dir / "small" / "d.txt").ends_with("\r\n"));
   const std::string results = readFile(dir / "small" / "r.csv");
+  // The data may fill the disk before the results' header reaches it: then
+  // the results file is empty, and named.
+  if (results.empty()) {
+    EXPECT_TRUE(named) << r.err;
+    return;
+  }
   ASSERT_TRUE(results.starts_with("replica,grupo,")) << results.size();
   std::istringstream in(results);
   const std::vector<PowerResultRow> rows = readPowerResults(in);

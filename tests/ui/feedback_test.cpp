@@ -420,7 +420,7 @@ class FeedbackTest : public QObject {
         << "Command2"
         << "Mu"
         << "1e400"
-        << "Se ha producido el error: Desbordamiento: Mu: el número no cabe en 64 bits"
+        << "Se ha producido el error: Desbordamiento: el número no cabe en 64 bits"
         << "Media general (alfa)";
     QTest::newRow("general model, before the file")
         << "Form2"
