@@ -27,7 +27,7 @@ std::string utf8(const wchar_t* text) {
 
 // Ctrl-C and Ctrl-Break set the flag, as SIGINT does on Linux; a second one
 // cuts the files being written back to their whole lines and records and
-// leaves the rest to the system, which ends the program at once. Closing the
+// ends the program at once. Closing the
 // console, logging off or shutting down asks as SIGTERM does, and the
 // handler waits for the run to close its files (the system allows a few
 // seconds).
@@ -36,8 +36,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
       if (interruptionCause() != 0) {
+        // Ended as a stopped run ends (the system's own end says 0 under
+        // some consoles): 128 + the signal, as on Linux.
         endOutputsAtOnce();
-        return FALSE;
+        TerminateProcess(GetCurrentProcess(), 128 + SIGINT);
+        return TRUE;
       }
       requestInterruption(SIGINT);
       return TRUE;
