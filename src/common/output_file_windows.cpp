@@ -142,17 +142,72 @@ bool cutTo(HANDLE h, uint64_t size) {
   return SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
 }
 
+// The files being written, for a program that ends at once
+// (endOutputsAtOnce, from the console's handler thread): each one's handle,
+// the size of its whole part and the thread that writes it now. Lock-free.
+struct WrittenFile {
+  std::atomic<HANDLE> h{INVALID_HANDLE_VALUE};
+  std::atomic<uint64_t> whole{0};
+  std::atomic<DWORD> writer{0};  // 0: no write in flight (no thread has id 0)
+};
+constexpr int kWrittenFiles = 32;
+WrittenFile gWritten[kWrittenFiles];
+std::atomic<bool> gEndingAtOnce{false};
+
+// Marks a write (or the claim or release) of slot in flight on this thread;
+// false, unmarked, when the program is ending at once. Whoever ends it
+// either sees the write in flight and waits for it, or the write sees the
+// end and does not start.
+bool startInFlight(int slot) noexcept {
+  WrittenFile& w = gWritten[slot];
+  const DWORD self = GetCurrentThreadId();
+  for (DWORD idle = 0; !w.writer.compare_exchange_weak(idle, self); idle = 0) {
+  }
+  if (!gEndingAtOnce.load()) return true;
+  w.writer.store(0);
+  return false;
+}
+
+void endInFlight(int slot) noexcept { gWritten[slot].writer.store(0); }
+
+// A slot for a disk file's handle; -1 when every one is taken (the file is
+// then written without one).
+int claimWrittenFile(HANDLE h) {
+  if (GetFileType(h) != FILE_TYPE_DISK) return -1;
+  for (int i = 0; i < kWrittenFiles; ++i) {
+    if (gWritten[i].h.load() != INVALID_HANDLE_VALUE) continue;
+    if (!startInFlight(i)) return -1;
+    HANDLE free = INVALID_HANDLE_VALUE;
+    const bool won = gWritten[i].h.compare_exchange_strong(free, h);
+    if (won) gWritten[i].whole.store(0);
+    endInFlight(i);
+    if (won) return i;
+  }
+  return -1;
+}
+
 class WindowsSink final : public OutputSink {
  public:
-  WindowsSink(HANDLE h, Text path, std::wstring name) : h_(h), path_(std::move(path)), name_(std::move(name)) {}
+  WindowsSink(HANDLE h, Text path, std::wstring name)
+      : h_(h), path_(std::move(path)), name_(std::move(name)), slot_(claimWrittenFile(h)) {}
   ~WindowsSink() override {
-    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    if (h_ != INVALID_HANDLE_VALUE && release()) CloseHandle(h_);
   }
 
   void write(const char* data, size_t size) override {
     throwIfInterrupted();
+    if (slot_ >= 0 && !startInFlight(slot_)) fail(ErrorKind::Interrupted, u"el programa termina");
+    struct End {
+      int slot;
+      ~End() {
+        if (slot >= 0) endInFlight(slot);
+      }
+    } end{slot_};
     if (const DWORD err = writeAll(h_, data, size, &written_); err != 0) failFromError(err, path_);
+    if (slot_ >= 0) gWritten[slot_].whole.store(wholeAfterWrite_);
   }
+
+  void wholeAfterNextWrite(uint64_t size) noexcept override { wholeAfterWrite_ = size; }
 
   uint64_t written() const override { return written_; }
 
@@ -163,6 +218,8 @@ class WindowsSink final : public OutputSink {
   void close() override {
     HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
+    // A program ending at once cuts the file and ends: it stays open.
+    if (!release()) return;
     // A file whose folder was removed (or that was moved) while the run
     // wrote it has lost its lines.
     const FileIdentity open = identityOf(h);
@@ -176,10 +233,23 @@ class WindowsSink final : public OutputSink {
   }
 
  private:
+  // Gives the slot back before the handle is closed; false when the
+  // program is ending at once (the slot stays, the handle open).
+  bool release() noexcept {
+    if (slot_ < 0) return true;
+    if (!startInFlight(slot_)) return false;
+    gWritten[slot_].h.store(INVALID_HANDLE_VALUE);
+    endInFlight(slot_);
+    slot_ = -1;
+    return true;
+  }
+
   HANDLE h_;
   Text path_;
   std::wstring name_;
+  int slot_;  // in gWritten; -1: none
   uint64_t written_ = 0;
+  uint64_t wholeAfterWrite_ = 0;
 };
 
 // A new name beside the file (the same folder, so that MoveFileExW puts it
@@ -345,10 +415,23 @@ FileSystem& localFileSystem() {
   return fs;
 }
 
-// A second Ctrl-C is left to the system on Windows (platform_windows.cpp):
-// nothing calls this there.
-void endOutputsAtOnce() noexcept {}
-void resumeOutputsAfterEnd() noexcept {}
+void endOutputsAtOnce() noexcept {
+  gEndingAtOnce.store(true);
+  const DWORD self = GetCurrentThreadId();
+  for (WrittenFile& w : gWritten) {
+    // A write in flight on another thread ends first (up to two seconds: a
+    // device that does not answer).
+    for (int waited = 0; waited < 2000; ++waited) {
+      const DWORD writer = w.writer.load();
+      if (writer == 0 || writer == self) break;
+      Sleep(1);
+    }
+    const HANDLE h = w.h.load();
+    if (h != INVALID_HANDLE_VALUE) (void)cutTo(h, w.whole.load());
+  }
+}
+
+void resumeOutputsAfterEnd() noexcept { gEndingAtOnce.store(false); }
 
 }  // namespace simensayo
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/interruption.h"
+#include "common/output_file.h"
 #include "common/platform.h"
 #include "common/regional_settings.h"
 
@@ -25,7 +26,8 @@ std::string utf8(const wchar_t* text) {
 }
 
 // Ctrl-C and Ctrl-Break set the flag, as SIGINT does on Linux; a second one
-// is left to the system, which ends the program at once. Closing the
+// cuts the files being written back to their whole lines and records and
+// leaves the rest to the system, which ends the program at once. Closing the
 // console, logging off or shutting down asks as SIGTERM does, and the
 // handler waits for the run to close its files (the system allows a few
 // seconds).
@@ -33,7 +35,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      if (interruptionCause() != 0) return FALSE;
+      if (interruptionCause() != 0) {
+        endOutputsAtOnce();
+        return FALSE;
+      }
       requestInterruption(SIGINT);
       return TRUE;
     case CTRL_CLOSE_EVENT:

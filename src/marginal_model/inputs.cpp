@@ -234,9 +234,20 @@ MarginalInputs readMarginalInputs(const WindowState& w, const RegionalSettings& 
   }
   in.format = selectedDataFormat(w);
   in.dataFile = text(u"txtBaseDatos");
+  // The header gives each group's % without the last visit: under the
+  // cumulative pattern, the last of its typed shares.
   for (int g = 1; g <= groups; ++g) {
     if (g > 1) in.dropoutText += u"; ";
-    in.dropoutText += text(elementName(u"txtAbandonoFinal", static_cast<size_t>(g)));
+    if (in.pattern != DropoutPattern::CumulativeByVisit) {
+      in.dropoutText += text(elementName(u"txtAbandonoFinal", static_cast<size_t>(g)));
+      continue;
+    }
+    const Text& typed = text(elementName(u"txtAbandonoAcumulado", static_cast<size_t>(g)));
+    const size_t cut = typed.find_last_of(u';');
+    Text last = cut == Text::npos ? typed : typed.substr(cut + 1);
+    while (!last.empty() && last.front() == u' ') last.erase(0, 1);
+    while (!last.empty() && last.back() == u' ') last.pop_back();
+    in.dropoutText += last;
   }
   return in;
 }

@@ -145,6 +145,8 @@ TEST(MarginalInputs, DropoutPatternsReachTheTypedShareByTheLastVisit) {
                                                               {u"txtAbandonoAcumulado(2)", u"0;0;0"}}),
                                                   regional);
   EXPECT_EQ(typed.gone[0].get(), (std::vector<double>{0, 0.05, 0.05, 0.205}));
+  // The text file's header gives what each group loses by the last visit.
+  EXPECT_EQ(toUtf8(typed.dropoutText), "20,5; 0");
 }
 
 // The lines a run hands to its observers.
