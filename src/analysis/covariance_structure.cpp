@@ -10,17 +10,6 @@ using Eigen::VectorXd;
 
 namespace {
 
-constexpr CovarianceStructureEntry kStructures[] = {
-    {CovarianceStructure::Unstructured, "no_estructurada", "Sin estructura", "covarianza no estructurada"},
-    {CovarianceStructure::CompoundSymmetry, "simetria_compuesta", "Simetría compuesta",
-     "covarianza de simetría compuesta"},
-    {CovarianceStructure::HeterogeneousCompoundSymmetry, "simetria_compuesta_heterogenea",
-     "Simetría compuesta heterogénea", "covarianza de simetría compuesta heterogénea"},
-    {CovarianceStructure::Ar1, "ar1", "AR(1)", "covarianza AR(1)"},
-    {CovarianceStructure::HeterogeneousAr1, "ar1_heterogenea", "AR(1) heterogénea", "covarianza AR(1) heterogénea"},
-    {CovarianceStructure::Toeplitz, "toeplitz", "Toeplitz", "covarianza de Toeplitz"},
-};
-
 int psiIndex(int a, int b) { return a * (a + 1) / 2 + b; }
 
 // A structure given element by element: Sigma_ab (a >= b) at theta, with its
@@ -313,16 +302,16 @@ class Toeplitz final : public Elementwise {
 
 }  // namespace
 
-std::span<const CovarianceStructureEntry> covarianceStructures() { return kStructures; }
+std::span<const CovarianceStructureEntry> covarianceStructures() { return kCovarianceStructures; }
 
 const CovarianceStructureEntry& covarianceStructure(CovarianceStructure s) {
-  for (const CovarianceStructureEntry& e : kStructures)
+  for (const CovarianceStructureEntry& e : kCovarianceStructures)
     if (e.structure == s) return e;
-  return kStructures[0];
+  return kCovarianceStructures[0];
 }
 
 const CovarianceStructureEntry* findCovarianceStructure(std::string_view word) {
-  for (const CovarianceStructureEntry& e : kStructures)
+  for (const CovarianceStructureEntry& e : kCovarianceStructures)
     if (word == e.word) return &e;
   return nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The covariance structures of the MMRM's visits, the one list of them: each
+// The covariance structures of the MMRM's visits (their list is
+// common/covariance_structures.h) as the fit takes them: each
 // is a map theta -> Sigma from its own parameters (those a report of the
 // structure names: variances, a correlation, covariances by lag) with its
 // Jacobian and second derivatives, a start from the moments of the
@@ -21,23 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/covariance_structures.h"
+
 namespace simensayo {
-
-enum class CovarianceStructure {
-  Unstructured,
-  CompoundSymmetry,
-  HeterogeneousCompoundSymmetry,
-  Ar1,
-  HeterogeneousAr1,
-  Toeplitz,
-};
-
-struct CovarianceStructureEntry {
-  CovarianceStructure structure;
-  const char* word;     // in files and options
-  const char* caption;  // as a window shows it
-  const char* label;    // as the summary and the plots name it
-};
 
 std::span<const CovarianceStructureEntry> covarianceStructures();
 const CovarianceStructureEntry& covarianceStructure(CovarianceStructure s);

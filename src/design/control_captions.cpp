@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/covariance_structures.h"
 #include "common/data_format.h"
 #include "general_model/dropout_rule.h"
 #include "marginal_model/window_controls.h"
@@ -94,12 +95,6 @@ constexpr Caption kStudy[] = {
     {u"optGradosLibertad(1)", u"Clásicos (entre/dentro; residuales en MMRM)"},
     {u"optGradosLibertad(2)", u"Satterthwaite"},
     {u"optGradosLibertad(3)", u"Kenward-Roger"},
-    {u"optCovarianza(1)", u"Sin estructura"},
-    {u"optCovarianza(2)", u"Simetría compuesta"},
-    {u"optCovarianza(3)", u"Simetría compuesta heterogénea"},
-    {u"optCovarianza(4)", u"AR(1)"},
-    {u"optCovarianza(5)", u"AR(1) heterogénea"},
-    {u"optCovarianza(6)", u"Toeplitz"},
     {u"chkRobusto", u"Errores estándar robustos (sandwich)"},
     {u"txtTamanos", u"Tamaños por grupo de la curva de potencia"},
     {u"txtPotenciaObjetivo", u"Potencia objetivo"},
@@ -123,6 +118,8 @@ Text generalModelCaption(bool simulator, TextView control) {
   if (Text c = find(kGeneralModel, std::size(kGeneralModel), control); !c.empty()) return c;
   if (Text c = find(kStudy, std::size(kStudy), control); !c.empty()) return c;
   const auto [array, i] = split(control);
+  if (array == u"optCovarianza" && i >= 1 && i <= static_cast<int>(std::size(kCovarianceStructures)))
+    return fromUtf8(kCovarianceStructures[i - 1].caption);
   if (i >= 0 && i <= 4) {
     const Text treatment = u" del Tratamiento " + number(i + 1);
     if (array == u"txtEffectSize") return u"Effect Size" + treatment;
