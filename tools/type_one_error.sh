@@ -22,9 +22,9 @@ trap 'rm -rf "$out"' EXIT
 echo "| analysis | df rule | n | dropout | rejected % (95 % CI) | no estimate % |"
 echo "|---|---|---|---|---|---|"
 analyses=${ANALYSES:-"1 1 0,1 2 0,1 3 0,2 1 0,2 2 0,2 3 0,2 1 1,2 2 1"}
-IFS=, read -ra specs <<< "$analyses"
-for spec in "${specs[@]}"; do
-  read -r model rule robust <<< "$spec"
+IFS=, read -ra choices <<< "$analyses"
+for choice in "${choices[@]}"; do
+  read -r model rule robust <<< "$choice"
   label=$([ "$robust" = 1 ] && echo " (robust)" || true)
   for n in 5 8 30; do
     for dropout in ${DROPOUTS:-0 5 20}; do
